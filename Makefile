@@ -1,0 +1,25 @@
+BUILD ?= build
+
+.PHONY: all deps configure build run test clean
+
+all: build
+
+deps:
+	@bash scripts/install-deps
+
+$(BUILD)/build.ninja:
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+configure: deps $(BUILD)/build.ninja
+
+build: configure
+	cmake --build $(BUILD)
+
+run: build
+	./$(BUILD)/bin/ravelsund
+
+test: build
+	bash scripts/run-tests $(BUILD)
+
+clean:
+	rm -rf $(BUILD)
