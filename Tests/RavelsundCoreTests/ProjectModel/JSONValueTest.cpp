@@ -12,6 +12,7 @@ namespace {
 struct WriteCase {
     const char *input;
     const char *written;
+    friend void PrintTo(const WriteCase &c, std::ostream *os) { *os << c.input; }
 };
 
 class JSONValueWriting : public ::testing::TestWithParam<WriteCase> {};
@@ -91,6 +92,7 @@ struct TitleCase {
     const char *json;
     QStringList languages;
     std::optional<QString> title;
+    friend void PrintTo(const TitleCase &c, std::ostream *os) { *os << c.json; }
 };
 
 class JSONValueDisplayTitle : public ::testing::TestWithParam<TitleCase> {};
