@@ -54,11 +54,12 @@ std::optional<qint64> lengthLimit(const JSONValue *value)
 
 // Astro writes a collection's schema as {"$ref": "#/definitions/<name>",
 // "definitions": {…}}: the entry schema is the definition the root points
-// to. Follows such root references inside the file (a short chain at most).
+// to. Follows such root references inside the file (a short chain at most);
+// a root with properties of its own keeps them.
 const JSONValue &followRootReference(const JSONValue &file)
 {
     const JSONValue *current = &file;
-    for (int hop = 0; hop < 8; ++hop) {
+    for (int hop = 0; hop < 8 && !current->find(kProperties); ++hop) {
         const JSONValue *ref = current->find(QStringLiteral("$ref"));
         const std::optional<QString> pointer = ref ? ref->stringValue() : std::nullopt;
         if (!pointer || !pointer->startsWith(QLatin1String("#/")))

@@ -240,6 +240,11 @@ TEST(CollectionSchema, GeneratedForms)
     EXPECT_FALSE(open.isDataFile);
     EXPECT_EQ(names(open.fields), QStringList({"a"}));
 
+    // A root with properties of its own is read as it stands.
+    const CollectionSchema own("own", json(R"({"$ref":"#/definitions/d","properties":{"a":{"type":"string"}},
+        "definitions":{"d":{"properties":{"b":{"type":"string"}}}}})"));
+    EXPECT_EQ(names(own.fields), QStringList({"a"}));
+
     // References that lead nowhere or in a circle leave the root as it is.
     for (const char *text : {R"({"$ref":"#/definitions/none","properties":{"a":{}}})",
                              R"({"$ref":"#/definitions/a","definitions":{"a":{"$ref":"#/definitions/a"}}})",
