@@ -1,14 +1,12 @@
 #include "Foundation/TextFolding.h"
 
-#include <QList>
-
 #include <algorithm>
 
 namespace Ravelsund::TextFolding {
 
 namespace {
 
-bool isWidthForm(char32_t c)
+bool isWidthForm(char16_t c)
 {
     return c == 0x3000 || (c >= 0xFF00 && c <= 0xFFEF);
 }
@@ -17,35 +15,37 @@ bool isWidthForm(char32_t c)
 
 QString foldDiacriticsAndWidth(const QString &text)
 {
-    const bool ascii = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
-    if (ascii)
+    if (std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; }))
         return text;
 
     // Width: the compatibility decomposition of the half-/full-width block is
-    // exactly its mapping to the normal forms.
-    QString widthFolded;
-    widthFolded.reserve(text.size());
-    bool anyWidthForm = false;
-    for (const char32_t c : text.toUcs4()) {
-        const QString single = QString::fromUcs4(&c, 1);
-        if (isWidthForm(c)) {
-            anyWidthForm = true;
-            widthFolded += single.normalized(QString::NormalizationForm_KD);
-        } else {
-            widthFolded += single;
+    // exactly its mapping to the normal forms (all of it lies in the BMP).
+    QString source = text;
+    if (std::any_of(text.cbegin(), text.cend(), [](QChar c) { return isWidthForm(c.unicode()); })) {
+        source.clear();
+        for (const QChar c : text) {
+            if (isWidthForm(c.unicode()))
+                source += QString(c).normalized(QString::NormalizationForm_KD);
+            else
+                source += c;
         }
     }
-    const QString &source = anyWidthForm ? widthFolded : text;
 
     // Diacritics: decompose, drop the combining marks, compose again (so that
     // Hangul syllables and the like come back whole).
     const QString decomposed = source.normalized(QString::NormalizationForm_D);
     QString stripped;
     stripped.reserve(decomposed.size());
-    for (const char32_t c : decomposed.toUcs4()) {
-        if (QChar::category(c) == QChar::Mark_NonSpacing)
-            continue;
-        stripped += QString::fromUcs4(&c, 1);
+    for (qsizetype i = 0; i < decomposed.size(); ++i) {
+        char32_t c = decomposed[i].unicode();
+        qsizetype length = 1;
+        if (decomposed[i].isHighSurrogate() && i + 1 < decomposed.size() && decomposed[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(decomposed[i], decomposed[i + 1]);
+            length = 2;
+        }
+        if (QChar::category(c) != QChar::Mark_NonSpacing)
+            stripped.append(decomposed.constData() + i, length);
+        i += length - 1;
     }
     return stripped.normalized(QString::NormalizationForm_C);
 }

@@ -2,8 +2,6 @@
 
 #include "Foundation/TextFolding.h"
 
-#include <QList>
-
 namespace Ravelsund::EntrySearch {
 
 QStringList words(const QString &searchText)
@@ -15,11 +13,11 @@ QStringList words(const QString &searchText)
             result << TextFolding::fold(current);
         current.clear();
     };
-    for (const char32_t c : searchText.toUcs4()) {
-        if (QChar::isSpace(c))
+    for (const QChar c : searchText) {
+        if (c.isSpace()) // every white space character lies in the BMP
             flush();
         else
-            current += QString::fromUcs4(&c, 1);
+            current += c;
     }
     flush();
     return result;

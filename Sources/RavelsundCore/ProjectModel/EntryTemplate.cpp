@@ -5,8 +5,6 @@
 #include "ProjectModel/CollectionSchema.h"
 #include "ProjectModel/PathText.h"
 
-#include <QList>
-
 #include <algorithm>
 #include <map>
 
@@ -93,9 +91,10 @@ QString EntryTemplate::slug(const QString &title)
 
     QString slug;
     slug.reserve(text.size());
-    for (const char32_t c : text.toUcs4()) {
-        if ((c >= U'a' && c <= U'z') || (c >= U'0' && c <= U'9'))
-            slug += QChar(char16_t(c));
+    for (const QChar c : text) {
+        const char16_t unit = c.unicode();
+        if ((unit >= u'a' && unit <= u'z') || (unit >= u'0' && unit <= u'9'))
+            slug += c;
         else if (!slug.endsWith(QLatin1Char('-')))
             slug += QLatin1Char('-');
     }

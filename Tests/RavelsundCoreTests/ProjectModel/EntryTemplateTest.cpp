@@ -77,6 +77,7 @@ TEST(EntrySearch, FoldsAndMatchesEveryWord)
     EXPECT_TRUE(EntrySearch::matches(words, {QString("Das Café"), std::nullopt, QString("Bar")}));
     EXPECT_FALSE(EntrySearch::matches(words, {QString("Das Café")}));
     EXPECT_FALSE(EntrySearch::matches(words, {std::nullopt}));
+    EXPECT_TRUE(EntrySearch::matches(EntrySearch::words("😀É"), {QString("Fest 😀é")}));
     // A word never spans two texts.
     EXPECT_FALSE(EntrySearch::matches(EntrySearch::words("ab"), {QString("a"), QString("b")}));
 }
@@ -133,6 +134,7 @@ TEST(EntryTemplate, Slugs)
         {"Ｈｅｌｌｏ　Ｗｏｒｌｄ", "hello-world"},
         {"Crème brûlée", "creme-brulee"},
         {"日本 2", "2"},
+        {"😀😀 Party", "party"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(EntryTemplate::slug(c.title), c.slug) << c.title.toStdString();
