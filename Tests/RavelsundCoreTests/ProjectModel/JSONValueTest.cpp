@@ -1,5 +1,5 @@
-#include "ProjectModel/JSONError.h"
 #include "ProjectModel/JSONValue.h"
+#include "ProjectModel/JSONError.h"
 
 #include <QHash>
 #include <cmath>
@@ -9,13 +9,16 @@ using namespace Ravelsund;
 
 namespace {
 
-struct WriteCase {
+struct WriteCase
+{
     const char *input;
     const char *written;
     friend void PrintTo(const WriteCase &c, std::ostream *os) { *os << c.input; }
 };
 
-class JSONValueWriting : public ::testing::TestWithParam<WriteCase> {};
+class JSONValueWriting : public ::testing::TestWithParam<WriteCase>
+{
+};
 
 TEST_P(JSONValueWriting, WritesNumbersByTheIntegerRule)
 {
@@ -88,14 +91,17 @@ TEST(JSONValue, Accessors)
 
 namespace {
 
-struct TitleCase {
+struct TitleCase
+{
     const char *json;
     QStringList languages;
     std::optional<QString> title;
     friend void PrintTo(const TitleCase &c, std::ostream *os) { *os << c.json; }
 };
 
-class JSONValueDisplayTitle : public ::testing::TestWithParam<TitleCase> {};
+class JSONValueDisplayTitle : public ::testing::TestWithParam<TitleCase>
+{
+};
 
 TEST_P(JSONValueDisplayTitle, FollowsKeysAndLanguages)
 {
@@ -111,8 +117,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TitleCase{R"({"title":{"fr":"Accueil","en":"Home"}})", {}, QStringLiteral("Home")},
                       TitleCase{R"({"title":{"it":"Ciao","es":"Hola"}})", {"fr"}, QStringLiteral("Hola")},
                       TitleCase{R"({"title":{"de":""},"label":"Menü"})", {}, QStringLiteral("Menü")},
-                      TitleCase{R"({"title":"  "})", {}, QStringLiteral("  ")},
-                      TitleCase{R"(["a"])", {}, std::nullopt}, TitleCase{R"("a")", {}, std::nullopt},
-                      TitleCase{R"({})", {}, std::nullopt}, TitleCase{R"({"x":"y"})", {}, std::nullopt}));
+                      TitleCase{R"({"title":"  "})", {}, QStringLiteral("  ")}, TitleCase{R"(["a"])", {}, std::nullopt},
+                      TitleCase{R"("a")", {}, std::nullopt}, TitleCase{R"({})", {}, std::nullopt},
+                      TitleCase{R"({"x":"y"})", {}, std::nullopt}));
 
 } // namespace
