@@ -209,6 +209,8 @@ bool GitRepository::commit(const QStringList &paths, const QString &message, con
 
     Index own;
     GitError::check(git_repository_index(own.out(), raw()), QStringLiteral("Index"));
+    // The handle caches the index; what another program staged since must not be lost.
+    GitError::check(git_index_read(own.get(), 0), QStringLiteral("Index"));
     for (const QString &path : paths) {
         const QByteArray relative = path.toUtf8();
         struct stat info;

@@ -116,6 +116,8 @@ GitRepository::Commit GitRepository::commitAll(const QString &message, const QSt
 {
     Index index;
     GitError::check(git_repository_index(index.out(), raw()), QStringLiteral("Index"));
+    // The handle caches the index; start from what is on disk now.
+    GitError::check(git_index_read(index.get(), 0), QStringLiteral("Index"));
     char pattern[] = "*";
     char *patterns[] = {pattern};
     const git_strarray pathspec{patterns, 1};
