@@ -98,8 +98,8 @@ bool GitIgnore::isIgnored(const QString &path, bool isDirectory) const
         for (const Rule &rule : m_rules) {
             if (rule.directoryOnly && wholePath && !isDirectory)
                 continue;
-            const bool matched = rule.anchored ? globMatches(rule.pattern, prefix, FNM_PATHNAME)
-                                               : globMatches(rule.pattern, name, 0);
+            const bool matched =
+                rule.anchored ? globMatches(rule.pattern, prefix, FNM_PATHNAME) : globMatches(rule.pattern, name, 0);
             if (matched)
                 return true;
         }

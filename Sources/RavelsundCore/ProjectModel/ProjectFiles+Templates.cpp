@@ -69,8 +69,7 @@ QString yamlString(const QString &text)
 {
     static const QRegularExpression safe(QStringLiteral("^[\\p{L}][\\p{L}\\p{N}\\p{M} _.,()'&+-]*$"),
                                          QRegularExpression::UseUnicodePropertiesOption);
-    static const QSet<QString> special{"y",   "n",     "yes", "no",   "true", "false", "on",
-                                       "off", "null",  "nan", "inf",  "~"};
+    static const QSet<QString> special{"y", "n", "yes", "no", "true", "false", "on", "off", "null", "nan", "inf", "~"};
     const bool plain = safe.match(text).hasMatch() && !text.endsWith(QLatin1Char(' ')) &&
                        !text.contains(QLatin1String("  ")) && !special.contains(text.toLower());
     if (plain)
@@ -106,8 +105,8 @@ QString yamlString(const QString &text)
 
 const QSet<QString> &searchableExtensions()
 {
-    static const QSet<QString> set{"astro", "ts",  "tsx",  "js",  "mjs",  "cjs", "jsx",  "mts",  "md",    "mdx",
-                                   "mdoc",  "css", "scss", "json", "yaml", "yml", "html", "vue",  "svelte"};
+    static const QSet<QString> set{"astro", "ts",  "tsx",  "js",   "mjs",  "cjs", "jsx",  "mts", "md",    "mdx",
+                                   "mdoc",  "css", "scss", "json", "yaml", "yml", "html", "vue", "svelte"};
     return set;
 }
 
@@ -296,8 +295,7 @@ QString content(Template value, const QString &name, const QString &path)
     case Template::astroComponent:
         return QStringLiteral("---\ninterface Props {\n  title?: string;\n}\n\nconst { title } = Astro.props;\n---\n\n"
                               "<div class=\"") +
-               base +
-               QStringLiteral("\">\n  {title && <h2>{title}</h2>}\n  <slot />\n</div>\n\n<style>\n  .") + base +
+               base + QStringLiteral("\">\n  {title && <h2>{title}</h2>}\n  <slot />\n</div>\n\n<style>\n  .") + base +
                QStringLiteral(" {\n  }\n</style>\n");
     case Template::astroPage: {
         const qsizetype n = path.split(QLatin1Char('/'), Qt::SkipEmptyParts).size();

@@ -154,25 +154,25 @@ qsizetype Folder::totalFiles() const
 
 const QSet<QString> &hiddenNames()
 {
-    static const QSet<QString> names{".git", "node_modules", ".vercel", ".netlify", ".output", ".DS_Store",
-                                     "dist", ".astro",       ".ravelsund", ".idea",   ".vscode"};
+    static const QSet<QString> names{".git", "node_modules", ".vercel",    ".netlify", ".output", ".DS_Store",
+                                     "dist", ".astro",       ".ravelsund", ".idea",    ".vscode"};
     return names;
 }
 
 const QSet<QString> &textExtensions()
 {
-    static const QSet<QString> set{"astro", "ts",   "tsx",  "mts",     "cts",  "js",     "jsx",        "mjs",
-                                   "cjs",   "json", "jsonc", "json5",  "md",   "mdx",    "markdown",   "mdoc",
-                                   "css",   "scss", "sass", "less",    "html", "htm",    "svg",        "xml",
-                                   "txt",   "yml",  "yaml", "toml",    "csv",  "sh",     "zsh",        "env",
-                                   "example", "map", "vue", "svelte",  "webmanifest"};
+    static const QSet<QString> set{"astro",   "ts",   "tsx",   "mts",    "cts",        "js",  "jsx",      "mjs",
+                                   "cjs",     "json", "jsonc", "json5",  "md",         "mdx", "markdown", "mdoc",
+                                   "css",     "scss", "sass",  "less",   "html",       "htm", "svg",      "xml",
+                                   "txt",     "yml",  "yaml",  "toml",   "csv",        "sh",  "zsh",      "env",
+                                   "example", "map",  "vue",   "svelte", "webmanifest"};
     return set;
 }
 
 const QSet<QString> &binaryExtensions()
 {
-    static const QSet<QString> set{"png",  "jpg", "jpeg", "webp", "gif", "avif", "ico", "heic", "pdf", "woff",
-                                   "woff2", "ttf", "otf", "mp4",  "webm", "mov", "mp3", "zip",  "gz"};
+    static const QSet<QString> set{"png",   "jpg", "jpeg", "webp", "gif",  "avif", "ico", "heic", "pdf", "woff",
+                                   "woff2", "ttf", "otf",  "mp4",  "webm", "mov",  "mp3", "zip",  "gz"};
     return set;
 }
 

@@ -61,10 +61,9 @@ bool isInside(const QString &path, const QString &root)
 void checkPath(const QString &relative, const QString &siteRoot)
 {
     const QStringList parts = relative.split(QLatin1Char('/'));
-    const bool malformed =
-        relative.isEmpty() || std::any_of(parts.cbegin(), parts.cend(), [](const QString &part) {
-            return part.isEmpty() || part == QLatin1String(".") || part == QLatin1String("..");
-        });
+    const bool malformed = relative.isEmpty() || std::any_of(parts.cbegin(), parts.cend(), [](const QString &part) {
+                               return part.isEmpty() || part == QLatin1String(".") || part == QLatin1String("..");
+                           });
     if (malformed)
         throw TrashError(TrashError::Kind::invalidPath, relative);
 
@@ -122,9 +121,9 @@ void move(const QString &from, const QString &to, const QString &siteRoot)
         const int error = errno;
         if (error == EEXIST)
             throw TrashError(TrashError::Kind::occupied, to);
-        throw FileError::fromErrno(
-            QCoreApplication::translate("Trash", "%1 ließ sich nicht nach %2 verschieben").arg(quoted(from), quoted(to)),
-            error);
+        throw FileError::fromErrno(QCoreApplication::translate("Trash", "%1 ließ sich nicht nach %2 verschieben")
+                                       .arg(quoted(from), quoted(to)),
+                                   error);
     }
     removeEmptyParents(source, siteRoot);
 }
@@ -142,9 +141,7 @@ QString siteFolder(const QString &siteRoot)
 
 } // namespace
 
-TrashError::TrashError(Kind kind, QString path) : Error(describe(kind, path)), m_kind(kind), m_path(std::move(path))
-{
-}
+TrashError::TrashError(Kind kind, QString path) : Error(describe(kind, path)), m_kind(kind), m_path(std::move(path)) {}
 
 QString root()
 {
@@ -213,16 +210,16 @@ void purge(const QString &trashPath, const QString &siteRoot)
     const QFileInfo info(target);
     bool removed;
     if (!existsNoFollow(target)) {
-        throw FileError::fromErrno(QCoreApplication::translate("Trash", "%1 ließ sich nicht löschen")
-                                       .arg(quoted(unit(trashPath))),
-                                   ENOENT);
+        throw FileError::fromErrno(
+            QCoreApplication::translate("Trash", "%1 ließ sich nicht löschen").arg(quoted(unit(trashPath))), ENOENT);
     } else if (info.isDir() && !info.isSymLink()) {
         removed = QDir(target).removeRecursively();
     } else {
         removed = QFile::remove(target);
     }
     if (!removed)
-        throw FileError(QCoreApplication::translate("Trash", "%1 ließ sich nicht löschen").arg(quoted(unit(trashPath))));
+        throw FileError(
+            QCoreApplication::translate("Trash", "%1 ließ sich nicht löschen").arg(quoted(unit(trashPath))));
     removeEmptyParents(target, site + QLatin1Char('/') + root());
 }
 

@@ -117,9 +117,8 @@ std::vector<Page> pages(const QString &folder)
         const QStringList parts = relative.split(QLatin1Char('/'), Qt::SkipEmptyParts);
         if (parts.isEmpty())
             continue;
-        const bool underscoreFolder = std::any_of(parts.cbegin(), parts.cend() - 1, [](const QString &part) {
-            return part.startsWith(QLatin1Char('_'));
-        });
+        const bool underscoreFolder = std::any_of(
+            parts.cbegin(), parts.cend() - 1, [](const QString &part) { return part.startsWith(QLatin1Char('_')); });
         if (underscoreFolder)
             continue;
 
@@ -162,8 +161,8 @@ std::map<QString, QString> texts(const QString &folder)
     std::map<QString, QString> out;
     for (const Page &page : pages(folder)) {
         const QString name = page.url.mid(1);
-        const QString first = page.url == QLatin1String("/") ? QStringLiteral("index.html")
-                                                              : name + QLatin1String("/index.html");
+        const QString first =
+            page.url == QLatin1String("/") ? QStringLiteral("index.html") : name + QLatin1String("/index.html");
         const QString second = name + QLatin1String(".html");
         std::optional<QString> text = readWholeUTF8(dir.filePath(first));
         if (!text)

@@ -255,7 +255,8 @@ std::map<QString, QString> match(const std::map<QString, QString> &pages, const 
 {
     const auto candidates = candidateShingles(siteRoot, folders);
 
-    struct Hit {
+    struct Hit
+    {
         QString path;
         qsizetype common;
     };
