@@ -1,7 +1,7 @@
 #include "ProjectModel/GitIgnore.h"
 
-#include <QFile>
-#include <QStringDecoder>
+#include "Foundation/SiteFiles.h"
+
 #include <QStringList>
 
 #include <fnmatch.h>
@@ -78,14 +78,7 @@ GitIgnore::GitIgnore(const QString &text)
 
 GitIgnore GitIgnore::fromSiteRoot(const QString &siteRoot)
 {
-    QFile file(siteRoot + QLatin1String("/.gitignore"));
-    if (!file.open(QIODevice::ReadOnly))
-        return GitIgnore();
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decoder.decode(file.readAll());
-    if (decoder.hasError())
-        return GitIgnore();
-    return GitIgnore(text);
+    return GitIgnore(SiteFiles::readUtf8(siteRoot + QLatin1String("/.gitignore")).value_or(QString()));
 }
 
 bool GitIgnore::isIgnored(const QString &path, bool isDirectory) const

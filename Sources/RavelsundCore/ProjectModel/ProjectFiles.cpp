@@ -1,6 +1,7 @@
 #include "ProjectModel/ProjectFiles.h"
 
 #include "Foundation/TextOrder.h"
+#include "ProjectModel/EntryFiles.h"
 #include "ProjectModel/GitIgnore.h"
 
 #include <QDir>
@@ -178,11 +179,7 @@ const QSet<QString> &binaryExtensions()
 
 QString extension(const QString &name)
 {
-    const QString last = name.section(QLatin1Char('/'), -1);
-    const qsizetype dot = last.lastIndexOf(QLatin1Char('.'));
-    if (dot <= 0)
-        return {};
-    return last.mid(dot + 1).toLower();
+    return EntryFiles::extension(name).toLower();
 }
 
 Folder scan(const QStringList &roots, const GitIgnore &ignore)

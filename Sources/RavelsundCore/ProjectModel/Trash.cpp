@@ -2,6 +2,7 @@
 
 #include "Foundation/FileError.h"
 #include "Foundation/TextOrder.h"
+#include "ProjectModel/EntryFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -128,12 +129,6 @@ void move(const QString &from, const QString &to, const QString &siteRoot)
     removeEmptyParents(source, siteRoot);
 }
 
-bool isEntryFile(const QString &item) // SWAP-FOR-ENTRYFILES
-{
-    static const QStringList all{"md", "mdx", "mdoc", "markdown", "json", "yaml", "yml", "toml"};
-    return all.contains(QFileInfo(item).suffix().toLower());
-}
-
 QString siteFolder(const QString &siteRoot)
 {
     return QDir::cleanPath(QDir(siteRoot).absolutePath());
@@ -234,7 +229,7 @@ QStringList entries(const QString &siteRoot)
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString item = QDir::cleanPath(it.next());
-        if (!isEntryFile(item) || !item.startsWith(site + QLatin1Char('/')))
+        if (!EntryFiles::isEntry(item) || !item.startsWith(site + QLatin1Char('/')))
             continue;
         out << item.mid(site.size() + 1);
     }

@@ -1,5 +1,6 @@
 #include "SiteStructure/BuiltSite.h"
 
+#include "Foundation/SiteFiles.h"
 #include "Foundation/TextOrder.h"
 #include "SiteStructure/PageSources.h"
 
@@ -8,7 +9,6 @@
 #include <QFile>
 #include <QHash>
 #include <QRegularExpression>
-#include <QStringDecoder>
 
 #include <algorithm>
 
@@ -23,21 +23,6 @@ QString urlKey(QString url) // SWAP-FOR-SITEROUTES-KEY
     while (url.endsWith(QLatin1Char('/')))
         url.chop(1);
     return url.isEmpty() ? QStringLiteral("/") : url;
-}
-
-std::optional<QString> readWholeUTF8(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder.decode(bytes);
-    if (decoder.hasError())
-        return std::nullopt;
-    return text.isNull() ? QString(QLatin1String("")) : text;
 }
 
 // Decodes the five entities a title may carry in a single left-to-right
@@ -164,9 +149,9 @@ std::map<QString, QString> texts(const QString &folder)
         const QString first =
             page.url == QLatin1String("/") ? QStringLiteral("index.html") : name + QLatin1String("/index.html");
         const QString second = name + QLatin1String(".html");
-        std::optional<QString> text = readWholeUTF8(dir.filePath(first));
+        std::optional<QString> text = SiteFiles::readUtf8(dir.filePath(first));
         if (!text)
-            text = readWholeUTF8(dir.filePath(second));
+            text = SiteFiles::readUtf8(dir.filePath(second));
         if (text)
             out.emplace(page.url, PageSources::plain(*text));
     }

@@ -1,5 +1,7 @@
 #include "SiteStructure/PageSources.h"
 
+#include "Foundation/CharacterClusters.h"
+#include "Foundation/SiteFiles.h"
 #include "Foundation/TextOrder.h"
 #include "ProjectModel/JSONValue.h"
 
@@ -8,8 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QStringDecoder>
-#include <QTextBoundaryFinder>
 
 #include <algorithm>
 #include <vector>
@@ -24,13 +24,6 @@ bool isWordStart(const QString &text, qsizetype at)
     if (c.isHighSurrogate() && at + 1 < text.size() && text.at(at + 1).isLowSurrogate())
         return QChar::isLetterOrNumber(QChar::surrogateToUcs4(c, text.at(at + 1)));
     return c.isLetterOrNumber();
-}
-
-bool needsClusters(const QString &text)
-{
-    // Below U+0300 nothing extends a character (CR LF is no word anyway), so
-    // every code unit is a character of its own.
-    return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() >= 0x300; });
 }
 
 void collectJSONStrings(const JSONValue &value, QStringList &out)
@@ -60,23 +53,6 @@ QStringList yamlSegments(const QString &text)
         out << plain(rest);
     }
     return out;
-}
-
-QString readSmallUTF8(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray bytes = file.read(largestFile + 1);
-    if (bytes.size() > largestFile)
-        return {};
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder.decode(bytes);
-    if (decoder.hasError())
-        return {};
-    if (text.isNull())
-        text = QString(QLatin1String(""));
-    return text;
 }
 
 bool isInside(const QString &canonicalRoot, const QString &canonicalPath)
@@ -117,38 +93,24 @@ QString plain(const QString &input)
 
 QStringList words(const QString &text)
 {
+    // A character is a user-perceived character: a letter with its combining
+    // marks is one letter, a mark after a blank belongs to the blank.
     QStringList out;
+    CharacterClusters characters(text);
     qsizetype wordStart = -1;
-    auto close = [&](qsizetype end) {
-        if (wordStart >= 0)
-            out << text.mid(wordStart, end - wordStart);
-        wordStart = -1;
-    };
-    auto visit = [&](qsizetype start) {
-        if (isWordStart(text, start)) {
+    for (qsizetype at = 0; at < text.size();) {
+        const qsizetype end = characters.next(at);
+        if (isWordStart(text, at)) {
             if (wordStart < 0)
-                wordStart = start;
-        } else {
-            close(start);
+                wordStart = at;
+        } else if (wordStart >= 0) {
+            out << text.mid(wordStart, at - wordStart);
+            wordStart = -1;
         }
-    };
-    if (!needsClusters(text)) {
-        for (qsizetype i = 0; i < text.size(); ++i)
-            visit(i);
-    } else {
-        // A character is a user-perceived character: a letter with its
-        // combining marks is one letter.
-        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-        qsizetype start = 0;
-        while (start < text.size()) {
-            visit(start);
-            const qsizetype next = finder.toNextBoundary();
-            if (next <= start)
-                break;
-            start = next;
-        }
+        at = end;
     }
-    close(text.size());
+    if (wordStart >= 0)
+        out << text.mid(wordStart);
     return out;
 }
 
@@ -238,10 +200,10 @@ std::map<QString, Shingles> candidateShingles(const QString &siteRoot, const QSt
                 continue;
             if (out.count(relative))
                 continue;
-            const QString text = readSmallUTF8(info.absoluteFilePath());
-            if (text.isNull())
+            const auto text = SiteFiles::readUtf8(info.absoluteFilePath());
+            if (!text)
                 continue;
-            Shingles set = shingles(segments(text, ext));
+            Shingles set = shingles(segments(*text, ext));
             if (set.size() < fewestShingles)
                 continue;
             out.emplace(relative, std::move(set));
