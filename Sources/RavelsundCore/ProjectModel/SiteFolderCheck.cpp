@@ -1,45 +1,45 @@
 #include "ProjectModel/SiteFolderCheck.h"
 
 #include "Components/ComponentLibrary.h"
-#include "Git/GitError.h"
+#include "Foundation/Error.h"
+#include "Foundation/SiteFiles.h"
 #include "Git/GitRepository.h"
 #include "ProjectModel/ContentConfig.h"
 #include "Tooling/AstroRequirements.h"
 #include "Tooling/SchemaGitignore.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QStringDecoder>
 
 namespace Ravelsund {
 
 namespace {
 
-bool exists(const QString &folder, const QString &name)
+// Anything of that name, file or folder; a link counts when it leads somewhere.
+bool exists(const QDir &folder, const char *name)
 {
-    return QFileInfo::exists(folder + QLatin1Char('/') + name) ||
-           QFileInfo(folder + QLatin1Char('/') + name).isSymLink();
-}
-
-QString readUtf8(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    QString text = decoder.decode(file.readAll());
-    return decoder.hasError() ? QString() : text;
+    return QFileInfo::exists(folder.filePath(QString::fromLatin1(name)));
 }
 
 } // namespace
 
+bool SiteFolderCheck::canOpen() const
+{
+    if (!isAstro)
+        return false;
+    if (schemaCount > 0)
+        return true;
+    return !hasContentConfig;
+}
+
 SiteFolderCheck SiteFolderCheck::run(const QString &folder)
 {
+    const QDir dir(folder);
     SiteFolderCheck check;
+
     for (const char *name :
          {"astro.config.mjs", "astro.config.ts", "astro.config.js", "astro.config.mts", "astro.config.cjs"}) {
-        if (exists(folder, QLatin1String(name))) {
+        if (exists(dir, name)) {
             check.isAstro = true;
             break;
         }
@@ -47,22 +47,26 @@ SiteFolderCheck SiteFolderCheck::run(const QString &folder)
     if (!check.isAstro)
         check.isAstro = ComponentLibrary::packageVersions(folder).count(QStringLiteral("astro")) > 0;
 
-    const QString gitignore = readUtf8(folder + QStringLiteral("/.gitignore"));
+    const QString gitignore = SiteFiles::readUtf8(dir.filePath(QStringLiteral(".gitignore"))).value_or(QString());
 
-    if (exists(folder, QStringLiteral(".git"))) {
+    if (exists(dir, ".git")) {
         try {
-            const GitRepository repo = GitRepository::open(folder);
+            const GitRepository repository = GitRepository::open(folder);
             check.isGitRepository = true;
-            check.hasCommits = repo.hasCommits();
-            check.originURL = repo.originURL();
-        } catch (const GitError &) {
-            // a damaged repository counts as none
+            check.hasCommits = repository.hasCommits();
+            check.originURL = repository.originURL();
+        } catch (const Error &) {
+            // A ".git" that does not open counts as no repository.
+            check.isGitRepository = false;
+            check.hasCommits = false;
+            check.originURL.reset();
         }
     }
+
     check.schemaCount = AstroRequirements::schemaCount(folder);
-    check.hasDependencies = exists(folder, QStringLiteral("node_modules"));
+    check.hasDependencies = exists(dir, "node_modules");
     check.gitignoreHidesSchemas = SchemaGitignore::keepSchemas(gitignore).has_value();
-    check.hasProjectConfig = exists(folder, QStringLiteral(".ravelsund.json"));
+    check.hasProjectConfig = exists(dir, ".ravelsund.json");
     check.hasContentConfig = ContentConfig::file(folder).has_value();
     return check;
 }

@@ -5,8 +5,7 @@
 
 namespace Ravelsund {
 
-// Facts about a folder that is to be opened as a site or uploaded; gathered
-// in one read-only pass.
+// What a folder holds, as far as opening it as a site depends on it.
 struct SiteFolderCheck
 {
     bool isAstro = false;
@@ -19,10 +18,11 @@ struct SiteFolderCheck
     bool hasProjectConfig = false;
     bool hasContentConfig = false;
 
-    // An Astro project with schemas, or without a content configuration.
-    bool canOpen() const { return isAstro && (schemaCount > 0 || !hasContentConfig); }
+    // An Astro project that has schemas, or needs none because it has no
+    // content configuration.
+    bool canOpen() const;
 
-    // Never fails: what cannot be read counts as absent.
+    // Looks at the folder; reads only and never fails.
     static SiteFolderCheck run(const QString &folder);
 
     friend bool operator==(const SiteFolderCheck &, const SiteFolderCheck &) = default;

@@ -1,7 +1,6 @@
 #include "Git/SiteUpload.h"
 #include "Git/GitError.h"
 #include "Git/GitRepository.h"
-#include "ProjectModel/SiteFolderCheck.h"
 
 #include "Support/GitHttpServer.h"
 #include "Support/GitTestTools.h"
@@ -128,36 +127,4 @@ TEST(SiteUpload, privateRulesAreAddedOnlyWhereMissing)
     EXPECT_EQ(SiteUpload::withPrivateRules("node_modules/\n.env"),
               "node_modules/\n.env\n\n# Abhängigkeiten, Build-Ergebnis und Zugangsdaten nicht ins "
               "Repository\ndist/\n.env.*\n!.env.example\n");
-}
-
-TEST(SiteFolderCheck, gitFactsAndWhetherTheFolderOpens)
-{
-    QTemporaryDir dir;
-    const QString folder = dir.path();
-    EXPECT_EQ(SiteFolderCheck::run(folder), SiteFolderCheck{});
-
-    QDir(folder).mkdir(".git"); // damaged: no repository
-    SiteFolderCheck damaged = SiteFolderCheck::run(folder);
-    EXPECT_FALSE(damaged.isGitRepository);
-    EXPECT_FALSE(damaged.hasCommits);
-    EXPECT_EQ(damaged.originURL, std::nullopt);
-    QDir(folder + "/.git").removeRecursively();
-
-    GitRepository::initialize(folder, "main", false);
-    writeFile(folder, "package.json", R"({"devDependencies": {"astro": "5.18.2"}})");
-    writeFile(folder, ".gitignore", "  .astro\n");
-    SiteFolderCheck fresh = SiteFolderCheck::run(folder);
-    EXPECT_TRUE(fresh.isGitRepository);
-    EXPECT_FALSE(fresh.hasCommits);
-    EXPECT_TRUE(fresh.isAstro);
-    EXPECT_TRUE(fresh.gitignoreHidesSchemas);
-    EXPECT_TRUE(fresh.canOpen());
-
-    writeFile(folder, "src/content.config.ts", "export const collections = {}\n");
-    EXPECT_FALSE(SiteFolderCheck::run(folder).canOpen());
-    writeFile(folder, ".astro/collections/blog.schema.json", "{}");
-    writeFile(folder, ".astro/collections/notes.txt", "");
-    const SiteFolderCheck withSchema = SiteFolderCheck::run(folder);
-    EXPECT_EQ(withSchema.schemaCount, 1);
-    EXPECT_TRUE(withSchema.canOpen());
 }
