@@ -1,0 +1,56 @@
+#include "Git/RemoteAddress.h"
+
+#include <QHostAddress>
+#include <QRegularExpression>
+#include <QUrl>
+
+namespace Ravelsund::RemoteAddress {
+
+QString redacted(const QString &address)
+{
+    return redactedText(address);
+}
+
+QString redactedText(const QString &text)
+{
+    static const QRegularExpression userInfo(QStringLiteral(R"(([A-Za-z][A-Za-z0-9+.\-]*://)[^/@\s]*@)"));
+    QString result = text;
+    result.replace(userInfo, QStringLiteral("\\1"));
+    return result;
+}
+
+namespace {
+
+int effectivePort(const QUrl &url)
+{
+    const QString scheme = url.scheme().toLower();
+    return url.port(scheme == QLatin1String("https") ? 443 : scheme == QLatin1String("http") ? 80 : -1);
+}
+
+bool isLoopback(const QString &host)
+{
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    QHostAddress address;
+    return address.setAddress(host) && address.isLoopback();
+}
+
+} // namespace
+
+bool mayReceiveCredentials(const QString &origin, const QString &requested)
+{
+    const QUrl o(origin, QUrl::StrictMode);
+    const QUrl r(requested, QUrl::StrictMode);
+    if (!o.isValid() || !r.isValid() || o.host().isEmpty())
+        return false;
+    const QString scheme = r.scheme().toLower();
+    if (scheme != o.scheme().toLower())
+        return false;
+    if (r.host().compare(o.host(), Qt::CaseInsensitive) != 0 || effectivePort(r) != effectivePort(o))
+        return false;
+    if (scheme == QLatin1String("https"))
+        return true;
+    return scheme == QLatin1String("http") && isLoopback(r.host());
+}
+
+} // namespace Ravelsund::RemoteAddress
