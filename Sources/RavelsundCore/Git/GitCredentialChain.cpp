@@ -14,15 +14,13 @@ GitCredentialChain::GitCredentialChain(QString url, QString folder, Fallback fal
           [](const GitCredentials &credentials, const QString &address, const QString &) {
               GitCredentialHelper::rejectBlocking(credentials, address);
           })
-{
-}
+{}
 
 GitCredentialChain::GitCredentialChain(QString url, QString folder, Fallback fallback, FillHelper fill,
                                        RejectHelper reject)
     : m_url(std::move(url)), m_folder(std::move(folder)), m_fallback(std::move(fallback)),
       m_fillHelper(std::move(fill)), m_rejectHelper(std::move(reject))
-{
-}
+{}
 
 std::optional<GitCredentials> GitCredentialChain::credentials()
 {
@@ -66,12 +64,14 @@ void GitCredentialChain::rejected()
 
 QCoro::Task<std::optional<GitCredentials>> GitCredentialChain::credentialsAsync()
 {
-    co_return co_await QtConcurrent::run([this] { return credentials(); });
+    auto future = QtConcurrent::run([this] { return credentials(); });
+    co_return co_await future;
 }
 
 QCoro::Task<> GitCredentialChain::rejectedAsync()
 {
-    co_await QtConcurrent::run([this] { rejected(); });
+    auto future = QtConcurrent::run([this] { rejected(); });
+    co_await future;
 }
 
 std::optional<GitCredentialChain::Source> GitCredentialChain::lastSource() const

@@ -122,7 +122,8 @@ RunResult runBlocking(const QString &action, const QString &input, std::chrono::
 
 QCoro::Task<RunResult> run(QString action, QString input, std::chrono::milliseconds timeout)
 {
-    co_return co_await QtConcurrent::run([=] { return runBlocking(action, input, timeout); });
+    auto future = QtConcurrent::run([=] { return runBlocking(action, input, timeout); });
+    co_return co_await future;
 }
 
 std::optional<QString> request(const QString &text, const std::optional<GitCredentials> &credentials)
@@ -213,7 +214,8 @@ bool usesPlainTextStore()
     };
     const QStringList values =
         helpers({QStringLiteral("config"), QStringLiteral("--get-all"), QStringLiteral("credential.helper")}) +
-        helpers({QStringLiteral("config"), QStringLiteral("--get-regexp"), QStringLiteral("^credential\\..+\\.helper$")});
+        helpers(
+            {QStringLiteral("config"), QStringLiteral("--get-regexp"), QStringLiteral("^credential\\..+\\.helper$")});
     for (const QString &value : values) {
         const QString program = value.section(u' ', 0, 0);
         if (program == u"store" || program.endsWith(QStringLiteral("git-credential-store")))
@@ -239,30 +241,33 @@ void rejectBlocking(const GitCredentials &credentials, const QString &url)
         runBlocking(QStringLiteral("reject"), *text);
 }
 
-QCoro::Task<std::optional<GitCredentials>> fill(QString url, QString)
+QCoro::Task<std::optional<GitCredentials>> fill(QString url, [[maybe_unused]] QString folder)
 {
-    co_return co_await QtConcurrent::run([url] { return fillBlocking(url); });
+    auto future = QtConcurrent::run([url] { return fillBlocking(url); });
+    co_return co_await future;
 }
 
-QCoro::Task<> approve(GitCredentials credentials, QString url, QString)
+QCoro::Task<> approve(GitCredentials credentials, QString url, [[maybe_unused]] QString folder)
 {
-    co_await QtConcurrent::run([credentials, url] {
+    auto future = QtConcurrent::run([credentials, url] {
         // The application's own tokens never go into a plain-text file.
         if (usesPlainTextStore())
             return;
         if (const std::optional<QString> text = request(url, credentials))
             runBlocking(QStringLiteral("approve"), *text);
     });
+    co_await future;
 }
 
-QCoro::Task<> reject(GitCredentials credentials, QString url, QString)
+QCoro::Task<> reject(GitCredentials credentials, QString url, [[maybe_unused]] QString folder)
 {
-    co_await QtConcurrent::run([credentials, url] { rejectBlocking(credentials, url); });
+    auto future = QtConcurrent::run([credentials, url] { rejectBlocking(credentials, url); });
+    co_await future;
 }
 
-QCoro::Task<bool> share(GitCredentials credentials, QString url, QString)
+QCoro::Task<bool> share(GitCredentials credentials, QString url, [[maybe_unused]] QString folder)
 {
-    co_return co_await QtConcurrent::run([credentials, url] {
+    auto future = QtConcurrent::run([credentials, url] {
         const std::optional<QString> server = serverURL(url);
         if (!server || usesPlainTextStore())
             return false;
@@ -278,6 +283,7 @@ QCoro::Task<bool> share(GitCredentials credentials, QString url, QString)
             runBlocking(QStringLiteral("approve"), *text);
         return true;
     });
+    co_return co_await future;
 }
 
 } // namespace Ravelsund::GitCredentialHelper

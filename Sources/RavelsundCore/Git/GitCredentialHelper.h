@@ -2,8 +2,8 @@
 
 #include "Git/GitCredentials.h"
 
-#include <QString>
 #include <QCoro/QCoroTask>
+#include <QString>
 #include <chrono>
 #include <optional>
 
@@ -27,8 +27,7 @@ std::optional<QString> gitExecutable();
 // timeout. Blocks the calling thread; run() does the same on a worker.
 // The site's folder is deliberately not the working folder: a repository's
 // own configuration must not be able to name a program to run.
-RunResult runBlocking(const QString &action, const QString &input,
-                      std::chrono::milliseconds timeout = defaultTimeout);
+RunResult runBlocking(const QString &action, const QString &input, std::chrono::milliseconds timeout = defaultTimeout);
 QCoro::Task<RunResult> run(QString action, QString input, std::chrono::milliseconds timeout = defaultTimeout);
 
 // The protocol text for an http(s) address, with or without credentials;

@@ -6,6 +6,8 @@
 
 #include <QUrl>
 
+// glib uses "signals" as a name, which Qt defines as a keyword macro.
+#undef signals
 #include <libsecret/secret.h>
 
 namespace Ravelsund {
@@ -15,15 +17,21 @@ namespace {
 // Generic passwords of the Secret Service, addressed by service and account.
 const SecretSchema *keychainSchema()
 {
-    static const SecretSchema schema = {
-        "org.ravelsund.GenericPassword",
-        SECRET_SCHEMA_DONT_MATCH_NAME,
-        {
-            {"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
-            {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
-            {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
-        },
-        0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    static const SecretSchema schema = {"org.ravelsund.GenericPassword",
+                                        SECRET_SCHEMA_DONT_MATCH_NAME,
+                                        {
+                                            {"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                            {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                            {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                        },
+                                        0,
+                                        nullptr,
+                                        nullptr,
+                                        nullptr,
+                                        nullptr,
+                                        nullptr,
+                                        nullptr,
+                                        nullptr};
     return &schema;
 }
 
@@ -146,8 +154,8 @@ void GitCredentials::saveToKeychain(const QString &service) const
         (QStringLiteral("Ravelsund CMS – Git (") + username + QStringLiteral(" @ ") + server + u')').toUtf8();
     const QByteArray s = service.toUtf8();
     const QByteArray a = username.toUtf8();
-    secret_password_store_sync(keychainSchema(), SECRET_COLLECTION_DEFAULT, label.constData(), data.constData(), nullptr,
-                               &error, "service", s.constData(), "account", a.constData(), nullptr);
+    secret_password_store_sync(keychainSchema(), SECRET_COLLECTION_DEFAULT, label.constData(), data.constData(),
+                               nullptr, &error, "service", s.constData(), "account", a.constData(), nullptr);
     if (error)
         throwKeychainError(service, username, error);
 }
