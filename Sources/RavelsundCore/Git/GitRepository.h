@@ -1,24 +1,64 @@
 #pragma once
 
+#include "Git/FileChange.h"
+#include "Git/GitCredentials.h"
+#include "Git/GitOid.h"
+#include "Git/GitTree.h"
+
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <optional>
+#include <vector>
 
 struct git_repository;
 
 namespace Ravelsund {
 
+class GitCredentialProvider;
+struct DraftStatus;
+
 // The handle of one Git repository on disk and the home of every synchronous
 // Git operation. Copies share the one libgit2 handle, which is freed after
-// the last copy is gone. Use a handle from one thread at a time.
+// the last copy is gone. Use a handle from one thread at a time. Every
+// failure is a GitError.
 class GitRepository
 {
 public:
+    // A commit as the application shows it.
+    struct Commit
+    {
+        QString id;      // 40 hexadecimal digits
+        QString summary; // first paragraph of the message
+        QString author;  // name only
+
+        friend bool operator==(const Commit &, const Commit &) = default;
+    };
+
+    // HEAD against the server's copy of the checked-out branch.
+    struct SyncState
+    {
+        int ahead = 0;
+        int behind = 0;
+
+        bool isUpToDate() const { return ahead == 0 && behind == 0; }
+        bool needsMerge() const { return ahead > 0 && behind > 0; }
+        friend bool operator==(const SyncState &, const SyncState &) = default;
+    };
+
+    inline static const QString draftBranch = QStringLiteral("entwurf");
+
+    // --- handle ---------------------------------------------------------
+
     // Opens the repository whose working folder (or ".git" folder) is exactly
     // `folder`; parent folders are not searched.
     static GitRepository open(const QString &folder);
     // Creates a repository (and missing parent folders) whose HEAD names `branch`.
     static GitRepository initialize(const QString &folder, const QString &branch, bool bare);
+    // Clones `address` into `folder` (remote "origin", server's default branch checked out).
+    static GitRepository clone(const QString &address, const QString &folder,
+                               const std::optional<GitCredentials> &credentials);
+    static GitRepository clone(const QString &address, const QString &folder, GitCredentialProvider &provider);
 
     // Short name of the checked-out branch ("HEAD" when detached); none when
     // HEAD cannot be resolved, e.g. on an unborn branch.
@@ -32,8 +72,63 @@ public:
     // For code that works with libgit2 directly; owned by this handle.
     git_repository *raw() const { return m_handle.get(); }
 
+    // --- transfer with "origin" -------------------------------------------
+
+    // Updates the remote-tracking references, deleting those whose branch is gone.
+    void fetch(const std::optional<GitCredentials> &credentials);
+    void fetch(GitCredentialProvider &provider);
+    // Pushes `source` ("HEAD" or a local branch) to refs/heads/<target>, fast-forward only.
+    void push(const QString &source, const QString &target, const std::optional<GitCredentials> &credentials);
+    void push(const QString &source, const QString &target, GitCredentialProvider &provider);
+    // Pushes the checked-out branch to the branch of the same name.
+    void push(const std::optional<GitCredentials> &credentials);
+
+    // --- working folder and commits -----------------------------------------
+
+    // Paths of all working-folder changes (untracked files one by one, ignored ones never), sorted.
+    QStringList changedPaths() const;
+    // The same changes with their kinds, sorted by path.
+    std::vector<FileChange> changes() const;
+    // Stages everything and commits it on the checked-out branch.
+    Commit commitAll(const QString &message, const QString &name, const QString &email);
+    Commit headCommit() const;
+    SyncState syncState() const;
+    // Moves the branch and the working folder to the server's commit when only behind.
+    void fastForward();
+
+    // --- objects and references ----------------------------------------
+
+    GitOid oid(const QString &referenceName) const;
+    GitTree tree(const GitOid &commit) const;
+    // Old and new paths of every difference between two trees, sorted, without duplicates.
+    QStringList changedPaths(const GitTree &from, const GitTree &to) const;
+    // Checks out the commit's tree (refusing to overwrite local changes) and moves HEAD's branch there.
+    void moveBranch(const GitOid &commit, const QString &reflog);
+
+    // --- draft branch ----------------------------------------------------
+
+    QString liveBranch() const;
+    bool isInMiddleOfOperation() const;
+    void switchToDraft();
+    void refuseLeavingUnmergedBranch() const;
+    void setUpstream(const QString &branch);
+    // Commits reachable from `a` and not from `b`.
+    int commitsAhead(const GitOid &a, const GitOid &b) const;
+    // Commits the current content of exactly these paths on top of HEAD;
+    // false when that changes nothing.
+    bool commit(const QStringList &paths, const QString &message, const QString &name, const QString &email);
+    void setHead(const GitOid &commit, const QString &reflog);
+    GitOid createMergeCommit(const GitOid &tree, const std::vector<GitOid> &parents, const QString &message,
+                             const QString &authorName, const QString &authorEmail);
+    std::optional<QString> commitID(const QString &referenceName) const;
+    DraftStatus draftStatus() const;
+
 private:
     explicit GitRepository(git_repository *handle);
+    std::optional<GitOid> resolve(const QString &referenceName) const;
+    // headBranch(), but none for a detached HEAD, which is no branch
+    std::optional<QString> checkedOutBranch() const;
+    void checkoutCommit(const GitOid &commit, const QString &step);
     std::shared_ptr<git_repository> m_handle;
 };
 

@@ -1,0 +1,107 @@
+#include "Git/Git.h"
+#include "Git/GitCredentialProvider.h"
+#include "Git/GitError.h"
+#include "Git/GitRepository.h"
+#include "Git/RemoteAddress.h"
+#include "Git/RemoteCallbacks.h"
+
+#include <QDir>
+#include <git2.h>
+
+namespace Ravelsund {
+
+namespace {
+
+struct RemoteHandle
+{
+    git_remote *remote = nullptr;
+    ~RemoteHandle() { git_remote_free(remote); }
+};
+
+void lookupOrigin(RemoteHandle &handle, git_repository *repo)
+{
+    GitError::check(git_remote_lookup(&handle.remote, repo, "origin"), QStringLiteral("Remote origin"));
+}
+
+} // namespace
+
+GitRepository GitRepository::clone(const QString &address, const QString &folder,
+                                   const std::optional<GitCredentials> &credentials)
+{
+    FixedGitCredentials provider(credentials);
+    return clone(address, folder, provider);
+}
+
+GitRepository GitRepository::clone(const QString &address, const QString &folder, GitCredentialProvider &provider)
+{
+    Git::ensureInitialized();
+    git_clone_options options;
+    GitError::check(git_clone_options_init(&options, GIT_CLONE_OPTIONS_VERSION), QStringLiteral("Klon-Optionen"));
+    RemoteCallbacks callbacks(&provider, address);
+    callbacks.install(options.fetch_opts.callbacks);
+    git_repository *repo = nullptr;
+    const QByteArray url = address.toUtf8();
+    const QByteArray path = QDir::cleanPath(folder).toUtf8();
+    callbacks.check(git_clone(&repo, url.constData(), path.constData(), &options),
+                    QStringLiteral("Klonen von ") + RemoteAddress::redacted(address));
+    return GitRepository(repo);
+}
+
+void GitRepository::fetch(const std::optional<GitCredentials> &credentials)
+{
+    FixedGitCredentials provider(credentials);
+    fetch(provider);
+}
+
+void GitRepository::fetch(GitCredentialProvider &provider)
+{
+    RemoteHandle origin;
+    lookupOrigin(origin, raw());
+    git_fetch_options options;
+    GitError::check(git_fetch_options_init(&options, GIT_FETCH_OPTIONS_VERSION), QStringLiteral("Abgleich-Optionen"));
+    options.prune = GIT_FETCH_PRUNE;
+    const char *url = git_remote_url(origin.remote);
+    RemoteCallbacks callbacks(&provider, url ? QString::fromUtf8(url) : QString());
+    callbacks.install(options.callbacks);
+    callbacks.check(git_remote_fetch(origin.remote, nullptr, &options, "Ravelsund: Abgleich"),
+                    QStringLiteral("Abgleich"));
+}
+
+void GitRepository::push(const QString &source, const QString &target, const std::optional<GitCredentials> &credentials)
+{
+    FixedGitCredentials provider(credentials);
+    push(source, target, provider);
+}
+
+void GitRepository::push(const QString &source, const QString &target, GitCredentialProvider &provider)
+{
+    const QString local = source == QLatin1String("HEAD") ? source : QStringLiteral("refs/heads/") + source;
+    RemoteHandle origin;
+    lookupOrigin(origin, raw());
+    git_push_options options;
+    GitError::check(git_push_options_init(&options, GIT_PUSH_OPTIONS_VERSION), QStringLiteral("Push-Optionen"));
+    const char *pushUrl = git_remote_pushurl(origin.remote);
+    const char *url = pushUrl ? pushUrl : git_remote_url(origin.remote);
+    RemoteCallbacks callbacks(&provider, url ? QString::fromUtf8(url) : QString());
+    callbacks.install(options.callbacks);
+
+    const QByteArray refspec = (local + QStringLiteral(":refs/heads/") + target).toUtf8();
+    char *specs[] = {const_cast<char *>(refspec.constData())};
+    const git_strarray refspecs{specs, 1};
+    callbacks.check(git_remote_push(origin.remote, &refspecs, &options), QStringLiteral("Hochladen"));
+    if (!callbacks.rejected().empty()) {
+        const auto &first = callbacks.rejected().front();
+        throw GitError(GIT_ENONFASTFORWARD, QStringLiteral("Server hat %1 abgelehnt: %2").arg(first.ref, first.reason),
+                       GitError::Kind::pushRejected);
+    }
+}
+
+void GitRepository::push(const std::optional<GitCredentials> &credentials)
+{
+    const std::optional<QString> branch = checkedOutBranch();
+    if (!branch)
+        throw GitError(-1, QStringLiteral("Kein Branch ausgecheckt"), GitError::Kind::other);
+    push(*branch, *branch, credentials);
+}
+
+} // namespace Ravelsund

@@ -1,0 +1,280 @@
+#include "Foundation/TextOrder.h"
+#include "Git/GitError.h"
+#include "Git/GitRepository.h"
+
+#include <QSet>
+#include <algorithm>
+#include <git2.h>
+#include <memory>
+
+namespace Ravelsund {
+
+namespace {
+
+template <typename T, void (*Free)(T *)> struct Owned
+{
+    T *ptr = nullptr;
+    Owned() = default;
+    Owned(const Owned &) = delete;
+    ~Owned() { Free(ptr); }
+    T **out() { return &ptr; }
+    T *get() const { return ptr; }
+};
+
+using StatusList = Owned<git_status_list, git_status_list_free>;
+using Index = Owned<git_index, git_index_free>;
+using Tree = Owned<git_tree, git_tree_free>;
+using CommitObject = Owned<git_commit, git_commit_free>;
+using Signature = Owned<git_signature, git_signature_free>;
+using Object = Owned<git_object, git_object_free>;
+using Reference = Owned<git_reference, git_reference_free>;
+using Diff = Owned<git_diff, git_diff_free>;
+
+// Code-point order of the canonically composed paths (byte order for ASCII).
+bool pathLess(const QString &a, const QString &b)
+{
+    return TextOrder::codePointLess(a.normalized(QString::NormalizationForm_C),
+                                    b.normalized(QString::NormalizationForm_C));
+}
+
+void readStatus(git_repository *repo, unsigned int flags, StatusList &list)
+{
+    git_status_options options;
+    GitError::check(git_status_options_init(&options, GIT_STATUS_OPTIONS_VERSION), QStringLiteral("Status-Optionen"));
+    options.flags = flags;
+    GitError::check(git_status_list_new(list.out(), repo, &options), QStringLiteral("Status"));
+}
+
+const git_diff_delta *chosenDelta(const git_status_entry *entry)
+{
+    if (!entry)
+        return nullptr;
+    return entry->index_to_workdir ? entry->index_to_workdir : entry->head_to_index;
+}
+
+git_signature *signatureNow(const QString &name, const QString &email, Signature &signature)
+{
+    GitError::check(git_signature_now(signature.out(), name.toUtf8().constData(), email.toUtf8().constData()),
+                    QStringLiteral("Signatur"));
+    return signature.get();
+}
+
+} // namespace
+
+QStringList GitRepository::changedPaths() const
+{
+    StatusList list;
+    readStatus(raw(), GIT_STATUS_OPT_INCLUDE_UNTRACKED | GIT_STATUS_OPT_RECURSE_UNTRACKED_DIRS, list);
+    QStringList paths;
+    const size_t count = git_status_list_entrycount(list.get());
+    for (size_t i = 0; i < count; ++i) {
+        const git_diff_delta *delta = chosenDelta(git_status_byindex(list.get(), i));
+        if (delta && delta->new_file.path)
+            paths << QString::fromUtf8(delta->new_file.path);
+    }
+    std::sort(paths.begin(), paths.end(), pathLess);
+    return paths;
+}
+
+std::vector<FileChange> GitRepository::changes() const
+{
+    StatusList list;
+    readStatus(raw(),
+               GIT_STATUS_OPT_INCLUDE_UNTRACKED | GIT_STATUS_OPT_RECURSE_UNTRACKED_DIRS |
+                   GIT_STATUS_OPT_RENAMES_HEAD_TO_INDEX | GIT_STATUS_OPT_RENAMES_INDEX_TO_WORKDIR,
+               list);
+    std::vector<FileChange> result;
+    const size_t count = git_status_list_entrycount(list.get());
+    for (size_t i = 0; i < count; ++i) {
+        const git_status_entry *entry = git_status_byindex(list.get(), i);
+        const git_diff_delta *delta = chosenDelta(entry);
+        if (!delta || !delta->new_file.path)
+            continue;
+        FileChange change;
+        change.path = QString::fromUtf8(delta->new_file.path);
+        const unsigned status = entry->status;
+        const QString oldPath = delta->old_file.path ? QString::fromUtf8(delta->old_file.path) : QString();
+        if ((status & (GIT_STATUS_INDEX_RENAMED | GIT_STATUS_WT_RENAMED)) && delta->old_file.path &&
+            oldPath != change.path) {
+            change.kind = FileChange::Kind::renamed;
+            change.oldPath = oldPath;
+        } else if (status & (GIT_STATUS_INDEX_NEW | GIT_STATUS_WT_NEW)) {
+            change.kind = FileChange::Kind::added;
+        } else if (status & (GIT_STATUS_INDEX_DELETED | GIT_STATUS_WT_DELETED)) {
+            change.kind = FileChange::Kind::deleted;
+        } else {
+            change.kind = FileChange::Kind::modified;
+        }
+        result.push_back(std::move(change));
+    }
+    std::stable_sort(result.begin(), result.end(),
+                     [](const FileChange &a, const FileChange &b) { return pathLess(a.path, b.path); });
+    return result;
+}
+
+GitRepository::Commit GitRepository::commitAll(const QString &message, const QString &name, const QString &email)
+{
+    Index index;
+    GitError::check(git_repository_index(index.out(), raw()), QStringLiteral("Index"));
+    // The handle caches the index; start from what is on disk now.
+    GitError::check(git_index_read(index.get(), 0), QStringLiteral("Index"));
+    char pattern[] = "*";
+    char *patterns[] = {pattern};
+    const git_strarray pathspec{patterns, 1};
+    GitError::check(git_index_add_all(index.get(), &pathspec, GIT_INDEX_ADD_DEFAULT, nullptr, nullptr),
+                    QStringLiteral("Dateien vormerken"));
+    GitError::check(git_index_update_all(index.get(), &pathspec, nullptr, nullptr),
+                    QStringLiteral("Löschungen vormerken"));
+    GitError::check(git_index_write(index.get()), QStringLiteral("Index schreiben"));
+    git_oid treeId;
+    GitError::check(git_index_write_tree(&treeId, index.get()), QStringLiteral("Baum schreiben"));
+    Tree tree;
+    GitError::check(git_tree_lookup(tree.out(), raw(), &treeId), QStringLiteral("Baum lesen"));
+
+    CommitObject parent;
+    if (git_repository_head_unborn(raw()) != 1) {
+        git_oid headId;
+        GitError::check(git_reference_name_to_id(&headId, raw(), "HEAD"), QStringLiteral("HEAD auflösen"));
+        GitError::check(git_commit_lookup(parent.out(), raw(), &headId), QStringLiteral("Elterncommit"));
+    }
+    Signature signature;
+    signatureNow(name, email, signature);
+    const git_commit *parents[] = {parent.get()};
+    git_oid commitId;
+    GitError::check(git_commit_create(&commitId, raw(), "HEAD", signature.get(), signature.get(), "UTF-8",
+                                      message.toUtf8().constData(), tree.get(), parent.get() ? 1 : 0, parents),
+                    QStringLiteral("Commit anlegen"));
+    return headCommit();
+}
+
+GitRepository::Commit GitRepository::headCommit() const
+{
+    git_oid headId;
+    GitError::check(git_reference_name_to_id(&headId, raw(), "HEAD"), QStringLiteral("HEAD auflösen"));
+    CommitObject commit;
+    GitError::check(git_commit_lookup(commit.out(), raw(), &headId), QStringLiteral("Commit lesen"));
+    Commit result;
+    result.id = QString::fromLatin1(git_oid_tostr_s(&headId));
+    if (const char *summary = git_commit_summary(commit.get()))
+        result.summary = QString::fromUtf8(summary);
+    if (const git_signature *author = git_commit_author(commit.get()); author && author->name)
+        result.author = QString::fromUtf8(author->name);
+    return result;
+}
+
+GitRepository::SyncState GitRepository::syncState() const
+{
+    const std::optional<QString> branch = checkedOutBranch();
+    if (!branch)
+        throw GitError(-1, QStringLiteral("Kein Branch ausgecheckt"), GitError::Kind::other);
+    git_oid headId, remoteId;
+    GitError::check(git_reference_name_to_id(&headId, raw(), "HEAD"), QStringLiteral("HEAD auflösen"));
+    GitError::check(git_reference_name_to_id(&remoteId, raw(), ("refs/remotes/origin/" + *branch).toUtf8().constData()),
+                    QStringLiteral("origin/") + *branch);
+    size_t ahead = 0, behind = 0;
+    GitError::check(git_graph_ahead_behind(&ahead, &behind, raw(), &headId, &remoteId),
+                    QStringLiteral("Vergleich mit Server"));
+    return SyncState{int(ahead), int(behind)};
+}
+
+void GitRepository::fastForward()
+{
+    const SyncState state = syncState();
+    if (state.behind <= 0)
+        return;
+    if (state.ahead != 0)
+        throw GitError(GIT_ENONFASTFORWARD,
+                       QStringLiteral("Lokale und Server-Änderungen müssen zusammengeführt werden"),
+                       GitError::Kind::pushRejected);
+    moveBranch(oid(QStringLiteral("refs/remotes/origin/") + *checkedOutBranch()),
+               QStringLiteral("Ravelsund: vorgespult"));
+}
+
+// --- objects and references ---------------------------------------------
+
+std::optional<GitOid> GitRepository::resolve(const QString &referenceName) const
+{
+    git_oid id;
+    if (git_reference_name_to_id(&id, raw(), referenceName.toUtf8().constData()) != 0)
+        return std::nullopt;
+    return GitOid::from(id);
+}
+
+std::optional<QString> GitRepository::checkedOutBranch() const
+{
+    std::optional<QString> branch = headBranch();
+    if (branch == QLatin1String("HEAD") && git_repository_head_detached(raw()) == 1)
+        return std::nullopt;
+    return branch;
+}
+
+GitOid GitRepository::oid(const QString &referenceName) const
+{
+    git_oid id;
+    GitError::check(git_reference_name_to_id(&id, raw(), referenceName.toUtf8().constData()),
+                    referenceName + QStringLiteral(" auflösen"));
+    return GitOid::from(id);
+}
+
+GitTree GitRepository::tree(const GitOid &commitId) const
+{
+    git_oid id;
+    commitId.copyTo(id);
+    CommitObject commit;
+    GitError::check(git_commit_lookup(commit.out(), raw(), &id), QStringLiteral("Commit lesen"));
+    git_tree *tree = nullptr;
+    GitError::check(git_commit_tree(&tree, commit.get()), QStringLiteral("Baum lesen"));
+    return GitTree(tree);
+}
+
+QStringList GitRepository::changedPaths(const GitTree &from, const GitTree &to) const
+{
+    Diff diff;
+    GitError::check(git_diff_tree_to_tree(diff.out(), raw(), from.raw(), to.raw(), nullptr),
+                    QStringLiteral("Unterschiede"));
+    QSet<QString> paths;
+    const size_t count = git_diff_num_deltas(diff.get());
+    for (size_t i = 0; i < count; ++i) {
+        const git_diff_delta *delta = git_diff_get_delta(diff.get(), i);
+        if (delta->old_file.path)
+            paths.insert(QString::fromUtf8(delta->old_file.path));
+        if (delta->new_file.path)
+            paths.insert(QString::fromUtf8(delta->new_file.path));
+    }
+    QStringList result(paths.begin(), paths.end());
+    std::sort(result.begin(), result.end(), pathLess);
+    return result;
+}
+
+void GitRepository::checkoutCommit(const GitOid &commitId, const QString &step)
+{
+    git_oid id;
+    commitId.copyTo(id);
+    Object commit;
+    GitError::check(git_object_lookup(commit.out(), raw(), &id, GIT_OBJECT_COMMIT), QStringLiteral("Commit"));
+    git_checkout_options options;
+    GitError::check(git_checkout_options_init(&options, GIT_CHECKOUT_OPTIONS_VERSION),
+                    QStringLiteral("Checkout-Optionen"));
+    // Named constant on purpose: in libgit2 1.x the value 0 is a dry run.
+    options.checkout_strategy = GIT_CHECKOUT_SAFE;
+    GitError::check(git_checkout_tree(raw(), commit.get(), &options), step);
+}
+
+void GitRepository::moveBranch(const GitOid &commitId, const QString &reflog)
+{
+    checkoutCommit(commitId, QStringLiteral("Dateien aktualisieren"));
+    setHead(commitId, reflog);
+}
+
+void GitRepository::setHead(const GitOid &commitId, const QString &reflog)
+{
+    Reference head;
+    GitError::check(git_repository_head(head.out(), raw()), QStringLiteral("HEAD"));
+    git_oid id;
+    commitId.copyTo(id);
+    Reference moved;
+    GitError::check(git_reference_set_target(moved.out(), head.get(), &id, reflog.toUtf8().constData()),
+                    QStringLiteral("Branch setzen"));
+}
+
+} // namespace Ravelsund

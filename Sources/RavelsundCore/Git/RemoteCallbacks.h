@@ -1,0 +1,51 @@
+#pragma once
+
+#include "Git/GitCredentialProvider.h"
+
+#include <QString>
+#include <exception>
+#include <vector>
+
+struct git_remote_callbacks;
+
+namespace Ravelsund {
+
+// The callbacks of one libgit2 transfer (fetch, push or clone): offers the
+// provider's credentials once, to the remote's own address only, and collects
+// the references the server refused. Made anew for every transfer.
+class RemoteCallbacks
+{
+public:
+    struct Rejection
+    {
+        QString ref;
+        QString reason;
+    };
+
+    // `remoteAddress` is the address the transfer was started with.
+    RemoteCallbacks(GitCredentialProvider *provider, QString remoteAddress)
+        : m_provider(provider), m_remoteAddress(std::move(remoteAddress))
+    {}
+
+    void install(git_remote_callbacks &callbacks);
+
+    int attempts() const { return m_attempts; }
+    const std::vector<Rejection> &rejected() const { return m_rejected; }
+
+    // Checks a libgit2 transfer result: an exception from the provider is
+    // rethrown first, then the result goes through GitError::check.
+    void check(int result, const QString &step) const;
+
+private:
+    static int acquireCredentials(void **out, const char *url, const char *usernameFromUrl, unsigned int allowedTypes,
+                                  void *payload);
+    static int updateReference(const char *ref, const char *status, void *payload);
+
+    GitCredentialProvider *m_provider;
+    QString m_remoteAddress;
+    int m_attempts = 0;
+    std::vector<Rejection> m_rejected;
+    std::exception_ptr m_providerError;
+};
+
+} // namespace Ravelsund

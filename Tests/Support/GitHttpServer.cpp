@@ -1,0 +1,281 @@
+#include "GitHttpServer.h"
+
+#include <QEventLoop>
+#include <QHash>
+#include <QHostAddress>
+#include <QMutexLocker>
+#include <QPointer>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+#include <QUrl>
+
+namespace Ravelsund::Testing {
+
+// Lives on the server thread: accepts connections, reads whole requests
+// (de-chunking bodies, which libgit2 sends chunked when pushing) and answers
+// them one at a time.
+class GitHttpWorker : public QObject
+{
+public:
+    explicit GitHttpWorker(GitHttpServer *owner) : m_owner(owner) {}
+
+    quint16 listen()
+    {
+        m_server = new QTcpServer(this);
+        m_server->listen(QHostAddress::LocalHost, 0);
+        connect(m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = m_server->nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onData(socket); });
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+        return m_server->serverPort();
+    }
+
+private:
+    struct Request
+    {
+        QByteArray method, target;
+        QHash<QByteArray, QByteArray> headers; // lower-case names
+        QByteArray body;
+    };
+
+    void onData(QTcpSocket *socket)
+    {
+        QByteArray &buffer = m_buffers[socket];
+        buffer += socket->readAll();
+        Request request;
+        // One request per connection: the answer closes it.
+        if (takeRequest(buffer, request)) {
+            m_buffers.remove(socket);
+            respond(socket, request);
+        }
+    }
+
+    // Takes one complete request off the front of `buffer`, if there is one.
+    static bool takeRequest(QByteArray &buffer, Request &request)
+    {
+        const qsizetype headerEnd = buffer.indexOf("\r\n\r\n");
+        if (headerEnd < 0)
+            return false;
+        const QList<QByteArray> lines = buffer.left(headerEnd).split('\n');
+        const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
+        request = {};
+        request.method = requestLine.value(0);
+        request.target = requestLine.value(1);
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const qsizetype colon = lines[i].indexOf(':');
+            if (colon > 0)
+                request.headers.insert(lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
+        }
+        qsizetype pos = headerEnd + 4;
+        if (request.headers.value("transfer-encoding").toLower() == "chunked") {
+            QByteArray body;
+            while (true) {
+                const qsizetype lineEnd = buffer.indexOf("\r\n", pos);
+                if (lineEnd < 0)
+                    return false;
+                bool ok = false;
+                const qsizetype size = buffer.mid(pos, lineEnd - pos).split(';').value(0).trimmed().toLongLong(&ok, 16);
+                if (!ok)
+                    return false;
+                pos = lineEnd + 2;
+                if (size == 0) {
+                    const qsizetype trailerEnd = buffer.indexOf("\r\n", pos);
+                    if (trailerEnd < 0)
+                        return false;
+                    pos = trailerEnd + 2; // no trailers are sent
+                    break;
+                }
+                if (buffer.size() < pos + size + 2)
+                    return false;
+                body += buffer.mid(pos, size);
+                pos += size + 2;
+            }
+            request.body = body;
+        } else {
+            const qsizetype length = request.headers.value("content-length", "0").toLongLong();
+            if (buffer.size() < pos + length)
+                return false;
+            request.body = buffer.mid(pos, length);
+            pos += length;
+        }
+        buffer.remove(0, pos);
+        return true;
+    }
+
+    // Error answers carry no body: libgit2 1.5 misreads the next answer after
+    // a 401 that has one.
+    static void send(QTcpSocket *socket, int status, const QList<QByteArray> &headers, const QByteArray &body)
+    {
+        QByteArray response = "HTTP/1.1 " + QByteArray::number(status) + " " + reason(status) + "\r\n";
+        for (const QByteArray &h : headers)
+            response += h + "\r\n";
+        response += "Content-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+        socket->write(response);
+        socket->disconnectFromHost();
+    }
+
+    static QByteArray reason(int status)
+    {
+        switch (status) {
+        case 200:
+            return "OK";
+        case 302:
+            return "Found";
+        case 401:
+            return "Unauthorized";
+        case 403:
+            return "Forbidden";
+        case 404:
+            return "Not Found";
+        default:
+            return "Status";
+        }
+    }
+
+    void respond(QTcpSocket *socket, const Request &request)
+    {
+        GitHttpServer::Settings settings;
+        const bool hasAuthorization = request.headers.contains("authorization");
+        {
+            QMutexLocker lock(&m_owner->m_mutex);
+            ++m_owner->m_settings.requests;
+            if (hasAuthorization)
+                ++m_owner->m_settings.authorized;
+            settings = m_owner->m_settings;
+        }
+        if (settings.forcedStatus != 0) {
+            send(socket, settings.forcedStatus, {}, {});
+            return;
+        }
+        if (!settings.redirect.isEmpty()) {
+            send(socket, 302, {"Location: " + settings.redirect.toUtf8() + request.target}, {});
+            return;
+        }
+        const QUrl target(QString::fromUtf8("http://x" + request.target));
+        const QString path = target.path();
+        const QString query = target.query(QUrl::FullyEncoded);
+        const bool isPush =
+            query.contains(QLatin1String("git-receive-pack")) || path.endsWith(QLatin1String("/git-receive-pack"));
+        QString remoteUser = QStringLiteral("anonymous");
+        if (!settings.user.isEmpty() && (isPush || settings.authForReads)) {
+            const QByteArray expected =
+                "Basic " + (settings.user.toUtf8() + ':' + settings.password.toUtf8()).toBase64();
+            if (request.headers.value("authorization") != expected) {
+                send(socket, 401, {"WWW-Authenticate: Basic realm=\"git\""}, {});
+                return;
+            }
+            remoteUser = settings.user;
+        }
+
+        QProcess cgi;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("GIT_PROJECT_ROOT"), settings.projectRoot);
+        env.insert(QStringLiteral("GIT_HTTP_EXPORT_ALL"), QStringLiteral("1"));
+        env.insert(QStringLiteral("GIT_CONFIG_NOSYSTEM"), QStringLiteral("1"));
+        env.insert(QStringLiteral("PATH_INFO"), path);
+        env.insert(QStringLiteral("QUERY_STRING"), query);
+        env.insert(QStringLiteral("REQUEST_METHOD"), QString::fromLatin1(request.method));
+        env.insert(QStringLiteral("CONTENT_TYPE"), QString::fromLatin1(request.headers.value("content-type")));
+        env.insert(QStringLiteral("CONTENT_LENGTH"), QString::number(request.body.size()));
+        env.insert(QStringLiteral("REMOTE_USER"), remoteUser);
+        env.insert(QStringLiteral("REMOTE_ADDR"), QStringLiteral("127.0.0.1"));
+        if (request.headers.contains("content-encoding"))
+            env.insert(QStringLiteral("HTTP_CONTENT_ENCODING"),
+                       QString::fromLatin1(request.headers.value("content-encoding")));
+        if (request.headers.contains("git-protocol"))
+            env.insert(QStringLiteral("GIT_PROTOCOL"), QString::fromLatin1(request.headers.value("git-protocol")));
+        cgi.setProcessEnvironment(env);
+        cgi.start(QStringLiteral("git"), {QStringLiteral("http-backend")});
+        cgi.write(request.body);
+        cgi.closeWriteChannel();
+        cgi.waitForFinished(60000);
+        const QByteArray output = cgi.readAllStandardOutput();
+
+        qsizetype split = output.indexOf("\r\n\r\n");
+        qsizetype skip = 4;
+        if (split < 0) {
+            split = output.indexOf("\n\n");
+            skip = 2;
+        }
+        if (split < 0) {
+            send(socket, 500, {}, cgi.readAllStandardError());
+            return;
+        }
+        int status = 200;
+        QList<QByteArray> headers;
+        for (const QByteArray &line : output.left(split).split('\n')) {
+            const QByteArray h = line.trimmed();
+            if (h.isEmpty())
+                continue;
+            if (h.toLower().startsWith("status:"))
+                status = h.mid(7).trimmed().split(' ').value(0).toInt();
+            else
+                headers << h;
+        }
+        send(socket, status, headers, output.mid(split + skip));
+    }
+
+    GitHttpServer *m_owner;
+    QTcpServer *m_server = nullptr;
+    QHash<QTcpSocket *, QByteArray> m_buffers;
+};
+
+GitHttpServer::GitHttpServer(const QString &projectRoot) : m_thread(std::make_unique<QThread>())
+{
+    m_settings.projectRoot = projectRoot;
+    m_worker = new GitHttpWorker(this);
+    m_worker->moveToThread(m_thread.get());
+    QObject::connect(m_thread.get(), &QThread::finished, m_worker, &QObject::deleteLater);
+    m_thread->start();
+    QMetaObject::invokeMethod(
+        m_worker, [this] { return m_worker->listen(); }, Qt::BlockingQueuedConnection, &m_port);
+}
+
+GitHttpServer::~GitHttpServer()
+{
+    m_thread->quit();
+    m_thread->wait();
+}
+
+QString GitHttpServer::url(const QString &repository) const
+{
+    return QStringLiteral("http://127.0.0.1:%1/%2").arg(m_port).arg(repository);
+}
+
+void GitHttpServer::requireCredentials(const QString &user, const QString &password, bool forReads)
+{
+    QMutexLocker lock(&m_mutex);
+    m_settings.user = user;
+    m_settings.password = password;
+    m_settings.authForReads = forReads;
+}
+
+void GitHttpServer::setForcedStatus(int status)
+{
+    QMutexLocker lock(&m_mutex);
+    m_settings.forcedStatus = status;
+}
+
+void GitHttpServer::setRedirect(const QString &base)
+{
+    QMutexLocker lock(&m_mutex);
+    m_settings.redirect = base;
+}
+
+int GitHttpServer::authorizedRequests() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_settings.authorized;
+}
+
+int GitHttpServer::requests() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_settings.requests;
+}
+
+} // namespace Ravelsund::Testing

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QMutex>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+class QThread;
+
+namespace Ravelsund::Testing {
+
+class GitHttpWorker;
+
+// A smart-HTTP Git server on 127.0.0.1 for tests: `git http-backend` as a
+// CGI program behind a small HTTP/1.1 server of ours, running on its own
+// thread so the test thread may block in libgit2. Serves every bare
+// repository below `projectRoot` at http://127.0.0.1:<port>/<name>.
+class GitHttpServer
+{
+public:
+    explicit GitHttpServer(const QString &projectRoot);
+    ~GitHttpServer();
+
+    quint16 port() const { return m_port; }
+    QString url(const QString &repository) const;
+
+    // Basic authentication with exactly this user and password; without it
+    // every request is served anonymously. Reads need authentication only
+    // when `forReads` is set; pushes always need it.
+    void requireCredentials(const QString &user, const QString &password, bool forReads = true);
+    // Answers every request with this status (403, 404, …); 0 serves normally.
+    void setForcedStatus(int status);
+    // Answers every request with a 302 to `base` + the request's path and query.
+    void setRedirect(const QString &base);
+
+    // Requests that carried an Authorization header, and all requests.
+    int authorizedRequests() const;
+    int requests() const;
+
+private:
+    friend class GitHttpWorker;
+    struct Settings
+    {
+        QString projectRoot, user, password, redirect;
+        bool authForReads = true;
+        int forcedStatus = 0;
+        int authorized = 0;
+        int requests = 0;
+    };
+    mutable QMutex m_mutex;
+    Settings m_settings;
+    quint16 m_port = 0;
+    std::unique_ptr<QThread> m_thread;
+    GitHttpWorker *m_worker = nullptr;
+};
+
+} // namespace Ravelsund::Testing
