@@ -50,6 +50,11 @@ std::optional<GitCredentials> GitCredentialChain::credentials()
     return fromApp;
 }
 
+std::optional<GitCredentials> GitCredentialChain::credentials([[maybe_unused]] const QString &address)
+{
+    return credentials();
+}
+
 void GitCredentialChain::rejected()
 {
     std::optional<Last> taken;

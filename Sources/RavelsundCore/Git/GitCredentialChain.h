@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Git/GitCredentialProvider.h"
 #include "Git/GitCredentials.h"
 
 #include <QCoro/QCoroTask>
@@ -19,7 +20,7 @@ namespace Ravelsund {
 // credentials() and rejected() block while git runs; they are meant for the
 // repository's worker thread. The *Async forms run them on a worker for
 // callers on the GUI thread.
-class GitCredentialChain
+class GitCredentialChain : public GitCredentialProvider
 {
 public:
     enum class Source { gitHelper, app };
@@ -37,6 +38,9 @@ public:
     const QString &url() const { return m_url; }
 
     std::optional<GitCredentials> credentials();
+    // As the provider of a fetch or push: the same answer, whatever address
+    // the transfer talks to (it only asks for the remote's own address).
+    std::optional<GitCredentials> credentials(const QString &address) override;
     void rejected();
     QCoro::Task<std::optional<GitCredentials>> credentialsAsync();
     QCoro::Task<> rejectedAsync();

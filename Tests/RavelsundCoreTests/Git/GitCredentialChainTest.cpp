@@ -1,9 +1,14 @@
 #include "Git/GitCredentialChain.h"
 #include "Git/GitError.h"
+#include "Git/GitRepository.h"
+
+#include "Support/GitHttpServer.h"
+#include "Support/GitTestTools.h"
 
 #include "TemporaryGitHome.h"
 
 #include <QCoroTask>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace Ravelsund;
@@ -132,4 +137,51 @@ TEST(GitCredentialChainIntegration, RealHelpersComeFirstAndAreToldOfRefusals)
     home.setHelpers({});
     EXPECT_EQ(QCoro::waitFor(chain.credentialsAsync())->username, "app");
     EXPECT_EQ(chain.lastSource(), GitCredentialChain::Source::app);
+}
+
+TEST(GitCredentialChainIntegration, FetchesFromTheLoopbackServerInTheChainsOrder)
+{
+    using namespace Ravelsund::Testing;
+    QTemporaryDir dir;
+    const QString root = dir.path() + "/srv";
+    makeBareWithCommit(root + "/site.git", "main", {{"index.md", "# Start\n"}});
+    GitHttpServer server(root);
+    server.requireCredentials("anna", "tok-right");
+    const QString url = server.url("site.git");
+
+    // The user's helpers hold an outdated token; the application holds the right one.
+    TemporaryGitHome home;
+    home.setHelpers({home.writeHelper("helper.sh", "username=anna\\npassword=tok-old\\n")});
+    int fallbacks = 0;
+    GitCredentialChain chain(url, {}, [&] {
+        return ++fallbacks, std::optional<GitCredentials>({"anna", "tok-right"});
+    });
+
+    try {
+        GitRepository::clone(url, dir.path() + "/work", chain);
+        FAIL() << "the helper's outdated token must be refused";
+    } catch (const GitError &error) {
+        EXPECT_EQ(error.kind(), GitError::Kind::authentication);
+        EXPECT_FALSE(error.message().contains("tok-old"));
+    }
+    EXPECT_EQ(chain.lastSource(), GitCredentialChain::Source::gitHelper);
+    chain.rejected(); // the caller saw the refusal: the helpers drop the token
+    EXPECT_EQ(home.recorded().last(), "erase user=anna pass=" + TemporaryGitHome::hashOf("tok-old"));
+
+    home.setHelpers({}); // nothing left in the helpers: the application's token is used
+    GitRepository repo = GitRepository::clone(url, dir.path() + "/work2", chain);
+    EXPECT_EQ(fallbacks, 1);
+    EXPECT_EQ(chain.lastSource(), GitCredentialChain::Source::app);
+    EXPECT_EQ(readFile(dir.path() + "/work2", "index.md"), "# Start\n");
+
+    // Once the helpers know the right token it is cached and wins.
+    home.setHelpers({home.writeHelper("good.sh", "username=anna\\npassword=tok-right\\n")});
+    repo.fetch(chain);
+    repo.fetch(chain);
+    EXPECT_EQ(chain.lastSource(), GitCredentialChain::Source::gitHelper);
+    EXPECT_EQ(fallbacks, 1);
+    int gets = 0;
+    for (const QString &line : home.recorded())
+        gets += line.startsWith("get ");
+    EXPECT_EQ(gets, 2); // the first clone's ask and the first fetch's; the second fetch used the cache
 }
