@@ -1,0 +1,170 @@
+#include "Git/SiteUpload.h"
+
+#include "Foundation/FileError.h"
+#include "Git/GitCredentialProvider.h"
+#include "Git/GitError.h"
+#include "Git/GitRepository.h"
+#include "Git/RemoteAddress.h"
+#include "ProjectModel/SiteFolderCheck.h"
+#include "Tooling/SchemaGitignore.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QStringDecoder>
+
+namespace Ravelsund::SiteUpload {
+
+namespace {
+
+std::optional<QString> readUtf8(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    QString text = decoder.decode(file.readAll());
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) < 0 || !file.commit())
+        throw FileError(QStringLiteral(".gitignore schreiben: ") + file.errorString());
+}
+
+struct Rule
+{
+    QStringList equivalents; // lines (trimmed) that already cover it
+    QStringList lines;       // what is appended when none is there
+};
+
+} // namespace
+
+UploadError::UploadError(QString address)
+    : Error(QStringLiteral("Der Ordner ist schon mit %1 verbunden.").arg(RemoteAddress::redacted(address))),
+      m_address(std::move(address))
+{}
+
+std::optional<QString> withPrivateRules(const QString &text)
+{
+    static const std::vector<Rule> rules{
+        {{"node_modules", "node_modules/", "/node_modules", "/node_modules/"}, {"node_modules/"}},
+        {{"dist", "dist/", "/dist", "/dist/"}, {"dist/"}},
+        {{".env", "/.env", ".env*", "/.env*"}, {".env"}},
+        {{".env.*", "/.env.*", ".env*", "/.env*"}, {".env.*", "!.env.example"}},
+    };
+    QStringList present;
+    for (const QString &line : text.split(QLatin1Char('\n')))
+        present << line.trimmed();
+    QStringList missing;
+    for (const Rule &rule : rules) {
+        const bool covered = std::any_of(rule.equivalents.begin(), rule.equivalents.end(),
+                                         [&](const QString &e) { return present.contains(e); });
+        if (!covered)
+            missing << rule.lines;
+    }
+    if (missing.isEmpty())
+        return std::nullopt;
+    QString result = text;
+    if (!result.isEmpty() && !result.endsWith(QLatin1Char('\n')))
+        result += QLatin1Char('\n');
+    if (!result.isEmpty())
+        result += QLatin1Char('\n');
+    result += QStringLiteral("# Abhängigkeiten, Build-Ergebnis und Zugangsdaten nicht ins Repository\n");
+    result += missing.join(QLatin1Char('\n')) + QLatin1Char('\n');
+    return result;
+}
+
+Plan plan(const QString &folder)
+{
+    const SiteFolderCheck check = SiteFolderCheck::run(folder);
+    Plan plan;
+    plan.fixGitignore = check.gitignoreHidesSchemas;
+    plan.initRepository = !check.isGitRepository;
+    bool needsCommit = false;
+    if (check.isGitRepository && check.hasCommits) {
+        try {
+            const GitRepository repo = GitRepository::open(folder);
+            try {
+                needsCommit = !repo.changes().empty();
+            } catch (const GitError &) {
+                needsCommit = false;
+            }
+        } catch (const GitError &) {
+            needsCommit = false;
+        }
+    } else {
+        needsCommit = !check.hasCommits;
+    }
+    plan.commit = needsCommit || plan.fixGitignore;
+    plan.existingOrigin = check.originURL;
+    return plan;
+}
+
+QStringList run(const QString &folder, const QString &origin, const std::optional<GitCredentials> &credentials,
+                const QString &name, const QString &email)
+{
+    FixedGitCredentials provider(credentials);
+    return run(folder, origin, provider, name, email);
+}
+
+QStringList run(const QString &folder, const QString &origin, GitCredentialProvider &provider, const QString &name,
+                const QString &email)
+{
+    const Plan steps = plan(folder);
+    if (steps.existingOrigin && *steps.existingOrigin != origin)
+        throw UploadError(*steps.existingOrigin);
+
+    QStringList report;
+    const QString gitignorePath = folder + QStringLiteral("/.gitignore");
+    if (steps.fixGitignore) {
+        if (const std::optional<QString> text = readUtf8(gitignorePath)) {
+            if (const std::optional<QString> kept = SchemaGitignore::keepSchemas(*text)) {
+                writeBytes(gitignorePath, kept->toUtf8());
+                report << QStringLiteral(".gitignore angepasst: Schemas kommen mit ins Repository");
+            }
+        }
+    }
+    // Whatever gets committed here is published: dependencies, build output
+    // and secrets stay out of it.
+    if (steps.commit) {
+        // A file that is no UTF-8 is read and written back byte for byte.
+        QByteArray bytes;
+        if (QFile file(gitignorePath); file.open(QIODevice::ReadOnly))
+            bytes = file.readAll();
+        const std::optional<QString> utf8 = readUtf8(gitignorePath);
+        const QString text = utf8 ? *utf8 : QString::fromLatin1(bytes);
+        if (const std::optional<QString> extended = withPrivateRules(text)) {
+            writeBytes(gitignorePath, utf8 ? extended->toUtf8() : extended->toLatin1());
+            report << QStringLiteral(".gitignore ergänzt: node_modules/, dist/ und .env-Dateien bleiben draußen");
+        }
+    }
+
+    GitRepository repo = steps.initRepository ? GitRepository::initialize(folder, QStringLiteral("main"), false)
+                                              : GitRepository::open(folder);
+    if (steps.initRepository)
+        report << QStringLiteral("Git angelegt");
+    if (steps.commit) {
+        repo.commitAll(commitMessage, name, email);
+        report << QStringLiteral("Alle Dateien committet");
+    }
+    if (!steps.existingOrigin)
+        repo.setOrigin(origin);
+    const auto branch = [&repo]() -> std::optional<QString> {
+        const std::optional<QString> head = repo.headBranch();
+        return head == QLatin1String("HEAD") ? std::nullopt : head; // detached: no branch
+    };
+    const std::optional<QString> current = branch();
+    if (!current)
+        throw GitError(-1, QStringLiteral("Kein Branch ausgecheckt"), GitError::Kind::other);
+    repo.push(*current, *current, provider);
+    if (const std::optional<QString> after = branch())
+        repo.setUpstream(*after);
+    report << QStringLiteral("Hochgeladen nach ") + RemoteAddress::redacted(origin);
+    return report;
+}
+
+} // namespace Ravelsund::SiteUpload
