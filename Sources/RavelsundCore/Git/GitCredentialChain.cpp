@@ -1,0 +1,100 @@
+#include "Git/GitCredentialChain.h"
+
+#include "Git/GitCredentialHelper.h"
+
+#include <QCoroFuture>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace Ravelsund {
+
+GitCredentialChain::GitCredentialChain(QString url, QString folder, Fallback fallback)
+    : GitCredentialChain(
+          std::move(url), std::move(folder), std::move(fallback),
+          [](const QString &address, const QString &) { return GitCredentialHelper::fillBlocking(address); },
+          [](const GitCredentials &credentials, const QString &address, const QString &) {
+              GitCredentialHelper::rejectBlocking(credentials, address);
+          })
+{}
+
+GitCredentialChain::GitCredentialChain(QString url, QString folder, Fallback fallback, FillHelper fill,
+                                       RejectHelper reject)
+    : m_url(std::move(url)), m_folder(std::move(folder)), m_fallback(std::move(fallback)),
+      m_fillHelper(std::move(fill)), m_rejectHelper(std::move(reject))
+{}
+
+std::optional<GitCredentials> GitCredentialChain::credentials()
+{
+    {
+        std::lock_guard guard(m_lock);
+        if (m_cached) {
+            m_last = Last{*m_cached, Source::gitHelper};
+            return m_cached;
+        }
+    }
+    if (std::optional<GitCredentials> fromHelper = m_fillHelper(m_url, m_folder)) {
+        std::lock_guard guard(m_lock);
+        m_cached = fromHelper;
+        m_last = Last{*fromHelper, Source::gitHelper};
+        return fromHelper;
+    }
+    // The application's own token goes only where it may be sent: https, or
+    // plain http to this machine.
+    std::optional<GitCredentials> fromApp;
+    if (m_fallback && GitCredentials::maySendToken(m_url))
+        fromApp = m_fallback(); // an error passes to the caller, state untouched
+    std::lock_guard guard(m_lock);
+    if (fromApp)
+        m_last = Last{*fromApp, Source::app};
+    else
+        m_last.reset();
+    return fromApp;
+}
+
+std::optional<GitCredentials> GitCredentialChain::credentials([[maybe_unused]] const QString &address)
+{
+    return credentials();
+}
+
+void GitCredentialChain::rejected()
+{
+    std::optional<Last> taken;
+    {
+        std::lock_guard guard(m_lock);
+        taken = std::exchange(m_last, std::nullopt);
+        m_cached.reset();
+    }
+    if (taken && taken->source == Source::gitHelper)
+        m_rejectHelper(taken->credentials, m_url, m_folder);
+}
+
+QCoro::Task<std::optional<GitCredentials>> GitCredentialChain::credentialsAsync()
+{
+    auto future = QtConcurrent::run([this] { return credentials(); });
+    co_return co_await future;
+}
+
+QCoro::Task<> GitCredentialChain::rejectedAsync()
+{
+    auto future = QtConcurrent::run([this] { rejected(); });
+    co_await future;
+}
+
+std::optional<GitCredentialChain::Source> GitCredentialChain::lastSource() const
+{
+    std::lock_guard guard(m_lock);
+    return m_last ? std::optional(m_last->source) : std::nullopt;
+}
+
+std::optional<QString> GitCredentialChain::lastUsername() const
+{
+    std::lock_guard guard(m_lock);
+    return m_last ? std::optional(m_last->credentials.username) : std::nullopt;
+}
+
+std::optional<GitCredentials> GitCredentialChain::lastCredentials() const
+{
+    std::lock_guard guard(m_lock);
+    return m_last ? std::optional(m_last->credentials) : std::nullopt;
+}
+
+} // namespace Ravelsund

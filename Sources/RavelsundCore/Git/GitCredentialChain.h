@@ -1,0 +1,70 @@
+#pragma once
+
+#include "Git/GitCredentialProvider.h"
+#include "Git/GitCredentials.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+#include <functional>
+#include <mutex>
+#include <optional>
+
+namespace Ravelsund {
+
+// The credentials of one remote address, asked in this order: what the
+// user's git credential helpers gave earlier (cached), the helpers
+// themselves, then the application's own source (a stored or signed-in
+// token). Remembers where the last credentials came from, and forgets them
+// when the server refused them.
+//
+// credentials() and rejected() block while git runs; they are meant for the
+// repository's worker thread. The *Async forms run them on a worker for
+// callers on the GUI thread.
+class GitCredentialChain : public GitCredentialProvider
+{
+public:
+    enum class Source { gitHelper, app };
+
+    // The application's own source; may throw (a GitError for a missing
+    // keychain item, say), and the error reaches the caller unchanged.
+    using Fallback = std::function<std::optional<GitCredentials>()>;
+    using FillHelper = std::function<std::optional<GitCredentials>(const QString &url, const QString &folder)>;
+    using RejectHelper = std::function<void(const GitCredentials &, const QString &url, const QString &folder)>;
+
+    GitCredentialChain(QString url, QString folder, Fallback fallback);
+    // With other helper steps than `git credential fill` / `reject`.
+    GitCredentialChain(QString url, QString folder, Fallback fallback, FillHelper fill, RejectHelper reject);
+
+    const QString &url() const { return m_url; }
+
+    std::optional<GitCredentials> credentials();
+    // As the provider of a fetch or push: the same answer, whatever address
+    // the transfer talks to (it only asks for the remote's own address).
+    std::optional<GitCredentials> credentials(const QString &address) override;
+    void rejected();
+    QCoro::Task<std::optional<GitCredentials>> credentialsAsync();
+    QCoro::Task<> rejectedAsync();
+
+    std::optional<Source> lastSource() const;
+    std::optional<QString> lastUsername() const;
+    std::optional<GitCredentials> lastCredentials() const;
+
+private:
+    struct Last
+    {
+        GitCredentials credentials;
+        Source source;
+    };
+
+    QString m_url;
+    QString m_folder;
+    Fallback m_fallback;
+    FillHelper m_fillHelper;
+    RejectHelper m_rejectHelper;
+
+    mutable std::mutex m_lock; // guards the two members below, never held across a wait
+    std::optional<GitCredentials> m_cached;
+    std::optional<Last> m_last;
+};
+
+} // namespace Ravelsund
