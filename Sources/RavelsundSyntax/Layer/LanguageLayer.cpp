@@ -113,6 +113,14 @@ void normalize(std::vector<ByteRange> &ranges)
     ranges = std::move(joined);
 }
 
+// Where a byte offset of the old text lies in the new one.
+uint32_t editedByte(uint32_t byte, const TSInputEdit &edit)
+{
+    if (byte >= edit.old_end_byte)
+        return byte - edit.old_end_byte + edit.new_end_byte;
+    return std::min(byte, edit.start_byte);
+}
+
 bool intersects(const ByteRange &range, const std::vector<ByteRange> &ranges)
 {
     for (const ByteRange &other : ranges) {
@@ -164,6 +172,9 @@ struct LanguageLayer::Injection
     QString language;
     std::vector<ByteRange> ranges;
     uint32_t pattern = 0;
+    // From the first to the last node the match took: a change there can
+    // change the injection.
+    ByteRange extent;
 };
 
 struct LanguageLayer::Collected
@@ -215,8 +226,10 @@ std::vector<TSRange> LanguageLayer::rootRanges(const QString &text, const std::v
     const std::optional<Fence> fence = findFrontMatter(text);
     if (!fence)
         return {};
-    if (fence->contentEnd > fence->contentStart)
+    if (fence->contentEnd > fence->contentStart) {
         m_frontMatter = TextPosition::range(fence->contentStart, fence->contentEnd, lineStarts);
+        m_frontMatterEnd = TextPosition::byteOffset(fence->bodyStart);
+    }
     return {TextPosition::range(fence->bodyStart, text.size(), lineStarts)};
 }
 
@@ -243,6 +256,7 @@ void LanguageLayer::edit(const TSInputEdit &edit)
 {
     if (m_tree)
         ts_tree_edit(m_tree, &edit);
+    m_extent = {editedByte(m_extent.first, edit), editedByte(m_extent.second, edit)};
     for (auto &child : m_children)
         child->edit(edit);
 }
@@ -338,9 +352,10 @@ void LanguageLayer::resolveInjections(const QString &text, const std::vector<qsi
         normalize(region);
         const std::vector<ByteRange> changed = region;
         for (const auto &child : old) {
-            const ByteRange hull = child->hull();
-            if (intersects(hull, changed))
-                region.push_back(hull);
+            if (intersects(child->m_extent, changed)) {
+                region.push_back(child->m_extent);
+                region.push_back(child->hull());
+            }
         }
         normalize(region);
         found = findInjections(text, lineStarts, &region);
@@ -352,7 +367,7 @@ void LanguageLayer::resolveInjections(const QString &text, const std::vector<qsi
     std::vector<std::unique_ptr<LanguageLayer>> next;
     if (!whole) {
         for (auto &child : old) {
-            if (!intersects(child->hull(), region))
+            if (!intersects(child->m_extent, region) && !intersects(child->hull(), region))
                 next.push_back(std::move(child));
         }
     }
@@ -385,6 +400,7 @@ void LanguageLayer::resolveInjections(const QString &text, const std::vector<qsi
         try {
             if (!child)
                 child.reset(new LanguageLayer(configuration, m_provider, m_maxDepth, m_depth + 1));
+            child->m_extent = injection.extent;
             child->parse(text, lineStarts, ranges, changes, child->m_tree ? edit : nullptr);
         } catch (const SyntaxError &) {
             continue; // the injected text stays uncoloured
@@ -405,8 +421,10 @@ LanguageLayer::findInjections(const QString &text, const std::vector<qsizetype> 
 {
     std::vector<Injection> found;
     if (m_frontMatter) {
-        found.push_back(
-            Injection{QStringLiteral("typescript"), {{m_frontMatter->start_byte, m_frontMatter->end_byte}}, 0});
+        found.push_back(Injection{QStringLiteral("typescript"),
+                                  {{m_frontMatter->start_byte, m_frontMatter->end_byte}},
+                                  0,
+                                  {0, m_frontMatterEnd}});
     }
     const Query *query = m_configuration->injections.get();
     if (query && m_tree) {
@@ -433,8 +451,11 @@ LanguageLayer::findInjections(const QString &text, const std::vector<qsizetype> 
                 QString language = query->property(pattern, QStringLiteral("injection.language")).value_or(QString());
                 std::vector<std::pair<TSNode, uint32_t>> contents;
                 std::vector<uint32_t> anchors;
+                ByteRange extent{UINT32_MAX, 0};
                 for (uint16_t i = 0; i < match.capture_count; ++i) {
                     const TSQueryCapture &capture = match.captures[i];
+                    extent.first = std::min(extent.first, ts_node_start_byte(capture.node));
+                    extent.second = std::max(extent.second, ts_node_end_byte(capture.node));
                     if (contentCapture && capture.index == *contentCapture) {
                         contents.emplace_back(capture.node, capture.index);
                         continue;
@@ -488,6 +509,8 @@ LanguageLayer::findInjections(const QString &text, const std::vector<qsizetype> 
                 }
                 if (ranges.empty())
                     continue;
+                extent.first = std::min(extent.first, ranges.front().first);
+                extent.second = std::max(extent.second, ranges.back().second);
 
                 if (query->property(pattern, QStringLiteral("injection.combined"))) {
                     // Without other captures the whole layer would be one
@@ -500,10 +523,12 @@ LanguageLayer::findInjections(const QString &text, const std::vector<qsizetype> 
                     auto it = combined.find(key);
                     if (it == combined.end()) {
                         combined.emplace(std::move(key), found.size());
-                        found.push_back(Injection{language, std::move(ranges), pattern});
+                        found.push_back(Injection{language, std::move(ranges), pattern, extent});
                     } else {
-                        auto &target = found[it->second].ranges;
-                        target.insert(target.end(), ranges.begin(), ranges.end());
+                        Injection &target = found[it->second];
+                        target.ranges.insert(target.ranges.end(), ranges.begin(), ranges.end());
+                        target.extent = {std::min(target.extent.first, extent.first),
+                                         std::max(target.extent.second, extent.second)};
                     }
                     continue;
                 }
@@ -511,9 +536,15 @@ LanguageLayer::findInjections(const QString &text, const std::vector<qsizetype> 
                 auto it = byContent.find(key);
                 if (it == byContent.end()) {
                     byContent.emplace(key, found.size());
-                    found.push_back(Injection{language, std::move(ranges), pattern});
-                } else if (pattern < found[it->second].pattern) {
-                    found[it->second] = Injection{language, std::move(ranges), pattern};
+                    found.push_back(Injection{language, std::move(ranges), pattern, extent});
+                } else {
+                    // Both matches decide about this content.
+                    Injection &target = found[it->second];
+                    const ByteRange both{std::min(target.extent.first, extent.first),
+                                         std::max(target.extent.second, extent.second)};
+                    if (pattern < target.pattern)
+                        target = Injection{language, std::move(ranges), pattern, extent};
+                    target.extent = both;
                 }
             }
         }
@@ -572,7 +603,8 @@ void LanguageLayer::collect(uint32_t startByte, uint32_t endByte, const QString 
             }
             const TSQueryCapture &capture = match.captures[captureIndex];
             const QString &name = query->captureName(capture.index);
-            if (name.startsWith(u'_'))
+            // Helper captures of predicates and spell-check marks are no highlights.
+            if (name.startsWith(u'_') || name == u"spell" || name == u"nospell")
                 continue;
             const uint32_t s = ts_node_start_byte(capture.node);
             const uint32_t e = ts_node_end_byte(capture.node);

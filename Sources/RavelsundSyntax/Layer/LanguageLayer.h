@@ -90,6 +90,9 @@ private:
     TSTree *m_tree = nullptr;
     // The Astro front matter between the fences, parsed as a nested layer.
     std::optional<TSRange> m_frontMatter;
+    uint32_t m_frontMatterEnd = 0; // after the closing fence
+    // Of a nested layer: the extent of the match that injected it.
+    ByteRange m_extent{0, 0};
     std::vector<std::unique_ptr<LanguageLayer>> m_children;
 };
 
