@@ -64,7 +64,7 @@ void BM_FullParse(benchmark::State &state)
     SyntaxHighlighter highlighter(SyntaxLanguage::typescript);
     for (auto _ : state)
         highlighter.setText(source());
-    state.counters["KB"] = double(source().size() * 2) / 1024;
+    state.counters["characters"] = double(source().size());
 }
 BENCHMARK(BM_FullParse)->Unit(benchmark::kMillisecond);
 
