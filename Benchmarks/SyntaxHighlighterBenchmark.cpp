@@ -1,0 +1,114 @@
+// Speed of the syntax highlighter on a 200 KB TypeScript file: all tokens of
+// the file, and one keystroke's incremental update (the edit, then the tokens
+// of the lines it changed, as the editor's colouring asks for them).
+#include "SyntaxHighlighter.h"
+
+#include <benchmark/benchmark.h>
+
+using namespace Ravelsund;
+
+namespace {
+
+QString typeScriptSource(qsizetype minimumSize)
+{
+    static const QString chunk = QStringLiteral(R"(
+// Collection helpers, part %1 (Übersicht 😀)
+import { getCollection, type CollectionEntry } from "astro:content";
+
+export interface Post%1 {
+  title: string;
+  date: Date;
+  tags?: readonly string[];
+  draft: boolean;
+}
+
+const PAGE_SIZE_%1 = 10;
+
+export async function listPosts%1(tag: string | undefined, page = 1): Promise<Post%1[]> {
+  const entries: CollectionEntry<"blog">[] = await getCollection("blog", ({ data }) => !data.draft);
+  const filtered = entries.filter((entry) => (tag ? entry.data.tags?.includes(tag) : true));
+  filtered.sort((a, b) => b.data.date.valueOf() - a.data.date.valueOf());
+  console.log(`page ${page} of ${Math.ceil(filtered.length / PAGE_SIZE_%1)}`);
+  return filtered.slice((page - 1) * PAGE_SIZE_%1, page * PAGE_SIZE_%1).map((entry) => ({
+    title: entry.data.title,
+    date: new Date(entry.data.date),
+    tags: entry.data.tags ?? [],
+    draft: false,
+  }));
+}
+
+export class Paginator%1<T> {
+  private readonly items: T[];
+  constructor(items: T[], public size: number = PAGE_SIZE_%1) {
+    this.items = items;
+  }
+  get pages(): number {
+    return Math.max(1, Math.ceil(this.items.length / this.size));
+  }
+}
+)");
+    QString text;
+    for (int part = 1; text.size() < minimumSize; ++part)
+        text += chunk.arg(part);
+    return text;
+}
+
+const QString &source()
+{
+    static const QString text = typeScriptSource(200 * 1024);
+    return text;
+}
+
+void BM_FullParse(benchmark::State &state)
+{
+    SyntaxHighlighter highlighter(SyntaxLanguage::typescript);
+    for (auto _ : state)
+        highlighter.setText(source());
+    state.counters["characters"] = double(source().size());
+}
+BENCHMARK(BM_FullParse)->Unit(benchmark::kMillisecond);
+
+void BM_TokensWholeFile(benchmark::State &state)
+{
+    SyntaxHighlighter highlighter(SyntaxLanguage::typescript);
+    highlighter.setText(source());
+    qsizetype count = 0;
+    for (auto _ : state) {
+        const QList<SyntaxToken> tokens = highlighter.tokens();
+        count = tokens.size();
+        benchmark::DoNotOptimize(tokens.data());
+    }
+    state.counters["tokens"] = double(count);
+}
+BENCHMARK(BM_TokensWholeFile)->Unit(benchmark::kMillisecond);
+
+// Types a letter into an identifier in the middle of the file and deletes it
+// again: two keystrokes per iteration, each an edit plus the tokens of the
+// changed lines.
+void BM_Keystroke(benchmark::State &state)
+{
+    SyntaxHighlighter highlighter(SyntaxLanguage::typescript);
+    QString text = source();
+    highlighter.setText(text);
+    const qsizetype at = text.indexOf(QStringLiteral("filtered.sort"), text.size() / 2) + 3;
+    auto colourChanged = [&](const SyntaxOffsetSet &changed) {
+        for (const SyntaxRange &range : changed.ranges()) {
+            const qsizetype start = text.lastIndexOf(u'\n', std::max<qsizetype>(0, range.location - 1)) + 1;
+            qsizetype end = text.indexOf(u'\n', range.end());
+            end = end < 0 ? text.size() : end;
+            benchmark::DoNotOptimize(highlighter.tokens(SyntaxRange{start, end - start}).size());
+        }
+    };
+    for (auto _ : state) {
+        text.insert(at, u'x');
+        colourChanged(highlighter.applyEdit(text, SyntaxRange{at, 1}, 1));
+        text.remove(at, 1);
+        colourChanged(highlighter.applyEdit(text, SyntaxRange{at, 0}, -1));
+    }
+    state.SetItemsProcessed(state.iterations() * 2);
+}
+BENCHMARK(BM_Keystroke)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
