@@ -1,6 +1,7 @@
 #include "SiteStructure/EditDistance.h"
 
-#include <QTextBoundaryFinder>
+#include "Foundation/CharacterClusters.h"
+
 #include <algorithm>
 #include <numeric>
 
@@ -30,12 +31,11 @@ std::vector<QStringView> Characters::split(QStringView text)
             result.push_back(text.mid(i, 1));
         return result;
     }
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.data(), text.size());
-    qsizetype start = 0;
-    for (qsizetype next = finder.toNextBoundary(); next != -1; next = finder.toNextBoundary()) {
-        if (next > start)
-            result.push_back(text.mid(start, next - start));
-        start = next;
+    CharacterClusters clusters(text);
+    for (qsizetype position = 0; position < text.size();) {
+        const qsizetype end = clusters.next(position);
+        result.push_back(text.mid(position, end - position));
+        position = end;
     }
     return result;
 }
@@ -44,12 +44,10 @@ qsizetype Characters::count(QStringView text)
 {
     if (isSimple(text))
         return text.size();
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.data(), text.size());
+    CharacterClusters clusters(text);
     qsizetype count = 0;
-    while (finder.toNextBoundary() != -1) {
-        if (finder.position() > 0)
-            ++count;
-    }
+    for (qsizetype position = 0; position < text.size(); position = clusters.next(position))
+        ++count;
     return count;
 }
 
