@@ -73,7 +73,7 @@ std::optional<QString> suggestion(const QString &relative, const QString &resolv
         for (const QString &sibling : names) {
             if (qAbs(Characters::count(sibling) - nameLength) > limit)
                 continue; // cannot be within the limit
-            if (editDistance(sibling, name) <= limit) {
+            if (editDistance(sibling, name, limit) <= limit) {
                 ++candidates;
                 chosen = sibling;
             }

@@ -3,6 +3,7 @@
 #include "Foundation/CharacterClusters.h"
 
 #include <algorithm>
+#include <limits>
 #include <numeric>
 
 namespace Ravelsund {
@@ -53,37 +54,64 @@ qsizetype Characters::count(QStringView text)
 
 namespace {
 
-template <typename Unit> int levenshtein(const std::vector<Unit> &a, const std::vector<Unit> &b)
+// Levenshtein distance of two sequences (pointer and length each). A common
+// prefix and suffix do not change the distance and are skipped first; the
+// rows then only cover what differs. With a bound the answer is exact up to
+// the bound and some larger number beyond it, which lets the search stop
+// once every path exceeds it.
+template <typename Unit> int levenshtein(const Unit *a, qsizetype n, const Unit *b, qsizetype m, int bound)
 {
-    if (a.empty())
-        return int(b.size());
-    if (b.empty())
-        return int(a.size());
-    std::vector<int> row(b.size() + 1);
+    while (n > 0 && m > 0 && a[0] == b[0]) {
+        ++a;
+        ++b;
+        --n;
+        --m;
+    }
+    while (n > 0 && m > 0 && a[n - 1] == b[m - 1]) {
+        --n;
+        --m;
+    }
+    if (n == 0)
+        return int(m);
+    if (m == 0)
+        return int(n);
+    if (qAbs(n - m) > bound)
+        return bound + 1;
+
+    thread_local std::vector<int> row;
+    row.resize(size_t(m) + 1);
     std::iota(row.begin(), row.end(), 0);
-    for (size_t i = 1; i <= a.size(); ++i) {
+    for (qsizetype i = 1; i <= n; ++i) {
         int diagonal = row[0];
         row[0] = int(i);
-        for (size_t j = 1; j <= b.size(); ++j) {
-            const int above = row[j];
+        int smallest = row[0];
+        for (qsizetype j = 1; j <= m; ++j) {
+            const int above = row[size_t(j)];
             const int cost = a[i - 1] == b[j - 1] ? 0 : 1;
-            row[j] = std::min({above + 1, row[j - 1] + 1, diagonal + cost});
+            row[size_t(j)] = std::min({above + 1, row[size_t(j - 1)] + 1, diagonal + cost});
             diagonal = above;
+            smallest = std::min(smallest, row[size_t(j)]);
         }
+        if (smallest > bound)
+            return bound + 1;
     }
-    return row.back();
+    return row[size_t(m)];
 }
 
 } // namespace
 
+int editDistance(QStringView a, QStringView b, int bound)
+{
+    if (isSimple(a) && isSimple(b))
+        return levenshtein(a.utf16(), a.size(), b.utf16(), b.size(), bound);
+    const std::vector<QStringView> ca = Characters::split(a);
+    const std::vector<QStringView> cb = Characters::split(b);
+    return levenshtein(ca.data(), qsizetype(ca.size()), cb.data(), qsizetype(cb.size()), bound);
+}
+
 int editDistance(QStringView a, QStringView b)
 {
-    if (isSimple(a) && isSimple(b)) {
-        const std::vector<char16_t> ua(a.utf16(), a.utf16() + a.size());
-        const std::vector<char16_t> ub(b.utf16(), b.utf16() + b.size());
-        return levenshtein(ua, ub);
-    }
-    return levenshtein(Characters::split(a), Characters::split(b));
+    return editDistance(a, b, std::numeric_limits<int>::max() - 1);
 }
 
 } // namespace Ravelsund

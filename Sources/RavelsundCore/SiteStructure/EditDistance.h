@@ -21,5 +21,8 @@ qsizetype count(QStringView text);
 // substitution cost 1 each; one row of counters, time proportional to the
 // product of the lengths.
 int editDistance(QStringView a, QStringView b);
+// The same, exact as long as it is at most bound; beyond the bound the
+// answer is only some number above it. Cheaper for searches with a limit.
+int editDistance(QStringView a, QStringView b, int bound);
 
 } // namespace Ravelsund
