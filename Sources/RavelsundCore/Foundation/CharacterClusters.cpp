@@ -1,0 +1,53 @@
+#include "Foundation/CharacterClusters.h"
+
+#include <QTextBoundaryFinder>
+
+namespace Ravelsund {
+
+CharacterClusters::CharacterClusters(QStringView text) : m_text(text) {}
+
+CharacterClusters::~CharacterClusters() = default;
+
+qsizetype CharacterClusters::next(qsizetype position)
+{
+    const qsizetype n = m_text.size();
+    if (position >= n)
+        return n;
+    const char16_t unit = m_text[position].unicode();
+    if (unit < 0x80) {
+        if (position + 1 == n)
+            return n;
+        const char16_t following = m_text[position + 1].unicode();
+        if (following < 0x80 && !(unit == u'\r' && following == u'\n'))
+            return position + 1;
+    }
+    if (!m_finder) {
+        m_copy = m_text.toString();
+        m_finder = std::make_unique<QTextBoundaryFinder>(QTextBoundaryFinder::Grapheme, m_copy);
+    }
+    m_finder->setPosition(position);
+    const qsizetype end = m_finder->toNextBoundary();
+    return end <= position ? n : end;
+}
+
+bool isLineBreakCharacter(QStringView character)
+{
+    if (character.size() == 2)
+        return character[0] == u'\r' && character[1] == u'\n';
+    if (character.size() != 1)
+        return false;
+    switch (character[0].unicode()) {
+    case u'\n':
+    case u'\r':
+    case 0x0B:
+    case 0x0C:
+    case 0x85:
+    case 0x2028:
+    case 0x2029:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace Ravelsund
