@@ -2,6 +2,7 @@
 
 #include "ProjectModel/Field.h"
 #include "ProjectModel/JSONValue.h"
+#include "SiteStructure/LinkFinding.h"
 
 #include <QString>
 #include <array>
@@ -9,6 +10,8 @@
 #include <vector>
 
 namespace Ravelsund {
+
+class SiteRoutes;
 
 // The address of a node in a menu tree: [] is the root list, [i] the i-th
 // top-level node, [i, j] its j-th child, and so on.
@@ -37,6 +40,19 @@ public:
         IndexPath parent;
         int index = 0;
         friend bool operator==(const Target &, const Target &) = default;
+    };
+    struct Relinked
+    {
+        Object data;
+        std::vector<IndexPath> paths;
+        friend bool operator==(const Relinked &, const Relinked &) = default;
+    };
+    // A node whose link leads to a missing page or to a draft.
+    struct DeadLink
+    {
+        IndexPath path;
+        LinkFinding finding;
+        friend bool operator==(const DeadLink &, const DeadLink &) = default;
     };
     struct NodeAt
     {
@@ -80,8 +96,20 @@ public:
     std::optional<QString> linkField(int depth) const;
 
     // Menu links: the nodes that lead to the site's pages.
+    // Links are compared by the key of the address inside the site they
+    // lead to, so "/about" and "/about/" are the same page.
+    std::vector<IndexPath> placements(const QString &url, const Object &data, const SiteRoutes &routes) const;
     // The paths under which a node may be added, the root first.
     std::vector<IndexPath> parents(const Object &data) const;
+    // Appends a node for a page under a parent; nothing when the parent takes
+    // no children, its level has no label or link field, or the page is
+    // already linked directly under it.
+    std::optional<Moved> addLink(const QString &label, const QString &url, const IndexPath &under, const Object &data,
+                                 const SiteRoutes &routes) const;
+    // Points the links to an address at its new one, keeping their query or
+    // fragment; gives every node that linked to the old address.
+    Relinked relink(const QString &from, const QString &to, const Object &data, const SiteRoutes &routes) const;
+    std::vector<DeadLink> deadLinks(const Object &data, const SiteRoutes &routes) const;
     // The labels from the top down to the node, joined with " › ".
     QString trail(const IndexPath &path, const Object &data) const;
 
