@@ -1,0 +1,38 @@
+#pragma once
+
+#include "EntryDocuments/MarkdownNode.h"
+
+#include <QByteArray>
+#include <QString>
+#include <vector>
+
+namespace Ravelsund {
+
+// A Markdown text parsed into a tree: CommonMark with the strikethrough and
+// table extensions, no smart punctuation (quotes, dashes and dots stay as
+// typed). Owns the parser's tree; nodes handed out live as long as it does.
+class MarkdownDocument
+{
+public:
+    explicit MarkdownDocument(const QString &text);
+    ~MarkdownDocument();
+    MarkdownDocument(const MarkdownDocument &) = delete;
+    MarkdownDocument &operator=(const MarkdownDocument &) = delete;
+
+    MarkdownNode root() const { return MarkdownNode(m_root, this); }
+
+    // The UTF-8 text the tree was parsed from.
+    const QByteArray &source() const { return m_source; }
+
+private:
+    friend class MarkdownNode;
+    // The bytes of line `line` (from 1) without its line feed; empty when
+    // there is no such line.
+    QByteArrayView sourceLine(int line) const;
+
+    QByteArray m_source;
+    std::vector<qsizetype> m_lineStarts; // byte offset of each line
+    cmark_node *m_root = nullptr;
+};
+
+} // namespace Ravelsund

@@ -1,0 +1,137 @@
+#include "EntryDocuments/MarkdownSyntax.h"
+#include "EntryDocuments/TextPositions.h"
+
+#include <gtest/gtest.h>
+#include <ostream>
+
+using namespace Ravelsund;
+using Kind = StyleSpan::Kind;
+
+namespace Ravelsund {
+void PrintTo(const StyleSpan &span, std::ostream *out)
+{
+    static const char *names[] = {"heading", "strong", "emphasis", "strikethrough", "inlineCode", "codeBlock",
+                                  "link",    "image",  "quote",    "html",          "marker"};
+    *out << names[span.kind.tag];
+    if (span.kind.tag == Kind::Heading)
+        *out << span.kind.level;
+    *out << "(" << span.range.location << "," << span.range.length << ")";
+}
+} // namespace Ravelsund
+
+namespace {
+
+StyleSpan span(qsizetype location, qsizetype length, Kind kind)
+{
+    return {{location, length}, kind};
+}
+
+StyleSpan marker(qsizetype location, qsizetype length)
+{
+    return span(location, length, Kind::Marker);
+}
+
+struct SpanCase
+{
+    const char *name;
+    QString text;
+    std::vector<StyleSpan> spans;
+};
+
+void PrintTo(const SpanCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class MarkdownSpans : public ::testing::TestWithParam<SpanCase>
+{
+};
+
+TEST_P(MarkdownSpans, ColoursTheStructure)
+{
+    EXPECT_EQ(MarkdownSyntax::spans(GetParam().text), GetParam().spans);
+}
+
+const QString astral = QString::fromUtf8("\xF0\x9F\x98\x80"); // one character, two UTF-16 units
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MarkdownSpans,
+    ::testing::Values(
+        SpanCase{"empty", "", {}}, SpanCase{"atxHeading", "## Hi", {span(0, 5, Kind::heading(2)), marker(0, 3)}},
+        SpanCase{"underlinedHeading", "Hi\n==", {span(0, 5, Kind::heading(1))}},
+        SpanCase{"hashesAlone", "###", {span(0, 3, Kind::heading(3)), marker(0, 3)}},
+        SpanCase{"emphasis", "a *b* c", {span(2, 3, Kind::Emphasis), marker(2, 1), marker(4, 1)}},
+        SpanCase{"emphasisInsideStrong",
+                 "**a *b***",
+                 {span(0, 9, Kind::Strong), marker(0, 2), marker(7, 2), span(4, 3, Kind::Emphasis), marker(4, 1),
+                  marker(6, 1)}},
+        SpanCase{"strongInsideEmphasisSharingARun",
+                 "***a** b*",
+                 {span(0, 9, Kind::Emphasis), marker(0, 1), marker(8, 1), span(1, 5, Kind::Strong), marker(1, 2),
+                  marker(4, 2)}},
+        SpanCase{"strikethrough", "~~x~~", {span(0, 5, Kind::Strikethrough), marker(0, 2), marker(3, 2)}},
+        SpanCase{"link", "[a](http://x)", {span(0, 13, Kind::Link), marker(0, 1), marker(2, 11)}},
+        SpanCase{"linkWithoutText", "[](http://x)", {span(0, 12, Kind::Link)}},
+        SpanCase{"referenceLink", "[a][r]\n\n[r]: /x", {span(0, 6, Kind::Link), marker(0, 1), marker(2, 4)}},
+        SpanCase{"imageAltTextUnstyled", "![a *b*](i.png)", {span(0, 15, Kind::Image), marker(0, 2), marker(7, 8)}},
+        SpanCase{"inlineCodeDoubleTicks", "x `` a`b `` y", {span(2, 9, Kind::InlineCode), marker(2, 2), marker(9, 2)}},
+        SpanCase{"inlineCodeAfterEscapedTick", "\\``a`", {span(2, 3, Kind::InlineCode), marker(2, 1), marker(4, 1)}},
+        SpanCase{"fencedCodeBlock", "```js\na\n```\n", {span(0, 11, Kind::CodeBlock), marker(0, 5), marker(8, 3)}},
+        SpanCase{"emptyFencedCodeBlock", "~~~\n~~~", {span(0, 7, Kind::CodeBlock), marker(0, 3)}},
+        SpanCase{"indentedCodeBlock", "    code", {span(4, 4, Kind::CodeBlock)}},
+        SpanCase{"quoteOfTwoLines", "> a\n> b", {span(0, 7, Kind::Quote), marker(0, 2), marker(4, 2)}},
+        SpanCase{"quoteWithLazyLine", "> a\nb", {span(0, 5, Kind::Quote), marker(0, 2)}},
+        SpanCase{"quoteContinuedAfterSpaces", "> a\n  > b", {span(0, 9, Kind::Quote), marker(0, 2), marker(4, 4)}},
+        SpanCase{"indentedContinuationLine", "a\n   *b*", {span(5, 3, Kind::Emphasis), marker(5, 1), marker(7, 1)}},
+        SpanCase{"quoteContinuationWithBlanks",
+                 "> a\n>    *b*",
+                 {span(0, 12, Kind::Quote), marker(0, 2), marker(4, 5), span(9, 3, Kind::Emphasis), marker(9, 1),
+                  marker(11, 1)}},
+        SpanCase{"lazyLineInQuote",
+                 "> a\n`c`",
+                 {span(0, 7, Kind::Quote), marker(0, 2), span(4, 3, Kind::InlineCode), marker(4, 1), marker(6, 1)}},
+        SpanCase{"bulletItem", "- a", {marker(0, 2)}}, SpanCase{"orderedItem", "10) a", {marker(0, 4)}},
+        SpanCase{"thematicBreak", "***", {marker(0, 3)}},
+        SpanCase{"htmlBlockAndInline",
+                 "<div>\nx\n</div>\n\na <b>c</b>",
+                 {span(0, 14, Kind::HTML), span(18, 3, Kind::HTML), span(22, 4, Kind::HTML)}},
+        SpanCase{"astralBeforeNode", astral + " *a*", {span(3, 3, Kind::Emphasis), marker(3, 1), marker(5, 1)}},
+        SpanCase{"multiByteBeforeNode",
+                 QString::fromUtf8("\xC3\xBC\xE2\x82\xAC *a*"),
+                 {span(3, 3, Kind::Emphasis), marker(3, 1), marker(5, 1)}},
+        SpanCase{"quoteWithAstralText",
+                 "> " + astral + " *a*\n> b",
+                 {span(0, 12, Kind::Quote), marker(0, 2), marker(9, 2), span(5, 3, Kind::Emphasis), marker(5, 1),
+                  marker(7, 1)}},
+        SpanCase{"tableCells", "| *a* |\n|---|\n| b |", {span(2, 3, Kind::Emphasis), marker(2, 1), marker(4, 1)}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(TextPositions, ConvertsLinesAndUTF8ColumnsToUTF16Offsets)
+{
+    // "ä" is two bytes and one unit, the emoji four bytes and two units.
+    const TextPositions positions(QString::fromUtf8("a\xC3\xA4\xF0\x9F\x98\x80z\n\nlast"));
+    ASSERT_EQ(positions.lineCount(), 3);
+    EXPECT_EQ(positions.starts(), (std::vector<qsizetype>{0, 6, 7}));
+    struct
+    {
+        int line, column;
+        qsizetype offset;
+    } cases[] = {
+        {1, 1, 0},  {1, 2, 1},  {1, 4, 2},   {1, 8, 4}, {1, 9, 5}, // byte by byte across the characters
+        {1, 99, 5},                                                // past the line's end: its end
+        {1, 0, 0},  {2, 1, 6},  {3, 3, 9},                         // column before the first: the start
+        {4, 1, 11}, {0, 1, 11}, {-3, 2, 11},                       // no such line: the end of the text
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(positions.offset({c.line, c.column}), c.offset) << c.line << ":" << c.column;
+}
+
+TEST(TextPositions, EmptyTextHasOneEmptyLine)
+{
+    const TextPositions positions(QString{});
+    EXPECT_EQ(positions.lineCount(), 1);
+    EXPECT_EQ(positions.offset({1, 5}), 0);
+    EXPECT_EQ(positions.offset({2, 1}), 0);
+}
+
+} // namespace
