@@ -1,5 +1,5 @@
-#include "ProjectModel/JSONError.h"
 #include "ProjectModel/JSONValue.h"
+#include "ProjectModel/JSONError.h"
 
 #include <QHash>
 #include <cmath>
@@ -9,12 +9,15 @@ using namespace Ravelsund;
 
 namespace {
 
-struct WriteCase {
+struct WriteCase
+{
     const char *input;
     const char *written;
 };
 
-class JSONValueWriting : public ::testing::TestWithParam<WriteCase> {};
+class JSONValueWriting : public ::testing::TestWithParam<WriteCase>
+{
+};
 
 TEST_P(JSONValueWriting, WritesNumbersByTheIntegerRule)
 {
@@ -87,13 +90,16 @@ TEST(JSONValue, Accessors)
 
 namespace {
 
-struct TitleCase {
+struct TitleCase
+{
     const char *json;
     QStringList languages;
     std::optional<QString> title;
 };
 
-class JSONValueDisplayTitle : public ::testing::TestWithParam<TitleCase> {};
+class JSONValueDisplayTitle : public ::testing::TestWithParam<TitleCase>
+{
+};
 
 TEST_P(JSONValueDisplayTitle, FollowsKeysAndLanguages)
 {
@@ -109,8 +115,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TitleCase{R"({"title":{"fr":"Accueil","en":"Home"}})", {}, QStringLiteral("Home")},
                       TitleCase{R"({"title":{"it":"Ciao","es":"Hola"}})", {"fr"}, QStringLiteral("Hola")},
                       TitleCase{R"({"title":{"de":""},"label":"Menü"})", {}, QStringLiteral("Menü")},
-                      TitleCase{R"({"title":"  "})", {}, QStringLiteral("  ")},
-                      TitleCase{R"(["a"])", {}, std::nullopt}, TitleCase{R"("a")", {}, std::nullopt},
-                      TitleCase{R"({})", {}, std::nullopt}, TitleCase{R"({"x":"y"})", {}, std::nullopt}));
+                      TitleCase{R"({"title":"  "})", {}, QStringLiteral("  ")}, TitleCase{R"(["a"])", {}, std::nullopt},
+                      TitleCase{R"("a")", {}, std::nullopt}, TitleCase{R"({})", {}, std::nullopt},
+                      TitleCase{R"({"x":"y"})", {}, std::nullopt}));
 
 } // namespace

@@ -1,0 +1,93 @@
+#include "SiteStructure/AstroID.h"
+
+#include <QStringList>
+
+namespace Ravelsund {
+
+namespace {
+
+// The text after the last "." of the last "/"-separated component; empty when
+// that component has no "." or only a leading one.
+QString pathExtension(const QString &path)
+{
+    const qsizetype slash = path.lastIndexOf(u'/');
+    const QStringView name = QStringView(path).mid(slash + 1);
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot <= 0)
+        return {};
+    return name.mid(dot + 1).toString();
+}
+
+// Alphabetic in Unicode's sense: letters, letter numbers and the symbols that
+// carry Other_Alphabetic (the circled and squared Latin letters). The marks
+// among Other_Alphabetic are kept by the mark rule anyway.
+bool isAlphabetic(char32_t c)
+{
+    switch (QChar::category(c)) {
+    case QChar::Letter_Uppercase:
+    case QChar::Letter_Lowercase:
+    case QChar::Letter_Titlecase:
+    case QChar::Letter_Modifier:
+    case QChar::Letter_Other:
+    case QChar::Number_Letter:
+        return true;
+    default:
+        break;
+    }
+    return (c >= 0x24B6 && c <= 0x24E9) || (c >= 0x1F130 && c <= 0x1F149) || (c >= 0x1F150 && c <= 0x1F169) ||
+           (c >= 0x1F170 && c <= 0x1F189);
+}
+
+bool isKept(char32_t c)
+{
+    if (c == U'-' || c == U'_')
+        return true;
+    if (isAlphabetic(c))
+        return true;
+    switch (QChar::category(c)) {
+    case QChar::Number_DecimalDigit:
+    case QChar::Mark_NonSpacing:
+    case QChar::Mark_SpacingCombining:
+    case QChar::Mark_Enclosing:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+QString AstroID::slugify(const QString &segment)
+{
+    const QString lower = segment.toLower();
+    QString slug;
+    slug.reserve(lower.size());
+    for (char32_t c : lower.toUcs4()) {
+        if (c == U' ')
+            slug += u'-';
+        else if (isKept(c))
+            slug += QString::fromUcs4(&c, 1);
+    }
+    return slug;
+}
+
+QString AstroID::glob(const QString &path, const std::map<QString, JSONValue> &data)
+{
+    if (const auto it = data.find(QStringLiteral("slug")); it != data.end()) {
+        if (const auto slug = it->second.stringValue(); slug && !slug->isEmpty())
+            return *slug;
+    }
+    QString stem = path;
+    const QString extension = pathExtension(path);
+    if (!extension.isEmpty() && !path.endsWith(u'/'))
+        stem.chop(extension.size() + 1);
+    QStringList pieces = stem.split(u'/');
+    for (QString &piece : pieces)
+        piece = slugify(piece);
+    QString id = pieces.join(u'/');
+    if (id.endsWith(QLatin1String("/index")))
+        id.chop(6);
+    return id;
+}
+
+} // namespace Ravelsund

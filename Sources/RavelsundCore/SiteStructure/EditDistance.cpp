@@ -1,0 +1,117 @@
+#include "SiteStructure/EditDistance.h"
+
+#include "Foundation/CharacterClusters.h"
+
+#include <algorithm>
+#include <limits>
+#include <numeric>
+
+namespace Ravelsund {
+
+namespace {
+
+// ASCII text without a carriage return has one character per code unit; most
+// links and file names are like that, so they skip the boundary finder.
+bool isSimple(QStringView text)
+{
+    for (QChar c : text) {
+        if (c.unicode() >= 0x80 || c.unicode() == u'\r')
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::vector<QStringView> Characters::split(QStringView text)
+{
+    std::vector<QStringView> result;
+    if (isSimple(text)) {
+        result.reserve(text.size());
+        for (qsizetype i = 0; i < text.size(); ++i)
+            result.push_back(text.mid(i, 1));
+        return result;
+    }
+    CharacterClusters clusters(text);
+    for (qsizetype position = 0; position < text.size();) {
+        const qsizetype end = clusters.next(position);
+        result.push_back(text.mid(position, end - position));
+        position = end;
+    }
+    return result;
+}
+
+qsizetype Characters::count(QStringView text)
+{
+    if (isSimple(text))
+        return text.size();
+    CharacterClusters clusters(text);
+    qsizetype count = 0;
+    for (qsizetype position = 0; position < text.size(); position = clusters.next(position))
+        ++count;
+    return count;
+}
+
+namespace {
+
+// Levenshtein distance of two sequences (pointer and length each). A common
+// prefix and suffix do not change the distance and are skipped first; the
+// rows then only cover what differs. With a bound the answer is exact up to
+// the bound and some larger number beyond it, which lets the search stop
+// once every path exceeds it.
+template <typename Unit> int levenshtein(const Unit *a, qsizetype n, const Unit *b, qsizetype m, int bound)
+{
+    while (n > 0 && m > 0 && a[0] == b[0]) {
+        ++a;
+        ++b;
+        --n;
+        --m;
+    }
+    while (n > 0 && m > 0 && a[n - 1] == b[m - 1]) {
+        --n;
+        --m;
+    }
+    if (n == 0)
+        return int(m);
+    if (m == 0)
+        return int(n);
+    if (qAbs(n - m) > bound)
+        return bound + 1;
+
+    thread_local std::vector<int> row;
+    row.resize(size_t(m) + 1);
+    std::iota(row.begin(), row.end(), 0);
+    for (qsizetype i = 1; i <= n; ++i) {
+        int diagonal = row[0];
+        row[0] = int(i);
+        int smallest = row[0];
+        for (qsizetype j = 1; j <= m; ++j) {
+            const int above = row[size_t(j)];
+            const int cost = a[i - 1] == b[j - 1] ? 0 : 1;
+            row[size_t(j)] = std::min({above + 1, row[size_t(j - 1)] + 1, diagonal + cost});
+            diagonal = above;
+            smallest = std::min(smallest, row[size_t(j)]);
+        }
+        if (smallest > bound)
+            return bound + 1;
+    }
+    return row[size_t(m)];
+}
+
+} // namespace
+
+int editDistance(QStringView a, QStringView b, int bound)
+{
+    if (isSimple(a) && isSimple(b))
+        return levenshtein(a.utf16(), a.size(), b.utf16(), b.size(), bound);
+    const std::vector<QStringView> ca = Characters::split(a);
+    const std::vector<QStringView> cb = Characters::split(b);
+    return levenshtein(ca.data(), qsizetype(ca.size()), cb.data(), qsizetype(cb.size()), bound);
+}
+
+int editDistance(QStringView a, QStringView b)
+{
+    return editDistance(a, b, std::numeric_limits<int>::max() - 1);
+}
+
+} // namespace Ravelsund

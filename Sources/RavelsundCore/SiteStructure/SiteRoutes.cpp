@@ -1,0 +1,328 @@
+#include "SiteStructure/SiteRoutes.h"
+
+#include "Foundation/SiteFiles.h"
+#include "Foundation/TextOrder.h"
+#include "SiteStructure/EditDistance.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <algorithm>
+#include <cmath>
+
+namespace Ravelsund {
+
+namespace {
+
+QString entryReference(const QString &collection, const QString &id)
+{
+    return collection + u'/' + id;
+}
+
+// The lower-cased extension of a file name: what follows its last "."; none
+// for a name without one or whose only "." comes first.
+QString lowerExtension(QStringView name)
+{
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot <= 0)
+        return {};
+    return name.mid(dot + 1).toString().toLower();
+}
+
+// Whether the page's source calls getEntry with the collection and the
+// identifier as literal arguments (any of the three quote characters).
+bool pageReads(const QString &text, const QString &collection, const QString &id)
+{
+    const QString quote = QStringLiteral("['\"`]");
+    const QRegularExpression re(QStringLiteral("getEntry\\(\\s*") + quote + QRegularExpression::escape(collection) +
+                                    quote + QStringLiteral("\\s*,\\s*") + quote + QRegularExpression::escape(id) +
+                                    quote,
+                                QRegularExpression::UseUnicodePropertiesOption);
+    return re.match(text).hasMatch();
+}
+
+// The text of a data field as a placeholder value: texts as they are, whole
+// numbers without a fraction, other numbers in their shortest form.
+std::optional<QString> placeholderText(const JSONValue &value)
+{
+    if (const auto text = value.stringValue())
+        return *text;
+    if (const auto number = value.numberValue()) {
+        const double x = *number;
+        if (std::trunc(x) == x && std::abs(x) < 9.2e18)
+            return QString::number(qint64(x));
+        return QString::fromLatin1(jsonNumber(x));
+    }
+    return std::nullopt;
+}
+
+QString lastSegment(const QString &value)
+{
+    const QStringList pieces = value.split(u'/', Qt::SkipEmptyParts);
+    return pieces.isEmpty() ? value : pieces.last();
+}
+
+} // namespace
+
+QString SiteRoutes::key(const QString &url)
+{
+    qsizetype end = url.size();
+    while (end > 0 && url[end - 1] == u'/')
+        --end;
+    if (end == 0)
+        return QStringLiteral("/");
+    return url.left(end);
+}
+
+QStringList SiteRoutes::files(const QString &folder, const QString &siteRoot)
+{
+    // The folder has to lie inside the site also when a link leads it
+    // elsewhere; links inside it are not followed.
+    const QString canonicalRoot = QFileInfo(siteRoot).canonicalFilePath();
+    const QString canonicalFolder = QFileInfo(folder).canonicalFilePath();
+    if (canonicalRoot.isEmpty() || canonicalFolder.isEmpty() ||
+        !(canonicalFolder + u'/').startsWith(canonicalRoot + u'/'))
+        return {};
+    if (!QFileInfo(folder).isDir())
+        return {};
+
+    const QString prefix = QDir(folder).absolutePath() + u'/';
+    QStringList result;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoSymLinks | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QFileInfo info = it.fileInfo();
+        if (!info.isFile() || info.isSymLink())
+            continue;
+        if (info.fileName() == QLatin1String(".DS_Store"))
+            continue;
+        const QString absolute = QDir::cleanPath(info.absoluteFilePath());
+        if (!absolute.startsWith(prefix))
+            continue;
+        result.append(absolute.mid(prefix.size()));
+    }
+    std::sort(result.begin(), result.end(), TextOrder::codePointLess);
+    return result;
+}
+
+void SiteRoutes::scanPages(const QString &siteRoot)
+{
+    static const QSet<QString> pageExtensions{"astro", "md", "mdx", "html", "markdown"};
+    static const QSet<QString> endpointExtensions{"js", "ts", "mjs", "mts"};
+
+    for (const QString &relative : files(siteRoot + QStringLiteral("/src/pages"), siteRoot)) {
+        QStringList segments = relative.split(u'/', Qt::SkipEmptyParts);
+        if (segments.isEmpty() ||
+            std::any_of(segments.begin(), segments.end(), [](const QString &piece) { return piece.startsWith(u'_'); }))
+            continue;
+        const QString extension = lowerExtension(segments.last());
+        const bool isPage = pageExtensions.contains(extension);
+        if (!isPage && !endpointExtensions.contains(extension))
+            continue;
+        QString name = segments.takeLast();
+        name.chop(extension.size() + 1);
+        if (!(isPage && name == QLatin1String("index")))
+            segments.append(name);
+        const QString route = u'/' + segments.join(u'/');
+        const QString pageFile = QStringLiteral("src/pages/") + relative;
+
+        if (route.contains(u'[')) {
+            m_dynamicRoutes.append(route);
+            if (isPage)
+                m_dynamicPageFiles.insert(route, pageFile);
+            continue;
+        }
+        const QString k = key(route);
+        m_targets.insert(k, isPage ? Target::page() : Target::file());
+        if (isPage)
+            m_pageFiles.insert(k, pageFile);
+    }
+}
+
+void SiteRoutes::scanPublic(const QString &siteRoot)
+{
+    for (const QString &relative : files(siteRoot + QStringLiteral("/public"), siteRoot)) {
+        m_targets.insert(key(u'/' + relative), Target::file());
+        if (relative == QLatin1String("index.html") || relative.endsWith(QLatin1String("/index.html")))
+            m_targets.insert(key(u'/' + relative.chopped(10)), Target::page());
+    }
+}
+
+const SiteI18n *SiteRoutes::languagesFor(const ProjectConfig::Collection &collection) const
+{
+    if (collection.i18n.has_value() && !*collection.i18n)
+        return nullptr;
+    return m_i18n ? &*m_i18n : nullptr;
+}
+
+std::optional<QString> SiteRoutes::expand(const QString &pattern, const Entry &entry, const SiteI18n *languages) const
+{
+    QString result;
+    qsizetype pos = 0;
+    while (pos < pattern.size()) {
+        const qsizetype open = pattern.indexOf(u'{', pos);
+        if (open < 0) {
+            result += QStringView(pattern).mid(pos);
+            break;
+        }
+        const qsizetype close = pattern.indexOf(u'}', open + 1);
+        if (close < 0) {
+            result += QStringView(pattern).mid(pos);
+            break;
+        }
+        result += QStringView(pattern).mid(pos, open - pos);
+
+        const QString inner = pattern.mid(open + 1, close - open - 1);
+        const qsizetype bar = inner.indexOf(u'|');
+        const QString name = bar < 0 ? inner : inner.left(bar);
+        const QString modifier = bar < 0 ? QString() : inner.mid(bar + 1);
+        // {|last}: the name is "last" and there is no modifier.
+        const bool nameEmpty = name.isEmpty();
+        const QString placeholder = nameEmpty ? modifier : name;
+        const QString effectiveModifier = nameEmpty ? QString() : modifier;
+
+        QString value;
+        if (placeholder == QLatin1String("id")) {
+            value = entry.id;
+        } else {
+            const auto field = entry.data.find(placeholder);
+            if (field == entry.data.end())
+                return std::nullopt;
+            const auto text = placeholderText(field->second);
+            if (!text)
+                return std::nullopt;
+            value = *text;
+        }
+        if (value.isEmpty())
+            return std::nullopt;
+
+        if (effectiveModifier.isEmpty()) {
+        } else if (effectiveModifier == QLatin1String("last")) {
+            value = lastSegment(value);
+        } else if (effectiveModifier == QLatin1String("nolocale")) {
+            if (languages)
+                value = languages->strippingLocale(value);
+        } else {
+            return std::nullopt;
+        }
+        result += value;
+        pos = close + 1;
+    }
+
+    if (languages) {
+        const QString language = languages->language(entry.id, entry.data, QStringLiteral("lang"));
+        if (language != languages->defaultLocale || languages->prefixDefaultLocale)
+            result = u'/' + language + result;
+    }
+    return result;
+}
+
+SiteRoutes::SiteRoutes(const QString &siteRoot, const ProjectConfig &config, const std::vector<Entry> &entries,
+                       std::optional<AstroSettings> settings, const QSet<QString> &customIDs)
+    : m_settings(settings ? std::move(*settings) : AstroSettings::load(siteRoot))
+{
+    static const QRegularExpression placeholderPattern(QStringLiteral("\\{[^}]*\\}"));
+
+    m_extraPatterns = config.extraUrls;
+    QStringList custom(customIDs.begin(), customIDs.end());
+    std::sort(custom.begin(), custom.end(), TextOrder::codePointLess);
+    for (const QString &name : custom) {
+        const auto it = config.collections.find(name);
+        if (it == config.collections.end() || !it->second.url || !it->second.url->contains(QLatin1String("{id")))
+            continue;
+        QString pattern = *it->second.url;
+        pattern.replace(placeholderPattern, QStringLiteral("**"));
+        m_extraPatterns.append(pattern);
+    }
+
+    m_i18n = config.i18n ? config.i18n : m_settings.i18n;
+    m_patterns = config.collections;
+
+    scanPages(siteRoot);
+    scanPublic(siteRoot);
+
+    QHash<QString, std::optional<QString>> pageTexts; // page files read so far
+    for (const Entry &entry : entries) {
+        const auto it = m_patterns.find(entry.collection);
+        if (it == m_patterns.end() || !it->second.url)
+            continue;
+        const QString &pattern = *it->second.url;
+        if (customIDs.contains(entry.collection) && pattern.contains(QLatin1String("{id")))
+            continue;
+        const QString reference = entryReference(entry.collection, entry.id);
+        const auto url = expand(pattern, entry, languagesFor(it->second));
+        if (!url) {
+            m_unresolved.append(reference);
+            continue;
+        }
+        const QString k = key(*url);
+        m_entryKeys.insert(reference, k);
+
+        const auto target = m_targets.constFind(k);
+        if (target == m_targets.constEnd()) {
+            const auto draft = entry.data.find(QStringLiteral("draft"));
+            const bool isDraft = draft != entry.data.end() && draft->second.isBool() && draft->second.toBool();
+            m_targets.insert(k, Target::entry(entry.collection, entry.id, isDraft));
+            continue;
+        }
+        if (target->kind != Target::Kind::Page)
+            continue;
+        const auto page = m_pageFiles.constFind(k);
+        if (page == m_pageFiles.constEnd())
+            continue;
+        auto text = pageTexts.constFind(*page);
+        if (text == pageTexts.constEnd())
+            text = pageTexts.insert(*page, SiteFiles::readUtf8(siteRoot + u'/' + *page));
+        if (!*text || !pageReads(**text, entry.collection, entry.id))
+            m_shadowedEntries.insert(reference, *page);
+    }
+
+    m_keyLengths.reserve(m_targets.size());
+    for (auto it = m_targets.constBegin(); it != m_targets.constEnd(); ++it)
+        m_keyLengths.emplace_back(it.key(), Characters::count(it.key()));
+}
+
+QString SiteRoutes::written(const QString &key) const
+{
+    const auto target = m_targets.constFind(key);
+    if (target != m_targets.constEnd() && target->kind == Target::Kind::File)
+        return key;
+    if (key == QLatin1String("/") || m_settings.trailingSlash == AstroSettings::TrailingSlash::Never)
+        return key;
+    return key + u'/';
+}
+
+std::optional<QString> SiteRoutes::urlOfEntry(const QString &collection, const QString &id) const
+{
+    const auto it = m_entryKeys.constFind(entryReference(collection, id));
+    if (it == m_entryKeys.constEnd())
+        return std::nullopt;
+    return written(*it);
+}
+
+std::optional<QString> SiteRoutes::url(const Entry &entry) const
+{
+    const auto it = m_patterns.find(entry.collection);
+    if (it == m_patterns.end() || !it->second.url)
+        return std::nullopt;
+    const auto url = expand(*it->second.url, entry, languagesFor(it->second));
+    if (!url)
+        return std::nullopt;
+    const QString k = key(*url);
+    if (k == QLatin1String("/") || m_settings.trailingSlash == AstroSettings::TrailingSlash::Never)
+        return k;
+    return k + u'/';
+}
+
+std::optional<QString> SiteRoutes::pageFile(const QString &url) const
+{
+    const auto it = m_pageFiles.constFind(key(url));
+    if (it == m_pageFiles.constEnd())
+        return std::nullopt;
+    return *it;
+}
+
+} // namespace Ravelsund
