@@ -4,35 +4,59 @@
 
 #include <algorithm>
 #include <span>
+#include <vector>
 
 namespace Ravelsund::SitePages {
 
 namespace {
 
-bool matchSegments(std::span<const QString> route, std::span<const QString> url)
+// Matches route segments from r on against URL segments from u on. Results
+// are remembered per (r, u), so several rest parameters stay polynomial.
+class RouteMatcher
 {
-    if (route.empty())
-        return url.empty();
-    const QString &segment = route.front();
-    const auto restOfRoute = route.subspan(1);
-    if (segment.startsWith(QLatin1String("[[..."))) {
-        for (size_t taken = 0; taken <= url.size(); ++taken)
-            if (matchSegments(restOfRoute, url.subspan(taken)))
-                return true;
-        return false;
+public:
+    RouteMatcher(const QStringList &route, const QStringList &url)
+        : m_route(route), m_url(url), m_memo(size_t(route.size() + 1) * size_t(url.size() + 1), -1)
+    {}
+
+    bool matches(qsizetype r, qsizetype u)
+    {
+        signed char &known = m_memo[size_t(r) * size_t(m_url.size() + 1) + size_t(u)];
+        if (known < 0)
+            known = compute(r, u) ? 1 : 0;
+        return known == 1;
     }
-    if (segment.startsWith(QLatin1String("[..."))) {
-        for (size_t taken = 1; taken <= url.size(); ++taken)
-            if (matchSegments(restOfRoute, url.subspan(taken)))
-                return true;
-        return false;
+
+private:
+    bool compute(qsizetype r, qsizetype u)
+    {
+        const qsizetype left = m_url.size() - u;
+        if (r == m_route.size())
+            return left == 0;
+        const QString &segment = m_route.at(r);
+        if (segment.startsWith(QLatin1String("[[..."))) {
+            for (qsizetype taken = 0; taken <= left; ++taken)
+                if (matches(r + 1, u + taken))
+                    return true;
+            return false;
+        }
+        if (segment.startsWith(QLatin1String("[..."))) {
+            for (qsizetype taken = 1; taken <= left; ++taken)
+                if (matches(r + 1, u + taken))
+                    return true;
+            return false;
+        }
+        if (left == 0)
+            return false;
+        if (!segment.startsWith(QLatin1Char('[')) && segment != m_url.at(u))
+            return false;
+        return matches(r + 1, u + 1);
     }
-    if (url.empty())
-        return false;
-    if (!segment.startsWith(QLatin1Char('[')) && segment != url.front())
-        return false;
-    return matchSegments(restOfRoute, url.subspan(1));
-}
+
+    const QStringList &m_route;
+    const QStringList &m_url;
+    std::vector<signed char> m_memo;
+};
 
 void insert(std::vector<SitePageNode> &nodes, std::span<const QString> segments, const QString &prefix,
             const SitePage &page)
@@ -58,8 +82,7 @@ bool matches(const QString &url, const QString &route)
 {
     const QStringList urlSegments = url.split(QLatin1Char('/'), Qt::SkipEmptyParts);
     const QStringList routeSegments = route.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    return matchSegments(std::span<const QString>(routeSegments.cbegin(), routeSegments.cend()),
-                         std::span<const QString>(urlSegments.cbegin(), urlSegments.cend()));
+    return RouteMatcher(routeSegments, urlSegments).matches(0, 0);
 }
 
 std::vector<SitePageNode> tree(const std::vector<SitePage> &pages)

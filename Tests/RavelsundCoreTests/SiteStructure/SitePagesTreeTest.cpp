@@ -42,6 +42,16 @@ INSTANTIATE_TEST_SUITE_P(
                       RouteCase{"/de/blog/x/", "/[lang]/blog/[slug]", true},
                       RouteCase{"/x/y/z", "/[...a]/[...b]/z", true}));
 
+TEST(SitePagesMatchingLimits, ManyRestParametersStayFast)
+{
+    // Without remembering partial results this takes C(40, 8) steps.
+    QString url;
+    for (int i = 0; i < 40; ++i)
+        url += QString("/s%1").arg(i);
+    EXPECT_FALSE(SitePages::matches(url, "/[...a]/[...b]/[...c]/[...d]/[...e]/[...f]/[...g]/[...h]/nowhere"));
+    EXPECT_TRUE(SitePages::matches(url, "/[...a]/[...b]/[...c]/[...d]/[...e]/[...f]/[...g]/[...h]/s39"));
+}
+
 TEST(SitePagesTree, NodesFollowURLSegments)
 {
     const std::vector<SitePage> pages{page("/blog"),   page("/"),  page("/blog/a"),
