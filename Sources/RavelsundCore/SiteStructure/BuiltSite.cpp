@@ -3,6 +3,7 @@
 #include "Foundation/SiteFiles.h"
 #include "Foundation/TextOrder.h"
 #include "SiteStructure/PageSources.h"
+#include "SiteStructure/SiteRoutes.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -17,13 +18,6 @@ namespace Ravelsund::BuiltSite {
 namespace {
 
 constexpr qint64 sniffBytes = 8192;
-
-QString urlKey(QString url) // SWAP-FOR-SITEROUTES-KEY
-{
-    while (url.endsWith(QLatin1Char('/')))
-        url.chop(1);
-    return url.isEmpty() ? QStringLiteral("/") : url;
-}
 
 // Decodes the five entities a title may carry in a single left-to-right
 // pass, so "&amp;lt;" stays the visible text "&lt;".
@@ -115,7 +109,7 @@ std::vector<Page> pages(const QString &folder)
             url = QLatin1Char('/') + relative.chopped(5);
             flat = true;
         }
-        url = urlKey(url);
+        url = SiteRoutes::key(url);
         if (url == QLatin1String("/404"))
             continue;
 

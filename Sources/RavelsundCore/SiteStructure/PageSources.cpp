@@ -217,6 +217,19 @@ std::map<QString, QString> match(const std::map<QString, QString> &pages, const 
 {
     const auto candidates = candidateShingles(siteRoot, folders);
 
+    // Which candidates hold a shingle: each page then meets only the
+    // candidates it shares shingles with.
+    std::vector<const QString *> paths;
+    std::vector<qsizetype> sizes;
+    QHash<QString, std::vector<int>> holders;
+    for (const auto &[path, set] : candidates) {
+        const int index = int(paths.size());
+        paths.push_back(&path);
+        sizes.push_back(set.size());
+        for (const QString &shingle : set)
+            holders[shingle].push_back(index);
+    }
+
     struct Hit
     {
         QString path;
@@ -225,21 +238,28 @@ std::map<QString, QString> match(const std::map<QString, QString> &pages, const 
     std::map<QString, std::vector<Hit>> hits;
     std::map<QString, qsizetype> coveredPages;
 
+    std::vector<qsizetype> common(paths.size(), 0);
+    std::vector<int> touched;
     for (const auto &[url, text] : pages) {
         const Shingles page = shingles({text});
-        if (page.isEmpty())
-            continue;
-        for (const auto &[path, candidate] : candidates) {
-            qsizetype common = 0;
-            for (const QString &shingle : candidate)
-                if (page.contains(shingle))
-                    ++common;
-            // common / size >= 0.8, without rounding
-            if (common * 5 >= qsizetype(candidate.size()) * 4) {
-                hits[url].push_back({path, common});
-                ++coveredPages[path];
-            }
+        for (const QString &shingle : page) {
+            const auto found = holders.constFind(shingle);
+            if (found == holders.cend())
+                continue;
+            for (int index : *found)
+                if (common[index]++ == 0)
+                    touched.push_back(index);
         }
+        std::sort(touched.begin(), touched.end());
+        for (int index : touched) {
+            // common / size >= 0.8, without rounding
+            if (common[index] * 5 >= sizes[index] * 4) {
+                hits[url].push_back({*paths[index], common[index]});
+                ++coveredPages[*paths[index]];
+            }
+            common[index] = 0;
+        }
+        touched.clear();
     }
 
     const qsizetype pageCount = qsizetype(pages.size());

@@ -1,5 +1,6 @@
 #include "ProjectModel/SiteFolderCheck.h"
 #include "Components/ComponentLibrary.h"
+#include "Support/FixtureSites.h"
 #include "Support/GitTestTools.h"
 #include "Tooling/AstroRequirements.h"
 #include "Tooling/SchemaGitignore.h"
@@ -46,6 +47,28 @@ TEST(SiteFolderCheck, AnAstroSiteWithoutGit)
     const auto check = SiteFolderCheck::run(dir.path());
     EXPECT_EQ(check, expected);
     EXPECT_TRUE(check.canOpen());
+}
+
+TEST(SiteFolderCheck, TheFixtureBlogSiteAndAFreshCopyWithoutSchemas)
+{
+    // The fixture keeps its schemas in the repository (".astro/*" with
+    // "!.astro/collections/").
+    const QString blog = QStringLiteral(RAVELSUND_FIXTURES_DIR "/Sites/blog");
+    const auto check = SiteFolderCheck::run(blog);
+    EXPECT_TRUE(check.isAstro);
+    EXPECT_EQ(check.schemaCount, 2);
+    EXPECT_FALSE(check.gitignoreHidesSchemas);
+    EXPECT_TRUE(check.hasContentConfig);
+    EXPECT_TRUE(check.canOpen());
+
+    // A copy without the generated folder and dependencies waits for its schemas.
+    QTemporaryDir copy;
+    QString reason;
+    ASSERT_TRUE(Testing::copyFixtureSite("blog", copy.path(), false, &reason)) << reason.toStdString();
+    const auto fresh = SiteFolderCheck::run(copy.path());
+    EXPECT_EQ(fresh.schemaCount, 0);
+    EXPECT_FALSE(fresh.hasDependencies);
+    EXPECT_FALSE(fresh.canOpen());
 }
 
 TEST(SiteFolderCheck, GitRepositories)

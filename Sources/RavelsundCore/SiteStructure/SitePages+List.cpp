@@ -1,0 +1,97 @@
+#include "SiteStructure/SitePages.h"
+
+#include "Foundation/TextOrder.h"
+#include "SiteStructure/SiteRoutes.h"
+
+#include <QStringList>
+
+#include <algorithm>
+#include <map>
+
+namespace Ravelsund::SitePages {
+
+std::vector<SitePage> list(const SiteRoutes &routes, const std::vector<EntryPage> &entries,
+                           const std::optional<std::vector<BuiltSite::Page>> &built)
+{
+    std::map<QString, SitePage> pages;
+
+    // Page files.
+    for (auto target = routes.targets().cbegin(); target != routes.targets().cend(); ++target) {
+        if (target.value().kind != SiteRoutes::Target::Kind::Page)
+            continue;
+        const auto file = routes.pageFiles().constFind(target.key());
+        if (file == routes.pageFiles().cend())
+            continue;
+        pages[target.key()] =
+            SitePage{target.key(), std::nullopt, SitePage::File{file.value()}, SitePage::BuildState::unknown};
+    }
+
+    // Entries, where no page file or earlier entry has the address.
+    QStringList entryKeys;
+    for (const EntryPage &entry : entries) {
+        const QString key = SiteRoutes::key(entry.url);
+        entryKeys << key;
+        if (pages.count(key))
+            continue;
+        pages[key] = SitePage{key, entry.title, SitePage::Entry{entry.collection, entry.path, entry.draft},
+                              SitePage::BuildState::unknown};
+    }
+
+    // Built pages; a flat page "x" stands for a listed "x.html".
+    std::vector<BuiltSite::Page> adjusted;
+    QStringList builtURLs;
+    if (built) {
+        for (BuiltSite::Page page : *built) {
+            if (page.flat && !pages.count(page.url) && pages.count(page.url + QLatin1String(".html"))) {
+                page.url += QLatin1String(".html");
+                page.flat = false;
+            }
+            builtURLs << page.url;
+            adjusted.push_back(std::move(page));
+        }
+    }
+
+    // Dynamic routes that no entry or built page fills.
+    const QStringList candidates = entryKeys + builtURLs;
+    for (auto dynamic = routes.dynamicPageFiles().cbegin(); dynamic != routes.dynamicPageFiles().cend(); ++dynamic) {
+        const QString &route = dynamic.key();
+        const QString &file = dynamic.value();
+        const bool filled = std::any_of(candidates.cbegin(), candidates.cend(),
+                                        [&](const QString &url) { return matches(url, route); });
+        if (!filled)
+            pages[route] = SitePage{route, std::nullopt, SitePage::Dynamic{file}, SitePage::BuildState::unknown};
+    }
+
+    if (built) {
+        std::map<QString, const BuiltSite::Page *> byURL;
+        for (const BuiltSite::Page &page : adjusted)
+            byURL.emplace(page.url, &page); // the first of equal URLs counts
+        for (auto &[key, page] : pages) {
+            if (std::holds_alternative<SitePage::Dynamic>(page.kind))
+                continue;
+            const auto hit = byURL.find(key);
+            page.build = hit != byURL.end() ? SitePage::BuildState::built : SitePage::BuildState::notBuilt;
+            if (!page.title && hit != byURL.end())
+                page.title = hit->second->title;
+        }
+        for (const BuiltSite::Page &page : adjusted) {
+            if (pages.count(page.url))
+                continue;
+            SitePage::Kind kind = SitePage::Built{};
+            if (page.source)
+                kind = SitePage::Derived{*page.source};
+            pages[page.url] = SitePage{page.url, page.title, kind, SitePage::BuildState::built};
+        }
+    }
+
+    std::vector<SitePage> out;
+    out.reserve(pages.size());
+    for (auto &entry : pages)
+        out.push_back(std::move(entry.second));
+    std::stable_sort(out.begin(), out.end(), [](const SitePage &a, const SitePage &b) {
+        return TextOrder::localizedStandardLess(a.url, b.url);
+    });
+    return out;
+}
+
+} // namespace Ravelsund::SitePages
