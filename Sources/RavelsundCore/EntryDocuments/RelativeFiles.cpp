@@ -142,9 +142,8 @@ std::optional<QString> RelativeFiles::relativePath(const QString &link)
     if (startsWithScheme(link))
         return std::nullopt;
     QString path = link;
-    const qsizetype cut = path.indexOf(QRegularExpression(QStringLiteral("[?#]")));
-    if (cut >= 0)
-        path.truncate(cut);
+    const auto cut = std::find_if(path.cbegin(), path.cend(), [](QChar c) { return c == u'?' || c == u'#'; });
+    path.truncate(cut - path.cbegin());
     if (auto decoded = removingPercentEncoding(path))
         path = *decoded;
     if (path.isEmpty() || path.contains(u'\n'))

@@ -80,9 +80,8 @@ std::optional<QString> SiteRoutes::internalPath(const QString &link) const
         path = end < link.size() && link[end] == u'/' ? link.mid(end) : QStringLiteral("/");
     }
 
-    const qsizetype cut = std::min(path.indexOf(u'?') < 0 ? path.size() : path.indexOf(u'?'),
-                                   path.indexOf(u'#') < 0 ? path.size() : path.indexOf(u'#'));
-    path.truncate(cut);
+    const auto cut = std::find_if(path.cbegin(), path.cend(), [](QChar c) { return c == u'?' || c == u'#'; });
+    path.truncate(cut - path.cbegin());
     if (auto decoded = removingPercentEncoding(path))
         path = std::move(*decoded);
 

@@ -88,7 +88,7 @@ QStringList SiteRoutes::files(const QString &folder, const QString &siteRoot)
     if (!QFileInfo(folder).isDir())
         return {};
 
-    const QString prefix = QDir(folder).absolutePath() + u'/';
+    const QString prefix = QDir::cleanPath(QDir(folder).absolutePath()) + u'/';
     QStringList result;
     QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoSymLinks | QDir::NoDotAndDotDot,
                     QDirIterator::Subdirectories);
