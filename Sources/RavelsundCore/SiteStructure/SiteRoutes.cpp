@@ -282,7 +282,8 @@ SiteRoutes::SiteRoutes(const QString &siteRoot, const ProjectConfig &config, con
 
     m_keyLengths.reserve(m_targets.size());
     for (auto it = m_targets.constBegin(); it != m_targets.constEnd(); ++it)
-        m_keyLengths.emplace_back(it.key(), Characters::count(it.key()));
+        m_keyLengths.push_back(
+            {it.key(), Characters::count(it.key()), Characters::isSimple(it.key()), Characters::signature(it.key())});
 }
 
 QString SiteRoutes::written(const QString &key) const
