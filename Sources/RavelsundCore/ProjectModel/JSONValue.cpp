@@ -161,9 +161,8 @@ JSONValue JSONValue::parse(const QByteArray &json)
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson("[" + json + "\n]", &error);
     if (error.error != QJsonParseError::NoError || !document.isArray() || document.array().size() != 1) {
-        const QString reason = error.error != QJsonParseError::NoError
-                                   ? error.errorString()
-                                   : QStringLiteral("genau ein Wert erwartet");
+        const QString reason =
+            error.error != QJsonParseError::NoError ? error.errorString() : QStringLiteral("genau ein Wert erwartet");
         throw JSONError(QStringLiteral("Ungültiges JSON: %1").arg(reason));
     }
     return fromQJsonValue(document.array().at(0));
@@ -206,14 +205,29 @@ QByteArray jsonQuoted(const QString &text)
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t unit = text.at(i).unicode();
         switch (unit) {
-        case u'"': out += "\\\""; continue;
-        case u'\\': out += "\\\\"; continue;
-        case u'\n': out += "\\n"; continue;
-        case u'\r': out += "\\r"; continue;
-        case u'\t': out += "\\t"; continue;
-        case u'\b': out += "\\b"; continue;
-        case u'\f': out += "\\f"; continue;
-        default: break;
+        case u'"':
+            out += "\\\"";
+            continue;
+        case u'\\':
+            out += "\\\\";
+            continue;
+        case u'\n':
+            out += "\\n";
+            continue;
+        case u'\r':
+            out += "\\r";
+            continue;
+        case u'\t':
+            out += "\\t";
+            continue;
+        case u'\b':
+            out += "\\b";
+            continue;
+        case u'\f':
+            out += "\\f";
+            continue;
+        default:
+            break;
         }
         if (unit < 0x20) {
             escapeUnit(unit);

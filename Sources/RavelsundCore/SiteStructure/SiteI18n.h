@@ -29,6 +29,8 @@ struct SiteI18n
     QString defaultLocale;
     bool prefixDefaultLocale = false;
 
+    // No languages.
+    SiteI18n() = default;
     // A default that names a locale (by path or code, any case) is stored as
     // that locale's path.
     SiteI18n(std::vector<Locale> locales, QString defaultLocale, bool prefixDefaultLocale);

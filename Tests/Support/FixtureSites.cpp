@@ -1,0 +1,61 @@
+#include "FixtureSites.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace Ravelsund::Testing {
+
+namespace {
+
+// Copies a folder's contents; at the top, the installed packages and the
+// generated types are left out.
+bool copyFolder(const QDir &source, const QDir &target, bool top)
+{
+    const QFileInfoList entries =
+        source.entryInfoList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+    for (const QFileInfo &entry : entries) {
+        if (top && (entry.fileName() == QLatin1String("node_modules") || entry.fileName() == QLatin1String(".astro")))
+            continue;
+        const QString destination = target.filePath(entry.fileName());
+        if (entry.isDir()) {
+            if (!target.mkpath(entry.fileName()) || !copyFolder(QDir(entry.filePath()), QDir(destination), false))
+                return false;
+        } else if (!QFile::copy(entry.filePath(), destination)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+QString fixtureSitePath(const QString &name)
+{
+    return QStringLiteral(RAVELSUND_FIXTURES_DIR "/Sites/") + name;
+}
+
+bool copyFixtureSite(const QString &name, const QString &target, bool linkNodeModules, QString *reason)
+{
+    const auto fail = [&](const QString &why) {
+        if (reason)
+            *reason = why;
+        return false;
+    };
+    const QDir source(fixtureSitePath(name));
+    if (!source.exists())
+        return fail(QStringLiteral("no fixture site %1").arg(name));
+
+    if (!copyFolder(source, QDir(target), true))
+        return fail(QStringLiteral("cannot copy %1 to %2").arg(source.path(), target));
+    if (linkNodeModules) {
+        const QString modules = source.filePath(QStringLiteral("node_modules"));
+        if (!QFileInfo(modules).isDir())
+            return fail(QStringLiteral("%1 is missing: run scripts/install-deps").arg(modules));
+        if (!QFile::link(modules, QDir(target).filePath(QStringLiteral("node_modules"))))
+            return fail(QStringLiteral("cannot link node_modules"));
+    }
+    return true;
+}
+
+} // namespace Ravelsund::Testing

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+namespace Ravelsund::Testing {
+
+// The folder of a fixture site under Tests/Fixtures/Sites.
+QString fixtureSitePath(const QString &name);
+
+// Copies a fixture site into target (which must exist), leaving out its
+// node_modules and generated ".astro" folder; with linkNodeModules the copy
+// gets a symbolic link to the fixture's installed node_modules instead.
+// Returns false, with a reason, when something cannot be copied.
+bool copyFixtureSite(const QString &name, const QString &target, bool linkNodeModules, QString *reason = nullptr);
+
+} // namespace Ravelsund::Testing
