@@ -1,5 +1,13 @@
 // Building the route map of a generated site with 5,000 entries and judging
 // every link of every entry (data, body, back-links).
+//
+// The site: 64 pages, an endpoint, a dynamic route, 200 public files; 4,000
+// blog and 1,000 news entries with URL patterns. Each entry has four or five
+// links in its data (two to the same other entry, a page without its
+// trailing slash, an absolute address of the site) and five in its body
+// (one in a code fence). One entry in ten has a mistyped link and one in
+// about thirty a link to a page that does not exist; both start the
+// suggestion search over all addresses.
 #include "ProjectModel/JSONValue.h"
 #include "ProjectModel/ProjectConfig.h"
 #include "SiteStructure/SiteRoutes.h"
@@ -33,9 +41,21 @@ void write(const QString &path, const QByteArray &content)
         file.write(content);
 }
 
-QString blogID(int i)
+bool isNews(int i)
 {
-    return QStringLiteral("%1/beitrag-nummer-%2").arg(2000 + i % 25).arg(i);
+    return i % 5 == 4;
+}
+
+QString entryID(int i)
+{
+    return isNews(i) ? QStringLiteral("meldung-%1").arg(i)
+                     : QStringLiteral("%1/beitrag-nummer-%2").arg(2000 + i % 25).arg(i);
+}
+
+QString entryURL(int i)
+{
+    return isNews(i) ? QStringLiteral("/news/%1/meldung-%2/").arg(2000 + i % 25).arg(i)
+                     : QStringLiteral("/blog/beitrag-nummer-%1/").arg(i);
 }
 
 const GeneratedSite &site()
@@ -60,16 +80,16 @@ const GeneratedSite &site()
         s->settings.trailingSlash = AstroSettings::TrailingSlash::Always;
 
         for (int i = 0; i < entryCount; ++i) {
-            const bool news = i % 5 == 4;
-            const QString id = news ? QStringLiteral("meldung-%1").arg(i) : blogID(i);
+            const bool news = isNews(i);
+            const QString id = entryID(i);
             JSONValue::Object data{{"titel", QStringLiteral("Eintrag %1").arg(i)}, {"draft", i % 50 == 0}};
             if (news)
                 data["jahr"] = 2000 + i % 25;
             const int other = (i * 7919) % entryCount;
             JSONValue::Array links{
-                JSONValue::Object{{"href", QStringLiteral("/blog/beitrag-nummer-%1/").arg(other)}, {"label", "A"}},
+                JSONValue::Object{{"href", entryURL(other)}, {"label", "A"}},
                 JSONValue::Object{{"href", QStringLiteral("/seite-%1").arg(i % 60)}, {"label", "B"}},
-                JSONValue::Object{{"href", QStringLiteral("/blog/beitrag-nummer-%1/").arg(other)}, {"label", "C"}},
+                JSONValue::Object{{"href", entryURL(other)}, {"label", "C"}},
             };
             if (i % 10 == 0) { // a typo: missing, with a suggestion search
                 JSONValue::Object typo;
@@ -81,13 +101,13 @@ const GeneratedSite &site()
             s->entries.push_back({news ? "news" : "blog", id, std::move(data)});
 
             s->bodies.push_back(
-                QStringLiteral("# Eintrag %1\n\nEin Absatz mit [einem Link](/blog/beitrag-nummer-%2/) "
+                QStringLiteral("# Eintrag %1\n\nEin Absatz mit [einem Link](%2) "
                                "und [noch einem](/seite-%3/).\n\n```\n[kein](/link)\n```\n\n"
                                "![Bild](/bilder/foto-%4.jpg \"Titel\")\n<a href=\"/suche/x\">Suche</a>\n"
                                "Extern: <https://example.com/%1> und `[code](/x)`.\n")
                     .arg(i)
-                    .arg((i + 1) % entryCount)
-                    .arg(i % 70)
+                    .arg(entryURL((i + 1) % entryCount))
+                    .arg(i % 62)
                     .arg(i % 200));
         }
         return s;

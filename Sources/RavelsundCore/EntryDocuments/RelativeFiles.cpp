@@ -2,6 +2,7 @@
 
 #include "EntryDocuments/MarkdownLinks.h"
 #include "Foundation/TextOrder.h"
+#include "ProjectModel/PathText.h"
 #include "SiteStructure/EditDistance.h"
 #include "SiteStructure/PercentDecoding.h"
 
@@ -17,20 +18,6 @@ bool startsWithScheme(const QString &link)
 {
     static const QRegularExpression scheme(QStringLiteral("^[a-zA-Z][a-zA-Z0-9+.-]*:"));
     return scheme.match(link).hasMatch();
-}
-
-// The extension of the last component, as a file path gives it: trailing
-// slashes are ignored, and a name whose only dot is its first character has
-// none.
-QStringView fileExtension(QStringView path)
-{
-    while (path.endsWith(u'/'))
-        path.chop(1);
-    const QStringView name = path.mid(path.lastIndexOf(u'/') + 1);
-    const qsizetype dot = name.lastIndexOf(u'.');
-    if (dot <= 0)
-        return {};
-    return name.mid(dot + 1);
 }
 
 bool isFileExtension(QStringView extension)
@@ -142,14 +129,13 @@ std::optional<QString> RelativeFiles::relativePath(const QString &link)
     if (startsWithScheme(link))
         return std::nullopt;
     QString path = link;
-    const qsizetype cut = path.indexOf(QRegularExpression(QStringLiteral("[?#]")));
-    if (cut >= 0)
-        path.truncate(cut);
+    const auto cut = std::find_if(path.cbegin(), path.cend(), [](QChar c) { return c == u'?' || c == u'#'; });
+    path.truncate(cut - path.cbegin());
     if (auto decoded = removingPercentEncoding(path))
         path = *decoded;
     if (path.isEmpty() || path.contains(u'\n'))
         return std::nullopt;
-    if (!isFileExtension(fileExtension(path)))
+    if (!isFileExtension(PathText::pathExtension(path)))
         return std::nullopt;
     return path;
 }

@@ -1,22 +1,12 @@
 #include "SiteStructure/AstroID.h"
 
+#include "ProjectModel/PathText.h"
+
 #include <QStringList>
 
 namespace Ravelsund {
 
 namespace {
-
-// The text after the last "." of the last "/"-separated component; empty when
-// that component has no "." or only a leading one.
-QString pathExtension(const QString &path)
-{
-    const qsizetype slash = path.lastIndexOf(u'/');
-    const QStringView name = QStringView(path).mid(slash + 1);
-    const qsizetype dot = name.lastIndexOf(u'.');
-    if (dot <= 0)
-        return {};
-    return name.mid(dot + 1).toString();
-}
 
 // Alphabetic in Unicode's sense: letters, letter numbers and the symbols that
 // carry Other_Alphabetic (the circled and squared Latin letters). The marks
@@ -78,7 +68,7 @@ QString AstroID::glob(const QString &path, const std::map<QString, JSONValue> &d
             return *slug;
     }
     QString stem = path;
-    const QString extension = pathExtension(path);
+    const QString extension = PathText::pathExtension(path);
     if (!extension.isEmpty() && !path.endsWith(u'/'))
         stem.chop(extension.size() + 1);
     QStringList pieces = stem.split(u'/');

@@ -2,17 +2,17 @@
 
 #include "Foundation/CharacterClusters.h"
 
+#include <QHashFunctions>
 #include <algorithm>
+#include <bit>
 #include <limits>
 #include <numeric>
 
 namespace Ravelsund {
 
-namespace {
-
 // ASCII text without a carriage return has one character per code unit; most
 // links and file names are like that, so they skip the boundary finder.
-bool isSimple(QStringView text)
+bool Characters::isSimple(QStringView text)
 {
     for (QChar c : text) {
         if (c.unicode() >= 0x80 || c.unicode() == u'\r')
@@ -21,12 +21,10 @@ bool isSimple(QStringView text)
     return true;
 }
 
-} // namespace
-
 std::vector<QStringView> Characters::split(QStringView text)
 {
     std::vector<QStringView> result;
-    if (isSimple(text)) {
+    if (Characters::isSimple(text)) {
         result.reserve(text.size());
         for (qsizetype i = 0; i < text.size(); ++i)
             result.push_back(text.mid(i, 1));
@@ -43,13 +41,33 @@ std::vector<QStringView> Characters::split(QStringView text)
 
 qsizetype Characters::count(QStringView text)
 {
-    if (isSimple(text))
+    if (Characters::isSimple(text))
         return text.size();
     CharacterClusters clusters(text);
     qsizetype count = 0;
     for (qsizetype position = 0; position < text.size(); position = clusters.next(position))
         ++count;
     return count;
+}
+
+quint64 Characters::signature(QStringView text)
+{
+    quint64 bits = 0;
+    if (isSimple(text)) {
+        for (QChar c : text)
+            bits |= quint64(1) << (c.unicode() & 63);
+        return bits;
+    }
+    for (QStringView character : split(text)) {
+        const size_t bucket = character.size() == 1 ? character.front().unicode() : qHash(character);
+        bits |= quint64(1) << (bucket & 63);
+    }
+    return bits;
+}
+
+int Characters::signatureDistance(quint64 a, quint64 b)
+{
+    return std::max(std::popcount(a & ~b), std::popcount(b & ~a));
 }
 
 namespace {
@@ -100,10 +118,15 @@ template <typename Unit> int levenshtein(const Unit *a, qsizetype n, const Unit 
 
 } // namespace
 
+int simpleEditDistance(QStringView a, QStringView b, int bound)
+{
+    return levenshtein(a.utf16(), a.size(), b.utf16(), b.size(), bound);
+}
+
 int editDistance(QStringView a, QStringView b, int bound)
 {
-    if (isSimple(a) && isSimple(b))
-        return levenshtein(a.utf16(), a.size(), b.utf16(), b.size(), bound);
+    if (Characters::isSimple(a) && Characters::isSimple(b))
+        return simpleEditDistance(a, b, bound);
     const std::vector<QStringView> ca = Characters::split(a);
     const std::vector<QStringView> cb = Characters::split(b);
     return levenshtein(ca.data(), qsizetype(ca.size()), cb.data(), qsizetype(cb.size()), bound);

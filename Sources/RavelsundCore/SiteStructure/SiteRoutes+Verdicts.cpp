@@ -80,9 +80,8 @@ std::optional<QString> SiteRoutes::internalPath(const QString &link) const
         path = end < link.size() && link[end] == u'/' ? link.mid(end) : QStringLiteral("/");
     }
 
-    const qsizetype cut = std::min(path.indexOf(u'?') < 0 ? path.size() : path.indexOf(u'?'),
-                                   path.indexOf(u'#') < 0 ? path.size() : path.indexOf(u'#'));
-    path.truncate(cut);
+    const auto cut = std::find_if(path.cbegin(), path.cend(), [](QChar c) { return c == u'?' || c == u'#'; });
+    path.truncate(cut - path.cbegin());
     if (auto decoded = removingPercentEncoding(path))
         path = std::move(*decoded);
 
@@ -126,17 +125,24 @@ SiteRoutes::Verdict SiteRoutes::verdict(const QString &internalPath) const
 std::optional<QString> SiteRoutes::suggestion(const QString &key) const
 {
     const qsizetype length = Characters::count(key);
+    const bool simple = Characters::isSimple(key);
+    const quint64 signature = Characters::signature(key);
     const int limit = length < 12 ? 2 : int(length / 6);
     int best = limit + 1;
     const QString *nearest = nullptr;
     bool tie = false;
     // Only the nearest candidates matter: once one is found, the bound for
-    // the others shrinks to its distance (a tie must still be seen).
-    for (const auto &[candidate, candidateLength] : m_keyLengths) {
+    // the others shrinks to its distance (a tie must still be seen). The
+    // length difference and the character kinds are lower bounds of the
+    // distance and pass over most candidates without computing it.
+    for (const auto &[candidate, candidateLength, candidateSimple, candidateSignature] : m_keyLengths) {
         const int bound = std::min(best, limit);
         if (qAbs(candidateLength - length) > bound)
             continue;
-        const int d = editDistance(candidate, key, bound);
+        if (Characters::signatureDistance(candidateSignature, signature) > bound)
+            continue;
+        const int d =
+            simple && candidateSimple ? simpleEditDistance(candidate, key, bound) : editDistance(candidate, key, bound);
         if (d < best) {
             best = d;
             nearest = &candidate;

@@ -6,7 +6,6 @@
 
 #include <QDir>
 #include <QDirIterator>
-#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <algorithm>
@@ -58,6 +57,19 @@ std::optional<QString> placeholderText(const JSONValue &value)
     return std::nullopt;
 }
 
+// A placeholder's name and modifier: split at the first "|" between
+// non-empty pieces, empty pieces dropped ({|last} is the name "last",
+// {a|b|c} the name "a" with the modifier "b|c").
+std::pair<QString, QString> splitPlaceholder(QStringView inner)
+{
+    while (inner.startsWith(u'|'))
+        inner = inner.mid(1);
+    const qsizetype bar = inner.indexOf(u'|');
+    if (bar < 0)
+        return {inner.toString(), QString()};
+    return {inner.left(bar).toString(), inner.mid(bar + 1).toString()};
+}
+
 QString lastSegment(const QString &value)
 {
     const QStringList pieces = value.split(u'/', Qt::SkipEmptyParts);
@@ -88,12 +100,12 @@ QStringList SiteRoutes::files(const QString &folder, const QString &siteRoot)
     if (!QFileInfo(folder).isDir())
         return {};
 
-    const QString prefix = QDir(folder).absolutePath() + u'/';
+    const QString prefix = QDir::cleanPath(QDir(folder).absolutePath()) + u'/';
     QStringList result;
     QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoSymLinks | QDir::NoDotAndDotDot,
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
-        const QString path = it.next();
+        it.next();
         const QFileInfo info = it.fileInfo();
         if (!info.isFile() || info.isSymLink())
             continue;
@@ -175,15 +187,7 @@ std::optional<QString> SiteRoutes::expand(const QString &pattern, const Entry &e
         }
         result += QStringView(pattern).mid(pos, open - pos);
 
-        const QString inner = pattern.mid(open + 1, close - open - 1);
-        const qsizetype bar = inner.indexOf(u'|');
-        const QString name = bar < 0 ? inner : inner.left(bar);
-        const QString modifier = bar < 0 ? QString() : inner.mid(bar + 1);
-        // {|last}: the name is "last" and there is no modifier.
-        const bool nameEmpty = name.isEmpty();
-        const QString placeholder = nameEmpty ? modifier : name;
-        const QString effectiveModifier = nameEmpty ? QString() : modifier;
-
+        const auto [placeholder, modifier] = splitPlaceholder(QStringView(pattern).mid(open + 1, close - open - 1));
         QString value;
         if (placeholder == QLatin1String("id")) {
             value = entry.id;
@@ -199,13 +203,12 @@ std::optional<QString> SiteRoutes::expand(const QString &pattern, const Entry &e
         if (value.isEmpty())
             return std::nullopt;
 
-        if (effectiveModifier.isEmpty()) {
-        } else if (effectiveModifier == QLatin1String("last")) {
+        if (modifier == QLatin1String("last")) {
             value = lastSegment(value);
-        } else if (effectiveModifier == QLatin1String("nolocale")) {
+        } else if (modifier == QLatin1String("nolocale")) {
             if (languages)
                 value = languages->strippingLocale(value);
-        } else {
+        } else if (!modifier.isEmpty()) {
             return std::nullopt;
         }
         result += value;
@@ -282,7 +285,8 @@ SiteRoutes::SiteRoutes(const QString &siteRoot, const ProjectConfig &config, con
 
     m_keyLengths.reserve(m_targets.size());
     for (auto it = m_targets.constBegin(); it != m_targets.constEnd(); ++it)
-        m_keyLengths.emplace_back(it.key(), Characters::count(it.key()));
+        m_keyLengths.push_back(
+            {it.key(), Characters::count(it.key()), Characters::isSimple(it.key()), Characters::signature(it.key())});
 }
 
 QString SiteRoutes::written(const QString &key) const

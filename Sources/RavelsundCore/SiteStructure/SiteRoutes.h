@@ -140,7 +140,14 @@ private:
     QHash<QString, QString> m_entryKeys;
 
     // Every key with its length in characters, for the suggestion search.
-    std::vector<std::pair<QString, qsizetype>> m_keyLengths;
+    struct KeyLength
+    {
+        QString key;
+        qsizetype length = 0;
+        bool simple = false; // one code unit per character
+        quint64 signature = 0;
+    };
+    std::vector<KeyLength> m_keyLengths;
 };
 
 } // namespace Ravelsund

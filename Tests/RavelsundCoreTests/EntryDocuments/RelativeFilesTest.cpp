@@ -2,6 +2,7 @@
 
 #include <QSet>
 #include <gtest/gtest.h>
+#include <ostream>
 
 using namespace Ravelsund;
 
@@ -19,6 +20,11 @@ struct PathCase
     const char *link;
     const char *path; // nullptr: no relative file link
 };
+
+void PrintTo(const PathCase &c, std::ostream *os)
+{
+    *os << c.link;
+}
 
 class RelativeFilesPath : public ::testing::TestWithParam<PathCase>
 {
@@ -49,6 +55,11 @@ struct ResolveCase
     const char *from;
     const char *resolved; // nullptr: outside the site
 };
+
+void PrintTo(const ResolveCase &c, std::ostream *os)
+{
+    *os << c.path << " from " << c.from;
+}
 
 class RelativeFilesResolve : public ::testing::TestWithParam<ResolveCase>
 {

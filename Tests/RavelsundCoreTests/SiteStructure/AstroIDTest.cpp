@@ -1,6 +1,7 @@
 #include "SiteStructure/AstroID.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 
 using namespace Ravelsund;
 
@@ -11,6 +12,11 @@ struct IDCase
     const char *path;
     const char *id;
 };
+
+void PrintTo(const IDCase &c, std::ostream *os)
+{
+    *os << c.path;
+}
 
 class AstroIDFromPath : public ::testing::TestWithParam<IDCase>
 {

@@ -175,6 +175,8 @@ TEST(SiteRoutes, ExpandsPlaceholdersAndModifiers)
         {"/a/{id|last}", {"c", "x/y/z", {}}, "/a/z"},
         {"/a/{|last}", {"c", "x", {{"last", "feld"}}}, "/a/feld"},
         {"/a/{id|}", {"c", "x", {}}, "/a/x"},
+        {"/a/{|id|last}", {"c", "x/y", {}}, "/a/y"},
+        {"/a/{id||last}", {"c", "x/y", {}}, std::nullopt},
         {"/{id|upper}", {"c", "x", {}}, std::nullopt},
         {"/{titel}", {"c", "x", {}}, std::nullopt},
         {"/{titel}", {"c", "x", {{"titel", ""}}}, std::nullopt},
