@@ -196,46 +196,69 @@ ScriptEngine::~ScriptEngine()
     m_thread->run([this] { m_context.reset(); }).waitForFinished();
 }
 
-QFuture<JSONValue> ScriptEngine::submit(const QString &name, const JSONValue::Array &arguments)
+// The result of one call, or its error. Errors do not travel as exceptions
+// of the QFuture: a future that holds an exception counts as canceled, and a
+// watcher may then never report it finished.
+struct ScriptEngine::Outcome
+{
+    JSONValue value;
+    std::exception_ptr error;
+
+    JSONValue take() const
+    {
+        if (error)
+            std::rethrow_exception(error);
+        return value;
+    }
+};
+
+QFuture<ScriptEngine::Outcome> ScriptEngine::enqueue(const QString &name, const JSONValue::Array &arguments)
 {
     // Written before the script is involved: a value JSON cannot carry ends
-    // the call here. Bytes that are not UTF-8 cannot occur (the writer is
-    // ours), but would be replaced rather than fail.
+    // the call here. (The writer only produces UTF-8.)
     QString argumentsJSON;
     try {
         argumentsJSON = QString::fromUtf8(JSONValue(arguments).toJson());
     } catch (...) {
-        QPromise<JSONValue> failed;
-        failed.start();
-        failed.setException(std::current_exception());
-        failed.finish();
-        return failed.future();
+        return QtFuture::makeReadyFuture(Outcome{JSONValue(), std::current_exception()});
     }
     return m_thread->run([this, name, argumentsJSON] {
-        const QString result = m_context->call(name, argumentsJSON);
-        return JSONValue::parse(result.toUtf8());
+        try {
+            const QString result = m_context->call(name, argumentsJSON);
+            return Outcome{JSONValue::parse(result.toUtf8()), nullptr};
+        } catch (...) {
+            return Outcome{JSONValue(), std::current_exception()};
+        }
     });
 }
 
 QCoro::Task<JSONValue> ScriptEngine::call(QString name, JSONValue::Array arguments)
 {
-    co_return co_await submit(name, arguments);
+    const Outcome outcome = co_await enqueue(name, arguments);
+    co_return outcome.take();
+}
+
+JSONValue ScriptEngine::callBlocking(const QString &name, const JSONValue::Array &arguments)
+{
+    QFuture<Outcome> future = enqueue(name, arguments);
+    future.waitForFinished();
+    return future.result().take();
 }
 
 QCoro::Task<QString> ScriptEngine::callForText(QString name, JSONValue::Array arguments)
 {
-    const JSONValue result = co_await submit(name, arguments);
+    const JSONValue result = co_await call(name, arguments);
     co_return ScriptResult::string(result, "Text");
 }
 
 QCoro::Task<DataFile> ScriptEngine::dataFile(QString text, DataFile::Format format)
 {
-    co_return DataFile::fromJSON(co_await submit(QStringLiteral("dataFile"), arguments(text, toString(format))));
+    co_return DataFile::fromJSON(co_await call(QStringLiteral("dataFile"), arguments(text, toString(format))));
 }
 
 QCoro::Task<JSONValue::Object> ScriptEngine::readDocument(QString text, DataFile::Format format)
 {
-    const JSONValue result = co_await submit(QStringLiteral("readDocument"), arguments(text, toString(format)));
+    const JSONValue result = co_await call(QStringLiteral("readDocument"), arguments(text, toString(format)));
     co_return ScriptResult::object(result, "Dokument");
 }
 
@@ -272,7 +295,7 @@ QCoro::Task<QString> ScriptEngine::newEntryText(Pairs values)
     QString text = QStringLiteral("---\n---\n");
     for (auto &[key, value] : values) {
         const JSONValue result =
-            co_await submit(QStringLiteral("setField"), arguments(text, key, std::move(value), false));
+            co_await call(QStringLiteral("setField"), arguments(text, key, std::move(value), false));
         text = FieldWrite::fromJSON(result).text;
     }
     co_return text + u'\n';
@@ -282,13 +305,13 @@ QCoro::Task<FieldWrite> ScriptEngine::setField(QString name, std::optional<JSONV
 {
     const bool remove = !value.has_value();
     const JSONValue result =
-        co_await submit(QStringLiteral("setField"), arguments(text, name, value.value_or(JSONValue()), remove));
+        co_await call(QStringLiteral("setField"), arguments(text, name, value.value_or(JSONValue()), remove));
     co_return FieldWrite::fromJSON(result);
 }
 
 QCoro::Task<JSONValue> ScriptEngine::data(QString text)
 {
-    co_return co_await submit(QStringLiteral("data"), arguments(text));
+    co_return co_await call(QStringLiteral("data"), arguments(text));
 }
 
 QCoro::Task<QString> ScriptEngine::documentRoundTrip(QString text)
@@ -308,7 +331,7 @@ QCoro::Task<QString> ScriptEngine::setBody(QString body, QString text)
 
 QCoro::Task<std::map<QString, QStringList>> ScriptEngine::propertyOrder(QString schemaText)
 {
-    const JSONValue result = co_await submit(QStringLiteral("propertyOrder"), arguments(schemaText));
+    const JSONValue result = co_await call(QStringLiteral("propertyOrder"), arguments(schemaText));
     std::map<QString, QStringList> order;
     for (const auto &[path, names] : ScriptResult::object(result, "propertyOrder")) {
         QStringList list;
@@ -322,7 +345,7 @@ QCoro::Task<std::map<QString, QStringList>> ScriptEngine::propertyOrder(QString 
 QCoro::Task<ValidationResult> ScriptEngine::validate(JSONValue data, JSONValue schema)
 {
     co_return ValidationResult::fromJSON(
-        co_await submit(QStringLiteral("validate"), arguments(std::move(schema), std::move(data))));
+        co_await call(QStringLiteral("validate"), arguments(std::move(schema), std::move(data))));
 }
 
 } // namespace Ravelsund

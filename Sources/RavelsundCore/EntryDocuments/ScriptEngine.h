@@ -28,7 +28,7 @@ class ActorThread;
 // hold, the script can only compute text.
 //
 // From the GUI thread: co_await engine.setField(…). From another actor's
-// thread: engine.submit(…).result() blocks until the call is done.
+// thread: engine.callBlocking(…) waits for the call's turn and its result.
 class ScriptEngine
 {
 public:
@@ -52,8 +52,8 @@ public:
     // The generic call: RV.call(name, JSON of the arguments), its result read
     // as JSON. Throws ScriptError, or JSONError for arguments that cannot be
     // written or a result that is not JSON.
-    QFuture<JSONValue> submit(const QString &name, const JSONValue::Array &arguments);
     QCoro::Task<JSONValue> call(QString name, JSONValue::Array arguments);
+    JSONValue callBlocking(const QString &name, const JSONValue::Array &arguments);
 
     // Data files and documents.
     QCoro::Task<DataFile> dataFile(QString text, DataFile::Format format);
@@ -78,6 +78,10 @@ public:
 
 private:
     struct Context;
+    struct Outcome;
+
+    // Queues one call; its error travels inside the outcome, not the future.
+    QFuture<Outcome> enqueue(const QString &name, const JSONValue::Array &arguments);
 
     QCoro::Task<QString> callForText(QString name, JSONValue::Array arguments);
 
