@@ -80,11 +80,25 @@ function snippetItem(key, value, column, eol, flow) {
 }
 
 // One sequence element written by the library, parsed at the given column.
-function snippetElement(value, column, eol) {
-  const text = withLineEnding(indented(new Document([value]).toString(WRITE_OPTIONS), column), eol);
+function snippetElement(value, column, eol, flow) {
+  const written = flow && value !== null && typeof value === 'object'
+    ? '- ' + stringify(value, { ...WRITE_OPTIONS, collectionStyle: 'flow', flowCollectionPadding: false })
+    : new Document([value]).toString(WRITE_OPTIONS);
+  const text = withLineEnding(indented(written, column), eol);
   const doc = theDocument(parseTokens(text));
   if (!doc || !doc.value || doc.value.type !== 'block-seq' || doc.value.items.length !== 1) return null;
   return doc.value.items[0];
+}
+
+// A flow collection written anew keeps what followed the old one on its line
+// (spaces and a comment).
+function keepTrailing(newNode, oldNode) {
+  if (!newNode || !oldNode || newNode.type !== 'flow-collection' || !Array.isArray(oldNode.end)) return;
+  const closing = (end) => end.findIndex((t) => t.type === 'flow-seq-end' || t.type === 'flow-map-end');
+  const oldAt = closing(oldNode.end);
+  const newAt = closing(newNode.end);
+  if (oldAt < 0 || newAt < 0) return;
+  newNode.end = [...newNode.end.slice(0, newAt + 1), ...oldNode.end.slice(oldAt + 1)];
 }
 
 // Finds the CST place of a path: the collection, the item and the value token.
@@ -143,11 +157,13 @@ function setAttempts(path, value, eol) {
     if (place.collection.type === 'block-map') {
       const item = snippetItem(keyText(place.item), value, column, eol, flow);
       if (!item) return false;
+      if (flow) keepTrailing(item.value, place.node);
       place.item.sep = item.sep;
       place.item.value = item.value;
     } else {
-      const element = snippetElement(value, column, eol);
+      const element = snippetElement(value, column, eol, flow);
       if (!element) return false;
+      if (flow) keepTrailing(element.value, place.node);
       place.item.value = element.value;
     }
     return true;
@@ -162,7 +178,7 @@ function addAttempt(path, value, eol) {
     const column = columnOf(place.node);
     if (place.node.type === 'block-seq') {
       if (path[path.length - 1] !== place.node.items.length) return false;
-      const element = snippetElement(value, column, eol);
+      const element = snippetElement(value, column, eol, false);
       if (!element) return false;
       if (column > 0) element.start = [{ type: 'space', offset: 0, indent: 0, source: ' '.repeat(column) }, ...element.start];
       place.node.items.push(element);
@@ -182,7 +198,9 @@ function removeAttempt(path) {
     if (!place || !place.item) return false;
     const items = place.collection.items;
     const index = items.indexOf(place.item);
-    if (items.length === 1) return false; // an emptied collection needs a new value
+    // An emptied nested collection needs a new value ({} or []); only the
+    // document's own mapping may end up empty.
+    if (items.length === 1 && place.collection !== place.doc.value) return false;
     // Comments and blank lines that stood before the item stay with the next one.
     const keep = (place.item.start || []).filter((t) => t.type === 'comment' || t.type === 'newline');
     items.splice(index, 1);
@@ -204,7 +222,13 @@ function addTextAttempt(path, value, eol) {
 function readsAs(text, expected) {
   const doc = parseDocument(text, { prettyErrors: false });
   if (doc.errors.length > 0) return false;
-  return sameValue(plainJSON(doc.toJS({ maxAliasCount: 100 })) ?? null, expected);
+  const value = plainJSON(doc.toJS({ maxAliasCount: 100 })) ?? null;
+  if (value === null && isObject(expected) && Object.keys(expected).length === 0) return true;
+  return sameValue(value, expected);
+}
+
+function getIn(value, path) {
+  return path.reduce((v, step) => (v === null || v === undefined ? v : v[step]), value);
 }
 
 function setIn(value, path, newValue) {
@@ -254,7 +278,14 @@ export function editYAML(text, ops) {
   let working = addedBreak ? text + eol : text;
   let inPlace = true;
   for (const op of ops) {
-    const result = applyInPlace(working, op, current, eol);
+    let result = applyInPlace(working, op, current, eol);
+    // Where a place cannot be edited (inside a flow collection, say), write
+    // the nearest enclosing value that can be.
+    for (let depth = op.path.length - 1; !result && depth >= 1; depth--) {
+      const path = op.path.slice(0, depth);
+      const target = op.op === 'remove' ? removeIn(current, op.path) : setIn(current, op.path, op.value);
+      result = applyInPlace(working, { op: 'set', path, value: getIn(target, path) }, current, eol);
+    }
     if (!result) {
       inPlace = false;
       break;

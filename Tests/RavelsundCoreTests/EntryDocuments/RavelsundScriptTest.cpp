@@ -100,7 +100,7 @@ TEST_F(RavelsundScript, FieldWritesTouchOnlyTheLinesOfThatField)
         {"tags",
          JSONValue(JSONValue::Array{"news", "büro", "neu"}),
          WriteMethod::Cst,
-         {"tags: [news, büro, neu]", "-tags: [news, büro]"}},
+         {"tags: [news, büro, neu]   # Schlagworte", "-tags: [news, büro]   # Schlagworte"}},
         {"seo",
          JSONValue::parse(R"({"title":"Umzug 2024","image":"./umzug.jpg"})"),
          WriteMethod::Cst,
@@ -111,7 +111,7 @@ TEST_F(RavelsundScript, FieldWritesTouchOnlyTheLinesOfThatField)
          WriteMethod::Append,
          {"links:", "  - label: A", "    url: /a"}},
         {"rating", std::nullopt, WriteMethod::Remove, {"-rating: 4.5"}},
-        {"tags", std::nullopt, WriteMethod::Remove, {"-tags: [news, büro]"}},
+        {"tags", std::nullopt, WriteMethod::Remove, {"-tags: [news, büro]   # Schlagworte"}},
         {"title", JSONValue("Wir ziehen um!"), WriteMethod::Unchanged, {}},
         {"pubDate", JSONValue("2024-03-01"), WriteMethod::Unchanged, {}},
         {"rating", JSONValue(4.5), WriteMethod::Unchanged, {}},
@@ -140,6 +140,13 @@ TEST_F(RavelsundScript, FieldWritesCoverEmptyMissingAndMultiLineFrontMatter)
     EXPECT_EQ(write.text, "---\ntitle: T\n---\nNur Text\n");
     EXPECT_EQ(write.method, WriteMethod::Append);
     EXPECT_EQ(setField("title", std::nullopt, "Nur Text\n").method, WriteMethod::Unchanged);
+
+    // Removing the last field leaves an empty front matter, its comments kept.
+    write = setField("title", std::nullopt, "---\n# nur\ntitle: x\n---\nB");
+    EXPECT_EQ(write.text, "---\n# nur\n---\nB");
+    EXPECT_EQ(write.method, WriteMethod::Remove);
+    EXPECT_EQ(setField("seo", JSONValue(JSONValue::Object{}), "---\nseo:\n  a: 1\nt: 2\n---\n").text,
+              "---\nseo: {}\nt: 2\n---\n");
 
     // Line ends of the file are kept.
     write = setField("b", JSONValue(2), "---\r\na: 1\r\n---\r\nText\r\n");
@@ -284,6 +291,11 @@ TEST_F(RavelsundScript, YAMLDataFilesKeepCommentsAndLayout)
     EXPECT_TRUE(removed.contains("- id: anna     # Leitung seit 2019\n"));
     EXPECT_FALSE(removed.contains("Ben Ott"));
     EXPECT_EQ(awaitTask(engine().dataFile(removed, F::Yaml)).entries.size(), 3u);
+
+    // Entries written in flow style stay in flow style, comment and all.
+    const QString flow = QStringLiteral("- {id: a, n: 1}   # eins\n- {id: b, n: 2}\n");
+    EXPECT_EQ(awaitTask(engine().setDataEntry("a", JSONValue::parse(R"({"id":"a","n":5})"), flow, F::Yaml)),
+              "- {id: a, n: 5}   # eins\n- {id: b, n: 2}\n");
 
     // Object shape.
     const QString people = QStringLiteral("anna:\n  rolle: Leitung # seit 2019\nben:\n  rolle: Technik\n");
