@@ -8,9 +8,11 @@ set(_script_out ${RAVELSUND_CORE_BUNDLE}/ravelsund.js)
 set(_script_stamp ${_script_dir}/node_modules/.package-lock.json)
 file(GLOB_RECURSE _script_sources CONFIGURE_DEPENDS ${_script_dir}/src/*.js)
 
-# The locked packages; scripts/install-deps normally did this already.
+# The locked packages; scripts/install-deps normally did this already, and
+# then nothing is fetched again.
 add_custom_command(OUTPUT ${_script_stamp}
-  COMMAND ${RAVELSUND_NPM} ci --no-audit --no-fund --loglevel=error
+  COMMAND sh -c "test node_modules/.package-lock.json -nt package-lock.json || '${RAVELSUND_NPM}' ci --no-audit --no-fund --loglevel=error"
+  COMMAND ${CMAKE_COMMAND} -E touch_nocreate ${_script_stamp}
   DEPENDS ${_script_dir}/package-lock.json ${_script_dir}/package.json
   WORKING_DIRECTORY ${_script_dir}
   COMMENT "npm ci in Script/")
