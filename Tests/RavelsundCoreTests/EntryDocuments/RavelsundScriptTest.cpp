@@ -213,6 +213,12 @@ TEST_F(RavelsundScript, BrokenFrontMatterIsAnErrorWithTheReason)
     EXPECT_TRUE(scriptError([&] { data("---\na: 1\na: 2\n---\n"); }).startsWith("Ungültiges YAML: "));
     EXPECT_TRUE(scriptError([&] { setField("b", JSONValue(1), "---\n- a\n---\n"); }).contains("kein Objekt"));
     EXPECT_EQ(scriptError([&] { awaitTask(engine().call("nichtDa", {})); }), "Unbekannter Aufruf: nichtDa");
+    using F = DataFile::Format;
+    EXPECT_EQ(scriptError([&] { awaitTask(engine().dataFile("{\n  \"a\": 1,\n}", F::Json)); }),
+              "Ungültiges JSON in Zeile 3, Spalte 1: Schlüssel erwartet");
+    EXPECT_EQ(scriptError([&] { awaitTask(engine().dataFile("\"nur Text\"", F::Json)); }),
+              "Die Datendatei enthält weder eine Liste noch ein Objekt.");
+    EXPECT_EQ(scriptError([&] { awaitTask(engine().call("dataFile", {"x", "xml"})); }), "Unbekanntes Dateiformat: xml");
 }
 
 TEST_F(RavelsundScript, JSONDataFilesKeepTheTextOfEveryOtherEntry)

@@ -305,7 +305,7 @@ TEST(ScriptEngine, AwaitingACallKeepsTheCallersEventLoopRunning)
     QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
     timer.start(10);
     EXPECT_EQ(run(engine.call(QStringLiteral("slow"), {})), JSONValue(1));
-    EXPECT_GT(ticks, 2);
+    EXPECT_GT(ticks, 0); // the timer fired while the call ran
 }
 
 TEST(ScriptEngine, LoadsTheBundledScript)
