@@ -28,7 +28,12 @@ export function sameValue(a, b) {
 // The value as JSON would carry it: dates become texts, undefined members
 // vanish, non-finite numbers become null.
 export function plainJSON(value) {
-  const text = JSON.stringify(value);
+  let text;
+  try {
+    text = JSON.stringify(value);
+  } catch (error) {
+    throw new Error('Die Daten verweisen auf sich selbst (YAML-Anker und -Alias) und lassen sich nicht lesen.');
+  }
   return text === undefined ? null : JSON.parse(text);
 }
 

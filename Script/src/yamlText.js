@@ -222,7 +222,12 @@ function addTextAttempt(path, value, eol) {
 function readsAs(text, expected) {
   const doc = parseDocument(text, { prettyErrors: false });
   if (doc.errors.length > 0) return false;
-  const value = plainJSON(doc.toJS({ maxAliasCount: 100 })) ?? null;
+  let value;
+  try {
+    value = plainJSON(doc.toJS({ maxAliasCount: 100 })) ?? null;
+  } catch {
+    return false; // an alias that lost its anchor, say
+  }
   if (value === null && isObject(expected) && Object.keys(expected).length === 0) return true;
   return sameValue(value, expected);
 }
@@ -310,7 +315,13 @@ export function rewriteYAML(text, ops) {
     if (op.op === 'remove') doc.deleteIn(op.path);
     else doc.setIn(op.path, doc.createNode(op.value));
   }
-  const written = doc.toString(WRITE_OPTIONS);
+  let written;
+  try {
+    written = doc.toString(WRITE_OPTIONS);
+  } catch (error) {
+    // Typically an alias whose anchor went with the changed value.
+    throw new Error(`Der YAML-Text lässt sich so nicht schreiben: ${String(error && error.message ? error.message : error).split('\n')[0]}`);
+  }
   return withLineEnding(written, eol);
 }
 

@@ -148,6 +148,17 @@ TEST_F(RavelsundScript, FieldWritesCoverEmptyMissingAndMultiLineFrontMatter)
     EXPECT_EQ(setField("seo", JSONValue(JSONValue::Object{}), "---\nseo:\n  a: 1\nt: 2\n---\n").text,
               "---\nseo: {}\nt: 2\n---\n");
 
+    // Front matter that cannot be edited in place is written anew.
+    write = setField("title", JSONValue("x"), "---\n{title: a, b: 1}\n---\nB");
+    EXPECT_EQ(write.method, WriteMethod::Document);
+    EXPECT_EQ(data(write.text), JSONValue::parse(R"({"title":"x","b":1})"));
+    EXPECT_EQ(awaitTask(engine().body(write.text)), QStringLiteral("B"));
+    // A change that would leave another field's alias without its anchor is
+    // refused, not written half-way.
+    EXPECT_TRUE(scriptError([&] {
+                    setField("base", JSONValue("y"), "---\nbase: &b x\nother: *b\n---\n");
+                }).startsWith("Der YAML-Text lässt sich so nicht schreiben"));
+
     // Line ends of the file are kept.
     write = setField("b", JSONValue(2), "---\r\na: 1\r\n---\r\nText\r\n");
     EXPECT_EQ(write.text, "---\r\na: 1\r\nb: 2\r\n---\r\nText\r\n");
