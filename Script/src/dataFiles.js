@@ -3,7 +3,7 @@
 
 import { parse as parseTOML } from 'smol-toml';
 import { applyJSONEdit, jsonStyle, nodeValue, parseJSONText, writeJSON, writeJSONPairs } from './jsonText.js';
-import { editYAML, readYAML, rewriteYAML, writeYAMLPairs } from './yamlText.js';
+import { editYAML, readYAML, writeYAMLPairs } from './yamlText.js';
 import { TOML_READ_ONLY } from './frontmatter.js';
 import { diffValues, isObject, plainJSON } from './values.js';
 
@@ -68,16 +68,10 @@ function entriesOf(value) {
   return { shape: 'object', entries };
 }
 
-function orderedValue(text, format) {
-  // JSON keys in the file's own order, also keys that look like integers.
-  if (format === 'json') return parseJSONText(text);
-  return null;
-}
-
 export function dataFile(text, format) {
   const value = readData(text, format);
   const { shape, entries } = entriesOf(value);
-  const node = orderedValue(text, format);
+  const node = format === 'json' ? parseJSONText(text) : null;
   if (shape === 'object' && node && node.type === 'object') {
     // Keep the order of the text, which JSON.parse would change for
     // integer-like keys.
@@ -107,7 +101,7 @@ export function setDataEntry(text, format, id, value) {
   if (entry) return applyEdits(text, format, diffValues(entry.data, value, [entry.index]));
   if (shape === 'array') {
     const item = isObject(value) && value.id === undefined && value.slug === undefined ? { id, ...value } : value;
-    return applyEdits(text, format, [{ op: 'add', path: [current.length], value: item }], true);
+    return applyEdits(text, format, [{ op: 'add', path: [current.length], value: item }]);
   }
   return applyEdits(text, format, [{ op: 'add', path: [id], value }]);
 }
@@ -154,5 +148,3 @@ export function newDocument(format, pairs, sample) {
   }
   return newDataText(format, pairs, sample, false);
 }
-
-export { rewriteYAML };

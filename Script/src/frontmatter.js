@@ -2,8 +2,8 @@
 // lines (read only). The body after the closing line is kept byte for byte.
 
 import { parse as parseTOML } from 'smol-toml';
-import { WRITE_OPTIONS, editYAML, readYAML } from './yamlText.js';
 import { Document, parseDocument } from 'yaml';
+import { WRITE_OPTIONS, editYAML, readYAML } from './yamlText.js';
 import { diffValues, isObject, plainJSON, sameValue, withLineEnding } from './values.js';
 
 export const TOML_READ_ONLY = 'TOML kann die App nur lesen, nicht schreiben. Bitte in einem Texteditor ändern.';

@@ -2,7 +2,7 @@
 // of every value in the text, a writer that follows a given key order and
 // indentation, and edits that replace only the text of the value they change.
 
-import { isObject, orderedKeys } from './values.js';
+import { orderedKeys } from './values.js';
 
 function lineAndColumn(text, offset) {
   let line = 1;
@@ -268,5 +268,3 @@ function memberIndentOf(text, container, index, style) {
   const member = container.members[index];
   return indentBefore(text, member.keyStart) ?? memberIndent(text, container, style);
 }
-
-export { isObject };

@@ -3,7 +3,7 @@
 
 import Ajv from 'ajv';
 import addFormats from 'ajv-formats';
-import { nodeValue, parseJSONText } from './jsonText.js';
+import { parseJSONText } from './jsonText.js';
 
 // For each object in a schema, its property names in the file's order: the
 // top level under "", nested objects under their field names joined by ".",
@@ -156,5 +156,3 @@ export function validate(schema, data) {
     });
   return { valid, errors };
 }
-
-export { nodeValue };

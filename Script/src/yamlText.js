@@ -3,7 +3,7 @@
 // byte for byte; every edit is read back and checked, and only when the text
 // cannot be edited in place is the document written anew.
 
-import { CST, Document, Parser, isMap, isSeq, parseDocument, stringify } from 'yaml';
+import { CST, Document, Parser, parseDocument, stringify } from 'yaml';
 import { isObject, plainJSON, sameValue, withLineEnding } from './values.js';
 
 // Options for text the script writes itself: no line folding.
@@ -338,5 +338,3 @@ export function writeYAMLPairs(pairs, sample) {
   const eol = sample ? (/\r\n/.test(sample) ? '\r\n' : '\n') : '\n';
   return withLineEnding(pairs.length === 0 ? '{}\n' : doc.toString(options), eol);
 }
-
-export { isMap, isSeq, isObject };
