@@ -167,19 +167,19 @@ ScriptEngine::ScriptEngine() : m_thread(std::make_unique<ActorThread>())
     static const QString folder = ResourceBundle::locate(bundleName);
     const QString current = folder.isEmpty() ? ResourceBundle::locate(bundleName) : folder;
     const auto [text, path] = readScript(current);
-    const QString url = QUrl::fromLocalFile(path).toString();
-    m_thread
-        ->run([this, text = text, url] {
-            auto context = std::make_unique<Context>();
-            context->start(text, url);
-            m_context = std::move(context);
-        })
-        .waitForFinished();
+    start(text, QUrl::fromLocalFile(path).toString());
 }
 
 ScriptEngine::ScriptEngine(const QString &scriptText, const QString &sourceURL)
     : m_thread(std::make_unique<ActorThread>())
 {
+    start(scriptText, sourceURL);
+}
+
+void ScriptEngine::start(const QString &scriptText, const QString &sourceURL)
+{
+    // The context is made on the engine's own thread and used only there;
+    // the caller waits for the start and gets its error.
     m_thread
         ->run([this, scriptText, sourceURL] {
             auto context = std::make_unique<Context>();
@@ -196,9 +196,9 @@ ScriptEngine::~ScriptEngine()
     m_thread->run([this] { m_context.reset(); }).waitForFinished();
 }
 
-// The result of one call, or its error. Errors do not travel as exceptions
-// of the QFuture: a future that holds an exception counts as canceled, and a
-// watcher may then never report it finished.
+// The result of one call, or its error. The error travels inside the
+// outcome rather than as the future's exception (which Qt reports as a
+// cancellation), so every way of waiting sees a finished future with a result.
 struct ScriptEngine::Outcome
 {
     JSONValue value;

@@ -80,6 +80,7 @@ private:
     struct Context;
     struct Outcome;
 
+    void start(const QString &scriptText, const QString &sourceURL);
     // Queues one call; its error travels inside the outcome, not the future.
     QFuture<Outcome> enqueue(const QString &name, const JSONValue::Array &arguments);
 
