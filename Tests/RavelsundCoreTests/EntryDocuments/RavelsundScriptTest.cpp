@@ -350,6 +350,13 @@ TEST_F(RavelsundScript, DataDocumentsAreReadRewrittenAndCreated)
                                                  std::nullopt)),
               "title: T\ntags:\n  - x\n");
     EXPECT_EQ(awaitTask(engine().newDocumentText({}, F::Yaml, std::nullopt)), "{}\n");
+    // The sample's way of writing: sequences flush with their key, one line.
+    EXPECT_EQ(awaitTask(engine().newDocumentText({{"t", "T"}, {"tags", JSONValue(JSONValue::Array{"x"})}}, F::Yaml,
+                                                 QStringLiteral("a: 1\ntags:\n- y\n"))),
+              "t: T\ntags:\n- x\n");
+    EXPECT_EQ(awaitTask(engine().newDocumentText({{"t", "T"}, {"n", JSONValue(JSONValue::Array{1})}}, F::Json,
+                                                 QStringLiteral("{\"a\":1}"))),
+              "{\"t\":\"T\",\"n\":[1]}");
 }
 
 TEST_F(RavelsundScript, PropertyOrderFollowsTheSchemaFileAndItsReferences)
