@@ -1,0 +1,115 @@
+// Entries with front matter: YAML between "---" lines, or TOML between "+++"
+// lines (read only). The body after the closing line is kept byte for byte.
+
+import { parse as parseTOML } from 'smol-toml';
+import { Document, parseDocument } from 'yaml';
+import { WRITE_OPTIONS, editYAML, readYAML } from './yamlText.js';
+import { diffValues, isObject, plainJSON, sameValue, withLineEnding } from './values.js';
+
+export const TOML_READ_ONLY = 'TOML kann die App nur lesen, nicht schreiben. Bitte in einem Texteditor ändern.';
+
+// Splits an entry text into its parts:
+//   kind: "none" | "yaml" | "toml"
+//   head: everything up to and including the opening line
+//   source: the front matter between the lines
+//   closing: the closing line with its line break (if any)
+//   body: the rest
+export function splitEntry(text) {
+  let i = 0;
+  while (text.charCodeAt(i) === 0xfeff) i++;
+  const opening = /^(---|\+\+\+)[ \t]*(\r?\n)/.exec(text.slice(i));
+  if (!opening) return { kind: 'none', head: '', source: '', closing: '', body: text, eol: eolOf(text) };
+  const fence = opening[1];
+  const closingLine = fence === '---' ? /^---[ \t]*$/ : /^\+\+\+[ \t]*$/;
+  const sourceStart = i + opening[0].length;
+  let pos = sourceStart;
+  for (;;) {
+    const newline = text.indexOf('\n', pos);
+    const lineEnd = newline === -1 ? text.length : newline;
+    const line = text.slice(pos, lineEnd).replace(/\r$/, '');
+    if (closingLine.test(line)) {
+      const after = newline === -1 ? text.length : newline + 1;
+      return {
+        kind: fence === '---' ? 'yaml' : 'toml',
+        head: text.slice(0, sourceStart),
+        source: text.slice(sourceStart, pos),
+        closing: text.slice(pos, after),
+        body: text.slice(after),
+        eol: opening[2],
+      };
+    }
+    if (newline === -1) break;
+    pos = newline + 1;
+  }
+  // An opening line that is never closed is no front matter.
+  return { kind: 'none', head: '', source: '', closing: '', body: text, eol: eolOf(text) };
+}
+
+function eolOf(text) {
+  return /\r\n/.test(text) ? '\r\n' : '\n';
+}
+
+function readTOML(source) {
+  try {
+    return plainJSON(parseTOML(source));
+  } catch (error) {
+    throw new Error(`Ungültiges TOML: ${String(error && error.message ? error.message : error).split('\n')[0]}`);
+  }
+}
+
+// The data of the front matter; an entry without front matter has none ({}).
+export function entryData(text) {
+  const parts = splitEntry(text);
+  if (parts.kind === 'none') return {};
+  if (parts.kind === 'toml') return readTOML(parts.source);
+  const data = readYAML(parts.source);
+  return data === null ? {} : data;
+}
+
+export function entryBody(text) {
+  return splitEntry(text).body;
+}
+
+export function setEntryBody(text, body) {
+  const parts = splitEntry(text);
+  if (parts.kind === 'none') return body;
+  let closing = parts.closing;
+  if (body !== '' && !/\n$/.test(closing)) closing += parts.eol;
+  return parts.head + parts.source + closing + body;
+}
+
+// Changes, adds or removes one field of the front matter.
+export function setEntryField(text, name, value, remove) {
+  const parts = splitEntry(text);
+  if (parts.kind === 'toml') throw new Error(TOML_READ_ONLY);
+  if (parts.kind === 'none') {
+    if (remove) return { text, method: 'unchanged' };
+    const eol = parts.eol;
+    const item = withLineEnding(new Document({ [name]: value }).toString(WRITE_OPTIONS), eol);
+    return { text: `---${eol}${item}---${eol}${text}`, method: 'append' };
+  }
+  const data = readYAML(parts.source);
+  const current = data === null ? {} : data;
+  if (!isObject(current)) {
+    throw new Error('Das Frontmatter ist kein Objekt aus Feldern und Werten.');
+  }
+  const has = Object.prototype.hasOwnProperty.call(current, name);
+  if (remove ? !has : has && sameValue(current[name], value)) return { text, method: 'unchanged' };
+
+  const ops = remove ? [{ op: 'remove', path: [name] }] : has ? diffValues(current[name], value, [name])
+    : [{ op: 'add', path: [name], value }];
+  const edited = editYAML(parts.source, ops);
+  const method = edited.method === 'document' ? 'document' : remove ? 'remove' : has ? 'cst' : 'append';
+  return { text: parts.head + edited.text + parts.closing + parts.body, method };
+}
+
+// The entry after reading and writing it back: the front matter written anew
+// by the YAML library (comments kept), the body as it was.
+export function roundTrip(text) {
+  const parts = splitEntry(text);
+  if (parts.kind !== 'yaml') return text;
+  const doc = parseDocument(parts.source, { prettyErrors: false });
+  if (doc.errors.length > 0) throw new Error(`Ungültiges YAML: ${doc.errors[0].message.split('\n')[0]}`);
+  const written = doc.contents === null && !doc.commentBefore && !doc.comment ? '' : doc.toString(WRITE_OPTIONS);
+  return parts.head + withLineEnding(written, parts.eol) + parts.closing + parts.body;
+}

@@ -1,0 +1,49 @@
+// The entry point the application calls: RV.call(name, argumentsJSON)
+// returns the JSON text of the result, or throws an Error whose message the
+// user may see. Arguments are only ever read with JSON.parse.
+
+import { entryBody, entryData, roundTrip, setEntryBody, setEntryField } from './frontmatter.js';
+import { checkFormat, dataFile, newDocument, readDocument, removeDataEntry, setDataEntry, setDocument } from './dataFiles.js';
+import { propertyOrder, validate } from './schema.js';
+
+// A bare context may lack a console; the YAML library warns through it.
+if (typeof globalThis.console === 'undefined') {
+  const quiet = () => {};
+  globalThis.console = { log: quiet, warn: quiet, error: quiet, info: quiet, debug: quiet };
+}
+
+function text(value, what) {
+  if (typeof value !== 'string') throw new Error(`${what} muss ein Text sein.`);
+  return value;
+}
+
+function format(value) {
+  return checkFormat(text(value, 'Das Format'));
+}
+
+const CALLS = {
+  dataFile: (a) => dataFile(text(a[0], 'Der Dateiinhalt'), format(a[1])),
+  readDocument: (a) => readDocument(text(a[0], 'Der Dateiinhalt'), format(a[1])),
+  setDocument: (a) => setDocument(text(a[0], 'Der Dateiinhalt'), format(a[1]), a[2]),
+  setDataEntry: (a) => setDataEntry(text(a[0], 'Der Dateiinhalt'), format(a[1]), text(a[2], 'Die Kennung'), a[3] ?? null),
+  removeDataEntry: (a) => removeDataEntry(text(a[0], 'Der Dateiinhalt'), format(a[1]), text(a[2], 'Die Kennung')),
+  newDocument: (a) => newDocument(format(a[0]), a[1], typeof a[2] === 'string' ? a[2] : ''),
+  setField: (a) => setEntryField(text(a[0], 'Der Eintrag'), text(a[1], 'Der Feldname'), a[2] ?? null, a[3] === true),
+  data: (a) => entryData(text(a[0], 'Der Eintrag')),
+  documentRoundTrip: (a) => roundTrip(text(a[0], 'Der Eintrag')),
+  body: (a) => entryBody(text(a[0], 'Der Eintrag')),
+  setBody: (a) => setEntryBody(text(a[0], 'Der Eintrag'), text(a[1], 'Der Text')),
+  propertyOrder: (a) => propertyOrder(text(a[0], 'Das Schema')),
+  validate: (a) => validate(a[0], a[1] ?? null),
+};
+
+function call(name, argumentsJSON) {
+  if (typeof name !== 'string' || !Object.prototype.hasOwnProperty.call(CALLS, name)) {
+    throw new Error(`Unbekannter Aufruf: ${String(name)}`);
+  }
+  const args = JSON.parse(String(argumentsJSON));
+  if (!Array.isArray(args)) throw new Error('Die Argumente müssen eine Liste sein.');
+  return JSON.stringify(CALLS[name](args));
+}
+
+globalThis.RV = Object.freeze({ call });

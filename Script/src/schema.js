@@ -1,0 +1,158 @@
+// Collection schemas: the order of their properties as the file lists them,
+// and validation of entry data against them.
+
+import Ajv from 'ajv';
+import addFormats from 'ajv-formats';
+import { parseJSONText } from './jsonText.js';
+
+// For each object in a schema, its property names in the file's order: the
+// top level under "", nested objects under their field names joined by ".",
+// the items of a list under the list's own path. References into the file
+// ("#/definitions/…", "#/$defs/…") and the branches of anyOf/oneOf/allOf are
+// followed; a reference already being followed is not followed again.
+export function propertyOrder(schemaText) {
+  const root = parseJSONText(schemaText);
+  const order = {};
+  const add = (path, name) => {
+    if (!order[path]) order[path] = [];
+    if (!order[path].includes(name)) order[path].push(name);
+  };
+  const member = (node, key) => {
+    if (!node || node.type !== 'object') return null;
+    const m = node.members.find((x) => x.key === key);
+    return m ? m.value : null;
+  };
+  const resolve = (ref) => {
+    if (typeof ref !== 'string' || !ref.startsWith('#')) return null;
+    let node = root;
+    for (const raw of ref.slice(1).split('/').slice(1)) {
+      const step = decodeURIComponent(raw).replace(/~1/g, '/').replace(/~0/g, '~');
+      if (!node) return null;
+      if (node.type === 'object') node = member(node, step);
+      else if (node.type === 'array') node = node.items[Number(step)] || null;
+      else return null;
+    }
+    return node;
+  };
+  const walk = (node, path, following) => {
+    if (!node || node.type !== 'object') return;
+    const ref = member(node, '$ref');
+    if (ref && ref.type === 'string' && !following.has(ref.value)) {
+      const target = resolve(ref.value);
+      if (target) walk(target, path, new Set([...following, ref.value]));
+    }
+    for (const key of ['anyOf', 'oneOf', 'allOf']) {
+      const branches = member(node, key);
+      if (branches && branches.type === 'array') for (const b of branches.items) walk(b, path, following);
+    }
+    const properties = member(node, 'properties');
+    if (properties && properties.type === 'object') {
+      if (!order[path]) order[path] = [];
+      for (const m of properties.members) {
+        add(path, m.key);
+        walk(m.value, path === '' ? m.key : `${path}.${m.key}`, following);
+      }
+    }
+    const items = member(node, 'items');
+    if (items && items.type === 'object') walk(items, path, following);
+    if (items && items.type === 'array') for (const item of items.items) walk(item, path, following);
+    const additional = member(node, 'additionalProperties');
+    if (additional && additional.type === 'object' && !properties) walk(additional, path, following);
+  };
+  walk(root, '', new Set());
+  return order;
+}
+
+// ---- Validation ----------------------------------------------------------
+
+let ajv = null;
+const validators = new Map();
+
+function validator(schema) {
+  if (!ajv) {
+    ajv = new Ajv({ allErrors: true, verbose: true, strict: false, logger: false, validateSchema: false, addUsedSchema: false });
+    addFormats(ajv);
+    // Astro writes dates as integers with this format; any integer is one.
+    ajv.addFormat('unix-time', { type: 'number', validate: () => true });
+  }
+  const key = JSON.stringify(schema);
+  let validate = validators.get(key);
+  if (!validate) {
+    const copy = typeof schema === 'boolean' ? schema : { ...schema };
+    // The meta-schema is not needed to validate data; an unknown one would
+    // make compiling fail.
+    if (typeof copy === 'object') delete copy.$schema;
+    try {
+      validate = ajv.compile(copy);
+    } catch (error) {
+      throw new Error(`Das Schema lässt sich nicht verwenden: ${String(error && error.message ? error.message : error)}`);
+    }
+    if (validators.size > 64) validators.clear();
+    validators.set(key, validate);
+  }
+  return validate;
+}
+
+const DATE_FORMATS = ['date', 'date-time', 'unix-time'];
+
+function isDateUnion(error) {
+  const branches = error.schema;
+  return Array.isArray(branches) && branches.length > 0 &&
+    branches.some((b) => b && DATE_FORMATS.includes(b.format)) &&
+    branches.every((b) => b && (DATE_FORMATS.includes(b.format) || b.type === 'null'));
+}
+
+function germanMessage(error) {
+  const p = error.params || {};
+  switch (error.keyword) {
+    case 'required': return `Pflichtfeld „${p.missingProperty}“ fehlt`;
+    case 'type': return `Muss vom Typ ${[].concat(p.type).join(' oder ')} sein`;
+    case 'maxLength': return `Höchstens ${p.limit} Zeichen`;
+    case 'minLength': return `Mindestens ${p.limit} Zeichen`;
+    case 'maximum': return `Höchstens ${p.limit}`;
+    case 'exclusiveMaximum': return `Muss kleiner als ${p.limit} sein`;
+    case 'minimum': return `Mindestens ${p.limit}`;
+    case 'exclusiveMinimum': return `Muss größer als ${p.limit} sein`;
+    case 'multipleOf': return `Muss ein Vielfaches von ${p.multipleOf} sein`;
+    case 'maxItems': return `Höchstens ${p.limit} Einträge`;
+    case 'minItems': return `Mindestens ${p.limit} ${p.limit === 1 ? 'Eintrag' : 'Einträge'}`;
+    case 'uniqueItems': return 'Einträge dürfen sich nicht wiederholen';
+    case 'maxProperties': return `Höchstens ${p.limit} Felder`;
+    case 'minProperties': return `Mindestens ${p.limit} Felder`;
+    case 'additionalProperties': return `Unbekanntes Feld „${p.additionalProperty}“`;
+    case 'pattern': return 'Format passt nicht';
+    case 'format': return DATE_FORMATS.includes(p.format) ? 'Kein gültiges Datum' : `Kein gültiges Format (${p.format})`;
+    case 'enum': return 'Kein erlaubter Wert';
+    case 'const': return 'Kein erlaubter Wert';
+    case 'anyOf': return isDateUnion(error) ? 'Kein gültiges Datum' : 'Passt zu keiner erlaubten Form';
+    case 'oneOf': return 'Passt nicht zu genau einer erlaubten Form';
+    case 'not': return 'Dieser Wert ist nicht erlaubt';
+    case 'if': return 'Passt nicht zur Bedingung des Schemas';
+    case 'false schema': return 'Dieses Feld ist nicht erlaubt';
+    case 'dependencies':
+    case 'dependentRequired': return `„${p.property}“ braucht auch „${p.deps}“`;
+    case 'propertyNames': return 'Ungültiger Feldname';
+    case 'contains': return 'Kein passender Eintrag in der Liste';
+    default: return error.message ? String(error.message) : error.keyword;
+  }
+}
+
+// Validates data against a schema. Errors inside the branches of an anyOf or
+// oneOf that failed as a whole are left out: the failed union says it once.
+export function validate(schema, data) {
+  if (schema === null || (typeof schema !== 'object' && typeof schema !== 'boolean')) {
+    throw new Error('Das Schema ist kein Objekt.');
+  }
+  const check = validator(schema);
+  const valid = check(data) === true;
+  const raw = valid ? [] : (check.errors || []);
+  const unions = raw.filter((e) => e.keyword === 'anyOf' || e.keyword === 'oneOf').map((e) => e.schemaPath + '/');
+  const errors = raw
+    .filter((e) => !unions.some((prefix) => e.schemaPath.startsWith(prefix)))
+    .map((e) => {
+      const issue = { path: e.instancePath || '', keyword: e.keyword, message: germanMessage(e) };
+      if (e.params && Object.keys(e.params).length > 0) issue.params = e.params;
+      return issue;
+    });
+  return { valid, errors };
+}

@@ -1,0 +1,340 @@
+// YAML text with its layout. Edits work on the concrete syntax tree, so
+// comments, quoting, key order and blank lines of everything not edited stay
+// byte for byte; every edit is read back and checked, and only when the text
+// cannot be edited in place is the document written anew.
+
+import { CST, Document, Parser, parseDocument, stringify } from 'yaml';
+import { isObject, plainJSON, sameValue, withLineEnding } from './values.js';
+
+// Options for text the script writes itself: no line folding.
+export const WRITE_OPTIONS = { lineWidth: 0, minContentWidth: 0 };
+
+function yamlError(error) {
+  const message = String(error && error.message ? error.message : error).split('\n')[0];
+  return new Error(`Ungültiges YAML: ${message}`);
+}
+
+// Reads YAML text to plain JSON values. An empty text is null.
+export function readYAML(text) {
+  const doc = parseDocument(text, { prettyErrors: false });
+  if (doc.errors.length > 0) throw yamlError(doc.errors[0]);
+  return plainJSON(doc.toJS({ maxAliasCount: 100 })) ?? null;
+}
+
+function parseTokens(text) {
+  return [...new Parser().parse(text)];
+}
+
+function tokensText(tokens) {
+  return tokens.map((token) => CST.stringify(token)).join('');
+}
+
+function theDocument(tokens) {
+  const docs = tokens.filter((t) => t.type === 'document');
+  return docs.length === 1 ? docs[0] : null;
+}
+
+function keyText(item) {
+  if (!item.key) return undefined;
+  const scalar = CST.resolveAsScalar(item.key);
+  return scalar ? scalar.value : undefined;
+}
+
+const SCALAR_TYPES = {
+  scalar: 'PLAIN',
+  'single-quoted-scalar': 'QUOTE_SINGLE',
+  'double-quoted-scalar': 'QUOTE_DOUBLE',
+};
+
+// Indents every non-empty line of a text.
+function indented(text, spaces) {
+  if (spaces === 0) return text;
+  const pad = ' '.repeat(spaces);
+  return text.replace(/^(?=.)/gm, pad);
+}
+
+// The column of a block collection: where its keys or dashes stand.
+function columnOf(collection) {
+  if (collection.type === 'block-map') {
+    const item = collection.items[0];
+    return item && item.key ? item.key.indent : collection.indent;
+  }
+  return collection.indent;
+}
+
+// One `key: value` pair written by the library, parsed at the given column.
+function snippetItem(key, value, column, eol, flow) {
+  let text;
+  if (flow && value !== null && typeof value === 'object') {
+    const written = stringify(value, { ...WRITE_OPTIONS, collectionStyle: 'flow', flowCollectionPadding: false });
+    text = stringify({ [key]: null }, WRITE_OPTIONS).replace(/null\n$/, '') + written;
+  } else {
+    text = new Document({ [key]: value }).toString(WRITE_OPTIONS);
+  }
+  text = withLineEnding(indented(text, column), eol);
+  const doc = theDocument(parseTokens(text));
+  if (!doc || !doc.value || doc.value.type !== 'block-map' || doc.value.items.length !== 1) return null;
+  const item = doc.value.items[0];
+  if (column > 0) item.start = [{ type: 'space', offset: 0, indent: 0, source: ' '.repeat(column) }, ...item.start];
+  return item;
+}
+
+// One sequence element written by the library, parsed at the given column.
+function snippetElement(value, column, eol, flow) {
+  const written = flow && value !== null && typeof value === 'object'
+    ? '- ' + stringify(value, { ...WRITE_OPTIONS, collectionStyle: 'flow', flowCollectionPadding: false })
+    : new Document([value]).toString(WRITE_OPTIONS);
+  const text = withLineEnding(indented(written, column), eol);
+  const doc = theDocument(parseTokens(text));
+  if (!doc || !doc.value || doc.value.type !== 'block-seq' || doc.value.items.length !== 1) return null;
+  return doc.value.items[0];
+}
+
+// A flow collection written anew keeps what followed the old one on its line
+// (spaces and a comment).
+function keepTrailing(newNode, oldNode) {
+  if (!newNode || !oldNode || newNode.type !== 'flow-collection' || !Array.isArray(oldNode.end)) return;
+  const closing = (end) => end.findIndex((t) => t.type === 'flow-seq-end' || t.type === 'flow-map-end');
+  const oldAt = closing(oldNode.end);
+  const newAt = closing(newNode.end);
+  if (oldAt < 0 || newAt < 0) return;
+  newNode.end = [...newNode.end.slice(0, newAt + 1), ...oldNode.end.slice(oldAt + 1)];
+}
+
+// Finds the CST place of a path: the collection, the item and the value token.
+function locate(tokens, path) {
+  const doc = theDocument(tokens);
+  if (!doc) return null;
+  let node = doc.value;
+  let found = { collection: null, item: null, node, doc };
+  for (const step of path) {
+    if (!node) return null;
+    if (node.type === 'block-map') {
+      const item = node.items.find((it) => keyText(it) === String(step));
+      if (!item) return null;
+      found = { collection: node, item, node: item.value, doc };
+    } else if (node.type === 'block-seq') {
+      const item = node.items[Number(step)];
+      if (!item || typeof step !== 'number') return null;
+      found = { collection: node, item, node: item.value, doc };
+    } else {
+      return null;
+    }
+    node = found.node;
+  }
+  return found;
+}
+
+// Ways to write a new value over an old one, most layout-keeping first.
+function setAttempts(path, value, eol) {
+  const attempts = [];
+  const isScalarValue = value === null || typeof value !== 'object';
+  const multiLine = typeof value === 'string' && /[\r\n]/.test(value);
+  const scalarSource = (v) => (v === null ? 'null' : String(v));
+
+  if (isScalarValue && !multiLine) {
+    const styleAttempt = (pick) => (tokens) => {
+      const place = locate(tokens, path);
+      if (!place || !place.node) return false;
+      const oldType = SCALAR_TYPES[place.node.type];
+      if (!oldType) return false;
+      const type = pick(oldType);
+      if (!type) return false;
+      if (typeof value === 'string') CST.setScalarValue(place.node, value, { type });
+      else CST.setScalarValue(place.node, scalarSource(value), { type: 'PLAIN' });
+      return true;
+    };
+    attempts.push(styleAttempt((old) => old));
+    if (typeof value === 'string') attempts.push(styleAttempt((old) => (old === 'QUOTE_DOUBLE' ? null : 'QUOTE_DOUBLE')));
+  }
+
+  // Replace the whole value (and its separator) by freshly written text.
+  attempts.push((tokens) => {
+    const place = locate(tokens, path);
+    if (!place || !place.item || !place.collection) return false;
+    const column = columnOf(place.collection);
+    const flow = place.node && place.node.type === 'flow-collection';
+    if (place.collection.type === 'block-map') {
+      const item = snippetItem(keyText(place.item), value, column, eol, flow);
+      if (!item) return false;
+      if (flow) keepTrailing(item.value, place.node);
+      place.item.sep = item.sep;
+      place.item.value = item.value;
+    } else {
+      const element = snippetElement(value, column, eol, flow);
+      if (!element) return false;
+      if (flow) keepTrailing(element.value, place.node);
+      place.item.value = element.value;
+    }
+    return true;
+  });
+  return attempts;
+}
+
+function addAttempt(path, value, eol) {
+  return (tokens) => {
+    const place = locate(tokens, path.slice(0, -1));
+    if (!place || !place.node) return false;
+    const column = columnOf(place.node);
+    if (place.node.type === 'block-seq') {
+      if (path[path.length - 1] !== place.node.items.length) return false;
+      const element = snippetElement(value, column, eol, false);
+      if (!element) return false;
+      if (column > 0) element.start = [{ type: 'space', offset: 0, indent: 0, source: ' '.repeat(column) }, ...element.start];
+      place.node.items.push(element);
+      return true;
+    }
+    if (place.node.type !== 'block-map') return false;
+    const item = snippetItem(String(path[path.length - 1]), value, column, eol, false);
+    if (!item) return false;
+    place.node.items.push(item);
+    return true;
+  };
+}
+
+function removeAttempt(path) {
+  return (tokens) => {
+    const place = locate(tokens, path);
+    if (!place || !place.item) return false;
+    const items = place.collection.items;
+    const index = items.indexOf(place.item);
+    // An emptied nested collection needs a new value ({} or []); only the
+    // document's own mapping may end up empty.
+    if (items.length === 1 && place.collection !== place.doc.value) return false;
+    // Comments and blank lines that stood before the item stay with the next one.
+    const keep = (place.item.start || []).filter((t) => t.type === 'comment' || t.type === 'newline');
+    items.splice(index, 1);
+    if (keep.length > 0 && index === 0 && items[0]) items[0].start = [...keep, ...items[0].start];
+    return true;
+  };
+}
+
+function addTextAttempt(path, value, eol) {
+  // Top-level key of a text without any mapping yet (empty, or only comments).
+  return (tokens, text) => {
+    if (path.length !== 1 || theDocument(tokens)) return false;
+    const item = withLineEnding(new Document({ [path[0]]: value }).toString(WRITE_OPTIONS), eol);
+    return { text: text + (text === '' || /\n$/.test(text) ? '' : eol) + item };
+  };
+}
+
+// Reads the value of a text and checks that it is the expected one.
+function readsAs(text, expected) {
+  const doc = parseDocument(text, { prettyErrors: false });
+  if (doc.errors.length > 0) return false;
+  let value;
+  try {
+    value = plainJSON(doc.toJS({ maxAliasCount: 100 })) ?? null;
+  } catch {
+    return false; // an alias that lost its anchor, say
+  }
+  if (value === null && isObject(expected) && Object.keys(expected).length === 0) return true;
+  return sameValue(value, expected);
+}
+
+function getIn(value, path) {
+  return path.reduce((v, step) => (v === null || v === undefined ? v : v[step]), value);
+}
+
+function setIn(value, path, newValue) {
+  if (path.length === 0) return newValue;
+  const [step, ...rest] = path;
+  const copy = Array.isArray(value) ? [...value] : { ...value };
+  copy[step] = setIn(copy[step], rest, newValue);
+  return copy;
+}
+
+function removeIn(value, path) {
+  const [step, ...rest] = path;
+  if (rest.length === 0) {
+    if (Array.isArray(value)) return value.filter((_, i) => i !== step);
+    const copy = { ...value };
+    delete copy[step];
+    return copy;
+  }
+  return setIn(value, [step], removeIn(value[step], rest));
+}
+
+// Applies one edit to YAML text in place. Returns the new text, or null when
+// the text cannot be edited in place with the same meaning.
+function applyInPlace(text, op, current, eol) {
+  const expected = op.op === 'remove' ? removeIn(current, op.path) : setIn(current, op.path, op.value);
+  const attempts = op.op === 'set' ? setAttempts(op.path, op.value, eol)
+    : op.op === 'add' ? [addAttempt(op.path, op.value, eol), addTextAttempt(op.path, op.value, eol)]
+    : [removeAttempt(op.path)];
+  for (const attempt of attempts) {
+    const tokens = parseTokens(text);
+    const result = attempt(tokens, text);
+    if (!result) continue;
+    const candidate = result.text !== undefined ? result.text : tokensText(tokens);
+    if (readsAs(candidate, expected)) return { text: candidate, value: expected };
+  }
+  return null;
+}
+
+// Applies edits ({op, path, value}) to a YAML text. Returns the new text and
+// how it was made: "cst" (edited in place), "document" (written anew).
+export function editYAML(text, ops) {
+  const eol = /\r\n/.test(text) ? '\r\n' : '\n';
+  let current = readYAML(text);
+  if (current === null) current = {};
+  // A text without a final line break would glue a new line to its last one.
+  const addedBreak = text !== '' && !/\n$/.test(text);
+  let working = addedBreak ? text + eol : text;
+  let inPlace = true;
+  for (const op of ops) {
+    let result = applyInPlace(working, op, current, eol);
+    // Where a place cannot be edited (inside a flow collection, say), write
+    // the nearest enclosing value that can be.
+    for (let depth = op.path.length - 1; !result && depth >= 1; depth--) {
+      const path = op.path.slice(0, depth);
+      const target = op.op === 'remove' ? removeIn(current, op.path) : setIn(current, op.path, op.value);
+      result = applyInPlace(working, { op: 'set', path, value: getIn(target, path) }, current, eol);
+    }
+    if (!result) {
+      inPlace = false;
+      break;
+    }
+    working = result.text;
+    current = result.value;
+  }
+  if (inPlace) {
+    if (addedBreak && working.endsWith(eol)) working = working.slice(0, -eol.length);
+    return { text: working, method: 'cst' };
+  }
+  return { text: rewriteYAML(text, ops), method: 'document' };
+}
+
+// Writes the document anew with the library (comments kept where it can).
+export function rewriteYAML(text, ops) {
+  const eol = /\r\n/.test(text) ? '\r\n' : '\n';
+  const doc = parseDocument(text, { prettyErrors: false });
+  if (doc.errors.length > 0) throw yamlError(doc.errors[0]);
+  if (doc.contents === null) doc.contents = doc.createNode({});
+  for (const op of ops) {
+    if (op.op === 'remove') doc.deleteIn(op.path);
+    else doc.setIn(op.path, doc.createNode(op.value));
+  }
+  let written;
+  try {
+    written = doc.toString(WRITE_OPTIONS);
+  } catch (error) {
+    // Typically an alias whose anchor went with the changed value.
+    throw new Error(`Der YAML-Text lässt sich so nicht schreiben: ${String(error && error.message ? error.message : error).split('\n')[0]}`);
+  }
+  return withLineEnding(written, eol);
+}
+
+// Writes a new YAML document with keys in the given order.
+export function writeYAMLPairs(pairs, sample) {
+  const doc = new Document({});
+  for (const [key, value] of pairs) doc.contents.items.push(doc.createPair(key, value));
+  let options = WRITE_OPTIONS;
+  if (sample && /^\s*-\s/m.test(sample)) {
+    // Follow the sample's way of indenting sequences under a key.
+    const flatSequences = /^([^\s#-][^\n]*):[ \t]*\r?\n-\s/m.test(sample);
+    options = { ...WRITE_OPTIONS, indentSeq: !flatSequences };
+  }
+  const eol = sample ? (/\r\n/.test(sample) ? '\r\n' : '\n') : '\n';
+  return withLineEnding(pairs.length === 0 ? '{}\n' : doc.toString(options), eol);
+}

@@ -1,0 +1,76 @@
+#include "EntryDocuments/ValidationIssue.h"
+
+#include "EntryDocuments/ScriptResult.h"
+
+#include <QCoreApplication>
+#include <cmath>
+#include <limits>
+
+namespace Ravelsund {
+
+ValidationIssue ValidationIssue::fromJSON(const JSONValue &json)
+{
+    ValidationIssue issue;
+    issue.path = ScriptResult::string(ScriptResult::member(json, "path"), "path");
+    issue.keyword = ScriptResult::string(ScriptResult::member(json, "keyword"), "keyword");
+    if (const JSONValue *message = json.find(QStringLiteral("message")); message && !message->isNull())
+        issue.message = ScriptResult::string(*message, "message");
+    if (const JSONValue *params = json.find(QStringLiteral("params")); params && !params->isNull())
+        issue.params = *params;
+    return issue;
+}
+
+std::optional<QString> ValidationIssue::field() const
+{
+    if (keyword == u"required" && path.isEmpty()) {
+        if (params) {
+            if (const JSONValue *missing = params->find(QStringLiteral("missingProperty")))
+                return missing->stringValue();
+        }
+        return std::nullopt;
+    }
+    const QStringList steps = path.split(u'/', Qt::SkipEmptyParts);
+    if (steps.isEmpty())
+        return std::nullopt;
+    return steps.first();
+}
+
+QString ValidationIssue::description() const
+{
+    return (path.isEmpty() ? QStringLiteral("/") : path) + u' ' + keyword + QStringLiteral(": ") +
+           message.value_or(QString());
+}
+
+QString ValidationIssue::plainMessage() const
+{
+    // The limit as a whole number, its fraction dropped; anything that is not
+    // a finite number within 64 bits counts as 0.
+    qint64 limit = 0;
+    if (params) {
+        if (const JSONValue *value = params->find(QStringLiteral("limit"))) {
+            if (auto number = value->numberValue()) {
+                const double whole = std::trunc(*number);
+                if (std::isfinite(whole) && std::fabs(whole) < 9.2e18)
+                    limit = qint64(whole);
+            }
+        }
+    }
+    auto tr = [](const char *text) { return QCoreApplication::translate("ValidationIssue", text); };
+    if (keyword == u"required")
+        return tr("Pflichtfeld");
+    if (keyword == u"maxLength")
+        return tr("Höchstens %1 Zeichen").arg(limit);
+    if (keyword == u"minLength")
+        return limit == 1 ? tr("Darf nicht leer sein") : tr("Mindestens %1 Zeichen").arg(limit);
+    if (keyword == u"pattern")
+        return tr("Format passt nicht");
+    if (keyword == u"enum")
+        return tr("Kein erlaubter Wert");
+    if (keyword == u"type")
+        return tr("Falscher Typ");
+    if (keyword == u"minimum" || keyword == u"exclusiveMinimum")
+        return tr("Wert zu klein");
+    return message.value_or(keyword);
+}
+
+} // namespace Ravelsund
