@@ -87,11 +87,15 @@ std::optional<QString> GitCredentials::suggestedAccount(const QString &remoteURL
     const QUrl url = UrlText::parse(UrlText::trimBlanks(remoteURL));
     if (!url.isValid())
         return std::nullopt;
+    // Path components, the first being "/" for an absolute path: the owner of
+    // scheme://host/owner/repository is the second.
     const QString path = url.path(QUrl::FullyDecoded);
-    if (!path.startsWith(u'/'))
+    QStringList components = path.split(u'/', Qt::SkipEmptyParts);
+    if (path.startsWith(u'/'))
+        components.prepend(QStringLiteral("/"));
+    if (components.size() < 2 || components.at(1).isEmpty())
         return std::nullopt;
-    const QString owner = path.mid(1).section(u'/', 0, 0);
-    return owner.isEmpty() ? std::nullopt : std::optional<QString>(owner);
+    return components.at(1);
 }
 
 bool GitCredentials::maySendToken(const QString &remoteURL)

@@ -25,6 +25,8 @@ TEST(GitCredentials, KeychainServiceAndAccount)
     EXPECT_EQ(GitCredentials::suggestedAccount("https://git.example.org/owner/repo"), "owner");
     EXPECT_FALSE(GitCredentials::suggestedAccount("https://git.example.org/"));
     EXPECT_FALSE(GitCredentials::suggestedAccount("https://git.example.org"));
+    EXPECT_EQ(GitCredentials::suggestedAccount("https://git.example.org/owner"), "owner");
+    EXPECT_EQ(GitCredentials::suggestedAccount("git.example.org/owner/repo"), "owner");
 
     EXPECT_TRUE(GitCredentials::maySendToken("https://git.example.org/a"));
     EXPECT_TRUE(GitCredentials::maySendToken("http://127.0.0.1:8080/a"));
