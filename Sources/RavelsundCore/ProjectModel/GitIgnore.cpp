@@ -1,6 +1,7 @@
 #include "ProjectModel/GitIgnore.h"
 
 #include "Foundation/SiteFiles.h"
+#include "Foundation/TextBlanks.h"
 
 #include <QStringList>
 
@@ -26,18 +27,6 @@ bool isLineBreak(QChar c)
     }
 }
 
-QString trimBlanksAndTabs(const QString &text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-    while (start < end && blank(text.at(start)))
-        ++start;
-    while (end > start && blank(text.at(end - 1)))
-        --end;
-    return text.mid(start, end - start);
-}
-
 bool globMatches(const QString &pattern, const QString &text, int flags)
 {
     return ::fnmatch(pattern.toUtf8().constData(), text.toUtf8().constData(), flags) == 0;
@@ -58,7 +47,7 @@ GitIgnore::GitIgnore(const QString &text)
     }
 
     for (const QString &raw : lines) {
-        QString line = trimBlanksAndTabs(raw);
+        QString line = TextBlanks::trimBlanksAndTabs(raw);
         if (line.isEmpty() || line.startsWith(QLatin1Char('#')) || line.startsWith(QLatin1Char('!')))
             continue;
         Rule rule;

@@ -1,5 +1,7 @@
 #include "ProjectModel/ProjectFiles+Templates.h"
 
+#include "Foundation/TextBlanks.h"
+
 #include <QCoreApplication>
 #include <QRegularExpression>
 #include <QSet>
@@ -13,18 +15,6 @@ namespace {
 QString tr(const char *text)
 {
     return QCoreApplication::translate("ProjectFiles", text);
-}
-
-QString trimBlanksAndTabs(const QString &text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-    while (start < end && blank(text.at(start)))
-        ++start;
-    while (end > start && blank(text.at(end - 1)))
-        --end;
-    return text.mid(start, end - start);
 }
 
 QString lastComponent(const QString &path)
@@ -217,7 +207,7 @@ Template suggested(const QString &folderPath)
 
 QString fileName(const QString &typed, Template value)
 {
-    const QString trimmed = trimBlanksAndTabs(typed);
+    const QString trimmed = TextBlanks::trimBlanksAndTabs(typed);
     const auto ext = fileExtension(value);
     if (!ext)
         return trimmed;
@@ -228,7 +218,7 @@ QString fileName(const QString &typed, Template value)
 
 std::optional<QString> problem(const QString &name)
 {
-    if (trimBlanksAndTabs(name).isEmpty())
+    if (TextBlanks::trimBlanksAndTabs(name).isEmpty())
         return tr("Name fehlt");
     const QStringList parts = name.split(QLatin1Char('/'));
     if (name.startsWith(QLatin1Char('/')) || parts.contains(QString()))

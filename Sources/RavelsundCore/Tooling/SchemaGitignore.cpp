@@ -1,24 +1,10 @@
 #include "Tooling/SchemaGitignore.h"
 
+#include "Foundation/TextBlanks.h"
+
 #include <QStringList>
 
 namespace Ravelsund::SchemaGitignore {
-
-namespace {
-
-QString trimBlanksAndTabs(const QString &text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-    while (start < end && blank(text.at(start)))
-        ++start;
-    while (end > start && blank(text.at(end - 1)))
-        --end;
-    return text.mid(start, end - start);
-}
-
-} // namespace
 
 std::optional<QString> keepSchemas(const QString &text)
 {
@@ -42,7 +28,7 @@ std::optional<QString> keepSchemas(const QString &text)
     lines << text.mid(start);
 
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (!hiding.contains(trimBlanksAndTabs(lines.at(i))))
+        if (!hiding.contains(TextBlanks::trimBlanksAndTabs(lines.at(i))))
             continue;
         lines.replace(
             i, QStringLiteral("# Erzeugtes von Astro nicht ins Repository – außer den Schemas, die Ravelsund braucht"));
