@@ -1,5 +1,7 @@
 #include "Foundation/CharacterClusters.h"
 
+#include "Foundation/TextBlanks.h"
+
 #include <QTextBoundaryFinder>
 
 namespace Ravelsund {
@@ -34,20 +36,7 @@ bool isLineBreakCharacter(QStringView character)
 {
     if (character.size() == 2)
         return character[0] == u'\r' && character[1] == u'\n';
-    if (character.size() != 1)
-        return false;
-    switch (character[0].unicode()) {
-    case u'\n':
-    case u'\r':
-    case 0x0B:
-    case 0x0C:
-    case 0x85:
-    case 0x2028:
-    case 0x2029:
-        return true;
-    default:
-        return false;
-    }
+    return character.size() == 1 && TextBlanks::isLineBreak(character[0]);
 }
 
 } // namespace Ravelsund

@@ -17,6 +17,22 @@ template <typename IsBlank> QString trimmed(const QString &text, IsBlank isBlank
 
 } // namespace
 
+bool isLineBreak(QChar c)
+{
+    switch (c.unicode()) {
+    case 0x0A:
+    case 0x0B:
+    case 0x0C:
+    case 0x0D:
+    case 0x85:
+    case 0x2028:
+    case 0x2029:
+        return true;
+    default:
+        return false;
+    }
+}
+
 QString trimBlanksAndTabs(const QString &text)
 {
     return trimmed(text, [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); });

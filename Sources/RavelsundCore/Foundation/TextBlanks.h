@@ -5,6 +5,10 @@
 
 namespace Ravelsund::TextBlanks {
 
+// Whether the code unit breaks a line: LF, VT, FF, CR, NEL, LS or PS. CR LF
+// is two such units; callers that count it as one break say so.
+bool isLineBreak(QChar c);
+
 // Removes spaces (U+0020) and tabs from both ends, nothing else: the blanks
 // that line-based files such as .gitignore ignore.
 QString trimBlanksAndTabs(const QString &text);

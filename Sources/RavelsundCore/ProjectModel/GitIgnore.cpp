@@ -11,22 +11,6 @@ namespace Ravelsund {
 
 namespace {
 
-bool isLineBreak(QChar c)
-{
-    switch (c.unicode()) {
-    case 0x0A:
-    case 0x0B:
-    case 0x0C:
-    case 0x0D:
-    case 0x85:
-    case 0x2028:
-    case 0x2029:
-        return true;
-    default:
-        return false;
-    }
-}
-
 bool globMatches(const QString &pattern, const QString &text, int flags)
 {
     return ::fnmatch(pattern.toUtf8().constData(), text.toUtf8().constData(), flags) == 0;
@@ -39,7 +23,7 @@ GitIgnore::GitIgnore(const QString &text)
     QStringList lines;
     qsizetype start = 0;
     for (qsizetype i = 0; i <= text.size(); ++i) {
-        if (i < text.size() && !isLineBreak(text.at(i)))
+        if (i < text.size() && !TextBlanks::isLineBreak(text.at(i)))
             continue;
         if (i > start)
             lines << text.mid(start, i - start);

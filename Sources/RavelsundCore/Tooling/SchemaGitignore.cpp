@@ -15,13 +15,10 @@ std::optional<QString> keepSchemas(const QString &text)
     QStringList lines;
     qsizetype start = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text.at(i).unicode();
-        const bool isBreak =
-            c == 0x0A || c == 0x0B || c == 0x0C || c == 0x0D || c == 0x85 || c == 0x2028 || c == 0x2029;
-        if (!isBreak)
+        if (!TextBlanks::isLineBreak(text.at(i)))
             continue;
         lines << text.mid(start, i - start);
-        if (c == 0x0D && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
+        if (text.at(i) == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
             ++i;
         start = i + 1;
     }
