@@ -1,6 +1,7 @@
 #include "ProjectModel/ProjectFiles+Templates.h"
 
 #include "Foundation/TextBlanks.h"
+#include "ProjectModel/PathText.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>
@@ -15,12 +16,6 @@ namespace {
 QString tr(const char *text)
 {
     return QCoreApplication::translate("ProjectFiles", text);
-}
-
-QString lastComponent(const QString &path)
-{
-    const QStringList parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    return parts.isEmpty() ? QString() : parts.last();
 }
 
 QString baseName(const QString &fileName)
@@ -211,7 +206,7 @@ QString fileName(const QString &typed, Template value)
     const auto ext = fileExtension(value);
     if (!ext)
         return trimmed;
-    if (!extension(lastComponent(trimmed)).isEmpty())
+    if (!extension(PathText::lastComponent(trimmed)).isEmpty())
         return trimmed;
     return trimmed + QLatin1Char('.') + *ext;
 }
@@ -276,7 +271,7 @@ std::optional<QString> pageNote(const QString &path)
 
 QString content(Template value, const QString &name, const QString &path)
 {
-    const QString base = baseName(lastComponent(name));
+    const QString base = baseName(PathText::lastComponent(name));
     QString pageTitle = base;
     pageTitle.replace(QLatin1Char('-'), QLatin1Char(' '));
     pageTitle = capitalized(pageTitle);
@@ -328,7 +323,7 @@ QString content(Template value, const QString &name, const QString &path)
 
 bool mentions(const QString &path, const QString &text)
 {
-    const QString file = lastComponent(path);
+    const QString file = PathText::lastComponent(path);
     if (file.isEmpty())
         return false;
     for (const char *lead : {"/", "'", "\""})
@@ -347,7 +342,7 @@ bool mentions(const QString &path, const QString &text)
 
 bool mentionsFolder(const QString &folderPath, const QString &text)
 {
-    const QString name = lastComponent(folderPath);
+    const QString name = PathText::lastComponent(folderPath);
     if (name.isEmpty())
         return false;
     for (const char *lead : {"/", "'", "\"", "`"})
