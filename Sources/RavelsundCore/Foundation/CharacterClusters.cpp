@@ -32,6 +32,18 @@ qsizetype CharacterClusters::next(qsizetype position)
     return end <= position ? n : end;
 }
 
+std::vector<QStringView> splitCharacters(QStringView text)
+{
+    std::vector<QStringView> result;
+    CharacterClusters clusters(text);
+    for (qsizetype position = 0; position < text.size();) {
+        const qsizetype end = clusters.next(position);
+        result.push_back(text.mid(position, end - position));
+        position = end;
+    }
+    return result;
+}
+
 bool isLineBreakCharacter(QStringView character)
 {
     if (character.size() == 2)
