@@ -1,17 +1,11 @@
 #pragma once
 
-#include <QtGlobal>
+#include "EntryDocuments/TextRange.h"
 
 namespace Ravelsund {
 
-// A range of a text in UTF-16 code units: from location, length units long.
-struct SyntaxRange
-{
-    qsizetype location = 0;
-    qsizetype length = 0;
-
-    qsizetype end() const { return location + length; }
-    friend bool operator==(const SyntaxRange &, const SyntaxRange &) = default;
-};
+// A range of a text in UTF-16 code units: the editor's own range type, so
+// colouring and editing speak of the same stretches.
+using SyntaxRange = TextRange;
 
 } // namespace Ravelsund

@@ -1,5 +1,7 @@
 #include "Foundation/CharacterClusters.h"
 
+#include "Foundation/TextBlanks.h"
+
 #include <QTextBoundaryFinder>
 
 namespace Ravelsund {
@@ -30,24 +32,23 @@ qsizetype CharacterClusters::next(qsizetype position)
     return end <= position ? n : end;
 }
 
+std::vector<QStringView> splitCharacters(QStringView text)
+{
+    std::vector<QStringView> result;
+    CharacterClusters clusters(text);
+    for (qsizetype position = 0; position < text.size();) {
+        const qsizetype end = clusters.next(position);
+        result.push_back(text.mid(position, end - position));
+        position = end;
+    }
+    return result;
+}
+
 bool isLineBreakCharacter(QStringView character)
 {
     if (character.size() == 2)
         return character[0] == u'\r' && character[1] == u'\n';
-    if (character.size() != 1)
-        return false;
-    switch (character[0].unicode()) {
-    case u'\n':
-    case u'\r':
-    case 0x0B:
-    case 0x0C:
-    case 0x85:
-    case 0x2028:
-    case 0x2029:
-        return true;
-    default:
-        return false;
-    }
+    return character.size() == 1 && TextBlanks::isLineBreak(character[0]);
 }
 
 } // namespace Ravelsund

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringView>
 #include <memory>
+#include <vector>
 
 class QTextBoundaryFinder;
 
@@ -37,6 +38,9 @@ private:
     QString m_copy;
     std::unique_ptr<QTextBoundaryFinder> m_finder;
 };
+
+// The characters of a text, each as the slice of the text it covers.
+std::vector<QStringView> splitCharacters(QStringView text);
 
 // Whether the character is a line break in the sense of Unicode (LF, CR, CR LF,
 // VT, FF, NEL, LS, PS).

@@ -1,5 +1,6 @@
 #include "Git/GitCredentials.h"
 
+#include "Foundation/TextBlanks.h"
 #include "Git/GitError.h"
 #include "Git/RemoteAddress.h"
 #include "Git/UrlText.h"
@@ -72,7 +73,7 @@ ItemList search(const QString &service, const QString &account, SecretSearchFlag
 
 std::optional<QString> GitCredentials::keychainService(const QString &remoteURL)
 {
-    const QUrl url = UrlText::parse(UrlText::trimBlanks(remoteURL));
+    const QUrl url = UrlText::parse(TextBlanks::trimSpaceSeparatorsAndTabs(remoteURL));
     const QString host = url.host(QUrl::FullyDecoded);
     if (!url.isValid() || host.isEmpty())
         return std::nullopt;
@@ -84,7 +85,7 @@ std::optional<QString> GitCredentials::keychainService(const QString &remoteURL)
 
 std::optional<QString> GitCredentials::suggestedAccount(const QString &remoteURL)
 {
-    const QUrl url = UrlText::parse(UrlText::trimBlanks(remoteURL));
+    const QUrl url = UrlText::parse(TextBlanks::trimSpaceSeparatorsAndTabs(remoteURL));
     if (!url.isValid())
         return std::nullopt;
     // Path components, the first being "/" for an absolute path: the owner of

@@ -1,6 +1,6 @@
 #include "Git/GitIdentity.h"
 
-#include "Git/UrlText.h"
+#include "Foundation/TextBlanks.h"
 
 #include <QRegularExpression>
 
@@ -10,7 +10,7 @@ bool isPlausibleEmail(const QString &text)
 {
     static const QRegularExpression pattern(QStringLiteral("\\A[^@\\s]+@[^@\\s]+\\z"),
                                             QRegularExpression::UseUnicodePropertiesOption);
-    const QRegularExpressionMatch match = pattern.match(UrlText::trimBlanks(text));
+    const QRegularExpressionMatch match = pattern.match(TextBlanks::trimSpaceSeparatorsAndTabs(text));
     return match.hasMatch();
 }
 

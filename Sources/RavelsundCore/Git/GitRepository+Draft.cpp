@@ -1,5 +1,6 @@
 #include "Git/DraftStatus.h"
 #include "Git/GitError.h"
+#include "Git/GitHandle.h"
 #include "Git/GitRepository.h"
 
 #include <QDir>
@@ -12,21 +13,7 @@ namespace Ravelsund {
 
 namespace {
 
-template <typename T, void (*Free)(T *)> struct Owned
-{
-    T *ptr = nullptr;
-    Owned() = default;
-    Owned(const Owned &) = delete;
-    ~Owned() { Free(ptr); }
-    T **out() { return &ptr; }
-    T *get() const { return ptr; }
-};
-
-using Index = Owned<git_index, git_index_free>;
-using Tree = Owned<git_tree, git_tree_free>;
-using CommitObject = Owned<git_commit, git_commit_free>;
-using Signature = Owned<git_signature, git_signature_free>;
-using Reference = Owned<git_reference, git_reference_free>;
+using namespace GitHandles;
 
 const QString remotePrefix = QStringLiteral("refs/remotes/origin/");
 const QString localPrefix = QStringLiteral("refs/heads/");

@@ -1,6 +1,7 @@
 #include "Git/Git.h"
 #include "Git/GitCredentialProvider.h"
 #include "Git/GitError.h"
+#include "Git/GitHandle.h"
 #include "Git/GitRepository.h"
 #include "Git/RemoteAddress.h"
 #include "Git/RemoteCallbacks.h"
@@ -12,15 +13,9 @@ namespace Ravelsund {
 
 namespace {
 
-struct RemoteHandle
+void lookupOrigin(GitHandles::Remote &handle, git_repository *repo)
 {
-    git_remote *remote = nullptr;
-    ~RemoteHandle() { git_remote_free(remote); }
-};
-
-void lookupOrigin(RemoteHandle &handle, git_repository *repo)
-{
-    GitError::check(git_remote_lookup(&handle.remote, repo, "origin"), QStringLiteral("Remote origin"));
+    GitError::check(git_remote_lookup(handle.out(), repo, "origin"), QStringLiteral("Remote origin"));
 }
 
 } // namespace
@@ -55,15 +50,15 @@ void GitRepository::fetch(const std::optional<GitCredentials> &credentials)
 
 void GitRepository::fetch(GitCredentialProvider &provider)
 {
-    RemoteHandle origin;
+    GitHandles::Remote origin;
     lookupOrigin(origin, raw());
     git_fetch_options options;
     GitError::check(git_fetch_options_init(&options, GIT_FETCH_OPTIONS_VERSION), QStringLiteral("Abgleich-Optionen"));
     options.prune = GIT_FETCH_PRUNE;
-    const char *url = git_remote_url(origin.remote);
+    const char *url = git_remote_url(origin.get());
     RemoteCallbacks callbacks(&provider, url ? QString::fromUtf8(url) : QString());
     callbacks.install(options.callbacks);
-    callbacks.check(git_remote_fetch(origin.remote, nullptr, &options, "Ravelsund: Abgleich"),
+    callbacks.check(git_remote_fetch(origin.get(), nullptr, &options, "Ravelsund: Abgleich"),
                     QStringLiteral("Abgleich"));
 }
 
@@ -76,19 +71,19 @@ void GitRepository::push(const QString &source, const QString &target, const std
 void GitRepository::push(const QString &source, const QString &target, GitCredentialProvider &provider)
 {
     const QString local = source == QLatin1String("HEAD") ? source : QStringLiteral("refs/heads/") + source;
-    RemoteHandle origin;
+    GitHandles::Remote origin;
     lookupOrigin(origin, raw());
     git_push_options options;
     GitError::check(git_push_options_init(&options, GIT_PUSH_OPTIONS_VERSION), QStringLiteral("Push-Optionen"));
-    const char *pushUrl = git_remote_pushurl(origin.remote);
-    const char *url = pushUrl ? pushUrl : git_remote_url(origin.remote);
+    const char *pushUrl = git_remote_pushurl(origin.get());
+    const char *url = pushUrl ? pushUrl : git_remote_url(origin.get());
     RemoteCallbacks callbacks(&provider, url ? QString::fromUtf8(url) : QString());
     callbacks.install(options.callbacks);
 
     const QByteArray refspec = (local + QStringLiteral(":refs/heads/") + target).toUtf8();
     char *specs[] = {const_cast<char *>(refspec.constData())};
     const git_strarray refspecs{specs, 1};
-    callbacks.check(git_remote_push(origin.remote, &refspecs, &options), QStringLiteral("Hochladen"));
+    callbacks.check(git_remote_push(origin.get(), &refspecs, &options), QStringLiteral("Hochladen"));
     if (!callbacks.rejected().empty()) {
         const auto &first = callbacks.rejected().front();
         throw GitError(GIT_ENONFASTFORWARD, QStringLiteral("Server hat %1 abgelehnt: %2").arg(first.ref, first.reason),

@@ -1,5 +1,6 @@
 #include "Foundation/TextOrder.h"
 #include "Git/GitError.h"
+#include "Git/GitHandle.h"
 #include "Git/GitRepository.h"
 
 #include <QSet>
@@ -11,24 +12,7 @@ namespace Ravelsund {
 
 namespace {
 
-template <typename T, void (*Free)(T *)> struct Owned
-{
-    T *ptr = nullptr;
-    Owned() = default;
-    Owned(const Owned &) = delete;
-    ~Owned() { Free(ptr); }
-    T **out() { return &ptr; }
-    T *get() const { return ptr; }
-};
-
-using StatusList = Owned<git_status_list, git_status_list_free>;
-using Index = Owned<git_index, git_index_free>;
-using Tree = Owned<git_tree, git_tree_free>;
-using CommitObject = Owned<git_commit, git_commit_free>;
-using Signature = Owned<git_signature, git_signature_free>;
-using Object = Owned<git_object, git_object_free>;
-using Reference = Owned<git_reference, git_reference_free>;
-using Diff = Owned<git_diff, git_diff_free>;
+using namespace GitHandles;
 
 // Code-point order of the canonically composed paths (byte order for ASCII).
 bool pathLess(const QString &a, const QString &b)

@@ -2,6 +2,7 @@
 
 #include "Git/Git.h"
 #include "Git/GitError.h"
+#include "Git/GitHandle.h"
 
 #include <QDir>
 #include <git2.h>
@@ -40,26 +41,22 @@ GitRepository GitRepository::initialize(const QString &folder, const QString &br
 
 std::optional<QString> GitRepository::headBranch() const
 {
-    git_reference *head = nullptr;
-    if (git_repository_head(&head, raw()) != 0)
+    GitHandles::Reference head;
+    if (git_repository_head(head.out(), raw()) != 0)
         return std::nullopt;
-    std::optional<QString> name;
-    if (const char *shorthand = git_reference_shorthand(head))
-        name = QString::fromUtf8(shorthand);
-    git_reference_free(head);
-    return name;
+    if (const char *shorthand = git_reference_shorthand(head.get()))
+        return QString::fromUtf8(shorthand);
+    return std::nullopt;
 }
 
 std::optional<QString> GitRepository::originURL() const
 {
-    git_remote *remote = nullptr;
-    if (git_remote_lookup(&remote, raw(), "origin") != 0)
+    GitHandles::Remote remote;
+    if (git_remote_lookup(remote.out(), raw(), "origin") != 0)
         return std::nullopt;
-    std::optional<QString> url;
-    if (const char *u = git_remote_url(remote))
-        url = QString::fromUtf8(u);
-    git_remote_free(remote);
-    return url;
+    if (const char *url = git_remote_url(remote.get()))
+        return QString::fromUtf8(url);
+    return std::nullopt;
 }
 
 void GitRepository::setOrigin(const QString &address)
@@ -69,10 +66,9 @@ void GitRepository::setOrigin(const QString &address)
         GitError::check(git_remote_set_url(raw(), "origin", url.constData()), QStringLiteral("Remote origin ändern"));
         return;
     }
-    git_remote *remote = nullptr;
-    GitError::check(git_remote_create(&remote, raw(), "origin", url.constData()),
+    GitHandles::Remote remote;
+    GitError::check(git_remote_create(remote.out(), raw(), "origin", url.constData()),
                     QStringLiteral("Remote origin anlegen"));
-    git_remote_free(remote);
 }
 
 bool GitRepository::hasCommits() const

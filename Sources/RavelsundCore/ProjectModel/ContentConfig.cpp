@@ -278,6 +278,30 @@ std::vector<TopLevelEntry> topLevelEntries(QStringView text)
     return entries;
 }
 
+namespace {
+
+// The text between the parentheses of the first call the expression finds; it
+// matches up to and including the opening parenthesis.
+std::optional<QStringView> callArguments(QStringView text, const QRegularExpression &call)
+{
+    const QRegularExpressionMatch match = SafeRegex::firstMatch(call, text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    return balanced(text, match.capturedEnd(0), u'(', u')');
+}
+
+// The base folder a call's arguments name, in the expression's second group,
+// normalized; nothing when it is missing or leaves the site.
+std::optional<QString> baseFolder(QStringView arguments, const QRegularExpression &base)
+{
+    const QRegularExpressionMatch match = SafeRegex::firstMatch(base, arguments);
+    if (!match.hasMatch())
+        return std::nullopt;
+    return normalizedBase(match.capturedView(2));
+}
+
+} // namespace
+
 std::optional<CollectionSource> loaderSource(QStringView definition)
 {
     const Expressions &x = expressions();
@@ -290,16 +314,13 @@ std::optional<CollectionSource> loaderSource(QStringView definition)
     if (name == u"glob")
         return globSource(definition);
     if (name == u"file") {
-        const QRegularExpressionMatch call = SafeRegex::firstMatch(x.fileCall, definition);
-        if (call.hasMatch()) {
-            if (const auto arguments = balanced(definition, call.capturedEnd(0), u'(', u')')) {
-                const QRegularExpressionMatch argument = SafeRegex::firstMatch(x.fileArgument, *arguments);
-                if (argument.hasMatch()) {
-                    const QString path = withoutLeadingDotSlash(argument.captured(2));
-                    // The data file must lie inside the site folder.
-                    if (SiteFiles::isConfinedRelative(path))
-                        return CollectionSource(CollectionSource::Loader::file(path));
-                }
+        if (const auto arguments = callArguments(definition, x.fileCall)) {
+            const QRegularExpressionMatch argument = SafeRegex::firstMatch(x.fileArgument, *arguments);
+            if (argument.hasMatch()) {
+                const QString path = withoutLeadingDotSlash(argument.captured(2));
+                // The data file must lie inside the site folder.
+                if (SiteFiles::isConfinedRelative(path))
+                    return CollectionSource(CollectionSource::Loader::file(path));
             }
         }
         return CollectionSource(CollectionSource::Loader::other(QStringLiteral("file")));
@@ -310,16 +331,10 @@ std::optional<CollectionSource> loaderSource(QStringView definition)
 std::optional<CollectionSource> globSource(QStringView definition)
 {
     const Expressions &x = expressions();
-    const QRegularExpressionMatch call = SafeRegex::firstMatch(x.globCall, definition);
-    if (!call.hasMatch())
-        return std::nullopt;
-    const std::optional<QStringView> arguments = balanced(definition, call.capturedEnd(0), u'(', u')');
+    const std::optional<QStringView> arguments = callArguments(definition, x.globCall);
     if (!arguments)
         return std::nullopt;
-    const QRegularExpressionMatch baseMatch = SafeRegex::firstMatch(x.base, *arguments);
-    if (!baseMatch.hasMatch())
-        return std::nullopt;
-    const std::optional<QString> base = normalizedBase(baseMatch.capturedView(2));
+    const std::optional<QString> base = baseFolder(*arguments, x.base);
     if (!base)
         return std::nullopt;
 
@@ -350,16 +365,10 @@ std::optional<CollectionSource> globSource(QStringView definition)
 std::optional<CollectionSource> helperSource(QStringView value)
 {
     const Expressions &x = expressions();
-    const QRegularExpressionMatch call = SafeRegex::firstMatch(x.wrapperCall, value);
-    if (!call.hasMatch())
-        return std::nullopt;
-    const std::optional<QStringView> arguments = balanced(value, call.capturedEnd(0), u'(', u')');
+    const std::optional<QStringView> arguments = callArguments(value, x.wrapperCall);
     if (!arguments)
         return std::nullopt;
-    const QRegularExpressionMatch baseMatch = SafeRegex::firstMatch(x.wrapperBase, *arguments);
-    if (!baseMatch.hasMatch())
-        return std::nullopt;
-    const std::optional<QString> base = normalizedBase(baseMatch.capturedView(2));
+    const std::optional<QString> base = baseFolder(*arguments, x.wrapperBase);
     if (!base)
         return std::nullopt;
     return CollectionSource(*base, std::nullopt, false);

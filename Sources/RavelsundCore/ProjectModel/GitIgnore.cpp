@@ -1,6 +1,7 @@
 #include "ProjectModel/GitIgnore.h"
 
 #include "Foundation/SiteFiles.h"
+#include "Foundation/TextBlanks.h"
 
 #include <QStringList>
 
@@ -9,34 +10,6 @@
 namespace Ravelsund {
 
 namespace {
-
-bool isLineBreak(QChar c)
-{
-    switch (c.unicode()) {
-    case 0x0A:
-    case 0x0B:
-    case 0x0C:
-    case 0x0D:
-    case 0x85:
-    case 0x2028:
-    case 0x2029:
-        return true;
-    default:
-        return false;
-    }
-}
-
-QString trimBlanksAndTabs(const QString &text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-    while (start < end && blank(text.at(start)))
-        ++start;
-    while (end > start && blank(text.at(end - 1)))
-        --end;
-    return text.mid(start, end - start);
-}
 
 bool globMatches(const QString &pattern, const QString &text, int flags)
 {
@@ -50,7 +23,7 @@ GitIgnore::GitIgnore(const QString &text)
     QStringList lines;
     qsizetype start = 0;
     for (qsizetype i = 0; i <= text.size(); ++i) {
-        if (i < text.size() && !isLineBreak(text.at(i)))
+        if (i < text.size() && !TextBlanks::isLineBreak(text.at(i)))
             continue;
         if (i > start)
             lines << text.mid(start, i - start);
@@ -58,7 +31,7 @@ GitIgnore::GitIgnore(const QString &text)
     }
 
     for (const QString &raw : lines) {
-        QString line = trimBlanksAndTabs(raw);
+        QString line = TextBlanks::trimBlanksAndTabs(raw);
         if (line.isEmpty() || line.startsWith(QLatin1Char('#')) || line.startsWith(QLatin1Char('!')))
             continue;
         Rule rule;

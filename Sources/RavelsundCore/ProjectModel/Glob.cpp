@@ -10,18 +10,6 @@ namespace Ravelsund::Glob {
 
 namespace {
 
-std::vector<QStringView> characters(QStringView text)
-{
-    std::vector<QStringView> result;
-    CharacterClusters clusters(text);
-    for (qsizetype position = 0; position < text.size();) {
-        const qsizetype end = clusters.next(position);
-        result.push_back(text.mid(position, end - position));
-        position = end;
-    }
-    return result;
-}
-
 bool isChar(QStringView character, char16_t c)
 {
     return character.size() == 1 && character[0].unicode() == c;
@@ -39,7 +27,7 @@ public:
     {
         QString out;
         out.reserve(text.size());
-        for (const QStringView character : characters(text)) {
+        for (const QStringView character : splitCharacters(text)) {
             const bool single = character.size() == 1 || (character.size() == 2 && character[0].isHighSurrogate() &&
                                                           character[1].isLowSurrogate());
             if (single && !isTokenPlane(character.toUcs4().value(0))) {
@@ -94,7 +82,7 @@ bool isPlain(QStringView text)
 
 QString regexSource(QStringView pattern)
 {
-    const std::vector<QStringView> chars = characters(pattern);
+    const std::vector<QStringView> chars = splitCharacters(pattern);
     const size_t n = chars.size();
     auto is = [&](size_t i, char16_t c) { return i < n && isChar(chars[i], c); };
 
@@ -167,7 +155,7 @@ bool isSupported(QStringView pattern)
         return false;
     bool inClass = false;
     int depth = 0;
-    for (const QStringView c : characters(pattern)) {
+    for (const QStringView c : splitCharacters(pattern)) {
         if (inClass) {
             if (isChar(c, u'['))
                 return false;

@@ -1,5 +1,8 @@
 #include "ProjectModel/ProjectFiles+Templates.h"
 
+#include "Foundation/TextBlanks.h"
+#include "ProjectModel/PathText.h"
+
 #include <QCoreApplication>
 #include <QRegularExpression>
 #include <QSet>
@@ -13,24 +16,6 @@ namespace {
 QString tr(const char *text)
 {
     return QCoreApplication::translate("ProjectFiles", text);
-}
-
-QString trimBlanksAndTabs(const QString &text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-    while (start < end && blank(text.at(start)))
-        ++start;
-    while (end > start && blank(text.at(end - 1)))
-        --end;
-    return text.mid(start, end - start);
-}
-
-QString lastComponent(const QString &path)
-{
-    const QStringList parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    return parts.isEmpty() ? QString() : parts.last();
 }
 
 QString baseName(const QString &fileName)
@@ -217,18 +202,18 @@ Template suggested(const QString &folderPath)
 
 QString fileName(const QString &typed, Template value)
 {
-    const QString trimmed = trimBlanksAndTabs(typed);
+    const QString trimmed = TextBlanks::trimBlanksAndTabs(typed);
     const auto ext = fileExtension(value);
     if (!ext)
         return trimmed;
-    if (!extension(lastComponent(trimmed)).isEmpty())
+    if (!extension(PathText::lastComponent(trimmed)).isEmpty())
         return trimmed;
     return trimmed + QLatin1Char('.') + *ext;
 }
 
 std::optional<QString> problem(const QString &name)
 {
-    if (trimBlanksAndTabs(name).isEmpty())
+    if (TextBlanks::trimBlanksAndTabs(name).isEmpty())
         return tr("Name fehlt");
     const QStringList parts = name.split(QLatin1Char('/'));
     if (name.startsWith(QLatin1Char('/')) || parts.contains(QString()))
@@ -286,7 +271,7 @@ std::optional<QString> pageNote(const QString &path)
 
 QString content(Template value, const QString &name, const QString &path)
 {
-    const QString base = baseName(lastComponent(name));
+    const QString base = baseName(PathText::lastComponent(name));
     QString pageTitle = base;
     pageTitle.replace(QLatin1Char('-'), QLatin1Char(' '));
     pageTitle = capitalized(pageTitle);
@@ -338,7 +323,7 @@ QString content(Template value, const QString &name, const QString &path)
 
 bool mentions(const QString &path, const QString &text)
 {
-    const QString file = lastComponent(path);
+    const QString file = PathText::lastComponent(path);
     if (file.isEmpty())
         return false;
     for (const char *lead : {"/", "'", "\""})
@@ -357,7 +342,7 @@ bool mentions(const QString &path, const QString &text)
 
 bool mentionsFolder(const QString &folderPath, const QString &text)
 {
-    const QString name = lastComponent(folderPath);
+    const QString name = PathText::lastComponent(folderPath);
     if (name.isEmpty())
         return false;
     for (const char *lead : {"/", "'", "\"", "`"})

@@ -1,5 +1,7 @@
 #include "ProjectModel/RecentSites.h"
 
+#include "ProjectModel/PathText.h"
+
 #include <QDir>
 #include <QSettings>
 
@@ -9,20 +11,9 @@ namespace Ravelsund::RecentSites {
 
 namespace {
 
-QStringList components(const QString &path)
-{
-    return path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-}
-
-QString name(const QString &path)
-{
-    const QStringList parts = components(path);
-    return parts.isEmpty() ? QString() : parts.last();
-}
-
 QString parentName(const QString &path)
 {
-    const QStringList parts = components(path);
+    const QStringList parts = PathText::pieces(path);
     return parts.size() < 2 ? QString() : parts.at(parts.size() - 2);
 }
 
@@ -70,7 +61,7 @@ QStringList titles(const QStringList &paths)
 {
     QStringList names;
     for (const QString &path : paths)
-        names << name(path);
+        names << PathText::lastComponent(path);
     QStringList out;
     for (qsizetype i = 0; i < paths.size(); ++i) {
         if (names.count(names.at(i)) <= 1)

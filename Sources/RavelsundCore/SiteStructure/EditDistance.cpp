@@ -23,20 +23,14 @@ bool Characters::isSimple(QStringView text)
 
 std::vector<QStringView> Characters::split(QStringView text)
 {
-    std::vector<QStringView> result;
     if (Characters::isSimple(text)) {
+        std::vector<QStringView> result;
         result.reserve(text.size());
         for (qsizetype i = 0; i < text.size(); ++i)
             result.push_back(text.mid(i, 1));
         return result;
     }
-    CharacterClusters clusters(text);
-    for (qsizetype position = 0; position < text.size();) {
-        const qsizetype end = clusters.next(position);
-        result.push_back(text.mid(position, end - position));
-        position = end;
-    }
-    return result;
+    return splitCharacters(text);
 }
 
 qsizetype Characters::count(QStringView text)

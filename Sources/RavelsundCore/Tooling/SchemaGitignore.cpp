@@ -1,24 +1,10 @@
 #include "Tooling/SchemaGitignore.h"
 
+#include "Foundation/TextBlanks.h"
+
 #include <QStringList>
 
 namespace Ravelsund::SchemaGitignore {
-
-namespace {
-
-QString trimBlanksAndTabs(const QString &text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-    while (start < end && blank(text.at(start)))
-        ++start;
-    while (end > start && blank(text.at(end - 1)))
-        --end;
-    return text.mid(start, end - start);
-}
-
-} // namespace
 
 std::optional<QString> keepSchemas(const QString &text)
 {
@@ -29,20 +15,17 @@ std::optional<QString> keepSchemas(const QString &text)
     QStringList lines;
     qsizetype start = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text.at(i).unicode();
-        const bool isBreak =
-            c == 0x0A || c == 0x0B || c == 0x0C || c == 0x0D || c == 0x85 || c == 0x2028 || c == 0x2029;
-        if (!isBreak)
+        if (!TextBlanks::isLineBreak(text.at(i)))
             continue;
         lines << text.mid(start, i - start);
-        if (c == 0x0D && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
+        if (text.at(i) == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
             ++i;
         start = i + 1;
     }
     lines << text.mid(start);
 
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (!hiding.contains(trimBlanksAndTabs(lines.at(i))))
+        if (!hiding.contains(TextBlanks::trimBlanksAndTabs(lines.at(i))))
             continue;
         lines.replace(
             i, QStringLiteral("# Erzeugtes von Astro nicht ins Repository – außer den Schemas, die Ravelsund braucht"));

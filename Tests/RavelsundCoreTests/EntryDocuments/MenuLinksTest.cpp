@@ -1,31 +1,18 @@
 #include "EntryDocuments/TreeShape.h"
 #include "SiteStructure/SiteRoutes.h"
 
+#include "FieldBuilders.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace Ravelsund;
+using namespace Ravelsund::Testing;
 using Object = JSONValue::Object;
 
 namespace {
-
-Field field(const char *name, FieldKind kind = FieldKind::text(), bool required = false)
-{
-    return Field(QString::fromUtf8(name), std::move(kind), required, std::nullopt, std::nullopt, std::nullopt,
-                 std::nullopt, false);
-}
-
-FieldKind listOf(std::vector<Field> fields)
-{
-    return FieldKind::list(FieldKind::object(std::move(fields)));
-}
-
-Object json(const char *text)
-{
-    return *JSONValue::parse(text).objectValue();
-}
 
 // A site with three pages and a blog whose second entry is a draft, written
 // with trailing slashes.

@@ -1,24 +1,16 @@
 #include "EntryDocuments/TreeShape.h"
 
+#include "FieldBuilders.h"
+
 #include <gtest/gtest.h>
 #include <ostream>
 
 using namespace Ravelsund;
+using namespace Ravelsund::Testing;
 using Object = JSONValue::Object;
 using Step = TreeShape::Step;
 
 namespace {
-
-Field field(const char *name, FieldKind kind = FieldKind::text(), bool required = false)
-{
-    return Field(QString::fromUtf8(name), std::move(kind), required, std::nullopt, std::nullopt, std::nullopt,
-                 std::nullopt, false);
-}
-
-FieldKind listOf(std::vector<Field> fields)
-{
-    return FieldKind::list(FieldKind::object(std::move(fields)));
-}
 
 std::vector<QString> names(const std::vector<Field> &fields)
 {
@@ -26,11 +18,6 @@ std::vector<QString> names(const std::vector<Field> &fields)
     for (const Field &f : fields)
         result.push_back(f.name);
     return result;
-}
-
-Object json(const char *text)
-{
-    return *JSONValue::parse(text).objectValue();
 }
 
 // A menu of two levels: label and href at each, children only on top.

@@ -5,6 +5,8 @@
 #include "Support/GitHttpServer.h"
 #include "Support/GitTestTools.h"
 
+#include "GitErrorOf.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -14,17 +16,6 @@ using namespace Ravelsund;
 using namespace Ravelsund::Testing;
 
 namespace {
-
-template <typename F> GitError gitErrorOf(F &&operation)
-{
-    try {
-        operation();
-    } catch (const GitError &e) {
-        return e;
-    }
-    ADD_FAILURE() << "no GitError";
-    return GitError(0, {}, GitError::Kind::other);
-}
 
 class GitDraft : public ::testing::Test
 {

@@ -5,6 +5,8 @@
 #include "Support/GitHttpServer.h"
 #include "Support/GitTestTools.h"
 
+#include "GitErrorOf.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -42,17 +44,6 @@ class ThrowingProvider : public GitCredentialProvider
 public:
     std::optional<GitCredentials> credentials(const QString &) override { throw ProviderFailure(); }
 };
-
-template <typename F> GitError gitErrorOf(F &&operation)
-{
-    try {
-        operation();
-    } catch (const GitError &e) {
-        return e;
-    }
-    ADD_FAILURE() << "no GitError";
-    return GitError(0, {}, GitError::Kind::other);
-}
 
 const GitCredentials right{QStringLiteral("anna"), QStringLiteral("tok-right")};
 const GitCredentials wrong{QStringLiteral("anna"), QStringLiteral("tok-wrong")};

@@ -3,6 +3,8 @@
 
 #include "Support/GitTestTools.h"
 
+#include "GitErrorOf.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -26,17 +28,6 @@ using namespace Ravelsund::Testing;
 namespace {
 
 using Kind = FileChange::Kind;
-
-template <typename F> GitError gitErrorOf(F &&operation)
-{
-    try {
-        operation();
-    } catch (const GitError &e) {
-        return e;
-    }
-    ADD_FAILURE() << "no GitError";
-    return GitError(0, {}, GitError::Kind::other);
-}
 
 // A working copy with one commit ("a.md", "old.md", "link-me.md") and a bare origin beside it.
 class GitWorkingTree : public ::testing::Test

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <git2.h>
+
+namespace Ravelsund {
+
+// Owns one libgit2 object and frees it with `Free` when it goes out of scope.
+// Pass out() to the libgit2 call that creates the object, get() to the ones
+// that use it. An empty handle frees nothing (libgit2's free functions accept
+// a null pointer).
+template <typename T, void (*Free)(T *)> class GitHandle
+{
+public:
+    GitHandle() = default;
+    GitHandle(const GitHandle &) = delete;
+    GitHandle &operator=(const GitHandle &) = delete;
+    ~GitHandle() { Free(m_ptr); }
+
+    T **out() { return &m_ptr; }
+    T *get() const { return m_ptr; }
+
+private:
+    T *m_ptr = nullptr;
+};
+
+// The handles the repository code uses.
+namespace GitHandles {
+using CommitObject = GitHandle<git_commit, git_commit_free>;
+using Diff = GitHandle<git_diff, git_diff_free>;
+using Index = GitHandle<git_index, git_index_free>;
+using Object = GitHandle<git_object, git_object_free>;
+using Reference = GitHandle<git_reference, git_reference_free>;
+using Remote = GitHandle<git_remote, git_remote_free>;
+using Signature = GitHandle<git_signature, git_signature_free>;
+using StatusList = GitHandle<git_status_list, git_status_list_free>;
+using Tree = GitHandle<git_tree, git_tree_free>;
+} // namespace GitHandles
+
+} // namespace Ravelsund
