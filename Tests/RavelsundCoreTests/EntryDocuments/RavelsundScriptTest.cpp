@@ -151,6 +151,12 @@ TEST_F(RavelsundScript, FieldWritesCoverEmptyMissingAndMultiLineFrontMatter)
     EXPECT_EQ(setField("seo", JSONValue(JSONValue::Object{}), "---\nseo:\n  a: 1\nt: 2\n---\n").text,
               "---\nseo: {}\nt: 2\n---\n");
 
+    // A value added to the end of a list is appended; the elements before it
+    // keep their comments.
+    write = setField("tags", JSONValue(JSONValue::Array{"x", "y", "z"}), "---\ntags:\n  - x   # eins\n  - y\n---\n");
+    EXPECT_EQ(write.text, "---\ntags:\n  - x   # eins\n  - y\n  - z\n---\n");
+    EXPECT_EQ(write.method, WriteMethod::Cst);
+
     // Front matter that cannot be edited in place is written anew.
     write = setField("title", JSONValue("x"), "---\n{title: a, b: 1}\n---\nB");
     EXPECT_EQ(write.method, WriteMethod::Document);
