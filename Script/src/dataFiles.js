@@ -98,7 +98,16 @@ export function setDataEntry(text, format, id, value) {
   }
   const { shape, entries } = entriesOf(current);
   const entry = entries.find((e) => e.id === id);
-  if (entry) return applyEdits(text, format, diffValues(entry.data, value, [entry.index]));
+  if (entry) {
+    // An array item is found by its "id" or "slug": a new value that carries
+    // neither keeps the old one, so the entry keeps its identity.
+    let kept = value;
+    if (shape === 'array' && isObject(entry.data) && isObject(value) && value.id === undefined && value.slug === undefined) {
+      kept = { ...value };
+      for (const key of ['id', 'slug']) if (entry.data[key] !== undefined) kept[key] = entry.data[key];
+    }
+    return applyEdits(text, format, diffValues(entry.data, kept, [entry.index]));
+  }
   if (shape === 'array') {
     const item = isObject(value) && value.id === undefined && value.slug === undefined ? { id, ...value } : value;
     return applyEdits(text, format, [{ op: 'add', path: [current.length], value: item }]);

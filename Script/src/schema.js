@@ -56,8 +56,12 @@ export function propertyOrder(schemaText) {
     const items = member(node, 'items');
     if (items && items.type === 'object') walk(items, path, following);
     if (items && items.type === 'array') for (const item of items.items) walk(item, path, following);
+    // An object keyed by entry id (a file() collection): the entries'
+    // properties stand under the same path. Astro's "$schema" hint is no
+    // property of its own.
     const additional = member(node, 'additionalProperties');
-    if (additional && additional.type === 'object' && !properties) walk(additional, path, following);
+    const ownProperties = properties && properties.type === 'object' ? properties.members.filter((m) => m.key !== '$schema') : [];
+    if (additional && additional.type === 'object' && ownProperties.length === 0) walk(additional, path, following);
   };
   walk(root, '', new Set());
   return order;
@@ -137,6 +141,15 @@ function germanMessage(error) {
   }
 }
 
+// Astro's loaders take an entry's identifier from its top-level "id" (the
+// items of a file() collection must carry one) or "slug", and Astro's own
+// validation drops keys its schema does not declare. The generated schema
+// still forbids other keys, so these two are not reported as unknown.
+function isLoaderKey(error) {
+  return error.keyword === 'additionalProperties' && (error.instancePath || '') === '' &&
+    error.params && (error.params.additionalProperty === 'id' || error.params.additionalProperty === 'slug');
+}
+
 // Validates data against a schema. Errors inside the branches of an anyOf or
 // oneOf that failed as a whole are left out: the failed union says it once.
 export function validate(schema, data) {
@@ -149,10 +162,12 @@ export function validate(schema, data) {
   const unions = raw.filter((e) => e.keyword === 'anyOf' || e.keyword === 'oneOf').map((e) => e.schemaPath + '/');
   const errors = raw
     .filter((e) => !unions.some((prefix) => e.schemaPath.startsWith(prefix)))
+    .filter((e) => !isLoaderKey(e))
     .map((e) => {
       const issue = { path: e.instancePath || '', keyword: e.keyword, message: germanMessage(e) };
       if (e.params && Object.keys(e.params).length > 0) issue.params = e.params;
       return issue;
     });
-  return { valid, errors };
+  // Only the identifier keys were left over: the data is valid.
+  return { valid: valid || (raw.length > 0 && errors.length === 0), errors };
 }

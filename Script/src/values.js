@@ -39,9 +39,10 @@ export function plainJSON(value) {
 
 // The edits that turn one value into another, as a list of operations on
 // paths (arrays of keys and indices). Objects are compared member by member
-// and arrays of equal length element by element, so a change deep inside a
-// file touches only the place where it happened; everything else is replaced
-// whole. `descend(value, path)` may forbid looking inside a value.
+// and arrays element by element when the new one is no shorter, so a change
+// deep inside a file touches only the place where it happened and elements
+// added at the end are appended; everything else is replaced whole.
+// `descend(value, path)` may forbid looking inside a value.
 export function diffValues(oldValue, newValue, path = [], descend = () => true) {
   if (sameValue(oldValue, newValue)) return [];
   if (isObject(oldValue) && isObject(newValue) && Object.keys(newValue).length > 0 && descend(oldValue, path)) {
@@ -59,10 +60,13 @@ export function diffValues(oldValue, newValue, path = [], descend = () => true) 
     }
     return ops;
   }
-  if (Array.isArray(oldValue) && Array.isArray(newValue) && oldValue.length === newValue.length &&
+  if (Array.isArray(oldValue) && Array.isArray(newValue) && oldValue.length <= newValue.length &&
       oldValue.length > 0 && descend(oldValue, path)) {
+    // Elements added at the end are appended, so the elements before them
+    // keep their text (and comments).
     const ops = [];
     for (let i = 0; i < oldValue.length; i++) ops.push(...diffValues(oldValue[i], newValue[i], [...path, i], descend));
+    for (let i = oldValue.length; i < newValue.length; i++) ops.push({ op: 'add', path: [...path, i], value: newValue[i] });
     return ops;
   }
   return [{ op: 'set', path, value: newValue }];

@@ -202,9 +202,17 @@ function removeAttempt(path) {
     // document's own mapping may end up empty.
     if (items.length === 1 && place.collection !== place.doc.value) return false;
     // Comments and blank lines that stood before the item stay with the next one.
-    const keep = (place.item.start || []).filter((t) => t.type === 'comment' || t.type === 'newline');
+    const removedStart = place.item.start || [];
+    const keep = removedStart.filter((t) => t.type === 'comment' || t.type === 'newline');
     items.splice(index, 1);
-    if (keep.length > 0 && index === 0 && items[0]) items[0].start = [...keep, ...items[0].start];
+    if (index === 0 && items[0]) {
+      let start = items[0].start || [];
+      // The first item's indentation comes before it (after the parent's
+      // key or dash); the next item's own indentation would double it.
+      const ownIndent = (list) => list.length > 0 && list[0].type === 'space';
+      if (!ownIndent(removedStart) && ownIndent(start)) start = start.slice(1);
+      items[0].start = [...keep, ...start];
+    }
     return true;
   };
 }

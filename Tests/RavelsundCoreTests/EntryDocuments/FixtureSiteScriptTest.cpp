@@ -58,6 +58,39 @@ TEST_F(FixtureSiteScript, PropertyOrderOfTheGeneratedSchemasFollowsTheConfigurat
     for (const Field &field : ordered.fields)
         names << field.name;
     EXPECT_EQ(names, expected); // the hint is no field of the form
+
+    // A file() collection: the schema is an object keyed by id; its entries'
+    // fields stand at the top.
+    const auto authors = awaitTask(engine.propertyOrder(readText(site + "/.astro/collections/authors.schema.json")));
+    EXPECT_EQ(authors.at(QString()), (QStringList{"$schema", "name", "email", "bio"}));
+    QStringList authorFields;
+    for (const Field &field : schemaNamed(schemas, "authors").ordered(authors).fields)
+        authorFields << field.name;
+    EXPECT_EQ(authorFields, (QStringList{"name", "email", "bio"}));
+}
+
+// The items of the authors file carry the "id" that Astro's file loader
+// needs; validating them against the entry schema does not call it unknown.
+TEST_F(FixtureSiteScript, DataFileEntriesValidateWithTheirIds)
+{
+    const JSONValue schema = schemaNamed(schemas, "authors").raw;
+    const DataFile file = awaitTask(engine.dataFile(readText(site + "/src/data/authors.json"), DataFile::Format::Json));
+    ASSERT_EQ(file.entries.size(), 2u);
+    for (const DataFile::Entry &entry : file.entries) {
+        const ValidationResult result = awaitTask(engine.validate(entry.data, schema));
+        EXPECT_TRUE(result.valid) << entry.id.toStdString();
+        EXPECT_TRUE(result.errors.empty()) << result.errors.front().description().toStdString();
+    }
+
+    const ValidationResult broken =
+        awaitTask(engine.validate(JSONValue::parse(R"({"id":"x","email":"keine Adresse","web":"w"})"), schema));
+    EXPECT_FALSE(broken.valid);
+    QStringList messages;
+    for (const ValidationIssue &issue : broken.errors)
+        messages << issue.field().value_or("-") + ": " + issue.plainMessage();
+    messages.sort();
+    EXPECT_EQ(messages,
+              (QStringList{"-: Unbekanntes Feld „web“", "email: Kein gültiges Format (email)", "name: Pflichtfeld"}));
 }
 
 // Every entry of the fixture validates against its real schema; broken data

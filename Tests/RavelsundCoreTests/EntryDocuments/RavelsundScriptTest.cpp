@@ -105,6 +105,9 @@ TEST_F(RavelsundScript, FieldWritesTouchOnlyTheLinesOfThatField)
          JSONValue::parse(R"({"title":"Umzug 2024","image":"./umzug.jpg"})"),
          WriteMethod::Cst,
          {"  title: Umzug 2024", "-  title: Umzug"}},
+        // Dropping the first key of a nested mapping leaves the next key's
+        // line and indentation alone.
+        {"seo", JSONValue::parse(R"({"image":"./umzug.jpg"})"), WriteMethod::Cst, {"-  title: Umzug"}},
         {"author", JSONValue("Jana"), WriteMethod::Append, {"author: Jana"}},
         {"links",
          JSONValue::parse(R"([{"url":"/a","label":"A"}])"),
@@ -147,6 +150,12 @@ TEST_F(RavelsundScript, FieldWritesCoverEmptyMissingAndMultiLineFrontMatter)
     EXPECT_EQ(write.method, WriteMethod::Remove);
     EXPECT_EQ(setField("seo", JSONValue(JSONValue::Object{}), "---\nseo:\n  a: 1\nt: 2\n---\n").text,
               "---\nseo: {}\nt: 2\n---\n");
+
+    // A value added to the end of a list is appended; the elements before it
+    // keep their comments.
+    write = setField("tags", JSONValue(JSONValue::Array{"x", "y", "z"}), "---\ntags:\n  - x   # eins\n  - y\n---\n");
+    EXPECT_EQ(write.text, "---\ntags:\n  - x   # eins\n  - y\n  - z\n---\n");
+    EXPECT_EQ(write.method, WriteMethod::Cst);
 
     // Front matter that cannot be edited in place is written anew.
     write = setField("title", JSONValue("x"), "---\n{title: a, b: 1}\n---\nB");
@@ -308,6 +317,22 @@ TEST_F(RavelsundScript, YAMLDataFilesKeepCommentsAndLayout)
     EXPECT_TRUE(removed.contains("- id: anna     # Leitung seit 2019\n"));
     EXPECT_FALSE(removed.contains("Ben Ott"));
     EXPECT_EQ(awaitTask(engine().dataFile(removed, F::Yaml)).entries.size(), 3u);
+
+    // A new value without the item's "id" or "slug" keeps it, so the entry
+    // can still be found; dropping the first key of an item keeps the
+    // indentation of the next.
+    JSONValue benWithoutSlug = file.entries[1].data;
+    benWithoutSlug.objectValue()->erase(QStringLiteral("slug"));
+    (*benWithoutSlug.objectValue())[QStringLiteral("role")] = JSONValue("lead");
+    const QString kept = awaitTask(engine().setDataEntry("ben", benWithoutSlug, team, F::Yaml));
+    EXPECT_EQ(changedLines(team, kept), (QStringList{"  role: lead", "-  role: dev"}));
+    EXPECT_EQ(awaitTask(engine().dataFile(kept, F::Yaml)).entries[1].id, QStringLiteral("ben"));
+    const QString items = QStringLiteral("- name: x   # c\n  id: a\n  n: 1\n");
+    EXPECT_EQ(awaitTask(engine().setDataEntry("a", JSONValue::parse(R"({"id":"a","n":1})"), items, F::Yaml)),
+              "- id: a\n  n: 1\n");
+    const QString jsonItems = QStringLiteral("[\n  {\"id\": \"a\", \"n\": 1}\n]\n");
+    EXPECT_EQ(awaitTask(engine().setDataEntry("a", JSONValue::parse(R"({"n":2})"), jsonItems, F::Json)),
+              "[\n  {\"id\": \"a\", \"n\": 2}\n]\n");
 
     // Entries written in flow style stay in flow style, comment and all.
     const QString flow = QStringLiteral("- {id: a, n: 1}   # eins\n- {id: b, n: 2}\n");
