@@ -135,7 +135,8 @@ QStringList run(const QString &folder, const QString &origin, GitCredentialProvi
         QByteArray bytes;
         if (QFile file(gitignorePath); file.open(QIODevice::ReadOnly))
             bytes = file.readAll();
-        const std::optional<QString> utf8 = readUtf8(gitignorePath);
+        // A missing file is written as UTF-8 too.
+        const std::optional<QString> utf8 = bytes.isEmpty() ? QString() : readUtf8(gitignorePath);
         const QString text = utf8 ? *utf8 : QString::fromLatin1(bytes);
         if (const std::optional<QString> extended = withPrivateRules(text)) {
             writeBytes(gitignorePath, utf8 ? extended->toUtf8() : extended->toLatin1());

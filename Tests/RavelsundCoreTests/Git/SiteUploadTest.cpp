@@ -128,3 +128,19 @@ TEST(SiteUpload, privateRulesAreAddedOnlyWhereMissing)
               "node_modules/\n.env\n\n# Abhängigkeiten, Build-Ergebnis und Zugangsdaten nicht ins "
               "Repository\ndist/\n.env.*\n!.env.example\n");
 }
+
+TEST(SiteUpload, aFolderWithoutGitignoreGetsItsRulesInUtf8)
+{
+    QTemporaryDir dir;
+    const QString bare = dir.path() + "/site.git";
+    git(dir.path(), {"init", "-q", "--bare", bare});
+    const QString site = dir.path() + "/site";
+    writeFile(site, "index.md", "# Start\n");
+    writeFile(site, "node_modules/x/index.js", "//\n");
+
+    SiteUpload::run(site, bare, std::nullopt, "Anna", "anna@example.invalid");
+    const QByteArray written = readFile(site, ".gitignore");
+    EXPECT_TRUE(written.startsWith("# Abhängigkeiten, Build-Ergebnis und Zugangsdaten nicht ins Repository\n"))
+        << written.toStdString();
+    EXPECT_EQ(git(bare, {"ls-tree", "-r", "--name-only", "main"}), ".gitignore\nindex.md");
+}
