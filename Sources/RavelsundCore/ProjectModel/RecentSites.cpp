@@ -14,16 +14,22 @@ QStringList components(const QString &path)
     return path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
 }
 
+// The root folder's own name is "/", also as the parent of a folder
+// directly below it.
 QString name(const QString &path)
 {
     const QStringList parts = components(path);
-    return parts.isEmpty() ? QString() : parts.last();
+    if (parts.isEmpty())
+        return path.startsWith(QLatin1Char('/')) ? QStringLiteral("/") : QString();
+    return parts.last();
 }
 
 QString parentName(const QString &path)
 {
     const QStringList parts = components(path);
-    return parts.size() < 2 ? QString() : parts.at(parts.size() - 2);
+    if (parts.size() < 2)
+        return path.startsWith(QLatin1Char('/')) ? QStringLiteral("/") : QString();
+    return parts.at(parts.size() - 2);
 }
 
 } // namespace

@@ -80,11 +80,15 @@ TEST(ProjectFiles, LinksToFoldersAreFollowedOnlyInsideTheSiteAndNeverInACycle)
     ASSERT_TRUE(QFile::link(site.path() + "/src/components", site.path() + "/shared"));
     ASSERT_TRUE(QFile::link(outside.path() + "/secret", site.path() + "/elsewhere"));
     ASSERT_TRUE(QFile::link(site.path() + "/gone", site.path() + "/dangling"));
+    ASSERT_TRUE(QFile::link(outside.path() + "/secret/key.txt", site.path() + "/key.txt"));
+    ASSERT_TRUE(QFile::link(site.path() + "/src/components/Card.astro", site.path() + "/Card.astro"));
 
     const auto top = ProjectFiles::scan({site.path()}, GitIgnore());
     EXPECT_EQ(child(top, "elsewhere"), nullptr);
     EXPECT_FALSE(top.files.contains("elsewhere"));
     EXPECT_FALSE(top.files.contains("dangling"));
+    // Links to files count the same way: inside the site yes, outside no.
+    EXPECT_EQ(top.files, QStringList({"Card.astro"}));
     const auto *shared = child(top, "shared");
     ASSERT_NE(shared, nullptr);
     EXPECT_EQ(shared->files, QStringList({"Card.astro"}));
