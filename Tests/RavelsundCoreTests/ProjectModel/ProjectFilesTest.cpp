@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <string>
 #include <sys/stat.h>
 
 using namespace Ravelsund;
@@ -111,6 +113,16 @@ struct IgnoreCase
     const char *path;
     bool isDirectory;
     bool ignored;
+
+    friend void PrintTo(const IgnoreCase &c, std::ostream *os)
+    {
+        std::string rules;
+        for (const char *p = c.rules; *p; ++p)
+            rules += *p == '\n'                                     ? std::string("\\n")
+                     : std::isprint(static_cast<unsigned char>(*p)) ? std::string(1, *p)
+                                                                    : std::string("_");
+        *os << rules << " on " << c.path << (c.isDirectory ? " (folder)" : "");
+    }
 };
 
 class GitIgnoreMatching : public ::testing::TestWithParam<IgnoreCase>
@@ -156,6 +168,8 @@ struct TextCase
     const char *name;
     QByteArray content;
     bool isText;
+
+    friend void PrintTo(const TextCase &c, std::ostream *os) { *os << c.name; }
 };
 
 class ProjectFilesText : public ::testing::TestWithParam<TextCase>
