@@ -98,7 +98,10 @@ struct Walk
                 if (!info.exists())
                     continue;
                 if (!info.isDir()) {
-                    fileNames.insert(entry);
+                    // A link to a file outside the site is not listed: the
+                    // browser would open a file that is none of the site's.
+                    if (!info.isSymLink() || isInside(info.canonicalFilePath(), canonicalRoots))
+                        fileNames.insert(entry);
                 } else if (followable(info, chain)) {
                     folderNames.insert(entry);
                 }

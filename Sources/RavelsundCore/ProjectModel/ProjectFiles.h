@@ -34,7 +34,8 @@ const QSet<QString> &binaryExtensions();
 
 // The merged tree of the given folders. Links to folders are followed only
 // when they lead to a folder inside one of the roots that is not already
-// being walked (a cycle of links ends there).
+// being walked (a cycle of links ends there); links to files are listed only
+// when they lead into one of the roots.
 Folder scan(const QStringList &roots, const GitIgnore &ignore);
 
 // Site-relative paths of all files: a folder's own files, then its sub-folders'.

@@ -11,10 +11,22 @@ namespace Ravelsund::RecentSites {
 
 namespace {
 
+// The root folder's own name is "/", also as the parent of a folder
+// directly below it.
+QString name(const QString &path)
+{
+    const QStringList parts = PathText::pieces(path);
+    if (parts.isEmpty())
+        return path.startsWith(QLatin1Char('/')) ? QStringLiteral("/") : QString();
+    return parts.last();
+}
+
 QString parentName(const QString &path)
 {
     const QStringList parts = PathText::pieces(path);
-    return parts.size() < 2 ? QString() : parts.at(parts.size() - 2);
+    if (parts.size() < 2)
+        return path.startsWith(QLatin1Char('/')) ? QStringLiteral("/") : QString();
+    return parts.at(parts.size() - 2);
 }
 
 } // namespace
@@ -61,7 +73,7 @@ QStringList titles(const QStringList &paths)
 {
     QStringList names;
     for (const QString &path : paths)
-        names << PathText::lastComponent(path);
+        names << name(path);
     QStringList out;
     for (qsizetype i = 0; i < paths.size(); ++i) {
         if (names.count(names.at(i)) <= 1)

@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <string>
 #include <sys/stat.h>
 
 using namespace Ravelsund;
@@ -80,11 +82,15 @@ TEST(ProjectFiles, LinksToFoldersAreFollowedOnlyInsideTheSiteAndNeverInACycle)
     ASSERT_TRUE(QFile::link(site.path() + "/src/components", site.path() + "/shared"));
     ASSERT_TRUE(QFile::link(outside.path() + "/secret", site.path() + "/elsewhere"));
     ASSERT_TRUE(QFile::link(site.path() + "/gone", site.path() + "/dangling"));
+    ASSERT_TRUE(QFile::link(outside.path() + "/secret/key.txt", site.path() + "/key.txt"));
+    ASSERT_TRUE(QFile::link(site.path() + "/src/components/Card.astro", site.path() + "/Card.astro"));
 
     const auto top = ProjectFiles::scan({site.path()}, GitIgnore());
     EXPECT_EQ(child(top, "elsewhere"), nullptr);
     EXPECT_FALSE(top.files.contains("elsewhere"));
     EXPECT_FALSE(top.files.contains("dangling"));
+    // Links to files count the same way: inside the site yes, outside no.
+    EXPECT_EQ(top.files, QStringList({"Card.astro"}));
     const auto *shared = child(top, "shared");
     ASSERT_NE(shared, nullptr);
     EXPECT_EQ(shared->files, QStringList({"Card.astro"}));
@@ -107,6 +113,16 @@ struct IgnoreCase
     const char *path;
     bool isDirectory;
     bool ignored;
+
+    friend void PrintTo(const IgnoreCase &c, std::ostream *os)
+    {
+        std::string rules;
+        for (const char *p = c.rules; *p; ++p)
+            rules += *p == '\n'                                     ? std::string("\\n")
+                     : std::isprint(static_cast<unsigned char>(*p)) ? std::string(1, *p)
+                                                                    : std::string("_");
+        *os << rules << " on " << c.path << (c.isDirectory ? " (folder)" : "");
+    }
 };
 
 class GitIgnoreMatching : public ::testing::TestWithParam<IgnoreCase>
@@ -152,6 +168,8 @@ struct TextCase
     const char *name;
     QByteArray content;
     bool isText;
+
+    friend void PrintTo(const TextCase &c, std::ostream *os) { *os << c.name; }
 };
 
 class ProjectFilesText : public ::testing::TestWithParam<TextCase>

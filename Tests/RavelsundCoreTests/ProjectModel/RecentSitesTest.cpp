@@ -38,6 +38,9 @@ TEST(RecentSites, TitlesTellSameNamedFoldersApartByTheirParent)
     EXPECT_EQ(RecentSites::titles({"/a/site", "/b/site/", "/c/other"}),
               QStringList({QString::fromUtf8("site – a"), QString::fromUtf8("site – b"), "other"}));
     EXPECT_EQ(RecentSites::titles({"/a/site"}), QStringList({"site"}));
+    // A folder directly below the root has the root "/" as its parent.
+    EXPECT_EQ(RecentSites::titles({"/site", "/a/site", "/"}),
+              QStringList({QString::fromUtf8("site – /"), QString::fromUtf8("site – a"), "/"}));
     EXPECT_EQ(RecentSites::titles({"/x/a/site", "/y/a/site"}),
               QStringList({QString::fromUtf8("site – a"), QString::fromUtf8("site – a")}));
 }

@@ -127,6 +127,8 @@ struct SharedCase
     int pages;
     int covered;
     bool shared;
+
+    friend void PrintTo(const SharedCase &c, std::ostream *os) { *os << c.covered << " of " << c.pages << " pages"; }
 };
 
 class PageSourcesShared : public ::testing::TestWithParam<SharedCase>

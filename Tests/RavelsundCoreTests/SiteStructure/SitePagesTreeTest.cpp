@@ -18,6 +18,8 @@ struct RouteCase
     const char *url;
     const char *route;
     bool matches;
+
+    friend void PrintTo(const RouteCase &c, std::ostream *os) { *os << c.url << " in " << c.route; }
 };
 
 class SitePagesMatching : public ::testing::TestWithParam<RouteCase>
