@@ -189,14 +189,27 @@ std::optional<SourceRange> MarkdownNode::range() const
     if ((type == CMARK_NODE_LINK || type == CMARK_NODE_IMAGE) && m_document) {
         // A link whose text runs over a line break is placed on the line of
         // its closing bracket. Its opening bracket stands right before its
-        // first child.
-        if (const std::optional<SourceRange> first = firstChild().range()) {
-            const QByteArrayView opener = type == CMARK_NODE_LINK ? QByteArrayView("[") : QByteArrayView("![");
-            const QByteArrayView line = m_document->sourceLine(first->start.line);
-            const qsizetype from = first->start.column - 1 - opener.size();
-            if (from >= 0 && from + opener.size() <= line.size() && line.sliced(from, opener.size()) == opener) {
+        // first child. An autolink ("<https://…>") is placed as if it
+        // stood at the paragraph's first column; its text lies between its
+        // angle brackets.
+        const std::optional<SourceRange> first = firstChild().range();
+        const std::optional<SourceRange> last = lastChild().range();
+        const auto writtenBefore = [&](const SourcePosition &at, QByteArrayView opener) {
+            const QByteArrayView line = m_document->sourceLine(at.line);
+            const qsizetype from = at.column - 1 - opener.size();
+            return from >= 0 && from + opener.size() <= line.size() && line.sliced(from, opener.size()) == opener;
+        };
+        if (first && writtenBefore(first->start, type == CMARK_NODE_LINK ? "[" : "![")) {
+            startLine = first->start.line;
+            startColumn = first->start.column - (type == CMARK_NODE_LINK ? 1 : 2);
+        } else if (type == CMARK_NODE_LINK && first && last && writtenBefore(first->start, "<")) {
+            const QByteArrayView closing = m_document->sourceLine(last->end.line);
+            const qsizetype at = last->end.column - 1;
+            if (at >= 0 && at < closing.size() && closing[at] == '>') {
                 startLine = first->start.line;
-                startColumn = int(from + 1);
+                startColumn = first->start.column - 1;
+                endLine = last->end.line;
+                endColumn = last->end.column + 1;
             }
         }
     }

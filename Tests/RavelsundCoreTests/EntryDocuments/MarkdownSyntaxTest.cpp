@@ -115,6 +115,9 @@ INSTANTIATE_TEST_SUITE_P(
                  {span(0, 29, Kind::Quote), marker(0, 2), marker(5, 2), marker(16, 2), marker(25, 2),
                   span(2, 19, Kind::Link), marker(2, 1), marker(8, 13), span(22, 7, Kind::InlineCode), marker(22, 1),
                   marker(28, 1)}},
+        SpanCase{"autolinkInAListItem",
+                 "- b <https://x/y>.",
+                 {marker(0, 2), span(4, 13, Kind::Link), marker(4, 1), marker(16, 1)}},
         SpanCase{"tableCells", "| *a* |\n|---|\n| b |", {span(2, 3, Kind::Emphasis), marker(2, 1), marker(4, 1)}}),
     [](const auto &info) { return std::string(info.param.name); });
 
