@@ -113,8 +113,8 @@ std::optional<SourceRange> MarkdownNode::range() const
 {
     if (!m_node)
         return std::nullopt;
-    const int startLine = cmark_node_get_start_line(m_node);
-    const int endLine = cmark_node_get_end_line(m_node);
+    int startLine = cmark_node_get_start_line(m_node);
+    int endLine = cmark_node_get_end_line(m_node);
     if (startLine <= 0 || endLine <= 0)
         return std::nullopt;
     int startColumn = cmark_node_get_start_column(m_node);
@@ -126,6 +126,10 @@ std::optional<SourceRange> MarkdownNode::range() const
         // inline's column from where the line's content starts (after quote
         // signs, indentation and leading blanks) as if that were the
         // paragraph's first column. Count it from the line's start instead.
+        // Where a node reaches over a line break inside one inline (a code
+        // span, a link target or title, inline HTML), the parser keeps the
+        // line it started on and counts the column on past that line's end:
+        // carry such a column over into the lines that follow.
         cmark_node *block = cmark_node_parent(m_node);
         while (block && (cmark_node_get_type(block) & CMARK_NODE_TYPE_MASK) != CMARK_NODE_TYPE_BLOCK)
             block = cmark_node_parent(block);
@@ -134,8 +138,11 @@ std::optional<SourceRange> MarkdownNode::range() const
             for (cmark_node *p = cmark_node_parent(block); p; p = cmark_node_parent(p))
                 quoted = quoted || cmark_node_get_type(p) == CMARK_NODE_BLOCK_QUOTE;
             const int firstLine = cmark_node_get_start_line(block);
+            const int lastLine = cmark_node_get_end_line(block);
             const int blockOffset = cmark_node_get_start_column(block) - 1;
             const auto contentStart = [&](int line) {
+                if (line <= firstLine)
+                    return blockOffset;
                 const QByteArrayView bytes = m_document->sourceLine(line);
                 int lead = 0;
                 while (lead < bytes.size() &&
@@ -143,10 +150,20 @@ std::optional<SourceRange> MarkdownNode::range() const
                     ++lead;
                 return lead;
             };
-            if (startLine > firstLine)
-                startColumn += contentStart(startLine) - blockOffset;
-            if (endLine > firstLine)
-                endColumn += contentStart(endLine) - blockOffset;
+            const auto place = [&](int &line, int &column) {
+                // Bytes from the start of the line's content.
+                qsizetype offset = column - 1 - blockOffset;
+                for (;;) {
+                    const qsizetype length = m_document->sourceLine(line).size() - contentStart(line);
+                    if (offset <= length || line >= lastLine)
+                        break;
+                    offset -= length + 1;
+                    ++line;
+                }
+                column = int(contentStart(line) + offset + 1);
+            };
+            place(startLine, startColumn);
+            place(endLine, endColumn);
         }
     }
 
@@ -169,13 +186,49 @@ std::optional<SourceRange> MarkdownNode::range() const
         }
     }
     const cmark_node_type type = cmark_node_get_type(m_node);
-    if ((type == CMARK_NODE_EMPH || type == CMARK_NODE_STRONG) && m_document) {
-        // Where emphasis and strong share a run of delimiters ("***a** b*"),
-        // the parser gives both nodes the whole run. Each node's own
-        // delimiters stand right before its first child and after its last.
-        const qsizetype count = type == CMARK_NODE_EMPH ? 1 : 2;
+    if ((type == CMARK_NODE_LINK || type == CMARK_NODE_IMAGE) && m_document) {
+        // A link whose text runs over a line break is placed on the line of
+        // its closing bracket. Its opening bracket stands right before its
+        // first child. An autolink ("<https://…>") is placed as if it
+        // stood at the paragraph's first column; its text lies between its
+        // angle brackets.
         const std::optional<SourceRange> first = firstChild().range();
         const std::optional<SourceRange> last = lastChild().range();
+        const auto writtenBefore = [&](const SourcePosition &at, QByteArrayView opener) {
+            const QByteArrayView line = m_document->sourceLine(at.line);
+            const qsizetype from = at.column - 1 - opener.size();
+            return from >= 0 && from + opener.size() <= line.size() && line.sliced(from, opener.size()) == opener;
+        };
+        if (first && writtenBefore(first->start, type == CMARK_NODE_LINK ? "[" : "![")) {
+            startLine = first->start.line;
+            startColumn = first->start.column - (type == CMARK_NODE_LINK ? 1 : 2);
+        } else if (type == CMARK_NODE_LINK && first && last && writtenBefore(first->start, "<")) {
+            const QByteArrayView closing = m_document->sourceLine(last->end.line);
+            const qsizetype at = last->end.column - 1;
+            if (at >= 0 && at < closing.size() && closing[at] == '>') {
+                startLine = first->start.line;
+                startColumn = first->start.column - 1;
+                endLine = last->end.line;
+                endColumn = last->end.column + 1;
+            }
+        }
+    }
+    if ((type == CMARK_NODE_EMPH || type == CMARK_NODE_STRONG || type == CMARK_NODE_STRIKETHROUGH) && m_document) {
+        // Where emphasis and strong share a run of delimiters ("***a** b*"),
+        // the parser gives both nodes the whole run, and it ends struck
+        // through text on the line it began. Each node's own delimiters
+        // stand right before its first child and after its last.
+        const std::optional<SourceRange> first = firstChild().range();
+        const std::optional<SourceRange> last = lastChild().range();
+        qsizetype count = type == CMARK_NODE_EMPH ? 1 : 2;
+        if (type == CMARK_NODE_STRIKETHROUGH && first) {
+            // One tilde or two, as written before the first child.
+            const QByteArrayView line = m_document->sourceLine(first->start.line);
+            const qsizetype at = first->start.column - 2;
+            count = at >= 1 && at < line.size() && line[at] == '~' && line[at - 1] == '~' ? 2 : 1;
+        }
+        const char mark = type == CMARK_NODE_STRIKETHROUGH ? '~' : '*';
+        const char other = type == CMARK_NODE_STRIKETHROUGH ? '~' : '_';
         if (first && last) {
             const SourcePosition start{first->start.line, first->start.column - int(count)};
             const SourcePosition end{last->end.line, last->end.column + int(count)};
@@ -185,7 +238,7 @@ std::optional<SourceRange> MarkdownNode::range() const
                 if (from < 0 || from + count > line.size())
                     return false;
                 for (qsizetype i = from; i < from + count; ++i) {
-                    if (line[i] != '*' && line[i] != '_')
+                    if (line[i] != mark && line[i] != other)
                         return false;
                 }
                 return true;

@@ -155,6 +155,13 @@ bool TreeShape::fits(const IndexPath &path, const IndexPath &toParent, const Obj
     const std::optional<JSONValue> moving = node(path, data);
     if (!moving || beginsWith(toParent, path))
         return false;
+    // A parent that is no node of the tree would take nothing: the node
+    // would be taken out and never put back.
+    if (!toParent.empty()) {
+        const std::optional<JSONValue> parent = node(toParent, data);
+        if (!parent || !parent->isObject())
+            return false;
+    }
     return maxDepth() >= int(toParent.size()) + height(*moving);
 }
 

@@ -103,6 +103,21 @@ INSTANTIATE_TEST_SUITE_P(
                  "> " + astral + " *a*\n> b",
                  {span(0, 12, Kind::Quote), marker(0, 2), marker(9, 2), span(5, 3, Kind::Emphasis), marker(5, 1),
                   marker(7, 1)}},
+        SpanCase{"linkTextOverALineBreak", "[a\nb](/x)", {span(0, 9, Kind::Link), marker(0, 1), marker(4, 5)}},
+        SpanCase{"linkTitleOnTheNextLine", "[a](/x\n\"t\")", {span(0, 11, Kind::Link), marker(0, 1), marker(2, 9)}},
+        SpanCase{"imageAltOverALineBreak", "![a\nb](i.png)", {span(0, 13, Kind::Image), marker(0, 2), marker(5, 8)}},
+        SpanCase{"inlineCodeOverALineBreak", "a `b\nc` d", {span(2, 5, Kind::InlineCode), marker(2, 1), marker(6, 1)}},
+        SpanCase{
+            "strikethroughOverALineBreak", "~~a\nb~~", {span(0, 7, Kind::Strikethrough), marker(0, 2), marker(5, 2)}},
+        SpanCase{"inlineHTMLOverALineBreak", "a <span\nclass=\"x\">b", {span(2, 16, Kind::HTML)}},
+        SpanCase{"quotedLinkAndCodeOverLines",
+                 "> [a\n> b](/x \"t\n> u\") `c\n> d`",
+                 {span(0, 29, Kind::Quote), marker(0, 2), marker(5, 2), marker(16, 2), marker(25, 2),
+                  span(2, 19, Kind::Link), marker(2, 1), marker(8, 13), span(22, 7, Kind::InlineCode), marker(22, 1),
+                  marker(28, 1)}},
+        SpanCase{"autolinkInAListItem",
+                 "- b <https://x/y>.",
+                 {marker(0, 2), span(4, 13, Kind::Link), marker(4, 1), marker(16, 1)}},
         SpanCase{"tableCells", "| *a* |\n|---|\n| b |", {span(2, 3, Kind::Emphasis), marker(2, 1), marker(4, 1)}}),
     [](const auto &info) { return std::string(info.param.name); });
 

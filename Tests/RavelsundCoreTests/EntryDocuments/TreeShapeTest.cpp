@@ -211,8 +211,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, TreeShapeMove,
                                            MoveCase{"subtreeTooDeep", {1}, {0}, 0, std::nullopt, {}},
                                            MoveCase{"belowTheDeepestLevel", {0}, {1, 0}, 0, std::nullopt, {}},
                                            MoveCase{"noSuchNode", {5}, {}, 0, std::nullopt, {}},
+                                           MoveCase{"noSuchParent", {0}, {7}, 0, std::nullopt, {}},
                                            MoveCase{"theRootItself", {}, {0}, 0, std::nullopt, {}}),
                          [](const auto &info) { return std::string(info.param.name); });
+
+TEST(TreeShapeMoveRefused, IntoAValueThatIsNoNodeKeepsTheData)
+{
+    const Object data = json(R"({"nav":[{"label":"A"},"kein Knoten"]})");
+    EXPECT_FALSE(menuShape().canMove({0}, {1}, data));
+    EXPECT_FALSE(menuShape().move({0}, {1}, 0, data));
+}
 
 TEST(TreeShapeSteps, TargetsFeedMoves)
 {
