@@ -1,6 +1,7 @@
 #include "Git/SiteUpload.h"
 
 #include "Foundation/FileError.h"
+#include "Foundation/SiteFiles.h"
 #include "Git/GitCredentialProvider.h"
 #include "Git/GitError.h"
 #include "Git/GitRepository.h"
@@ -10,23 +11,10 @@
 
 #include <QFile>
 #include <QSaveFile>
-#include <QStringDecoder>
 
 namespace Ravelsund::SiteUpload {
 
 namespace {
-
-std::optional<QString> readUtf8(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    QString text = decoder.decode(file.readAll());
-    if (decoder.hasError())
-        return std::nullopt;
-    return text;
-}
 
 void writeBytes(const QString &path, const QByteArray &bytes)
 {
@@ -121,7 +109,7 @@ QStringList run(const QString &folder, const QString &origin, GitCredentialProvi
     QStringList report;
     const QString gitignorePath = folder + QStringLiteral("/.gitignore");
     if (steps.fixGitignore) {
-        if (const std::optional<QString> text = readUtf8(gitignorePath)) {
+        if (const std::optional<QString> text = SiteFiles::readUtf8(gitignorePath)) {
             if (const std::optional<QString> kept = SchemaGitignore::keepSchemas(*text)) {
                 writeBytes(gitignorePath, kept->toUtf8());
                 report << QStringLiteral(".gitignore angepasst: Schemas kommen mit ins Repository");
@@ -136,7 +124,7 @@ QStringList run(const QString &folder, const QString &origin, GitCredentialProvi
         if (QFile file(gitignorePath); file.open(QIODevice::ReadOnly))
             bytes = file.readAll();
         // A missing file is written as UTF-8 too.
-        const std::optional<QString> utf8 = bytes.isEmpty() ? QString() : readUtf8(gitignorePath);
+        const std::optional<QString> utf8 = bytes.isEmpty() ? QString() : SiteFiles::readUtf8(gitignorePath);
         const QString text = utf8 ? *utf8 : QString::fromLatin1(bytes);
         if (const std::optional<QString> extended = withPrivateRules(text)) {
             writeBytes(gitignorePath, utf8 ? extended->toUtf8() : extended->toLatin1());

@@ -144,3 +144,19 @@ TEST(SiteUpload, aFolderWithoutGitignoreGetsItsRulesInUtf8)
         << written.toStdString();
     EXPECT_EQ(git(bare, {"ls-tree", "-r", "--name-only", "main"}), ".gitignore\nindex.md");
 }
+
+TEST(SiteUpload, aGitignoreEndingInACutCharacterKeepsEveryByte)
+{
+    QTemporaryDir dir;
+    const QString bare = dir.path() + "/site.git";
+    git(dir.path(), {"init", "-q", "--bare", bare});
+    const QString site = dir.path() + "/site";
+    writeFile(site, "index.md", "# Start\n");
+    const QByteArray original = "*.log\n# Gr\xc3"; // the last character is cut off
+    writeFile(site, ".gitignore", original);
+
+    SiteUpload::run(site, bare, std::nullopt, "Anna", "anna@example.invalid");
+    const QByteArray written = readFile(site, ".gitignore");
+    EXPECT_TRUE(written.startsWith(original)) << written.toStdString();
+    EXPECT_TRUE(written.contains("node_modules/"));
+}
