@@ -56,8 +56,12 @@ export function propertyOrder(schemaText) {
     const items = member(node, 'items');
     if (items && items.type === 'object') walk(items, path, following);
     if (items && items.type === 'array') for (const item of items.items) walk(item, path, following);
+    // An object keyed by entry (a file() collection) keeps its entries'
+    // properties in "additionalProperties", also beside a lone "$schema".
     const additional = member(node, 'additionalProperties');
-    if (additional && additional.type === 'object' && !properties) walk(additional, path, following);
+    const ownNames = properties && properties.type === 'object' ? properties.members.map((m) => m.key) : [];
+    if (additional && additional.type === 'object' && ownNames.every((name) => name === '$schema'))
+      walk(additional, path, following);
   };
   walk(root, '', new Set());
   return order;

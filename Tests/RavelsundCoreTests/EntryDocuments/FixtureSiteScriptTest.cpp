@@ -58,6 +58,15 @@ TEST_F(FixtureSiteScript, PropertyOrderOfTheGeneratedSchemasFollowsTheConfigurat
     for (const Field &field : ordered.fields)
         names << field.name;
     EXPECT_EQ(names, expected); // the hint is no field of the form
+
+    // A file() collection: the entries' properties sit under the keyed
+    // object's "additionalProperties", beside the root's own "$schema".
+    const auto authorsOrder =
+        awaitTask(engine.propertyOrder(readText(site + "/.astro/collections/authors.schema.json")));
+    QStringList authorFields;
+    for (const Field &field : schemaNamed(schemas, "authors").ordered(authorsOrder).fields)
+        authorFields << field.name;
+    EXPECT_EQ(authorFields, (QStringList{"name", "email", "bio"}));
 }
 
 // Every entry of the fixture validates against its real schema; broken data
