@@ -27,6 +27,7 @@ struct KindCase
     const char *schema;
     const char *kind;
     bool nullable;
+    friend void PrintTo(const KindCase &c, std::ostream *os) { *os << c.schema; }
 };
 
 class CollectionSchemaKinds : public ::testing::TestWithParam<KindCase>

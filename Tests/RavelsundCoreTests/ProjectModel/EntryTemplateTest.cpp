@@ -17,6 +17,7 @@ struct PathCase
     const char *lastComponent;
     const char *extension;
     const char *withoutExtension;
+    friend void PrintTo(const PathCase &c, std::ostream *os) { *os << '"' << c.path << '"'; }
 };
 
 class PathTextCases : public ::testing::TestWithParam<PathCase>
@@ -86,6 +87,10 @@ struct DetectCase
 {
     QStringList existing;
     EntryTemplate expected;
+    friend void PrintTo(const DetectCase &c, std::ostream *os)
+    {
+        *os << (c.existing.isEmpty() ? "none" : c.existing.join(" ").toStdString());
+    }
 };
 
 class EntryTemplateDetection : public ::testing::TestWithParam<DetectCase>
