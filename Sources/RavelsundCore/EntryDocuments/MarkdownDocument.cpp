@@ -51,4 +51,46 @@ QByteArrayView MarkdownDocument::sourceLine(int line) const
     return QByteArrayView(m_source.constData() + start, end - start);
 }
 
+const std::vector<int> &MarkdownDocument::lineShifts(cmark_node *block) const
+{
+    if (const auto known = m_lineShifts.find(block); known != m_lineShifts.end())
+        return known->second;
+    // The parser counts a line only at a soft break or a hard break made of
+    // trailing spaces. A line feed inside a code span, inline HTML, a link's
+    // target, title or label, or after a backslash break goes uncounted, and
+    // every later inline of the block reports a line too low. Each counted
+    // break follows the inline that ended last, on that inline's own line,
+    // so the line after the break is known once that inline is placed.
+    // The entry is filled while walking: the inlines placed on the way read
+    // the shifts found so far.
+    std::vector<int> &shifts = m_lineShifts[block];
+    shifts.push_back(0);
+    const int firstLine = cmark_node_get_start_line(block);
+    int lastEndLine = firstLine;
+    cmark_iter *iter = cmark_iter_new(block);
+    for (cmark_event_type event; (event = cmark_iter_next(iter)) != CMARK_EVENT_DONE;) {
+        cmark_node *node = cmark_iter_get_node(iter);
+        if (node == block)
+            continue;
+        const cmark_node_type type = cmark_node_get_type(node);
+        if (type == CMARK_NODE_SOFTBREAK || type == CMARK_NODE_LINEBREAK) {
+            QByteArrayView line = sourceLine(lastEndLine);
+            if (line.endsWith('\r'))
+                line.chop(1);
+            if (type == CMARK_NODE_LINEBREAK && line.endsWith('\\'))
+                continue; // a backslash break: uncounted
+            const int reported = firstLine + int(shifts.size());
+            shifts.push_back(lastEndLine + 1 - reported);
+            continue;
+        }
+        // A leaf is only entered; a node with children is left after them.
+        if (event == CMARK_EVENT_EXIT || !cmark_node_first_child(node)) {
+            if (const std::optional<SourceRange> range = MarkdownNode(node, this).range())
+                lastEndLine = range->end.line;
+        }
+    }
+    cmark_iter_free(iter);
+    return shifts;
+}
+
 } // namespace Ravelsund

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <unordered_map>
 #include <vector>
 
 namespace Ravelsund {
@@ -29,10 +30,14 @@ private:
     // The bytes of line `line` (from 1) without its line feed; empty when
     // there is no such line.
     QByteArrayView sourceLine(int line) const;
+    // For the inlines of `block`: how many lines to add to a line the parser
+    // reports, by that line's distance from the block's first line.
+    const std::vector<int> &lineShifts(cmark_node *block) const;
 
     QByteArray m_source;
     std::vector<qsizetype> m_lineStarts; // byte offset of each line
     cmark_node *m_root = nullptr;
+    mutable std::unordered_map<cmark_node *, std::vector<int>> m_lineShifts; // by block, filled on demand
 };
 
 } // namespace Ravelsund

@@ -129,7 +129,9 @@ std::optional<SourceRange> MarkdownNode::range() const
         // Where a node reaches over a line break inside one inline (a code
         // span, a link target or title, inline HTML), the parser keeps the
         // line it started on and counts the column on past that line's end:
-        // carry such a column over into the lines that follow.
+        // carry such a column over into the lines that follow. Lines after
+        // the next counted break are too low by the uncounted line feeds
+        // before them: the document knows by how much.
         cmark_node *block = cmark_node_parent(m_node);
         while (block && (cmark_node_get_type(block) & CMARK_NODE_TYPE_MASK) != CMARK_NODE_TYPE_BLOCK)
             block = cmark_node_parent(block);
@@ -150,7 +152,10 @@ std::optional<SourceRange> MarkdownNode::range() const
                     ++lead;
                 return lead;
             };
+            const std::vector<int> &shifts = m_document->lineShifts(block);
             const auto place = [&](int &line, int &column) {
+                const size_t index = size_t(qMax(0, line - firstLine));
+                line += index < shifts.size() ? shifts[index] : shifts.back();
                 // Bytes from the start of the line's content.
                 qsizetype offset = column - 1 - blockOffset;
                 for (;;) {
