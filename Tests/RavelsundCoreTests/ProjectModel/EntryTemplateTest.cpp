@@ -4,6 +4,8 @@
 #include "ProjectModel/EntrySearch.h"
 #include "ProjectModel/PathText.h"
 
+#include "Support/CaseLabel.h"
+
 #include <QTimeZone>
 #include <gtest/gtest.h>
 
@@ -17,6 +19,7 @@ struct PathCase
     const char *lastComponent;
     const char *extension;
     const char *withoutExtension;
+    friend void PrintTo(const PathCase &c, std::ostream *os) { *os << caseLabel(c.path); }
 };
 
 class PathTextCases : public ::testing::TestWithParam<PathCase>
@@ -86,6 +89,10 @@ struct DetectCase
 {
     QStringList existing;
     EntryTemplate expected;
+    friend void PrintTo(const DetectCase &c, std::ostream *os)
+    {
+        *os << caseLabel(c.existing.join(QStringLiteral(", ")));
+    }
 };
 
 class EntryTemplateDetection : public ::testing::TestWithParam<DetectCase>
