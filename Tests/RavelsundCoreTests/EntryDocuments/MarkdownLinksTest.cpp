@@ -1,5 +1,7 @@
 #include "EntryDocuments/MarkdownLinks.h"
 
+#include "Support/CaseLabel.h"
+
 #include <gtest/gtest.h>
 #include <ostream>
 
@@ -21,6 +23,7 @@ struct ExtractCase
     const char *name;
     const char *text;
     Links links;
+    friend void PrintTo(const ExtractCase &c, std::ostream *os) { *os << caseLabel(c.text); }
 };
 
 class MarkdownLinksExtract : public ::testing::TestWithParam<ExtractCase>

@@ -1,5 +1,7 @@
 #include "Git/CommitMessage.h"
 
+#include "Support/CaseLabel.h"
+
 #include <QSet>
 #include <gtest/gtest.h>
 
@@ -14,6 +16,7 @@ struct Case
     std::vector<FileChange> changes;
     QSet<QString> existing;
     QString expected;
+    friend void PrintTo(const Case &c, std::ostream *os) { *os << c.name; }
 };
 
 // Entries are the Markdown files below blog/ or news/, also inside the trash;

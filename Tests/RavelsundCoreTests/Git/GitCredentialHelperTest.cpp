@@ -16,7 +16,12 @@ struct RequestCase
     QString url;
     std::optional<GitCredentials> credentials;
     std::optional<QString> text;
-    friend void PrintTo(const RequestCase &c, std::ostream *os) { *os << c.url.toStdString(); }
+    friend void PrintTo(const RequestCase &c, std::ostream *os)
+    {
+        *os << c.url.toStdString();
+        if (c.credentials)
+            *os << " as " << c.credentials->username.toStdString();
+    }
 };
 
 class GitCredentialHelperRequest : public ::testing::TestWithParam<RequestCase>

@@ -1,6 +1,8 @@
 #include "Git/GitError.h"
 #include "Git/Git.h"
 
+#include "Support/CaseLabel.h"
+
 #include <git2.h>
 #include <gtest/gtest.h>
 
@@ -13,6 +15,7 @@ struct KindCase
     int code;
     const char *text;
     GitError::Kind kind;
+    friend void PrintTo(const KindCase &c, std::ostream *os) { *os << c.code << " " << caseLabel(c.text); }
 };
 
 class GitErrorKind : public ::testing::TestWithParam<KindCase>

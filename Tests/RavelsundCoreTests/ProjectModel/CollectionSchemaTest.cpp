@@ -1,5 +1,7 @@
 #include "ProjectModel/CollectionSchema.h"
 
+#include "Support/CaseLabel.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -27,7 +29,7 @@ struct KindCase
     const char *schema;
     const char *kind;
     bool nullable;
-    friend void PrintTo(const KindCase &c, std::ostream *os) { *os << c.schema; }
+    friend void PrintTo(const KindCase &c, std::ostream *os) { *os << caseLabel(c.schema); }
 };
 
 class CollectionSchemaKinds : public ::testing::TestWithParam<KindCase>

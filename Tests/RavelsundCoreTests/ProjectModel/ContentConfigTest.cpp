@@ -1,6 +1,7 @@
 #include "ProjectModel/ContentConfig.h"
 
 #include "SiteFolderFixture.h"
+#include "Support/CaseLabel.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -61,6 +62,7 @@ struct StripCase
 {
     const char16_t *input;
     const char16_t *stripped;
+    friend void PrintTo(const StripCase &c, std::ostream *os) { *os << caseLabel(c.input); }
 };
 
 class StripComments : public ::testing::TestWithParam<StripCase>

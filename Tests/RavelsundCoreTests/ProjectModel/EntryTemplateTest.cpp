@@ -4,6 +4,8 @@
 #include "ProjectModel/EntrySearch.h"
 #include "ProjectModel/PathText.h"
 
+#include "Support/CaseLabel.h"
+
 #include <QTimeZone>
 #include <gtest/gtest.h>
 
@@ -17,7 +19,7 @@ struct PathCase
     const char *lastComponent;
     const char *extension;
     const char *withoutExtension;
-    friend void PrintTo(const PathCase &c, std::ostream *os) { *os << '"' << c.path << '"'; }
+    friend void PrintTo(const PathCase &c, std::ostream *os) { *os << caseLabel(c.path); }
 };
 
 class PathTextCases : public ::testing::TestWithParam<PathCase>
@@ -89,7 +91,7 @@ struct DetectCase
     EntryTemplate expected;
     friend void PrintTo(const DetectCase &c, std::ostream *os)
     {
-        *os << (c.existing.isEmpty() ? "none" : c.existing.join(" ").toStdString());
+        *os << caseLabel(c.existing.join(QStringLiteral(", ")));
     }
 };
 

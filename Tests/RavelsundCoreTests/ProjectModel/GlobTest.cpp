@@ -2,6 +2,8 @@
 #include "ProjectModel/CollectionSource.h"
 #include "ProjectModel/EntryFiles.h"
 
+#include "Support/CaseLabel.h"
+
 #include <QElapsedTimer>
 #include <gtest/gtest.h>
 
@@ -25,6 +27,10 @@ struct MatchCase
     const char16_t *pattern;
     const char16_t *path;
     bool matches;
+    friend void PrintTo(const MatchCase &c, std::ostream *os)
+    {
+        *os << caseLabel(c.pattern) << " vs " << caseLabel(c.path);
+    }
 };
 
 class GlobMatching : public ::testing::TestWithParam<MatchCase>

@@ -96,7 +96,12 @@ struct TitleCase
     const char *json;
     QStringList languages;
     std::optional<QString> title;
-    friend void PrintTo(const TitleCase &c, std::ostream *os) { *os << c.json; }
+    friend void PrintTo(const TitleCase &c, std::ostream *os)
+    {
+        *os << c.json;
+        if (!c.languages.isEmpty())
+            *os << " for " << c.languages.join(QStringLiteral(", ")).toStdString();
+    }
 };
 
 class JSONValueDisplayTitle : public ::testing::TestWithParam<TitleCase>

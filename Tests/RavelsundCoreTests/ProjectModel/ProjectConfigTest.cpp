@@ -2,6 +2,7 @@
 #include "ProjectModel/JSONValue.h"
 
 #include "SiteFolderFixture.h"
+#include "Support/CaseLabel.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,7 @@ struct FaultCase
 {
     const char *json;
     const char16_t *message; // exact, or a prefix when it ends in "…"
+    friend void PrintTo(const FaultCase &c, std::ostream *os) { *os << caseLabel(c.json); }
 };
 
 class ProjectConfigFaults : public ::testing::TestWithParam<FaultCase>

@@ -1,6 +1,7 @@
 #include "ProjectModel/ProjectConfig.h"
 
 #include "SiteFolderFixture.h"
+#include "Support/CaseLabel.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -136,6 +137,7 @@ struct CutCase
 {
     const char16_t *text;
     std::optional<QString> body;
+    friend void PrintTo(const CutCase &c, std::ostream *os) { *os << caseLabel(c.text); }
 };
 
 class StaticPathsBody : public ::testing::TestWithParam<CutCase>

@@ -1,6 +1,7 @@
 #include "SiteStructure/AstroSettings.h"
 
 #include "../ProjectModel/SiteFolderFixture.h"
+#include "Support/CaseLabel.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,13 @@ struct SettingsCase
     std::optional<QString> site;
     QString base;
     TS trailingSlash;
+    // The text from defineConfig( on: the import lines before it are alike.
+    friend void PrintTo(const SettingsCase &c, std::ostream *os)
+    {
+        const QStringView config(c.config);
+        const qsizetype call = config.indexOf(u"defineConfig(");
+        *os << caseLabel(call < 0 ? config : config.mid(call));
+    }
 };
 
 class AstroSettingsParsing : public ::testing::TestWithParam<SettingsCase>

@@ -2,6 +2,8 @@
 
 #include "ProjectModel/JSONDecodingError.h"
 
+#include "Support/CaseLabel.h"
+
 #include <gtest/gtest.h>
 
 using namespace Ravelsund;
@@ -14,6 +16,7 @@ struct ParseCase
 {
     const char16_t *block;
     std::optional<SiteI18n> expected;
+    friend void PrintTo(const ParseCase &c, std::ostream *os) { *os << caseLabel(c.block); }
 };
 
 class SiteI18nParsing : public ::testing::TestWithParam<ParseCase>
