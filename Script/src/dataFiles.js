@@ -1,11 +1,10 @@
 // Data files: JSON, YAML or TOML (read only) files that hold one document or
 // many entries. Writing keeps the text of everything that does not change.
 
-import { parse as parseTOML } from 'smol-toml';
 import { applyJSONEdit, jsonStyle, nodeValue, parseJSONText, writeJSON, writeJSONPairs } from './jsonText.js';
 import { editYAML, readYAML, writeYAMLPairs } from './yamlText.js';
-import { TOML_READ_ONLY } from './frontmatter.js';
-import { diffValues, isObject, plainJSON } from './values.js';
+import { TOML_READ_ONLY, readTOML } from './frontmatter.js';
+import { diffValues, isObject } from './values.js';
 
 const FORMATS = ['json', 'yaml', 'toml'];
 
@@ -18,11 +17,7 @@ export function readData(text, format) {
   checkFormat(format);
   if (format === 'json') return nodeValue(parseJSONText(text));
   if (format === 'yaml') return readYAML(text);
-  try {
-    return plainJSON(parseTOML(text));
-  } catch (error) {
-    throw new Error(`Ungültiges TOML: ${String(error && error.message ? error.message : error).split('\n')[0]}`);
-  }
+  return readTOML(text);
 }
 
 function readWritable(text, format) {
@@ -120,9 +115,7 @@ export function removeDataEntry(text, format, id) {
   const { entries } = entriesOf(current);
   const entry = entries.find((e) => e.id === id);
   if (!entry) return text;
-  if (format === 'json') return applyJSONEdit(text, { op: 'remove', path: [entry.index] });
-  const edited = editYAML(text, [{ op: 'remove', path: [entry.index] }]);
-  return edited.text;
+  return applyEdits(text, format, [{ op: 'remove', path: [entry.index] }]);
 }
 
 export function readDocument(text, format) {

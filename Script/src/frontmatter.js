@@ -45,7 +45,7 @@ export function splitEntry(text) {
   return { kind: 'none', head: '', source: '', closing: '', body: text, eol: lineEnding(text) };
 }
 
-function readTOML(source) {
+export function readTOML(source) {
   try {
     return plainJSON(parseTOML(source));
   } catch (error) {
