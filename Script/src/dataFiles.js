@@ -64,14 +64,16 @@ function entriesOf(value) {
 }
 
 export function dataFile(text, format) {
-  const value = readData(text, format);
-  const { shape, entries } = entriesOf(value);
+  // A JSON text is parsed once: its value and the order of its members.
   const node = format === 'json' ? parseJSONText(text) : null;
+  const value = node ? nodeValue(node) : readData(text, format);
+  const { shape, entries } = entriesOf(value);
   if (shape === 'object' && node && node.type === 'object') {
     // Keep the order of the text, which JSON.parse would change for
     // integer-like keys.
-    const order = node.members.map((m) => m.key);
-    entries.sort((a, b) => order.indexOf(a.id) - order.indexOf(b.id));
+    const position = new Map();
+    node.members.forEach((m, i) => { if (!position.has(m.key)) position.set(m.key, i); });
+    entries.sort((a, b) => position.get(a.id) - position.get(b.id));
   }
   return { shape, entries: entries.map(({ id, data }) => ({ id, data })) };
 }
@@ -119,17 +121,20 @@ export function removeDataEntry(text, format, id) {
 }
 
 export function readDocument(text, format) {
-  const value = readData(text, format);
+  return documentOf(readData(text, format));
+}
+
+function documentOf(value) {
   if (value === null) return {};
   if (!isObject(value)) throw new Error('Das Dokument enthält kein Objekt aus Feldern und Werten.');
   return value;
 }
 
 export function setDocument(text, format, values) {
-  readWritable(text, format);
+  const value = readWritable(text, format);
   if (!isObject(values)) throw new Error('Die Werte des Dokuments müssen ein Objekt sein.');
   if (text.trim() === '') return newDocument(format, Object.entries(values), '');
-  const current = readDocument(text, format);
+  const current = documentOf(value);
   return applyEdits(text, format, diffValues(current, values, []));
 }
 
