@@ -1,11 +1,10 @@
 // Data files: JSON, YAML or TOML (read only) files that hold one document or
 // many entries. Writing keeps the text of everything that does not change.
 
-import { parse as parseTOML } from 'smol-toml';
 import { applyJSONEdit, jsonStyle, nodeValue, parseJSONText, writeJSON, writeJSONPairs } from './jsonText.js';
 import { editYAML, readYAML, writeYAMLPairs } from './yamlText.js';
-import { TOML_READ_ONLY } from './frontmatter.js';
-import { diffValues, isObject, plainJSON } from './values.js';
+import { TOML_READ_ONLY, readTOML } from './frontmatter.js';
+import { diffValues, isObject } from './values.js';
 
 const FORMATS = ['json', 'yaml', 'toml'];
 
@@ -18,11 +17,7 @@ export function readData(text, format) {
   checkFormat(format);
   if (format === 'json') return nodeValue(parseJSONText(text));
   if (format === 'yaml') return readYAML(text);
-  try {
-    return plainJSON(parseTOML(text));
-  } catch (error) {
-    throw new Error(`Ungültiges TOML: ${String(error && error.message ? error.message : error).split('\n')[0]}`);
-  }
+  return readTOML(text);
 }
 
 function readWritable(text, format) {
@@ -69,14 +64,16 @@ function entriesOf(value) {
 }
 
 export function dataFile(text, format) {
-  const value = readData(text, format);
-  const { shape, entries } = entriesOf(value);
+  // A JSON text is parsed once: its value and the order of its members.
   const node = format === 'json' ? parseJSONText(text) : null;
+  const value = node ? nodeValue(node) : readData(text, format);
+  const { shape, entries } = entriesOf(value);
   if (shape === 'object' && node && node.type === 'object') {
     // Keep the order of the text, which JSON.parse would change for
     // integer-like keys.
-    const order = node.members.map((m) => m.key);
-    entries.sort((a, b) => order.indexOf(a.id) - order.indexOf(b.id));
+    const position = new Map();
+    node.members.forEach((m, i) => { if (!position.has(m.key)) position.set(m.key, i); });
+    entries.sort((a, b) => position.get(a.id) - position.get(b.id));
   }
   return { shape, entries: entries.map(({ id, data }) => ({ id, data })) };
 }
@@ -120,23 +117,24 @@ export function removeDataEntry(text, format, id) {
   const { entries } = entriesOf(current);
   const entry = entries.find((e) => e.id === id);
   if (!entry) return text;
-  if (format === 'json') return applyJSONEdit(text, { op: 'remove', path: [entry.index] });
-  const edited = editYAML(text, [{ op: 'remove', path: [entry.index] }]);
-  return edited.text;
+  return applyEdits(text, format, [{ op: 'remove', path: [entry.index] }]);
 }
 
 export function readDocument(text, format) {
-  const value = readData(text, format);
+  return documentOf(readData(text, format));
+}
+
+function documentOf(value) {
   if (value === null) return {};
   if (!isObject(value)) throw new Error('Das Dokument enthält kein Objekt aus Feldern und Werten.');
   return value;
 }
 
 export function setDocument(text, format, values) {
-  readWritable(text, format);
+  const value = readWritable(text, format);
   if (!isObject(values)) throw new Error('Die Werte des Dokuments müssen ein Objekt sein.');
   if (text.trim() === '') return newDocument(format, Object.entries(values), '');
-  const current = readDocument(text, format);
+  const current = documentOf(value);
   return applyEdits(text, format, diffValues(current, values, []));
 }
 

@@ -4,7 +4,7 @@
 import { parse as parseTOML } from 'smol-toml';
 import { Document, parseDocument } from 'yaml';
 import { WRITE_OPTIONS, editYAML, readYAML } from './yamlText.js';
-import { diffValues, isObject, plainJSON, sameValue, withLineEnding } from './values.js';
+import { diffValues, isObject, lineEnding, plainJSON, sameValue, withLineEnding } from './values.js';
 
 export const TOML_READ_ONLY = 'TOML kann die App nur lesen, nicht schreiben. Bitte in einem Texteditor ändern.';
 
@@ -18,7 +18,7 @@ export function splitEntry(text) {
   let i = 0;
   while (text.charCodeAt(i) === 0xfeff) i++;
   const opening = /^(---|\+\+\+)[ \t]*(\r?\n)/.exec(text.slice(i));
-  if (!opening) return { kind: 'none', head: '', source: '', closing: '', body: text, eol: eolOf(text) };
+  if (!opening) return { kind: 'none', head: '', source: '', closing: '', body: text, eol: lineEnding(text) };
   const fence = opening[1];
   const closingLine = fence === '---' ? /^---[ \t]*$/ : /^\+\+\+[ \t]*$/;
   const sourceStart = i + opening[0].length;
@@ -42,14 +42,10 @@ export function splitEntry(text) {
     pos = newline + 1;
   }
   // An opening line that is never closed is no front matter.
-  return { kind: 'none', head: '', source: '', closing: '', body: text, eol: eolOf(text) };
+  return { kind: 'none', head: '', source: '', closing: '', body: text, eol: lineEnding(text) };
 }
 
-function eolOf(text) {
-  return /\r\n/.test(text) ? '\r\n' : '\n';
-}
-
-function readTOML(source) {
+export function readTOML(source) {
   try {
     return plainJSON(parseTOML(source));
   } catch (error) {

@@ -2,7 +2,7 @@
 // of every value in the text, a writer that follows a given key order and
 // indentation, and edits that replace only the text of the value they change.
 
-import { orderedKeys } from './values.js';
+import { lineEnding, orderedKeys } from './values.js';
 
 function lineAndColumn(text, offset) {
   let line = 1;
@@ -136,7 +136,7 @@ export function nodeValue(node) {
 export function jsonStyle(text) {
   const m = /\n([ \t]+)\S/.exec(text);
   const compact = !/[\[{]\s*\n/.test(text);
-  return { unit: m ? m[1] : '  ', compact, eol: /\r\n/.test(text) ? '\r\n' : '\n' };
+  return { unit: m ? m[1] : '  ', compact, eol: lineEnding(text) };
 }
 
 // Writes a value as JSON text. Object keys follow the order of the model node

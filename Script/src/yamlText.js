@@ -4,7 +4,7 @@
 // cannot be edited in place is the document written anew.
 
 import { CST, Document, Parser, parseDocument, stringify } from 'yaml';
-import { isObject, plainJSON, sameValue, withLineEnding } from './values.js';
+import { isObject, lineEnding, plainJSON, sameValue, withLineEnding } from './values.js';
 
 // Options for text the script writes itself: no line folding.
 export const WRITE_OPTIONS = { lineWidth: 0, minContentWidth: 0 };
@@ -283,7 +283,7 @@ function applyInPlace(text, op, current, eol) {
 // Applies edits ({op, path, value}) to a YAML text. Returns the new text and
 // how it was made: "cst" (edited in place), "document" (written anew).
 export function editYAML(text, ops) {
-  const eol = /\r\n/.test(text) ? '\r\n' : '\n';
+  const eol = lineEnding(text);
   let current = readYAML(text);
   if (current === null) current = {};
   // A text without a final line break would glue a new line to its last one.
@@ -315,7 +315,7 @@ export function editYAML(text, ops) {
 
 // Writes the document anew with the library (comments kept where it can).
 export function rewriteYAML(text, ops) {
-  const eol = /\r\n/.test(text) ? '\r\n' : '\n';
+  const eol = lineEnding(text);
   const doc = parseDocument(text, { prettyErrors: false });
   if (doc.errors.length > 0) throw yamlError(doc.errors[0]);
   if (doc.contents === null) doc.contents = doc.createNode({});
@@ -343,6 +343,6 @@ export function writeYAMLPairs(pairs, sample) {
     const flatSequences = /^([^\s#-][^\n]*):[ \t]*\r?\n-\s/m.test(sample);
     options = { ...WRITE_OPTIONS, indentSeq: !flatSequences };
   }
-  const eol = sample ? (/\r\n/.test(sample) ? '\r\n' : '\n') : '\n';
+  const eol = sample ? lineEnding(sample) : '\n';
   return withLineEnding(pairs.length === 0 ? '{}\n' : doc.toString(options), eol);
 }

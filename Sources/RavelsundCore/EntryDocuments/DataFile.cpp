@@ -2,6 +2,7 @@
 
 #include "EntryDocuments/ScriptResult.h"
 #include "ProjectModel/JSONError.h"
+#include "ProjectModel/PathText.h"
 
 namespace Ravelsund {
 
@@ -34,11 +35,7 @@ QString toString(DataFile::Shape shape)
 
 std::optional<DataFile::Format> DataFile::formatOfPath(const QString &path)
 {
-    const QString name = path.section(u'/', -1);
-    const qsizetype dot = name.lastIndexOf(u'.');
-    if (dot <= 0) // no dot, or only the dot that starts a hidden name
-        return std::nullopt;
-    const QString extension = name.mid(dot + 1).toLower();
+    const QString extension = PathText::pathExtension(path).toLower();
     if (extension == u"json")
         return Format::Json;
     if (extension == u"yml" || extension == u"yaml")

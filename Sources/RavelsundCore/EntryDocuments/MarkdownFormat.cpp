@@ -45,24 +45,37 @@ QString prefixOf(const QString &line)
     return match.hasMatch() ? match.captured(0) : QString();
 }
 
-bool hasPrefix(const Block &block, const QString &prefix)
+// The prefix the block type writes; a numbered list's line gets the number.
+QString prefixFor(const Block &block, int number)
 {
     switch (block.tag) {
     case Block::Heading:
-        return prefix == QString(block.level, QLatin1Char('#')) + QLatin1Char(' ');
+        return QString(block.level, QLatin1Char('#')) + QLatin1Char(' ');
     case Block::BulletList:
-        return prefix == QLatin1String("- ");
+        return QStringLiteral("- ");
+    case Block::NumberedList:
+        return QString::number(number) + QLatin1String(". ");
     case Block::Quote:
-        return prefix == QLatin1String("> ");
+        return QStringLiteral("> ");
+    case Block::Paragraph:
+        break;
+    }
+    return {};
+}
+
+bool hasPrefix(const Block &block, const QString &prefix)
+{
+    switch (block.tag) {
     case Block::NumberedList: {
         static const QRegularExpression number(QStringLiteral("^\\d+[.)] $"),
                                                QRegularExpression::UseUnicodePropertiesOption);
         return number.match(prefix).hasMatch();
     }
     case Block::Paragraph:
-        break;
+        return false;
+    default:
+        return prefix == prefixFor(block, 0);
     }
-    return false;
 }
 
 } // namespace
@@ -143,25 +156,7 @@ TextEdit setBlock(Block block, const QString &text, TextRange selection)
         if (!target[size_t(i)])
             continue;
         const QString old = prefixOf(lines[i]);
-        QString prefix;
-        if (!remove) {
-            switch (block.tag) {
-            case Block::Heading:
-                prefix = QString(block.level, QLatin1Char('#')) + QLatin1Char(' ');
-                break;
-            case Block::BulletList:
-                prefix = QStringLiteral("- ");
-                break;
-            case Block::NumberedList:
-                prefix = QString::number(++number) + QLatin1String(". ");
-                break;
-            case Block::Quote:
-                prefix = QStringLiteral("> ");
-                break;
-            case Block::Paragraph:
-                break;
-            }
-        }
+        const QString prefix = remove ? QString() : prefixFor(block, ++number);
         if (i == 0)
             firstShift = prefix.size() - old.size();
         lines[i] = prefix + lines[i].mid(old.size());
