@@ -71,9 +71,9 @@ void insert(std::vector<SitePageNode> &nodes, std::span<const QString> segments,
         node->page = page;
         return;
     }
-    std::vector<SitePageNode> children = node->children.value_or(std::vector<SitePageNode>());
-    insert(children, segments.subspan(1), id, page);
-    node->children = std::move(children);
+    if (!node->children)
+        node->children.emplace();
+    insert(*node->children, segments.subspan(1), id, page);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "Foundation/SiteFiles.h"
 #include "Foundation/TextOrder.h"
+#include "ProjectModel/PathText.h"
 #include "SiteStructure/EditDistance.h"
 
 #include <QDir>
@@ -18,16 +19,6 @@ namespace {
 QString entryReference(const QString &collection, const QString &id)
 {
     return collection + u'/' + id;
-}
-
-// The lower-cased extension of a file name: what follows its last "."; none
-// for a name without one or whose only "." comes first.
-QString lowerExtension(QStringView name)
-{
-    const qsizetype dot = name.lastIndexOf(u'.');
-    if (dot <= 0)
-        return {};
-    return name.mid(dot + 1).toString().toLower();
 }
 
 // Whether the page's source calls getEntry with the collection and the
@@ -130,7 +121,7 @@ void SiteRoutes::scanPages(const QString &siteRoot)
         if (segments.isEmpty() ||
             std::any_of(segments.begin(), segments.end(), [](const QString &piece) { return piece.startsWith(u'_'); }))
             continue;
-        const QString extension = lowerExtension(segments.last());
+        const QString extension = PathText::pathExtension(segments.last()).toLower();
         const bool isPage = pageExtensions.contains(extension);
         if (!isPage && !endpointExtensions.contains(extension))
             continue;
