@@ -11,9 +11,9 @@ namespace Ravelsund {
 
 namespace {
 
-bool globMatches(const QString &pattern, const QString &text, int flags)
+bool globMatches(const QString &pattern, const QByteArray &text, int flags)
 {
-    return ::fnmatch(pattern.toUtf8().constData(), text.toUtf8().constData(), flags) == 0;
+    return ::fnmatch(pattern.toUtf8().constData(), text.constData(), flags) == 0;
 }
 
 } // namespace
@@ -59,8 +59,9 @@ bool GitIgnore::isIgnored(const QString &path, bool isDirectory) const
     const QStringList components = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
     for (qsizetype length = 1; length <= components.size(); ++length) {
         const bool wholePath = length == components.size();
-        const QString prefix = components.mid(0, length).join(QLatin1Char('/'));
-        const QString &name = components.at(length - 1);
+        // Encoded once for all the rules below.
+        const QByteArray prefix = components.mid(0, length).join(QLatin1Char('/')).toUtf8();
+        const QByteArray name = components.at(length - 1).toUtf8();
         for (const Rule &rule : m_rules) {
             if (rule.directoryOnly && wholePath && !isDirectory)
                 continue;

@@ -1,5 +1,7 @@
 #include "ProjectModel/PathText.h"
 
+#include "ProjectModel/EntryFiles.h"
+
 namespace Ravelsund::PathText {
 
 QStringList pieces(const QString &path)
@@ -15,11 +17,7 @@ QString lastComponent(const QString &path)
 
 QString pathExtension(const QString &path)
 {
-    const QString name = lastComponent(path);
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    if (dot <= 0)
-        return QString();
-    return name.mid(dot + 1);
+    return EntryFiles::extension(path);
 }
 
 QString deletingPathExtension(const QString &path)
