@@ -52,7 +52,6 @@ public:
     // layer, and for one node the query's earlier pattern first.
     std::vector<Highlight> highlights(qsizetype start, qsizetype end, const QString &text) const;
 
-    const TSTree *tree() const { return m_tree; }
     const LanguageConfiguration &configuration() const { return *m_configuration; }
     // Nested layers, in the order of the text.
     std::vector<const LanguageLayer *> children() const;
