@@ -84,16 +84,15 @@ SyntaxOffsetSet SyntaxHighlighter::applyEdit(const QString &newText, SyntaxRange
         return all;
     }
 
-    std::vector<qsizetype> oldLineStarts = std::move(m_lineStarts);
-    m_text = newText;
-    m_lineStarts = TextPosition::lineStarts(m_text);
-
     TSInputEdit edit;
     edit.start_byte = TextPosition::byteOffset(start);
     edit.old_end_byte = TextPosition::byteOffset(oldEnd);
     edit.new_end_byte = TextPosition::byteOffset(newEnd);
-    edit.start_point = TextPosition::point(start, oldLineStarts);
-    edit.old_end_point = TextPosition::point(oldEnd, oldLineStarts);
+    edit.start_point = TextPosition::point(start, m_lineStarts);
+    edit.old_end_point = TextPosition::point(oldEnd, m_lineStarts);
+
+    m_text = newText;
+    TextPosition::editLineStarts(m_lineStarts, m_text, start, oldEnd, newEnd);
     edit.new_end_point = TextPosition::point(newEnd, m_lineStarts);
 
     SyntaxOffsetSet changed = m_layer->applyEdit(edit, m_text, m_lineStarts);

@@ -239,6 +239,7 @@ void LanguageLayer::replaceContent(const QString &text, const std::vector<qsizet
     if (m_tree) {
         ts_tree_delete(m_tree);
         m_tree = nullptr;
+        m_includedRanges.clear();
     }
     parse(text, lineStarts, rootRanges(text, lineStarts), nullptr, nullptr);
 }
@@ -254,22 +255,24 @@ SyntaxOffsetSet LanguageLayer::applyEdit(const TSInputEdit &edit, const QString 
 
 void LanguageLayer::edit(const TSInputEdit &edit)
 {
-    if (m_tree)
+    if (m_tree) {
         ts_tree_edit(m_tree, &edit);
+        readIncludedRanges();
+    }
     m_extent = {editedByte(m_extent.first, edit), editedByte(m_extent.second, edit)};
     for (auto &child : m_children)
         child->edit(edit);
 }
 
-std::vector<TSRange> LanguageLayer::includedRanges() const
+void LanguageLayer::readIncludedRanges()
 {
+    m_includedRanges.clear();
     if (!m_tree)
-        return {};
+        return;
     uint32_t count = 0;
     TSRange *ranges = ts_tree_included_ranges(m_tree, &count);
-    std::vector<TSRange> result(ranges, ranges + count);
+    m_includedRanges.assign(ranges, ranges + count);
     free(ranges);
-    return result;
 }
 
 void LanguageLayer::parse(const QString &text, const std::vector<qsizetype> &lineStarts,
@@ -310,15 +313,15 @@ void LanguageLayer::parse(const QString &text, const std::vector<qsizetype> &lin
     if (m_tree)
         ts_tree_delete(m_tree);
     m_tree = tree;
+    readIncludedRanges();
     resolveInjections(text, lineStarts, changes, edit, dirty ? &*dirty : nullptr);
 }
 
 LanguageLayer::ByteRange LanguageLayer::hull() const
 {
-    const std::vector<TSRange> ranges = includedRanges();
-    if (ranges.empty())
+    if (m_includedRanges.empty())
         return {0, 0};
-    return {ranges.front().start_byte, ranges.back().end_byte};
+    return {m_includedRanges.front().start_byte, m_includedRanges.back().end_byte};
 }
 
 void LanguageLayer::resolveInjections(const QString &text, const std::vector<qsizetype> &lineStarts,
@@ -428,7 +431,7 @@ LanguageLayer::findInjections(const QString &text, const std::vector<qsizetype> 
     }
     const Query *query = m_configuration->injections.get();
     if (query && m_tree) {
-        const std::vector<TSRange> layerRanges = includedRanges();
+        const std::vector<TSRange> &layerRanges = m_includedRanges;
         const std::optional<uint32_t> contentCapture = query->captureIndex(QStringLiteral("injection.content"));
         const std::optional<uint32_t> languageCapture = query->captureIndex(QStringLiteral("injection.language"));
         // Combined injections: the content of all matches of one pattern and

@@ -52,7 +52,6 @@ public:
     // layer, and for one node the query's earlier pattern first.
     std::vector<Highlight> highlights(qsizetype start, qsizetype end, const QString &text) const;
 
-    const TSTree *tree() const { return m_tree; }
     const LanguageConfiguration &configuration() const { return *m_configuration; }
     // Nested layers, in the order of the text.
     std::vector<const LanguageLayer *> children() const;
@@ -77,7 +76,9 @@ private:
     // none when the region cannot decide (a combined injection of the whole layer).
     std::optional<std::vector<Injection>> findInjections(const QString &text, const std::vector<qsizetype> &lineStarts,
                                                          const std::vector<ByteRange> *region) const;
-    std::vector<TSRange> includedRanges() const;
+    // The included ranges of the tree, read again whenever it changes.
+    const std::vector<TSRange> &includedRanges() const { return m_includedRanges; }
+    void readIncludedRanges();
     // From the first included byte to the last.
     ByteRange hull() const;
     void collect(uint32_t startByte, uint32_t endByte, const QString &text, std::vector<Collected> &out) const;
@@ -88,6 +89,7 @@ private:
     int m_depth = 0;
     TSParser *m_parser = nullptr;
     TSTree *m_tree = nullptr;
+    std::vector<TSRange> m_includedRanges; // of m_tree; none without a tree
     // The Astro front matter between the fences, parsed as a nested layer.
     std::optional<TSRange> m_frontMatter;
     uint32_t m_frontMatterEnd = 0; // after the closing fence

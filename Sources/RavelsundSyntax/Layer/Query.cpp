@@ -81,11 +81,6 @@ Query::~Query()
     ts_query_delete(m_query);
 }
 
-uint32_t Query::patternCount() const
-{
-    return static_cast<uint32_t>(m_patterns.size());
-}
-
 std::optional<uint32_t> Query::captureIndex(const QString &name) const
 {
     const qsizetype index = m_captureNames.indexOf(name);

@@ -35,7 +35,6 @@ public:
     Query &operator=(const Query &) = delete;
 
     const TSQuery *handle() const { return m_query; }
-    uint32_t patternCount() const;
 
     const QString &captureName(uint32_t capture) const { return m_captureNames[capture]; }
     std::optional<uint32_t> captureIndex(const QString &name) const;

@@ -16,6 +16,24 @@ std::vector<qsizetype> lineStarts(QStringView text)
     return starts;
 }
 
+void editLineStarts(std::vector<qsizetype> &lineStarts, QStringView newText, qsizetype start, qsizetype oldEnd,
+                    qsizetype newEnd)
+{
+    // The lines that began inside the replaced text go; those after it move.
+    const auto first = std::upper_bound(lineStarts.begin(), lineStarts.end(), start);
+    const auto last = std::upper_bound(first, lineStarts.end(), oldEnd);
+    for (auto it = last; it != lineStarts.end(); ++it)
+        *it += newEnd - oldEnd;
+    const auto at = lineStarts.erase(first, last);
+    std::vector<qsizetype> inserted;
+    const QChar *data = newText.data();
+    for (qsizetype i = start; i < newEnd; ++i) {
+        if (data[i].unicode() == u'\n')
+            inserted.push_back(i + 1);
+    }
+    lineStarts.insert(at, inserted.begin(), inserted.end());
+}
+
 TSPoint point(qsizetype offset, const std::vector<qsizetype> &lineStarts)
 {
     auto after = std::upper_bound(lineStarts.begin(), lineStarts.end(), offset);

@@ -16,6 +16,12 @@ inline uint32_t byteOffset(qsizetype offset)
 // alone starts no line.
 std::vector<qsizetype> lineStarts(QStringView text);
 
+// Brings the line starts of a text up to date after one edit that replaced
+// [start, oldEnd) of the old text by [start, newEnd) of newText, without
+// reading the rest of the text again.
+void editLineStarts(std::vector<qsizetype> &lineStarts, QStringView newText, qsizetype start, qsizetype oldEnd,
+                    qsizetype newEnd);
+
 // The tree-sitter point of a UTF-16 offset: the row of the last line start not
 // greater than it, and the column in bytes (2 per UTF-16 unit).
 TSPoint point(qsizetype offset, const std::vector<qsizetype> &lineStarts);
