@@ -11,7 +11,9 @@
 #include <optional>
 #include <vector>
 
+struct git_commit;
 struct git_repository;
+struct git_tree;
 
 namespace Ravelsund {
 
@@ -129,6 +131,10 @@ private:
     // headBranch(), but none for a detached HEAD, which is no branch
     std::optional<QString> checkedOutBranch() const;
     void checkoutCommit(const GitOid &commit, const QString &step);
+    // Writes a commit of `tree` on these parents, authored and committed now
+    // by name and email; `updateRef` (or none) is moved to it.
+    GitOid writeCommit(const char *updateRef, const git_tree *tree, std::vector<const git_commit *> parents,
+                       const QString &message, const QString &name, const QString &email);
     std::shared_ptr<git_repository> m_handle;
 };
 
