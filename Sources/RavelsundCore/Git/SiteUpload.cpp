@@ -142,16 +142,9 @@ QStringList run(const QString &folder, const QString &origin, GitCredentialProvi
     }
     if (!steps.existingOrigin)
         repo.setOrigin(origin);
-    const auto branch = [&repo]() -> std::optional<QString> {
-        const std::optional<QString> head = repo.headBranch();
-        return head == QLatin1String("HEAD") ? std::nullopt : head; // detached: no branch
-    };
-    const std::optional<QString> current = branch();
-    if (!current)
-        throw GitError(-1, QStringLiteral("Kein Branch ausgecheckt"), GitError::Kind::other);
-    repo.push(*current, *current, provider);
-    if (const std::optional<QString> after = branch())
-        repo.setUpstream(*after);
+    repo.push(provider);
+    if (const std::optional<QString> branch = repo.checkedOutBranch())
+        repo.setUpstream(*branch);
     report << QStringLiteral("Hochgeladen nach ") + RemoteAddress::redacted(origin);
     return report;
 }
