@@ -119,13 +119,16 @@ QStringList run(const QString &folder, const QString &origin, GitCredentialProvi
     // Whatever gets committed here is published: dependencies, build output
     // and secrets stay out of it.
     if (steps.commit) {
-        // A file that is no UTF-8 is read and written back byte for byte.
-        QByteArray bytes;
-        if (QFile file(gitignorePath); file.open(QIODevice::ReadOnly))
-            bytes = file.readAll();
-        // A missing file is written as UTF-8 too.
-        const std::optional<QString> utf8 = bytes.isEmpty() ? QString() : SiteFiles::readUtf8(gitignorePath);
-        const QString text = utf8 ? *utf8 : QString::fromLatin1(bytes);
+        // A file that is no UTF-8 is read and written back byte for byte; a
+        // missing file is written as UTF-8.
+        std::optional<QString> utf8 = SiteFiles::readUtf8(gitignorePath);
+        QString text;
+        if (utf8)
+            text = *utf8;
+        else if (QFile file(gitignorePath); file.open(QIODevice::ReadOnly))
+            text = QString::fromLatin1(file.readAll());
+        else
+            utf8 = QString();
         if (const std::optional<QString> extended = withPrivateRules(text)) {
             writeBytes(gitignorePath, utf8 ? extended->toUtf8() : extended->toLatin1());
             report << QStringLiteral(".gitignore ergänzt: node_modules/, dist/ und .env-Dateien bleiben draußen");
