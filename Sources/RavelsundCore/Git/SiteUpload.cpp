@@ -72,20 +72,13 @@ Plan plan(const QString &folder)
     Plan plan;
     plan.fixGitignore = check.gitignoreHidesSchemas;
     plan.initRepository = !check.isGitRepository;
-    bool needsCommit = false;
+    bool needsCommit = !check.hasCommits;
     if (check.isGitRepository && check.hasCommits) {
         try {
-            const GitRepository repo = GitRepository::open(folder);
-            try {
-                needsCommit = !repo.changes().empty();
-            } catch (const GitError &) {
-                needsCommit = false;
-            }
+            needsCommit = !GitRepository::open(folder).changes().empty();
         } catch (const GitError &) {
-            needsCommit = false;
+            // a repository that cannot be read gets nothing committed
         }
-    } else {
-        needsCommit = !check.hasCommits;
     }
     plan.commit = needsCommit || plan.fixGitignore;
     plan.existingOrigin = check.originURL;
