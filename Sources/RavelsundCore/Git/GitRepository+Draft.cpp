@@ -238,14 +238,15 @@ DraftStatus GitRepository::draftStatus() const
     const QString live = liveBranch();
     const std::optional<GitOid> serverDraft = resolve(remotePrefix + draftBranch);
     const std::optional<GitOid> serverLive = resolve(remotePrefix + live);
+    if (serverLive)
+        status.unpublishedCommits = commitsAhead(head, *serverLive);
     if (serverDraft)
         status.notUploaded = commitsAhead(head, *serverDraft);
-    else if (serverLive)
-        status.notUploaded = commitsAhead(head, *serverLive);
+    else
+        status.notUploaded = status.unpublishedCommits;
     status.unpublished = QSet<QString>(status.uncommitted.begin(), status.uncommitted.end());
     if (!serverLive)
         return status;
-    status.unpublishedCommits = commitsAhead(head, *serverLive);
     if (status.unpublishedCommits > 0) {
         for (const QString &path : changedPaths(tree(*serverLive), tree(head)))
             status.unpublished.insert(path);
