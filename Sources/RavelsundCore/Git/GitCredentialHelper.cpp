@@ -271,14 +271,9 @@ QCoro::Task<bool> share(GitCredentials credentials, QString url, [[maybe_unused]
         const std::optional<QString> server = serverURL(url);
         if (!server || usesPlainTextStore())
             return false;
-        if (const std::optional<QString> query = request(*server, std::nullopt)) {
-            const RunResult answer = runBlocking(QStringLiteral("fill"), *query);
-            if (answer.status == 0) {
-                const std::optional<GitCredentials> held = parse(answer.output);
-                if (held && held->username != credentials.username)
-                    return false;
-            }
-        }
+        if (const std::optional<GitCredentials> held = fillBlocking(*server);
+            held && held->username != credentials.username)
+            return false;
         if (const std::optional<QString> text = request(*server, credentials))
             runBlocking(QStringLiteral("approve"), *text);
         return true;

@@ -184,15 +184,8 @@ bool GitRepository::commit(const QStringList &paths, const QString &message, con
     head.copyTo(headId);
     CommitObject parent;
     GitError::check(git_commit_lookup(parent.out(), raw(), &headId), QStringLiteral("Elterncommit"));
-    Signature signature;
-    GitError::check(git_signature_now(signature.out(), name.toUtf8().constData(), email.toUtf8().constData()),
-                    QStringLiteral("Signatur"));
-    const git_commit *parents[] = {parent.get()};
-    git_oid commitId;
-    GitError::check(git_commit_create(&commitId, raw(), nullptr, signature.get(), signature.get(), "UTF-8",
-                                      message.toUtf8().constData(), newTree.get(), 1, parents),
-                    QStringLiteral("Commit anlegen"));
-    setHead(GitOid::from(commitId), QStringLiteral("Ravelsund: gesichert"));
+    setHead(writeCommit(nullptr, newTree.get(), {parent.get()}, message, name, email),
+            QStringLiteral("Ravelsund: gesichert"));
 
     Index own;
     GitError::check(git_repository_index(own.out(), raw()), QStringLiteral("Index"));
@@ -228,16 +221,7 @@ GitOid GitRepository::createMergeCommit(const GitOid &treeId, const std::vector<
         parents.emplace_back(parent, git_commit_free);
         parentPointers.push_back(parent);
     }
-    Signature signature;
-    GitError::check(
-        git_signature_now(signature.out(), authorName.toUtf8().constData(), authorEmail.toUtf8().constData()),
-        QStringLiteral("Signatur"));
-    git_oid commitId;
-    GitError::check(git_commit_create(&commitId, raw(), nullptr, signature.get(), signature.get(), "UTF-8",
-                                      message.toUtf8().constData(), mergedTree.get(), parentPointers.size(),
-                                      parentPointers.data()),
-                    QStringLiteral("Commit anlegen"));
-    return GitOid::from(commitId);
+    return writeCommit(nullptr, mergedTree.get(), std::move(parentPointers), message, authorName, authorEmail);
 }
 
 std::optional<QString> GitRepository::commitID(const QString &referenceName) const
@@ -254,14 +238,15 @@ DraftStatus GitRepository::draftStatus() const
     const QString live = liveBranch();
     const std::optional<GitOid> serverDraft = resolve(remotePrefix + draftBranch);
     const std::optional<GitOid> serverLive = resolve(remotePrefix + live);
+    if (serverLive)
+        status.unpublishedCommits = commitsAhead(head, *serverLive);
     if (serverDraft)
         status.notUploaded = commitsAhead(head, *serverDraft);
-    else if (serverLive)
-        status.notUploaded = commitsAhead(head, *serverLive);
+    else
+        status.notUploaded = status.unpublishedCommits;
     status.unpublished = QSet<QString>(status.uncommitted.begin(), status.uncommitted.end());
     if (!serverLive)
         return status;
-    status.unpublishedCommits = commitsAhead(head, *serverLive);
     if (status.unpublishedCommits > 0) {
         for (const QString &path : changedPaths(tree(*serverLive), tree(head)))
             status.unpublished.insert(path);

@@ -93,10 +93,16 @@ void GitRepository::push(const QString &source, const QString &target, GitCreden
 
 void GitRepository::push(const std::optional<GitCredentials> &credentials)
 {
+    FixedGitCredentials provider(credentials);
+    push(provider);
+}
+
+void GitRepository::push(GitCredentialProvider &provider)
+{
     const std::optional<QString> branch = checkedOutBranch();
     if (!branch)
         throw GitError(-1, QStringLiteral("Kein Branch ausgecheckt"), GitError::Kind::other);
-    push(*branch, *branch, credentials);
+    push(*branch, *branch, provider);
 }
 
 } // namespace Ravelsund

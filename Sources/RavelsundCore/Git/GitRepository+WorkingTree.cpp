@@ -36,13 +36,6 @@ const git_diff_delta *chosenDelta(const git_status_entry *entry)
     return entry->index_to_workdir ? entry->index_to_workdir : entry->head_to_index;
 }
 
-git_signature *signatureNow(const QString &name, const QString &email, Signature &signature)
-{
-    GitError::check(git_signature_now(signature.out(), name.toUtf8().constData(), email.toUtf8().constData()),
-                    QStringLiteral("Signatur"));
-    return signature.get();
-}
-
 } // namespace
 
 QStringList GitRepository::changedPaths() const
@@ -121,14 +114,24 @@ GitRepository::Commit GitRepository::commitAll(const QString &message, const QSt
         GitError::check(git_reference_name_to_id(&headId, raw(), "HEAD"), QStringLiteral("HEAD auflösen"));
         GitError::check(git_commit_lookup(parent.out(), raw(), &headId), QStringLiteral("Elterncommit"));
     }
-    Signature signature;
-    signatureNow(name, email, signature);
-    const git_commit *parents[] = {parent.get()};
-    git_oid commitId;
-    GitError::check(git_commit_create(&commitId, raw(), "HEAD", signature.get(), signature.get(), "UTF-8",
-                                      message.toUtf8().constData(), tree.get(), parent.get() ? 1 : 0, parents),
-                    QStringLiteral("Commit anlegen"));
+    std::vector<const git_commit *> parents;
+    if (parent.get())
+        parents.push_back(parent.get());
+    writeCommit("HEAD", tree.get(), parents, message, name, email);
     return headCommit();
+}
+
+GitOid GitRepository::writeCommit(const char *updateRef, const git_tree *tree, std::vector<const git_commit *> parents,
+                                  const QString &message, const QString &name, const QString &email)
+{
+    Signature signature;
+    GitError::check(git_signature_now(signature.out(), name.toUtf8().constData(), email.toUtf8().constData()),
+                    QStringLiteral("Signatur"));
+    git_oid commitId;
+    GitError::check(git_commit_create(&commitId, raw(), updateRef, signature.get(), signature.get(), "UTF-8",
+                                      message.toUtf8().constData(), tree, parents.size(), parents.data()),
+                    QStringLiteral("Commit anlegen"));
+    return GitOid::from(commitId);
 }
 
 GitRepository::Commit GitRepository::headCommit() const

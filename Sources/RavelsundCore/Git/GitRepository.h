@@ -11,7 +11,9 @@
 #include <optional>
 #include <vector>
 
+struct git_commit;
 struct git_repository;
+struct git_tree;
 
 namespace Ravelsund {
 
@@ -63,6 +65,8 @@ public:
     // Short name of the checked-out branch ("HEAD" when detached); none when
     // HEAD cannot be resolved, e.g. on an unborn branch.
     std::optional<QString> headBranch() const;
+    // headBranch(), but none for a detached HEAD, which is no branch
+    std::optional<QString> checkedOutBranch() const;
     // Address of the remote "origin", exactly as configured.
     std::optional<QString> originURL() const;
     void setOrigin(const QString &address);
@@ -82,6 +86,7 @@ public:
     void push(const QString &source, const QString &target, GitCredentialProvider &provider);
     // Pushes the checked-out branch to the branch of the same name.
     void push(const std::optional<GitCredentials> &credentials);
+    void push(GitCredentialProvider &provider);
 
     // --- working folder and commits -----------------------------------------
 
@@ -126,9 +131,11 @@ public:
 private:
     explicit GitRepository(git_repository *handle);
     std::optional<GitOid> resolve(const QString &referenceName) const;
-    // headBranch(), but none for a detached HEAD, which is no branch
-    std::optional<QString> checkedOutBranch() const;
     void checkoutCommit(const GitOid &commit, const QString &step);
+    // Writes a commit of `tree` on these parents, authored and committed now
+    // by name and email; `updateRef` (or none) is moved to it.
+    GitOid writeCommit(const char *updateRef, const git_tree *tree, std::vector<const git_commit *> parents,
+                       const QString &message, const QString &name, const QString &email);
     std::shared_ptr<git_repository> m_handle;
 };
 

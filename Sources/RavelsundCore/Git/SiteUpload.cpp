@@ -72,20 +72,13 @@ Plan plan(const QString &folder)
     Plan plan;
     plan.fixGitignore = check.gitignoreHidesSchemas;
     plan.initRepository = !check.isGitRepository;
-    bool needsCommit = false;
+    bool needsCommit = !check.hasCommits;
     if (check.isGitRepository && check.hasCommits) {
         try {
-            const GitRepository repo = GitRepository::open(folder);
-            try {
-                needsCommit = !repo.changes().empty();
-            } catch (const GitError &) {
-                needsCommit = false;
-            }
+            needsCommit = !GitRepository::open(folder).changes().empty();
         } catch (const GitError &) {
-            needsCommit = false;
+            // a repository that cannot be read gets nothing committed
         }
-    } else {
-        needsCommit = !check.hasCommits;
     }
     plan.commit = needsCommit || plan.fixGitignore;
     plan.existingOrigin = check.originURL;
@@ -119,13 +112,16 @@ QStringList run(const QString &folder, const QString &origin, GitCredentialProvi
     // Whatever gets committed here is published: dependencies, build output
     // and secrets stay out of it.
     if (steps.commit) {
-        // A file that is no UTF-8 is read and written back byte for byte.
-        QByteArray bytes;
-        if (QFile file(gitignorePath); file.open(QIODevice::ReadOnly))
-            bytes = file.readAll();
-        // A missing file is written as UTF-8 too.
-        const std::optional<QString> utf8 = bytes.isEmpty() ? QString() : SiteFiles::readUtf8(gitignorePath);
-        const QString text = utf8 ? *utf8 : QString::fromLatin1(bytes);
+        // A file that is no UTF-8 is read and written back byte for byte; a
+        // missing file is written as UTF-8.
+        std::optional<QString> utf8 = SiteFiles::readUtf8(gitignorePath);
+        QString text;
+        if (utf8)
+            text = *utf8;
+        else if (QFile file(gitignorePath); file.open(QIODevice::ReadOnly))
+            text = QString::fromLatin1(file.readAll());
+        else
+            utf8 = QString();
         if (const std::optional<QString> extended = withPrivateRules(text)) {
             writeBytes(gitignorePath, utf8 ? extended->toUtf8() : extended->toLatin1());
             report << QStringLiteral(".gitignore ergänzt: node_modules/, dist/ und .env-Dateien bleiben draußen");
@@ -142,16 +138,9 @@ QStringList run(const QString &folder, const QString &origin, GitCredentialProvi
     }
     if (!steps.existingOrigin)
         repo.setOrigin(origin);
-    const auto branch = [&repo]() -> std::optional<QString> {
-        const std::optional<QString> head = repo.headBranch();
-        return head == QLatin1String("HEAD") ? std::nullopt : head; // detached: no branch
-    };
-    const std::optional<QString> current = branch();
-    if (!current)
-        throw GitError(-1, QStringLiteral("Kein Branch ausgecheckt"), GitError::Kind::other);
-    repo.push(*current, *current, provider);
-    if (const std::optional<QString> after = branch())
-        repo.setUpstream(*after);
+    repo.push(provider);
+    if (const std::optional<QString> branch = repo.checkedOutBranch())
+        repo.setUpstream(*branch);
     report << QStringLiteral("Hochgeladen nach ") + RemoteAddress::redacted(origin);
     return report;
 }
