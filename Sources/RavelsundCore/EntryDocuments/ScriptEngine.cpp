@@ -4,13 +4,13 @@
 #include "EntryDocuments/ScriptResult.h"
 #include "Foundation/ActorThread.h"
 #include "Foundation/ResourceBundle.h"
+#include "Foundation/SiteFiles.h"
 #include "ProjectModel/JSONError.h"
 
 #include <JavaScriptCore/JavaScript.h>
 
 #include <QCoroFuture>
 #include <QFile>
-#include <QStringDecoder>
 #include <QUrl>
 
 namespace Ravelsund {
@@ -153,11 +153,10 @@ std::pair<QString, QString> ScriptEngine::readScript(const QString &bundleFolder
     if (!file.open(QIODevice::ReadOnly))
         throw ScriptError(missingScript);
     const QByteArray bytes = file.readAll();
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder.decode(bytes);
-    if (decoder.hasError())
+    const std::optional<QString> text = SiteFiles::decodeUtf8(bytes);
+    if (!text)
         throw ScriptError(missingScript);
-    return {text, path};
+    return {*text, path};
 }
 
 ScriptEngine::ScriptEngine() : m_thread(std::make_unique<ActorThread>())

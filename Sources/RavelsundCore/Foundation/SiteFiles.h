@@ -21,6 +21,10 @@ std::optional<QString> resolveInside(const QString &siteRoot, const QString &rel
 // valid UTF-8.
 std::optional<QString> readUtf8(const QString &absolutePath);
 
+// The bytes as UTF-8 text, or nothing when they are not valid UTF-8 (a
+// sequence cut off at the end included).
+std::optional<QString> decodeUtf8(const QByteArray &bytes);
+
 // siteRoot joined with relative, read as UTF-8, only when it resolves inside
 // the site folder.
 std::optional<QString> readInside(const QString &siteRoot, const QString &relative);

@@ -86,7 +86,8 @@ QString hostAsWritten(const QString &text, const QUrl &url)
     QString host = url.host();
     if (schemeEnd >= 0) {
         QString authority = text.mid(schemeEnd + 3);
-        const qsizetype end = authority.indexOf(QRegularExpression(QStringLiteral("[/?#]")));
+        static const QRegularExpression authorityEnd(QStringLiteral("[/?#]"));
+        const qsizetype end = authority.indexOf(authorityEnd);
         if (end >= 0)
             authority.truncate(end);
         authority = authority.mid(authority.lastIndexOf(u'@') + 1);

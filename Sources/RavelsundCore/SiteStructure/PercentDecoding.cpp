@@ -1,6 +1,6 @@
 #include "SiteStructure/PercentDecoding.h"
 
-#include <QStringDecoder>
+#include "Foundation/SiteFiles.h"
 
 namespace Ravelsund {
 
@@ -44,11 +44,7 @@ std::optional<QString> removingPercentEncoding(const QString &text)
         bytes += char(high * 16 + low);
         i += 2;
     }
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString decoded = decoder.decode(bytes);
-    if (decoder.hasError())
-        return std::nullopt;
-    return decoded;
+    return SiteFiles::decodeUtf8(bytes);
 }
 
 } // namespace Ravelsund
