@@ -1,0 +1,20 @@
+# Copies the SVG drawn for each symbol name of symbols.tsv into the
+# application bundle as Icons/<symbol name>.svg.
+# Called with -DICONS_DIR=<this folder> -DOUT_DIR=<bundle>/Icons.
+file(STRINGS ${ICONS_DIR}/symbols.tsv _lines)
+file(REMOVE_RECURSE ${OUT_DIR})
+file(MAKE_DIRECTORY ${OUT_DIR})
+foreach(_line IN LISTS _lines)
+  if(_line MATCHES "^#" OR _line STREQUAL "")
+    continue()
+  endif()
+  string(REPLACE "\t" ";" _fields "${_line}")
+  list(GET _fields 0 _symbol)
+  list(GET _fields 1 _icon)
+  set(_source ${ICONS_DIR}/node_modules/lucide-static/icons/${_icon}.svg)
+  if(NOT EXISTS ${_source})
+    message(FATAL_ERROR "Icon ${_icon} for ${_symbol} is not in lucide-static")
+  endif()
+  configure_file(${_source} ${OUT_DIR}/${_symbol}.svg COPYONLY)
+endforeach()
+configure_file(${ICONS_DIR}/node_modules/lucide-static/LICENSE ${OUT_DIR}/LICENSE COPYONLY)
