@@ -2,6 +2,7 @@
 
 #include <cmark-gfm-core-extensions.h>
 #include <cmark-gfm.h>
+#include <cstdint>
 #include <mutex>
 
 namespace Ravelsund {
@@ -49,6 +50,49 @@ QByteArrayView MarkdownDocument::sourceLine(int line) const
     const qsizetype start = m_lineStarts[size_t(line - 1)];
     const qsizetype end = size_t(line) < m_lineStarts.size() ? m_lineStarts[size_t(line)] - 1 : m_source.size();
     return QByteArrayView(m_source.constData() + start, end - start);
+}
+
+MarkdownDocument::NodeFacts &MarkdownDocument::facts(cmark_node *node) const
+{
+    // Nothing else of ours or the parser's sets a node's user data.
+    auto number = reinterpret_cast<std::uintptr_t>(cmark_node_get_user_data(node));
+    if (number == 0) {
+        m_facts.emplace_back();
+        number = m_facts.size();
+        cmark_node_set_user_data(node, reinterpret_cast<void *>(number));
+    }
+    return m_facts[number - 1];
+}
+
+cmark_node *MarkdownDocument::enclosingBlock(cmark_node *node) const
+{
+    // Walk up to the block or to an inline that knows it, then tell every
+    // inline on the way, so nested inlines are walked once in all.
+    std::vector<cmark_node *> path;
+    cmark_node *block = cmark_node_parent(node);
+    for (; block && (cmark_node_get_type(block) & CMARK_NODE_TYPE_MASK) != CMARK_NODE_TYPE_BLOCK;
+         block = cmark_node_parent(block)) {
+        if (cmark_node *known = facts(block).block) {
+            block = known;
+            break;
+        }
+        path.push_back(block);
+    }
+    facts(node).block = block;
+    for (cmark_node *inlineNode : path)
+        facts(inlineNode).block = block;
+    return block;
+}
+
+bool MarkdownDocument::isQuoted(cmark_node *block) const
+{
+    if (const auto known = m_quoted.find(block); known != m_quoted.end())
+        return known->second;
+    bool quoted = false;
+    for (cmark_node *p = cmark_node_parent(block); p && !quoted; p = cmark_node_parent(p))
+        quoted = cmark_node_get_type(p) == CMARK_NODE_BLOCK_QUOTE;
+    m_quoted.emplace(block, quoted);
+    return quoted;
 }
 
 const std::vector<int> &MarkdownDocument::lineShifts(cmark_node *block) const

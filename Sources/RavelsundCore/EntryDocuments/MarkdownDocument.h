@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -33,11 +34,26 @@ private:
     // For the inlines of `block`: how many lines to add to a line the parser
     // reports, by that line's distance from the block's first line.
     const std::vector<int> &lineShifts(cmark_node *block) const;
+    // Whether the block stands inside a block quote.
+    bool isQuoted(cmark_node *block) const;
+    // The nearest block above an inline node.
+    cmark_node *enclosingBlock(cmark_node *node) const;
+
+    // What is known of a node so far; numbered through the node's user data.
+    struct NodeFacts
+    {
+        std::optional<SourceRange> range;
+        bool placed = false;          // range is known
+        cmark_node *block = nullptr;  // the enclosing block, once looked up
+    };
+    NodeFacts &facts(cmark_node *node) const;
 
     QByteArray m_source;
     std::vector<qsizetype> m_lineStarts; // byte offset of each line
     cmark_node *m_root = nullptr;
     mutable std::unordered_map<cmark_node *, std::vector<int>> m_lineShifts; // by block, filled on demand
+    mutable std::unordered_map<cmark_node *, bool> m_quoted;                 // by block, filled on demand
+    mutable std::vector<NodeFacts> m_facts;                                  // by node number
 };
 
 } // namespace Ravelsund

@@ -113,6 +113,24 @@ std::optional<SourceRange> MarkdownNode::range() const
 {
     if (!m_node)
         return std::nullopt;
+    if (!m_document)
+        return placeInSource();
+    // Asking for the first inline of a block places all inlines of that
+    // block in document order, children before their parents (see
+    // MarkdownDocument::lineShifts), so the children an inline looks at are
+    // known already and no chain of nested nodes is walked twice or deeply.
+    if (const MarkdownDocument::NodeFacts &known = m_document->facts(m_node); known.placed)
+        return known.range;
+    const std::optional<SourceRange> place = placeInSource();
+    // (placing may have grown the table: look the entry up again)
+    MarkdownDocument::NodeFacts &facts = m_document->facts(m_node);
+    facts.range = place;
+    facts.placed = true;
+    return place;
+}
+
+std::optional<SourceRange> MarkdownNode::placeInSource() const
+{
     int startLine = cmark_node_get_start_line(m_node);
     int endLine = cmark_node_get_end_line(m_node);
     if (startLine <= 0 || endLine <= 0)
@@ -132,13 +150,9 @@ std::optional<SourceRange> MarkdownNode::range() const
         // carry such a column over into the lines that follow. Lines after
         // the next counted break are too low by the uncounted line feeds
         // before them: the document knows by how much.
-        cmark_node *block = cmark_node_parent(m_node);
-        while (block && (cmark_node_get_type(block) & CMARK_NODE_TYPE_MASK) != CMARK_NODE_TYPE_BLOCK)
-            block = cmark_node_parent(block);
+        cmark_node *block = m_document->enclosingBlock(m_node);
         if (block) {
-            bool quoted = false;
-            for (cmark_node *p = cmark_node_parent(block); p; p = cmark_node_parent(p))
-                quoted = quoted || cmark_node_get_type(p) == CMARK_NODE_BLOCK_QUOTE;
+            const bool quoted = m_document->isQuoted(block);
             const int firstLine = cmark_node_get_start_line(block);
             const int lastLine = cmark_node_get_end_line(block);
             const int blockOffset = cmark_node_get_start_column(block) - 1;

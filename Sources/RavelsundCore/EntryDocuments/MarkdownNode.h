@@ -76,6 +76,8 @@ public:
     MarkdownNode child(int index) const;
 
     // The node's place in the source, or nothing when the parser kept none.
+    // Worked out once per node and document: the places of emphasis, strong
+    // text and links follow from their children's.
     std::optional<SourceRange> range() const;
 
     friend bool operator==(const MarkdownNode &a, const MarkdownNode &b) { return a.m_node == b.m_node; }
@@ -83,6 +85,7 @@ public:
 private:
     friend class MarkdownDocument;
     MarkdownNode(cmark_node *node, const MarkdownDocument *document) : m_node(node), m_document(document) {}
+    std::optional<SourceRange> placeInSource() const;
 
     cmark_node *m_node = nullptr;
     const MarkdownDocument *m_document = nullptr;
