@@ -1,9 +1,9 @@
 #include "EntryDocuments/MarkdownSyntax.h"
 
 #include "EntryDocuments/MarkdownDocument.h"
-#include "EntryDocuments/MarkdownWalker.h"
 #include "EntryDocuments/TextPositions.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace Ravelsund::MarkdownSyntax {
@@ -12,11 +12,33 @@ namespace {
 
 using Kind = StyleSpan::Kind;
 
-class SpanWalker final : public MarkdownWalker
+// Walks the tree in document order with a stack of its own, so a text of
+// deeply nested quotes or lists cannot exhaust the call stack. Every node's
+// spans come before its children's, so a walk in pre-order gives the order
+// the editor applies them in.
+class SpanWalker final
 {
 public:
     SpanWalker(const QString &text, std::vector<StyleSpan> &spans) : m_positions(text), m_text(text), m_spans(spans) {}
 
+    void walk(const MarkdownNode &root)
+    {
+        findQuoteMarkerLines(root);
+        // Nodes still to visit, the next one last.
+        std::vector<MarkdownNode> pending{root};
+        while (!pending.empty()) {
+            const MarkdownNode node = pending.back();
+            pending.pop_back();
+            if (!visit(node))
+                continue;
+            const std::size_t before = pending.size();
+            for (MarkdownNode child = node.firstChild(); !child.isNull(); child = child.nextSibling())
+                pending.push_back(child);
+            std::reverse(pending.begin() + qsizetype(before), pending.end());
+        }
+    }
+
+private:
     std::optional<TextRange> range(const MarkdownNode &node) const
     {
         const std::optional<SourceRange> source = node.range();
@@ -26,12 +48,58 @@ public:
         return TextRange{location, qMax<qsizetype>(0, m_positions.offset(source->end) - location)};
     }
 
-protected:
-    void visitHeading(const MarkdownNode &node) override
+    // Adds the node's own spans; true when its children are to be walked.
+    bool visit(const MarkdownNode &node)
+    {
+        using NodeKind = MarkdownNode::Kind;
+        switch (node.kind()) {
+        case NodeKind::Heading:
+            return visitHeading(node);
+        case NodeKind::Emphasis:
+            return inlineNode(node, Kind::Emphasis);
+        case NodeKind::Strong:
+            return inlineNode(node, Kind::Strong);
+        case NodeKind::Strikethrough:
+            return inlineNode(node, Kind::Strikethrough);
+        case NodeKind::InlineCode:
+            visitInlineCode(node);
+            return false;
+        case NodeKind::CodeBlock:
+            visitCodeBlock(node);
+            return false;
+        case NodeKind::Link:
+            return inlineNode(node, Kind::Link);
+        case NodeKind::Image:
+            inlineNode(node, Kind::Image);
+            return false; // the alternative text is not styled
+        case NodeKind::BlockQuote:
+            return visitBlockQuote(node);
+        case NodeKind::ListItem: {
+            const auto whole = range(node);
+            const auto first = range(node.firstChild());
+            if (whole && first)
+                add({whole->location, first->location - whole->location}, Kind::Marker);
+            return true;
+        }
+        case NodeKind::ThematicBreak:
+            if (const auto whole = range(node))
+                add(*whole, Kind::Marker);
+            return false;
+        case NodeKind::HTMLBlock:
+        case NodeKind::InlineHTML:
+            if (const auto whole = range(node))
+                add(*whole, Kind::HTML);
+            return false;
+        default:
+            return true;
+        }
+    }
+
+    bool visitHeading(const MarkdownNode &node)
     {
         const auto whole = range(node);
         if (!whole)
-            return;
+            return false;
         add(*whole, Kind::heading(node.headingLevel()));
         if (source(*whole).startsWith(QLatin1Char('#'))) {
             const auto first = range(node.firstChild());
@@ -40,14 +108,10 @@ protected:
             else
                 add(*whole, Kind::Marker);
         }
-        descendInto(node);
+        return true;
     }
 
-    void visitEmphasis(const MarkdownNode &node) override { inlineNode(node, Kind::Emphasis); }
-    void visitStrong(const MarkdownNode &node) override { inlineNode(node, Kind::Strong); }
-    void visitStrikethrough(const MarkdownNode &node) override { inlineNode(node, Kind::Strikethrough); }
-
-    void visitInlineCode(const MarkdownNode &node) override
+    void visitInlineCode(const MarkdownNode &node)
     {
         const auto whole = range(node);
         if (!whole)
@@ -63,7 +127,7 @@ protected:
         }
     }
 
-    void visitCodeBlock(const MarkdownNode &node) override
+    void visitCodeBlock(const MarkdownNode &node)
     {
         const auto whole = range(node);
         if (!whole)
@@ -79,78 +143,99 @@ protected:
             add({whole->location + lastFeed + 1, whole->length - lastFeed - 1}, Kind::Marker);
     }
 
-    void visitLink(const MarkdownNode &node) override
+    // The lines a quote covers, first and last, as line indexes.
+    std::optional<std::pair<qsizetype, qsizetype>> quoteLines(const MarkdownNode &node) const
     {
         const auto whole = range(node);
-        if (!whole)
-            return;
-        add(*whole, Kind::Link);
-        markersAround(node, *whole);
-        descendInto(node);
+        if (!whole || whole->length == 0)
+            return std::nullopt;
+        return std::pair{m_positions.lineIndex(whole->location), m_positions.lineIndex(whole->end() - 1)};
     }
 
-    void visitImage(const MarkdownNode &node) override
+    // Each line's quote signs are marked once, by the innermost quote that
+    // covers the line: it comes last in document order, after its own span,
+    // so the signs of the outer quotes on that line would be coloured over
+    // anyway. This keeps the markers linear in the lines, however deep
+    // the quotes nest.
+    void findQuoteMarkerLines(const MarkdownNode &root)
     {
-        const auto whole = range(node);
-        if (!whole)
-            return;
-        add(*whole, Kind::Image);
-        markersAround(node, *whole);
-    }
-
-    void visitBlockQuote(const MarkdownNode &node) override
-    {
-        const auto whole = range(node);
-        if (!whole)
-            return;
-        add(*whole, Kind::Quote);
-        qsizetype offset = whole->location;
-        while (offset < whole->end()) {
-            // (lastIndexOf counts a negative start from the end: guard it)
-            const qsizetype lineStart = offset > 0 ? m_text.lastIndexOf(QLatin1Char('\n'), offset - 1) + 1 : 0;
-            const qsizetype feed = m_text.indexOf(QLatin1Char('\n'), offset);
-            const qsizetype lineEnd = feed < 0 ? m_text.size() : feed + 1;
-            const QStringView line = QStringView(m_text).mid(lineStart, lineEnd - lineStart);
-            qsizetype prefix = 0;
-            while (prefix < line.size() && (line[prefix] == QLatin1Char(' ') || line[prefix] == QLatin1Char('>')))
-                ++prefix;
-            if (prefix > 0 && line.contains(QLatin1Char('>')))
-                add({lineStart, prefix}, Kind::Marker);
-            if (lineEnd <= offset)
-                break;
-            offset = lineEnd;
+        std::vector<std::pair<qsizetype, qsizetype>> quotes; // lines of each quote, in document order
+        std::vector<MarkdownNode> pending{root};
+        while (!pending.empty()) {
+            const MarkdownNode node = pending.back();
+            pending.pop_back();
+            const MarkdownNode::Kind kind = node.kind();
+            if (kind == MarkdownNode::Kind::BlockQuote) {
+                // (numbered as visitBlockQuote counts them: a quote without
+                // a place is left with its children, as there)
+                if (!range(node))
+                    continue;
+                quotes.push_back(quoteLines(node).value_or(std::pair<qsizetype, qsizetype>{0, -1}));
+            }
+            // Quotes live among the blocks only.
+            if (kind != MarkdownNode::Kind::Document && kind != MarkdownNode::Kind::BlockQuote &&
+                kind != MarkdownNode::Kind::OrderedList && kind != MarkdownNode::Kind::UnorderedList &&
+                kind != MarkdownNode::Kind::ListItem)
+                continue;
+            const std::size_t before = pending.size();
+            for (MarkdownNode child = node.firstChild(); !child.isNull(); child = child.nextSibling())
+                pending.push_back(child);
+            std::reverse(pending.begin() + qsizetype(before), pending.end());
         }
-        descendInto(node);
+        // Later quotes first; each line goes to the first quote that claims
+        // it, skipping claimed lines through `next`.
+        const qsizetype lineCount = m_positions.lineCount();
+        m_markerOwner.assign(size_t(lineCount), -1);
+        std::vector<qsizetype> next(size_t(lineCount) + 1);
+        for (qsizetype i = 0; i <= lineCount; ++i)
+            next[size_t(i)] = i;
+        const auto findFree = [&](qsizetype line) {
+            qsizetype root = line;
+            while (next[size_t(root)] != root)
+                root = next[size_t(root)];
+            while (next[size_t(line)] != root) {
+                const qsizetype up = next[size_t(line)];
+                next[size_t(line)] = root;
+                line = up;
+            }
+            return root;
+        };
+        for (qsizetype q = qsizetype(quotes.size()) - 1; q >= 0; --q) {
+            const auto [first, last] = quotes[size_t(q)];
+            for (qsizetype line = findFree(qMax<qsizetype>(0, first)); line <= last && line < lineCount;
+                 line = findFree(line + 1)) {
+                m_markerOwner[size_t(line)] = q;
+                next[size_t(line)] = line + 1;
+            }
+        }
     }
 
-    void visitListItem(const MarkdownNode &node) override
+    bool visitBlockQuote(const MarkdownNode &node)
     {
         const auto whole = range(node);
-        const auto first = range(node.firstChild());
-        if (whole && first)
-            add({whole->location, first->location - whole->location}, Kind::Marker);
-        descendInto(node);
+        if (!whole)
+            return false;
+        const qsizetype index = m_quoteCount++;
+        add(*whole, Kind::Quote);
+        const auto lines = quoteLines(node);
+        if (!lines)
+            return true;
+        for (qsizetype line = lines->first; line <= lines->second; ++line) {
+            if (m_markerOwner[size_t(line)] != index)
+                continue;
+            const QStringView text = m_positions.line(line);
+            qsizetype prefix = 0;
+            bool quoteSign = false;
+            while (prefix < text.size() && (text[prefix] == QLatin1Char(' ') || text[prefix] == QLatin1Char('>'))) {
+                quoteSign = quoteSign || text[prefix] == QLatin1Char('>');
+                ++prefix;
+            }
+            if (quoteSign)
+                add({m_positions.starts()[size_t(line)], prefix}, Kind::Marker);
+        }
+        return true;
     }
 
-    void visitThematicBreak(const MarkdownNode &node) override
-    {
-        if (const auto whole = range(node))
-            add(*whole, Kind::Marker);
-    }
-
-    void visitHTMLBlock(const MarkdownNode &node) override
-    {
-        if (const auto whole = range(node))
-            add(*whole, Kind::HTML);
-    }
-
-    void visitInlineHTML(const MarkdownNode &node) override
-    {
-        if (const auto whole = range(node))
-            add(*whole, Kind::HTML);
-    }
-
-private:
     QStringView source(const TextRange &range) const { return QStringView(m_text).mid(range.location, range.length); }
 
     void add(const TextRange &range, Kind kind)
@@ -159,14 +244,14 @@ private:
             m_spans.push_back({range, kind});
     }
 
-    void inlineNode(const MarkdownNode &node, Kind kind)
+    bool inlineNode(const MarkdownNode &node, Kind kind)
     {
         const auto whole = range(node);
         if (!whole)
-            return;
+            return false;
         add(*whole, kind);
         markersAround(node, *whole);
-        descendInto(node);
+        return true;
     }
 
     // The syntax before the first child and after the last: the stars of
@@ -184,6 +269,8 @@ private:
     TextPositions m_positions;
     const QString &m_text;
     std::vector<StyleSpan> &m_spans;
+    std::vector<qsizetype> m_markerOwner; // by line: the number of the quote marking it, or -1
+    qsizetype m_quoteCount = 0;           // quotes visited so far
 };
 
 } // namespace
@@ -193,7 +280,7 @@ std::vector<StyleSpan> spans(const QString &text)
     std::vector<StyleSpan> result;
     const MarkdownDocument document(text);
     SpanWalker walker(text, result);
-    walker.descendInto(document.root());
+    walker.walk(document.root());
     return result;
 }
 

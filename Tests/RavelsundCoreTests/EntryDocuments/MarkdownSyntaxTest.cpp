@@ -80,6 +80,11 @@ INSTANTIATE_TEST_SUITE_P(
         SpanCase{"emptyFencedCodeBlock", "~~~\n~~~", {span(0, 7, Kind::CodeBlock), marker(0, 3)}},
         SpanCase{"indentedCodeBlock", "    code", {span(4, 4, Kind::CodeBlock)}},
         SpanCase{"quoteOfTwoLines", "> a\n> b", {span(0, 7, Kind::Quote), marker(0, 2), marker(4, 2)}},
+        // The innermost quote marks each line's signs, after its own span.
+        SpanCase{"nestedQuotes",
+                 "> > a\n> > b\n>\n> c",
+                 {span(0, 17, Kind::Quote), marker(12, 1), marker(14, 2), span(2, 9, Kind::Quote), marker(0, 4),
+                  marker(6, 4)}},
         SpanCase{"quoteWithLazyLine", "> a\nb", {span(0, 5, Kind::Quote), marker(0, 2)}},
         SpanCase{"quoteContinuedAfterSpaces", "> a\n  > b", {span(0, 9, Kind::Quote), marker(0, 2), marker(4, 4)}},
         SpanCase{"indentedContinuationLine", "a\n   *b*", {span(5, 3, Kind::Emphasis), marker(5, 1), marker(7, 1)}},
@@ -147,6 +152,47 @@ INSTANTIATE_TEST_SUITE_P(
         SpanCase{"tableCells", "| *a* |\n|---|\n| b |", {span(2, 3, Kind::Emphasis), marker(2, 1), marker(4, 1)}}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// Texts a user can type that once took seconds or overflowed the stack:
+// every one is coloured completely.
+TEST(MarkdownSpans, DeepAndLongInputsAreColouredWhole)
+{
+    {
+        // 70,000 quotes nested on one line: one span each, one marker for
+        // all their signs.
+        const QString text = QString(QStringLiteral("> ")).repeated(70000) + QStringLiteral("a");
+        const auto spans = MarkdownSyntax::spans(text);
+        ASSERT_EQ(spans.size(), 70001u);
+        EXPECT_EQ(spans.front(), span(0, text.size(), Kind::Quote));
+        EXPECT_EQ(spans[69999], span(2 * 69999, 3, Kind::Quote));
+        EXPECT_EQ(spans.back(), marker(0, 140000));
+    }
+    {
+        // 80 KB on one line, many nodes, each placed without counting the
+        // line from its start again; with an umlaut so the line is not ASCII.
+        const QString text = QString::fromUtf8("\xC3\xA4 ") + QString(QStringLiteral("*a* ")).repeated(20000);
+        const auto spans = MarkdownSyntax::spans(text);
+        ASSERT_EQ(spans.size(), 60000u);
+        EXPECT_EQ(spans.back(), marker(2 + 4 * 19999 + 2, 1));
+    }
+    {
+        // Rows of stars nest strong text deeply: each node is placed once.
+        const QString text =
+            QStringLiteral("x") + QString(80, u'*') + QStringLiteral("A") + QString(44, u'*') + QStringLiteral("x");
+        const auto spans = MarkdownSyntax::spans(text);
+        ASSERT_FALSE(spans.empty());
+        EXPECT_EQ(spans.front().kind, Kind(Kind::Strong));
+        for (const StyleSpan &s : spans)
+            EXPECT_LE(s.range.end(), text.size());
+    }
+    {
+        const QString text = QString(40000, u'*') + QStringLiteral("a") + QString(40000, u'*');
+        const auto spans = MarkdownSyntax::spans(text);
+        ASSERT_EQ(spans.size(), 3u * 20000);
+        EXPECT_EQ(spans.front(), span(0, text.size(), Kind::Strong));
+        EXPECT_EQ(spans[spans.size() - 3], span(39998, 5, Kind::Strong));
+    }
+}
+
 TEST(TextPositions, ConvertsLinesAndUTF8ColumnsToUTF16Offsets)
 {
     // "ä" is two bytes and one unit, the emoji four bytes and two units.
@@ -159,6 +205,7 @@ TEST(TextPositions, ConvertsLinesAndUTF8ColumnsToUTF16Offsets)
         qsizetype offset;
     } cases[] = {
         {1, 1, 0},  {1, 2, 1},  {1, 4, 2},   {1, 8, 4}, {1, 9, 5}, // byte by byte across the characters
+        {1, 3, 1},  {1, 5, 2},  {1, 7, 2},                         // inside a character: the units before it
         {1, 99, 5},                                                // past the line's end: its end
         {1, 0, 0},  {2, 1, 6},  {3, 3, 9},                         // column before the first: the start
         {4, 1, 11}, {0, 1, 11}, {-3, 2, 11},                       // no such line: the end of the text
