@@ -1,6 +1,5 @@
 // Speed of the syntax highlighter on a 200 KB TypeScript file: all tokens of
-// the file, and one keystroke's incremental update (the edit, then the tokens
-// of the lines it changed, as the editor's colouring asks for them).
+// the file, and one keystroke's incremental update.
 #include "SyntaxHighlighter.h"
 
 #include <benchmark/benchmark.h>
@@ -82,9 +81,10 @@ void BM_TokensWholeFile(benchmark::State &state)
 }
 BENCHMARK(BM_TokensWholeFile)->Unit(benchmark::kMillisecond);
 
-// Types a letter into an identifier in the middle of the file and deletes it
-// again: two keystrokes per iteration, each an edit plus the tokens of the
-// changed lines.
+// One keystroke per iteration: the edit, then the tokens of the lines it
+// changed, as the editor's colouring asks for them. Iterations alternate
+// between typing a letter into an identifier in the middle of the file and
+// deleting it again, so the text stays the same size.
 void BM_Keystroke(benchmark::State &state)
 {
     SyntaxHighlighter highlighter(SyntaxLanguage::typescript);
@@ -99,13 +99,18 @@ void BM_Keystroke(benchmark::State &state)
             benchmark::DoNotOptimize(highlighter.tokens(SyntaxRange{start, end - start}).size());
         }
     };
+    bool typed = false;
     for (auto _ : state) {
-        text.insert(at, u'x');
-        colourChanged(highlighter.applyEdit(text, SyntaxRange{at, 1}, 1));
-        text.remove(at, 1);
-        colourChanged(highlighter.applyEdit(text, SyntaxRange{at, 0}, -1));
+        if (!typed) {
+            text.insert(at, u'x');
+            colourChanged(highlighter.applyEdit(text, SyntaxRange{at, 1}, 1));
+        } else {
+            text.remove(at, 1);
+            colourChanged(highlighter.applyEdit(text, SyntaxRange{at, 0}, -1));
+        }
+        typed = !typed;
     }
-    state.SetItemsProcessed(state.iterations() * 2);
+    state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_Keystroke)->Unit(benchmark::kMicrosecond);
 
