@@ -128,6 +128,24 @@ public:
     std::optional<QString> commitID(const QString &referenceName) const;
     DraftStatus draftStatus() const;
 
+    // --- merging (GitRepository+Merge.cpp) ------------------------------------
+
+    // The best common ancestor of two commits; an error when there is none.
+    GitOid mergeBase(const GitOid &a, const GitOid &b) const;
+    // The message of one commit standing for every commit from `since`
+    // (excluded) to `from`: the only message as it is, or "<n> Änderungen
+    // zusammengefasst" and one "- <summary>" line per commit, oldest first;
+    // HEAD's message when there is none.
+    QString combinedMessage(const GitOid &from, const GitOid &since) const;
+    // The full message of HEAD's commit ("" when it has none).
+    QString headMessage() const;
+    // Paths the local commits changed since they left the server's copy of the
+    // checked-out branch; empty without a checked-out branch.
+    QStringList pathsNotPublished() const;
+    // moveBranch(), but only while the checked-out branch still points at
+    // `expected`; returns false (and changes nothing) when it moved meanwhile.
+    bool moveBranch(const GitOid &commit, const QString &reflog, const GitOid &expected);
+
 private:
     explicit GitRepository(git_repository *handle);
     std::optional<GitOid> resolve(const QString &referenceName) const;

@@ -1,0 +1,85 @@
+// File merges: an entry with 200 front-matter fields and a body of about
+// 100 KB that both sides changed (different fields, different paragraphs),
+// merged through the real script; and the structured merge of a data file
+// with 5,000 entries.
+
+#include "EntryDocuments/ScriptEngine.h"
+#include "Git/GitRepository.h"
+#include "Merge/DataMerge.h"
+#include "Sync/SiteSync.h"
+
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+using namespace Ravelsund;
+
+namespace {
+
+struct EntryTexts
+{
+    QString base, server, local;
+};
+
+EntryTexts largeEntries()
+{
+    QStringList fields;
+    for (int i = 0; i < 200; ++i)
+        fields << QStringLiteral("feld%1: \"Wert %1\"").arg(i, 3, 10, QLatin1Char('0'));
+    QStringList paragraphs;
+    for (int i = 0; paragraphs.join(QStringLiteral("\n\n")).size() < 100000; ++i)
+        paragraphs << QStringLiteral("Absatz %1 mit etwas Text, der eine Zeile füllt, und einem [Link](/seite-%1/).")
+                          .arg(i);
+    auto text = [](const QStringList &f, const QStringList &p) {
+        return QStringLiteral("---\n") + f.join(u'\n') + QStringLiteral("\n---\n") + p.join(QStringLiteral("\n\n")) +
+               u'\n';
+    };
+    QStringList serverFields = fields, localFields = fields, serverBody = paragraphs, localBody = paragraphs;
+    for (int i = 0; i < 10; ++i) {
+        serverFields[i] = QStringLiteral("feld%1: \"Server %1\"").arg(i, 3, 10, QLatin1Char('0'));
+        localFields[100 + i] = QStringLiteral("feld%1: \"Lokal %1\"").arg(100 + i, 3, 10, QLatin1Char('0'));
+    }
+    serverBody[3] += QStringLiteral(" Vom Server ergänzt.");
+    localBody[localBody.size() - 3] += QStringLiteral(" Lokal ergänzt.");
+    return {text(fields, paragraphs), text(serverFields, serverBody), text(localFields, localBody)};
+}
+
+void BM_EntryMerge200FieldsAnd100KB(benchmark::State &state)
+{
+    static ScriptEngine engine;
+    QTemporaryDir dir;
+    GitRepository repo = GitRepository::initialize(dir.path(), "main", false);
+    SiteSync sync(repo, engine, std::nullopt, {"B", "b@example.invalid"}, {}, {});
+    const EntryTexts texts = largeEntries();
+    for (auto _ : state) {
+        const SiteSync::EntryOutcome outcome =
+            sync.mergeEntry("src/content/blog/gross.md", texts.base, texts.server, texts.local, {});
+        if (outcome.autoMerged.size() != 11 || !outcome.conflicts.empty())
+            state.SkipWithError("unexpected merge outcome");
+        benchmark::DoNotOptimize(outcome.text);
+    }
+}
+BENCHMARK(BM_EntryMerge200FieldsAnd100KB)->Unit(benchmark::kMillisecond);
+
+void BM_DataMergeOf5000Entries(benchmark::State &state)
+{
+    DataMerge::Pairs base;
+    for (int i = 0; i < 5000; ++i) {
+        base.emplace_back(QString::number(i), JSONValue(JSONValue::Object{{"title", QStringLiteral("Eintrag %1").arg(i)},
+                                                                          {"n", i},
+                                                                          {"tags", JSONValue::Array{"a", "b"}}}));
+    }
+    DataMerge::Pairs server = base, local = base;
+    for (int i = 0; i < 20; ++i) {
+        (*server[size_t(i * 7)].second.objectValue())["n"] = -1;
+        (*local[size_t(i * 11 + 3)].second.objectValue())["title"] = QStringLiteral("lokal");
+    }
+    for (auto _ : state) {
+        DataMerge merge;
+        benchmark::DoNotOptimize(merge.mergeKeyed(base, server, local, {}));
+    }
+}
+BENCHMARK(BM_DataMergeOf5000Entries)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

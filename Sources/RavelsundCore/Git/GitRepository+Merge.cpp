@@ -1,0 +1,107 @@
+#include "Git/GitError.h"
+#include "Git/GitHandle.h"
+#include "Git/GitRepository.h"
+
+#include <QStringList>
+#include <git2.h>
+
+namespace Ravelsund {
+
+namespace {
+
+using namespace GitHandles;
+using Walk = GitHandle<git_revwalk, git_revwalk_free>;
+
+// The first non-empty line of a message, or the whole message when it has none.
+QString summaryOf(const QString &message)
+{
+    const QStringList lines = message.split(u'\n', Qt::SkipEmptyParts);
+    return lines.isEmpty() ? message : lines.first();
+}
+
+} // namespace
+
+GitOid GitRepository::mergeBase(const GitOid &a, const GitOid &b) const
+{
+    git_oid one, two, base;
+    a.copyTo(one);
+    b.copyTo(two);
+    GitError::check(git_merge_base(&base, raw(), &one, &two), QStringLiteral("Gemeinsamen Ausgangspunkt finden"));
+    return GitOid::from(base);
+}
+
+QString GitRepository::combinedMessage(const GitOid &from, const GitOid &since) const
+{
+    Walk walk;
+    const QString step = QStringLiteral("Historie");
+    GitError::check(git_revwalk_new(walk.out(), raw()), step);
+    GitError::check(git_revwalk_sorting(walk.get(), GIT_SORT_TOPOLOGICAL | GIT_SORT_REVERSE), step);
+    git_oid head, base;
+    from.copyTo(head);
+    since.copyTo(base);
+    GitError::check(git_revwalk_push(walk.get(), &head), step);
+    GitError::check(git_revwalk_hide(walk.get(), &base), step);
+
+    QStringList messages;
+    git_oid id;
+    while (git_revwalk_next(&id, walk.get()) == 0) {
+        CommitObject commit;
+        if (git_commit_lookup(commit.out(), raw(), &id) != 0)
+            continue;
+        const char *message = git_commit_message(commit.get());
+        messages << (message ? QString::fromUtf8(message) : QString());
+    }
+    if (messages.isEmpty())
+        return headMessage();
+    if (messages.size() == 1)
+        return messages.first();
+    QStringList lines;
+    for (const QString &message : messages)
+        lines << QStringLiteral("- ") + summaryOf(message);
+    return QString::number(messages.size()) + QStringLiteral(" Änderungen zusammengefasst\n\n") +
+           lines.join(u'\n') + u'\n';
+}
+
+QString GitRepository::headMessage() const
+{
+    const GitOid head = oid(QStringLiteral("HEAD"));
+    git_oid id;
+    head.copyTo(id);
+    CommitObject commit;
+    GitError::check(git_commit_lookup(commit.out(), raw(), &id), QStringLiteral("Commit lesen"));
+    const char *message = git_commit_message(commit.get());
+    return message ? QString::fromUtf8(message) : QString();
+}
+
+QStringList GitRepository::pathsNotPublished() const
+{
+    const std::optional<QString> branch = checkedOutBranch();
+    if (!branch)
+        return {};
+    const GitOid head = oid(QStringLiteral("HEAD"));
+    const GitOid server = oid(QStringLiteral("refs/remotes/origin/") + *branch);
+    const GitOid base = mergeBase(head, server);
+    return changedPaths(tree(base), tree(head));
+}
+
+bool GitRepository::moveBranch(const GitOid &commitId, const QString &reflog, const GitOid &expected)
+{
+    Reference head;
+    GitError::check(git_repository_head(head.out(), raw()), QStringLiteral("HEAD"));
+    Reference resolved;
+    GitError::check(git_reference_resolve(resolved.out(), head.get()), QStringLiteral("HEAD"));
+    if (GitOid::from(*git_reference_target(resolved.get())) != expected)
+        return false;
+    checkoutCommit(commitId, QStringLiteral("Dateien aktualisieren"));
+    git_oid id, old;
+    commitId.copyTo(id);
+    expected.copyTo(old);
+    // Set only if the branch still points where the caller started.
+    Reference moved;
+    GitError::check(git_reference_create_matching(moved.out(), raw(), git_reference_name(resolved.get()), &id, 1, &old,
+                                                  reflog.toUtf8().constData()),
+                    QStringLiteral("Branch setzen"));
+    return true;
+}
+
+} // namespace Ravelsund
