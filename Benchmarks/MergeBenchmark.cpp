@@ -60,6 +60,26 @@ void BM_EntryMerge200FieldsAnd100KB(benchmark::State &state)
 }
 BENCHMARK(BM_EntryMerge200FieldsAnd100KB)->Unit(benchmark::kMillisecond);
 
+void BM_ScriptCallOnLargeEntry(benchmark::State &state)
+{
+    static ScriptEngine engine;
+    const EntryTexts texts = largeEntries();
+    const char *names[] = {"data", "body", "setField", "setBody", "echo"};
+    const QString name = QString::fromLatin1(names[state.range(0)]);
+    for (auto _ : state) {
+        if (name == "setField")
+            engine.callBlocking(name, {texts.base, "feld150", "x", false});
+        else if (name == "setBody")
+            engine.callBlocking(name, {texts.base, "kurz\n"});
+        else if (name == "echo")
+            engine.callBlocking("setBody", {"---\na: 1\n---\n", texts.base});
+        else
+            engine.callBlocking(name, {texts.base});
+    }
+    state.SetLabel(name.toStdString());
+}
+BENCHMARK(BM_ScriptCallOnLargeEntry)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+
 void BM_DataMergeOf5000Entries(benchmark::State &state)
 {
     DataMerge::Pairs base;
