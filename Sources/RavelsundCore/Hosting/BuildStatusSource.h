@@ -1,0 +1,26 @@
+#pragma once
+
+#include "Hosting/BuildStatus.h"
+
+#include <QCoroTask>
+#include <optional>
+
+class QNetworkAccessManager;
+
+namespace Ravelsund {
+
+// A hosting service's build status of a commit, read through its REST API.
+class BuildStatusSource
+{
+public:
+    virtual ~BuildStatusSource() = default;
+
+    // Fails with BuildStatus::HostError, HttpTransportError, JSONError or
+    // InsecureTokenAddressError.
+    virtual QCoro::Task<BuildStatus> status(QString commit, std::optional<QString> token,
+                                            QNetworkAccessManager *session) const = 0;
+    // The same through the application's shared session.
+    QCoro::Task<BuildStatus> status(QString commit, std::optional<QString> token) const;
+};
+
+} // namespace Ravelsund

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "Hosting/HttpAnswer.h"
+
+#include <QCoroTask>
+#include <QNetworkRequest>
+
+#include <chrono>
+#include <stop_token>
+
+class QNetworkAccessManager;
+class QUrl;
+
+namespace Ravelsund::HttpExchange {
+
+// The shared session of the application, living on the GUI thread.
+QNetworkAccessManager *sharedSession();
+
+// Whether an access token may be sent to this address: over https, or over
+// http to this computer only.
+bool maySendToken(const QUrl &url);
+
+// Sends one request through `session` and gives the whole answer, whatever
+// its status. A request that carries an Authorization field is refused
+// (InsecureTokenAddressError) unless maySendToken holds, and follows
+// redirects only to the same scheme, host and port. Throws
+// HttpTransportError when no HTTP answer came (time-out included) and
+// CancellationError when `stop` was requested.
+QCoro::Task<HttpAnswer> send(QNetworkAccessManager *session, QNetworkRequest request, QByteArray method,
+                             QByteArray body = {}, std::stop_token stop = {});
+
+// Waits on the calling thread's event loop; throws CancellationError when
+// `stop` is requested before or while it waits.
+QCoro::Task<> sleep(std::chrono::milliseconds duration, std::stop_token stop = {});
+
+} // namespace Ravelsund::HttpExchange
