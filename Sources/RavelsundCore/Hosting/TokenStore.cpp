@@ -51,47 +51,47 @@ struct Outcome
     std::exception_ptr error;
 };
 
-// Runs a keychain call on the thread pool so the caller's thread goes on.
-template <class F> QCoro::Task<std::invoke_result_t<F>> offThread(F call)
+// The keychain calls run on the thread pool, so the caller's thread goes on.
+QCoro::Task<std::optional<Token>> loadOffThread(QString service, QString account)
 {
-    using R = std::invoke_result_t<F>;
-    if constexpr (std::is_void_v<R>) {
-        const std::exception_ptr error = co_await QtConcurrent::run([call]() -> std::exception_ptr {
-            try {
-                call();
-            } catch (...) {
-                return std::current_exception();
-            }
-            return nullptr;
-        });
-        if (error)
-            std::rethrow_exception(error);
-    } else {
-        struct Result
-        {
-            std::optional<R> value;
-            std::exception_ptr error;
-        };
-        Result result = co_await QtConcurrent::run([call]() -> Result {
-            try {
-                return Result{call(), nullptr};
-            } catch (...) {
-                return Result{std::nullopt, std::current_exception()};
-            }
-        });
-        if (result.error)
-            std::rethrow_exception(result.error);
-        co_return std::move(*result.value);
-    }
+    QFuture<Outcome> future = QtConcurrent::run([service, account] {
+        Outcome outcome;
+        try {
+            outcome.token = load(service, account);
+        } catch (...) {
+            outcome.error = std::current_exception();
+        }
+        return outcome;
+    });
+    const Outcome outcome = co_await future;
+    if (outcome.error)
+        std::rethrow_exception(outcome.error);
+    co_return outcome.token;
+}
+
+QCoro::Task<> saveOffThread(Token token, QString service, QString account)
+{
+    QFuture<Outcome> future = QtConcurrent::run([token, service, account] {
+        Outcome outcome;
+        try {
+            save(token, service, account);
+        } catch (...) {
+            outcome.error = std::current_exception();
+        }
+        return outcome;
+    });
+    const Outcome outcome = co_await future;
+    if (outcome.error)
+        std::rethrow_exception(outcome.error);
 }
 
 QCoro::Task<std::optional<Token>> renew(GitHubDeviceFlow flow, QString service, QString account)
 {
-    const std::optional<Token> stored = co_await offThread([=] { return load(service, account); });
+    const std::optional<Token> stored = co_await loadOffThread(service, account);
     if (!stored || !stored->needsRefresh(QDateTime::currentDateTimeUtc()))
         co_return stored;
     const Token fresh = co_await flow.refresh(*stored);
-    co_await offThread([=] { save(fresh, service, account); });
+    co_await saveOffThread(fresh, service, account);
     co_return fresh;
 }
 
