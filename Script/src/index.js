@@ -21,6 +21,20 @@ function format(value) {
   return checkFormat(text(value, 'Das Format'));
 }
 
+function readEntries(files) {
+  if (!Array.isArray(files)) throw new Error('Die Dateien müssen eine Liste sein.');
+  return files.map((file) => {
+    try {
+      const source = text(file[0], 'Der Dateiinhalt');
+      if (file[1]) return { data: readDocument(source, format(file[1])) };
+      return { data: entryData(source), body: entryBody(source) };
+    } catch (error) {
+      const message = error !== null && typeof error === 'object' && error.message !== undefined ? error.message : error;
+      return { error: String(message) };
+    }
+  });
+}
+
 const CALLS = {
   dataFile: (a) => dataFile(text(a[0], 'Der Dateiinhalt'), format(a[1])),
   readDocument: (a) => readDocument(text(a[0], 'Der Dateiinhalt'), format(a[1])),
@@ -35,6 +49,9 @@ const CALLS = {
   setBody: (a) => setEntryBody(text(a[0], 'Der Eintrag'), text(a[1], 'Der Text')),
   propertyOrder: (a) => propertyOrder(text(a[0], 'Das Schema')),
   validate: (a) => validate(a[0], a[1] ?? null),
+  // Many entry files in one call: [[text, format or ""], …] gives, per file,
+  // {data} for a data file, {data, body} for a document, or {error}.
+  readEntries: (a) => readEntries(a[0]),
 };
 
 function call(name, argumentsJSON) {

@@ -1,0 +1,259 @@
+#include "EntryDocuments/EntryReader.h"
+
+#include "EntryDocuments/DataFile.h"
+#include "EntryDocuments/ScriptEngine.h"
+#include "EntryDocuments/ScriptError.h"
+#include "EntryDocuments/ScriptResult.h"
+#include "Foundation/FileError.h"
+#include "Foundation/SiteFiles.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QHash>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <exception>
+#include <mutex>
+#include <thread>
+
+namespace Ravelsund {
+
+namespace {
+
+// Files per script call: large enough that the call's own cost vanishes,
+// small enough that a cancelled opening stops soon.
+constexpr qsizetype batchSize = 250;
+// Below this many files a second engine does not pay for its start.
+constexpr qsizetype filesPerExtraEngine = 400;
+
+// What identifies one state of a file on disk.
+struct Stamp
+{
+    qint64 size = -1;
+    qint64 modified = 0; // ns
+    qint64 changed = 0;  // ns
+    quint64 inode = 0;
+    friend bool operator==(const Stamp &, const Stamp &) = default;
+};
+
+std::optional<Stamp> stampOf(const QString &absolute)
+{
+    struct stat info;
+    if (::stat(QFile::encodeName(absolute).constData(), &info) != 0 || !S_ISREG(info.st_mode))
+        return std::nullopt;
+    return Stamp{qint64(info.st_size), qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec,
+                 qint64(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec, quint64(info.st_ino)};
+}
+
+struct Kept
+{
+    Stamp stamp;
+    bool isDataFile = false;
+    EntryReader::Reading reading;
+};
+
+// Process-wide: every window's reader shares what was read.
+struct Cache
+{
+    std::mutex mutex;
+    QHash<QString, Kept> files;
+};
+
+Cache &cache()
+{
+    static Cache shared;
+    return shared;
+}
+
+QString readText(const QString &path, const QString &absolute)
+{
+    QFile file(absolute);
+    if (!file.open(QIODevice::ReadOnly))
+        throw FileError(QCoreApplication::translate("EntryReader", "%1 lässt sich nicht lesen: %2")
+                            .arg(path, file.errorString()));
+    const std::optional<QString> text = SiteFiles::decodeUtf8(file.readAll());
+    if (!text)
+        throw FileError(QCoreApplication::translate("EntryReader", "%1 ist kein gültiger UTF-8-Text").arg(path));
+    return *text;
+}
+
+// A file whose text goes to the script.
+struct Pending
+{
+    qsizetype index;
+    QString text;
+};
+
+// The script's arguments for a range of pending files: [text, format or ""].
+JSONValue::Array batchOf(const std::vector<EntryReader::File> &files, std::vector<Pending> &pending,
+                         std::pair<size_t, size_t> range)
+{
+    JSONValue::Array batch;
+    batch.reserve(range.second - range.first);
+    for (size_t p = range.first; p < range.second; ++p) {
+        const std::optional<DataFile::Format> format = DataFile::formatOfPath(files[size_t(pending[p].index)].path);
+        JSONValue::Array pair{JSONValue(std::exchange(pending[p].text, QString())),
+                              JSONValue(format ? toString(*format) : QString())};
+        batch.emplace_back(std::move(pair));
+    }
+    return batch;
+}
+
+// One script call for a batch; the engine is kept alive by the call.
+QCoro::Task<JSONValue> readBatch(std::shared_ptr<ScriptEngine> engine, JSONValue::Array files)
+{
+    JSONValue::Array arguments;
+    arguments.push_back(JSONValue(std::move(files)));
+    co_return co_await engine->call(QStringLiteral("readEntries"), std::move(arguments));
+}
+
+} // namespace
+
+EntryReader::EntryReader(std::shared_ptr<ScriptEngine> engine, int engineLimit)
+    : m_engine(std::move(engine)),
+      m_engineLimit(engineLimit > 0 ? engineLimit : std::clamp(int(std::thread::hardware_concurrency()) / 2, 1, 4))
+{}
+
+EntryReader::~EntryReader() = default;
+
+void EntryReader::forget(const QString &absolute)
+{
+    std::lock_guard lock(cache().mutex);
+    cache().files.remove(absolute);
+}
+
+void EntryReader::forgetAll()
+{
+    std::lock_guard lock(cache().mutex);
+    cache().files.clear();
+}
+
+void EntryReader::warmUp(qsizetype expectedFiles)
+{
+    enginesFor(expectedFiles);
+}
+
+std::vector<std::shared_ptr<ScriptEngine>> EntryReader::enginesFor(qsizetype files)
+{
+    const int wanted = int(std::clamp<qsizetype>(files / filesPerExtraEngine, 1, m_engineLimit));
+    const int missing = wanted - 1 - int(m_extraEngines.size());
+    if (missing > 0) {
+        // Each engine loads the script on its own thread; start them together.
+        std::vector<std::shared_ptr<ScriptEngine>> started(static_cast<size_t>(missing));
+        std::vector<std::thread> starters;
+        for (int i = 0; i < missing; ++i) {
+            starters.emplace_back([&started, i] {
+                try {
+                    started[size_t(i)] = std::make_shared<ScriptEngine>();
+                } catch (...) {
+                    // One engine fewer; the window's own engine always reads.
+                }
+            });
+        }
+        for (std::thread &starter : starters)
+            starter.join();
+        for (auto &engine : started) {
+            if (engine)
+                m_extraEngines.push_back(std::move(engine));
+        }
+    }
+    std::vector<std::shared_ptr<ScriptEngine>> engines{m_engine};
+    for (int i = 0; i < wanted - 1 && i < int(m_extraEngines.size()); ++i)
+        engines.push_back(m_extraEngines[size_t(i)]);
+    return engines;
+}
+
+QCoro::Task<std::vector<EntryReader::Reading>> EntryReader::read(std::vector<File> files,
+                                                                  std::function<void()> checkpoint)
+{
+    const qsizetype count = qsizetype(files.size());
+    std::vector<Reading> readings(static_cast<size_t>(count));
+    std::vector<std::exception_ptr> errors(static_cast<size_t>(count));
+    std::vector<std::optional<Stamp>> stamps(static_cast<size_t>(count));
+    std::vector<bool> isData(static_cast<size_t>(count));
+
+    // What is kept and unchanged needs no reading.
+    std::vector<Pending> pending;
+    {
+        std::lock_guard lock(cache().mutex);
+        for (qsizetype i = 0; i < count; ++i) {
+            const File &file = files[size_t(i)];
+            isData[size_t(i)] = DataFile::formatOfPath(file.path).has_value();
+            stamps[size_t(i)] = stampOf(file.absolute);
+            const auto kept = cache().files.constFind(file.absolute);
+            if (stamps[size_t(i)] && kept != cache().files.cend() && kept->stamp == *stamps[size_t(i)]
+                && kept->isDataFile == isData[size_t(i)]) {
+                readings[size_t(i)] = kept->reading;
+                continue;
+            }
+            pending.push_back({i, QString()});
+        }
+    }
+    for (Pending &item : pending) {
+        const File &file = files[size_t(item.index)];
+        try {
+            item.text = readText(file.path, file.absolute);
+        } catch (...) {
+            errors[size_t(item.index)] = std::current_exception();
+        }
+    }
+    std::erase_if(pending, [&](const Pending &item) { return bool(errors[size_t(item.index)]); });
+
+    if (!pending.empty()) {
+        const std::vector<std::shared_ptr<ScriptEngine>> engines = enginesFor(qsizetype(pending.size()));
+        // Batches in file order, dealt out to the engines in turn; all are
+        // queued at once so the engines work side by side.
+        std::vector<std::pair<size_t, size_t>> ranges;
+        for (size_t start = 0; start < pending.size(); start += size_t(batchSize))
+            ranges.emplace_back(start, std::min(pending.size(), start + size_t(batchSize)));
+        std::vector<QCoro::Task<JSONValue>> calls;
+        calls.reserve(ranges.size());
+        for (size_t b = 0; b < ranges.size(); ++b) {
+            calls.push_back(readBatch(engines[b % engines.size()], batchOf(files, pending, ranges[b])));
+        }
+        for (size_t b = 0; b < ranges.size(); ++b) {
+            if (checkpoint)
+                checkpoint();
+            const JSONValue result = co_await std::move(calls[b]);
+            const JSONValue::Array &items = ScriptResult::array(result, "readEntries");
+            if (items.size() != ranges[b].second - ranges[b].first)
+                throw ScriptError(QStringLiteral("readEntries: falsche Anzahl Ergebnisse"));
+            for (size_t p = ranges[b].first; p < ranges[b].second; ++p) {
+                const qsizetype index = pending[p].index;
+                const JSONValue &item = items[p - ranges[b].first];
+                try {
+                    const JSONValue::Object &fields = ScriptResult::object(item, "readEntries");
+                    if (const auto error = fields.find(QStringLiteral("error")); error != fields.end())
+                        throw ScriptError(ScriptResult::string(error->second, "Fehler"));
+                    Reading reading;
+                    if (isData[size_t(index)]) {
+                        // As readDocument: the document must be an object.
+                        reading.data = JSONValue(ScriptResult::object(ScriptResult::member(item, "data"), "Dokument"));
+                    } else {
+                        reading.data = ScriptResult::member(item, "data");
+                        reading.body = ScriptResult::string(ScriptResult::member(item, "body"), "Text");
+                    }
+                    readings[size_t(index)] = std::move(reading);
+                } catch (...) {
+                    errors[size_t(index)] = std::current_exception();
+                }
+            }
+        }
+        std::lock_guard lock(cache().mutex);
+        for (const Pending &item : pending) {
+            const size_t i = size_t(item.index);
+            if (!errors[i] && stamps[i])
+                cache().files.insert(files[i].absolute, Kept{*stamps[i], isData[i], readings[i]});
+        }
+    }
+
+    for (const std::exception_ptr &error : errors) {
+        if (error)
+            std::rethrow_exception(error);
+    }
+    co_return readings;
+}
+
+} // namespace Ravelsund

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "ProjectModel/JSONValue.h"
+
+#include <QCoroTask>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace Ravelsund {
+
+class ScriptEngine;
+
+// Reads many entry files for the entry lists: each file's text, parsed by the
+// script into its data (a data file's document, a document's front matter)
+// and, for documents, its body. The results are those of the single calls
+// readDocument, data and body, file by file.
+//
+// Speed: files go to the script many at a time in one call; large reads are
+// spread over several engines, each on its own thread; and every result is
+// kept, process-wide, under the file's path and its size, modification and
+// change times and inode, so reading an unchanged file again costs one stat.
+class EntryReader
+{
+public:
+    struct File
+    {
+        QString path;     // site-relative; its extension chooses the reading
+        QString absolute; // where to read it
+    };
+    struct Reading
+    {
+        JSONValue data;
+        QString body; // empty for data files
+        friend bool operator==(const Reading &, const Reading &) = default;
+    };
+
+    // engine: the window's engine, which takes the first share of every
+    // read; up to engineLimit engines are used in all (0: by the cores).
+    explicit EntryReader(std::shared_ptr<ScriptEngine> engine, int engineLimit = 0);
+    ~EntryReader();
+    EntryReader(const EntryReader &) = delete;
+    EntryReader &operator=(const EntryReader &) = delete;
+
+    // The readings in the files' order. Throws the error of the first file,
+    // in that order, that cannot be read as UTF-8 (FileError) or that the
+    // script cannot parse (ScriptError, JSONError). checkpoint runs between
+    // batches and may throw to stop the read.
+    QCoro::Task<std::vector<Reading>> read(std::vector<File> files, std::function<void()> checkpoint = {});
+
+    // Starts the extra engines ahead of the first large read.
+    void warmUp(qsizetype expectedFiles);
+
+    // Forgets what is kept for one file (after writing it) or for all.
+    static void forget(const QString &absolute);
+    static void forgetAll();
+
+private:
+    std::vector<std::shared_ptr<ScriptEngine>> enginesFor(qsizetype files);
+
+    std::shared_ptr<ScriptEngine> m_engine;
+    int m_engineLimit;
+    std::vector<std::shared_ptr<ScriptEngine>> m_extraEngines;
+};
+
+} // namespace Ravelsund

@@ -1,0 +1,174 @@
+#include "Model/SiteModel.h"
+
+#include "EntryDocuments/EntryReader.h"
+#include "EntryDocuments/ScriptEngine.h"
+#include "EntryDocuments/TreeShape.h"
+#include "Foundation/FileError.h"
+#include "Foundation/SiteFiles.h"
+#include "Foundation/TextOrder.h"
+#include "ProjectModel/EntryFolderPath.h"
+#include "ProjectModel/Trash.h"
+#include "SiteStructure/AstroID.h"
+#include "SiteStructure/SiteRoutes.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <set>
+
+namespace Ravelsund {
+
+namespace {
+
+// What one entry contributes to back-links: its path, data and body.
+struct LinkSource
+{
+    QString path;
+    JSONValue data;
+    QString body;
+};
+
+void sortByTitle(std::vector<EntryRef> &list)
+{
+    std::stable_sort(list.begin(), list.end(),
+                     [](const EntryRef &a, const EntryRef &b) { return TextOrder::localizedStandardLess(a.title, b.title); });
+}
+
+} // namespace
+
+QCoro::Task<> SiteModel::reloadEntries()
+{
+    if (!m_root || !m_engine)
+        co_return;
+    const QString root = *m_root;
+    const std::shared_ptr<const Schemas> schemas = m_schemas;
+
+    EntryLists lists;
+    std::vector<SiteRoutes::Entry> routeEntries;
+    std::vector<LinkSource> linkSources;
+
+    for (const CollectionSchema &schema : *schemas) {
+        const QString name = schema.name;
+        checkCancelled();
+        setOpeningStep(tr("Lese die Einträge: %1 …").arg(name));
+        const CollectionSource src = source(name);
+        std::vector<EntryRef> &list = lists[name];
+        // Nothing outside the site is listed or read.
+        if (outsideReason(name))
+            continue;
+
+        switch (src.loader.kind) {
+        case CollectionSource::Loader::Kind::Other:
+            break;
+        case CollectionSource::Loader::Kind::File: {
+            const std::vector<DataEntry> pairs = co_await dataEntries(name, src.loader.text);
+            for (const DataEntry &pair : pairs) {
+                list.push_back(pair.ref);
+                const JSONValue::Object *object = pair.entry.data.objectValue();
+                routeEntries.push_back({name, pair.entry.id, object ? *object : JSONValue::Object()});
+            }
+            for (const DataEntry &pair : pairs)
+                linkSources.push_back({pair.ref.relativePath, pair.entry.data, QString()});
+            break;
+        }
+        case CollectionSource::Loader::Kind::Glob: {
+            // Every file below the base folder the source accepts, under the
+            // site folder and the legacy work copy, each path once.
+            std::set<QString> found;
+            std::vector<std::pair<QString, QString>> folders{{root, root}};
+            if (m_workRoot)
+                folders.emplace_back(*m_workRoot, *m_workRoot);
+            for (const auto &[top, confine] : folders) {
+                const QString base = QDir::cleanPath(QDir(top).filePath(src.base));
+                if (!QFileInfo(base).isDir())
+                    continue;
+                SiteFiles::walkFiles(confine, base, [&](const QString &relative, const QString &) {
+                    if (src.matches(relative))
+                        found.insert(src.base + u'/' + relative);
+                });
+            }
+            std::vector<EntryReader::File> files;
+            files.reserve(found.size());
+            for (const QString &path : found)
+                files.push_back({path, fileURL(path)});
+            const std::vector<EntryReader::Reading> readings =
+                co_await m_reader->read(files, [this] { checkCancelled(); });
+
+            list.reserve(files.size());
+            const qsizetype prefix = src.base.size() + 1;
+            for (size_t i = 0; i < files.size(); ++i) {
+                const QString &path = files[i].path;
+                const JSONValue &data = readings[i].data;
+                const JSONValue::Object *object = data.objectValue();
+                const JSONValue::Object dataObject = object ? *object : JSONValue::Object();
+                routeEntries.push_back({name, AstroID::glob(path.mid(prefix), dataObject), dataObject});
+                linkSources.push_back({path, data, readings[i].body});
+                list.push_back(makeRef(name, path, data, EntryFolderPath::baseName(path)));
+            }
+            sortByTitle(list);
+            break;
+        }
+        }
+    }
+
+    // The project trash is listed in a Git working copy only.
+    if (m_mode == SiteMode::Git) {
+        std::vector<EntryRef> &trash = lists[trashCollection()];
+        for (const QString &path : Trash::entries(root)) {
+            const std::optional<QString> absolute = SiteFiles::resolveInside(root, path);
+            if (!absolute)
+                continue;
+            const std::optional<QString> text = SiteFiles::readUtf8(*absolute);
+            if (!text)
+                throw FileError(tr("%1 lässt sich nicht als UTF-8-Text lesen").arg(path));
+            const JSONValue data = co_await readEntry(*text, path);
+            trash.push_back(makeRef(trashCollection(), path, data, QFileInfo(path).fileName()));
+        }
+        sortByTitle(trash);
+    }
+
+    setEntries(std::move(lists));
+
+    QSet<QString> customIDs;
+    for (const auto &[name, src] : m_sources) {
+        if (src.customIDs)
+            customIDs.insert(name);
+    }
+    auto routes = std::make_shared<const SiteRoutes>(root, m_projectConfig, routeEntries, std::nullopt, customIDs);
+    setRoutes(routes);
+
+    QStringList names;
+    for (const CollectionSchema &schema : *schemas)
+        names << schema.name;
+    setCollectionRouteFiles(ProjectConfig::routeFiles(root, names));
+
+    PathLists backlinks;
+    for (const LinkSource &link : linkSources) {
+        for (const QString &key : routes->linkedKeys(link.data, link.body))
+            backlinks[key] << link.path;
+    }
+    setBacklinks(std::move(backlinks));
+
+    std::vector<MenuRef> menus;
+    for (const CollectionSchema &schema : *schemas) {
+        if (source(schema.name).loader.kind == CollectionSource::Loader::Kind::Glob || !TreeShape::detect(schema.fields))
+            continue;
+        const auto list = m_entries->find(schema.name);
+        if (list == m_entries->end())
+            continue;
+        for (const EntryRef &entry : list->second)
+            menus.push_back({entry.relativePath, schema.name, entry.title});
+    }
+    setMenus(std::move(menus));
+
+    scheduleValidation();
+    refreshProjectTree();
+
+    if (m_sidebarSelection && m_sidebarSelection->kind == SidebarItem::Kind::Folder
+        && !folders(m_sidebarSelection->name).contains(m_sidebarSelection->folder))
+        setSidebarSelection(SidebarItem::collection(m_sidebarSelection->name));
+}
+
+} // namespace Ravelsund

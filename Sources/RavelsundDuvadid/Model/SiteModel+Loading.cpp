@@ -1,0 +1,93 @@
+#include "Model/SiteModel.h"
+
+#include "EntryDocuments/ScriptEngine.h"
+#include "Foundation/FileError.h"
+#include "Foundation/SiteFiles.h"
+#include "Model/OpeningCancelled.h"
+#include "ProjectModel/ContentConfig.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+namespace Ravelsund {
+
+QCoro::Task<> SiteModel::loadSite(QString folder)
+{
+    if (!m_engine)
+        co_return;
+    // The preview server of another site is stopped here once it exists.
+    setOpeningStep(tr("Lese die Collections …"));
+
+    std::vector<CollectionSchema> loaded = CollectionSchema::loadAll(folder);
+    Schemas ordered;
+    ordered.reserve(loaded.size());
+    const QDir collections(QDir(folder).filePath(QStringLiteral(".astro/collections")));
+    for (const CollectionSchema &schema : loaded) {
+        checkCancelled();
+        const QString file = collections.filePath(schema.name + QStringLiteral(".schema.json"));
+        const std::optional<QString> text = SiteFiles::readUtf8(file);
+        if (!text)
+            throw FileError(tr("Das Schema %1 lässt sich nicht lesen").arg(file));
+        const CollectionSchema::PropertyOrder order = co_await m_engine->propertyOrder(*text);
+        ordered.push_back(schema.ordered(order));
+    }
+
+    const std::optional<QString> previousRoot = m_root;
+    setRoot(folder);
+    QStringList names;
+    for (const CollectionSchema &schema : ordered)
+        names << schema.name;
+    setSchemas(std::move(ordered));
+    setSources(ContentConfig::load(folder, names));
+
+    ProjectConfig file;
+    try {
+        file = ProjectConfig::load(folder);
+    } catch (const Error &error) {
+        setErrorMessage(error.description() + tr(" · Linkprüfung nur mit abgeleiteten URL-Mustern"));
+        file = ProjectConfig();
+    }
+    ProjectConfig::Effective effective = ProjectConfig::effective(file, folder, names);
+    setProjectConfig(std::move(effective.config));
+    setGuessedURLCollections(std::move(effective.guessed));
+
+    if (previousRoot != folder) {
+        setBuiltPages(std::nullopt);
+        setBuiltAt(std::nullopt);
+    }
+    if (!names.isEmpty())
+        setSidebarSelection(SidebarItem::collection(names.first()));
+    else
+        setSidebarSelection(std::nullopt);
+    setStatus(tr("%1: %2 Collections").arg(QFileInfo(QDir::cleanPath(folder)).fileName()).arg(names.size()));
+}
+
+QCoro::Task<> SiteModel::reloadSite()
+{
+    if (!m_root)
+        co_return;
+    // Unsaved edits are never thrown away by a reload.
+    if (m_draft != m_loadedData || m_body != m_loadedBody || m_fileText != m_loadedFileText)
+        co_return;
+    try {
+        co_await loadSite(*m_root);
+        co_await reloadAfterChange();
+        refreshProjectTree();
+    } catch (const Error &error) {
+        setErrorMessage(tr("Neu laden fehlgeschlagen: ") + error.description());
+    } catch (const std::exception &error) {
+        setErrorMessage(tr("Neu laden fehlgeschlagen: ") + QString::fromUtf8(error.what()));
+    }
+}
+
+QCoro::Task<> SiteModel::reloadAfterChange()
+{
+    // In a Git working copy the Git state's refresh reads the entries; it
+    // comes with the Git integration.
+    if (m_mode == SiteMode::Git)
+        co_return;
+    co_await reloadEntries();
+}
+
+} // namespace Ravelsund

@@ -1,0 +1,265 @@
+#include "Model/SiteModel.h"
+
+#include "Foundation/FileError.h"
+#include "Model/OpeningCancelled.h"
+#include "Model/Shell.h"
+#include "ProjectModel/ContentConfig.h"
+#include "ProjectModel/RecentSites.h"
+#include "Tooling/AstroRequirements.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSettings>
+#include <QStandardPaths>
+
+#include <deque>
+
+namespace Ravelsund {
+
+namespace {
+
+QString folderName(const QString &folder)
+{
+    return QFileInfo(QDir::cleanPath(folder)).fileName();
+}
+
+const QString schemaHint = QStringLiteral(
+    "\n\nHat die Website eine content.config.ts, braucht es die Schemas unter .astro/collections (einmal "
+    "`astro sync` oder `astro build` ausführen).");
+
+// The site's own installed Astro package: "node_modules/astro/package.json"
+// reads as a JSON object.
+bool hasInstalledAstro(const QString &folder)
+{
+    QFile file(QDir(folder).filePath(QStringLiteral("node_modules/astro/package.json")));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+    return document.isObject();
+}
+
+// The last lines of the commands of one schema preparation.
+class OutputTail
+{
+public:
+    void add(const QString &line)
+    {
+        if (m_lines.size() == 8)
+            m_lines.pop_front();
+        m_lines.push_back(line);
+    }
+    QString joined() const
+    {
+        return QStringList(m_lines.begin(), m_lines.end()).join(QLatin1Char('\n'));
+    }
+
+private:
+    std::deque<QString> m_lines;
+};
+
+} // namespace
+
+QCoro::Task<> SiteModel::open(QString folder)
+{
+    if (m_opening)
+        co_return;
+    setOpening(OpeningInfo{folderName(folder), tr("Prüfe die Website …")});
+    m_openTask.emplace();
+    try {
+        co_await performOpen(folder);
+    } catch (...) {
+        // performOpen reports everything itself.
+    }
+    m_openTask.reset();
+    setOpening(std::nullopt);
+}
+
+void SiteModel::cancelOpening()
+{
+    if (!m_opening)
+        return;
+    setOpeningStep(tr("Breche ab …"));
+    if (m_openTask)
+        m_openTask->request_stop();
+}
+
+bool SiteModel::isCancelled() const
+{
+    return m_opening && m_openTask && m_openTask->stop_requested();
+}
+
+void SiteModel::checkCancelled() const
+{
+    if (isCancelled())
+        throw OpeningCancelled();
+}
+
+void SiteModel::setOpeningStep(const QString &step)
+{
+    if (!m_opening)
+        return;
+    // Changed in place: announced every time.
+    m_opening->step = step;
+    emit openingChanged();
+}
+
+QCoro::Task<> SiteModel::performOpen(QString folder)
+{
+    if (const std::optional<QString> reason = co_await prepareSchemas(folder, false)) {
+        setErrorMessage(tr("Website lässt sich nicht öffnen: ") + *reason);
+        co_return;
+    }
+    if (isCancelled()) {
+        abortOpening(folder);
+        co_return;
+    }
+    // A Git working copy with an "origin" goes the Git road, which comes with
+    // the Git integration; until then every site opens as a folder.
+    co_await openAsFolder(folder);
+}
+
+QCoro::Task<std::optional<QString>> SiteModel::prepareSchemas(QString folder, bool install)
+{
+    if (AstroRequirements::schemaCount(folder) != 0)
+        co_return std::nullopt;
+    const QDir dir(folder);
+    if (!QFileInfo(dir.filePath(QStringLiteral("package.json"))).exists())
+        co_return tr("Im Ordner gibt es keine package.json – das ist keine Astro-Website.");
+    if (!ContentConfig::file(folder))
+        co_return std::nullopt;
+
+    OutputTail tail;
+    const auto collect = [&tail](const QString &line) { tail.add(line); };
+    if (!hasInstalledAstro(folder)) {
+        if (!install)
+            co_return tr("Die Schemas (.astro/collections) fehlen, und die Abhängigkeiten sind nicht installiert. "
+                         "Im Terminal im Ordner der Website `npm install` und `npx astro sync` ausführen, dann "
+                         "erneut öffnen.");
+        const QString installing = tr("Schemas fehlen im Repository – installiere die Abhängigkeiten …");
+        setStatus(installing);
+        setOpeningStep(installing);
+        const bool locked = QFileInfo(dir.filePath(QStringLiteral("package-lock.json"))).exists();
+        const int status =
+            co_await Shell::run(locked ? QStringLiteral("npm ci") : QStringLiteral("npm install"), folder, collect);
+        if (status == 127)
+            co_return tr("Die Schemas fehlen im Repository, und zum Erzeugen braucht es Node.js, das nicht gefunden "
+                         "wurde. Node installieren oder die Schemas mit ins Repository nehmen (Hilfe: Website in "
+                         "Gitea ablegen).");
+        if (status != 0)
+            co_return tr("Installieren der Abhängigkeiten ist fehlgeschlagen (Exit %1).").arg(status)
+                + QStringLiteral("\n\n") + tail.joined();
+    }
+    const QString syncing = tr("Erzeuge die Schemas (astro sync) …");
+    setStatus(syncing);
+    setOpeningStep(syncing);
+    // Only the site's own Astro runs: npx must not download a package.
+    const int status = co_await Shell::run(QStringLiteral("npx --no-install astro sync"), folder, collect);
+    if (status == 127)
+        co_return tr("Zum Erzeugen der Schemas braucht es Node.js, das nicht gefunden wurde.");
+    if (status != 0)
+        co_return tr("astro sync ist fehlgeschlagen (Exit %1).").arg(status) + QStringLiteral("\n\n") + tail.joined();
+    if (AstroRequirements::schemaCount(folder) > 0)
+        co_return std::nullopt;
+    co_return tr("astro sync hat keine Schemas erzeugt, obwohl %1 vorhanden ist. Definiert sie Collections und "
+                 "exportiert sie als `collections`?")
+        .arg(ContentConfig::file(folder).value_or(QStringLiteral("src/content.config.ts")));
+}
+
+QCoro::Task<> SiteModel::openAsFolder(QString folder)
+{
+    // Without the script nothing of the site can be read: say so, and
+    // remember nothing of this opening.
+    if (!m_engine) {
+        setErrorMessage(tr("JS-Kern lädt nicht: %1").arg(m_engineFailure));
+        co_return;
+    }
+    try {
+        co_await loadSite(folder);
+        setMode(SiteMode::Folder);
+
+        const QString support = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+        if (support.isEmpty() || !QDir().mkpath(support))
+            throw FileError(tr("Der Ordner für Anwendungsdaten lässt sich nicht anlegen: %1").arg(support));
+        const QString base = QDir(support).filePath(QStringLiteral("RavelsundDuvadid"));
+        const QString workCopy = workCopyFolder(folder, base);
+        setWorkCopyLocation(workCopy);
+        setWorkRoot(std::nullopt);
+
+        // The backups of this opening: a folder of its own, also when another
+        // opening of the site fell in the same second.
+        const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-dd HHmmss"));
+        const QDir backups(QDir(base).filePath(QStringLiteral("Sicherungen/") + QFileInfo(workCopy).fileName()));
+        backups.mkpath(QStringLiteral("."));
+        QString backupName = stamp;
+        for (int n = 2; !backups.mkdir(backupName); ++n) {
+            if (!backups.exists(backupName) || n > 1000)
+                throw FileError(tr("Der Sicherungsordner lässt sich nicht anlegen: %1").arg(backups.filePath(stamp)));
+            backupName = stamp + QStringLiteral("-") + QString::number(n);
+        }
+        setBackupRoot(backups.filePath(backupName));
+        setBackedUp({});
+        setPendingWorkCopy(!workCopyFiles().isEmpty());
+
+        QSettings settings;
+        settings.setValue(QStringLiteral("lastSite"), folder);
+        settings.setValue(QLatin1String(RecentSites::key),
+                          RecentSites::adding(folder, settings.value(QLatin1String(RecentSites::key)).toString(),
+                                              RecentSites::limit));
+
+        co_await reloadEntries();
+    } catch (const OpeningCancelled &) {
+        abortOpening(folder);
+    } catch (const Error &error) {
+        setErrorMessage(tr("Website lässt sich nicht öffnen: ") + error.description() + schemaHint);
+    } catch (const std::exception &error) {
+        setErrorMessage(tr("Website lässt sich nicht öffnen: ") + QString::fromUtf8(error.what()) + schemaHint);
+    }
+}
+
+QString SiteModel::workCopyFolder(const QString &siteFolder, const QString &base)
+{
+    const QString standardized = QDir::cleanPath(QDir(siteFolder).absolutePath());
+    const QByteArray digest =
+        QCryptographicHash::hash(standardized.toLower().toUtf8(), QCryptographicHash::Sha256).left(4);
+    const QString name = QFileInfo(standardized).fileName();
+    const QString newer = QDir(base).filePath(name + QLatin1Char('-') + QString::fromLatin1(digest.toHex()));
+    const QString older = QDir(base).filePath(name);
+    if (QFileInfo::exists(newer) || !QFileInfo::exists(older) || name == QLatin1String("Klone"))
+        return newer;
+    QDir().rename(older, newer); // a failed move leaves the older folder
+    return newer;
+}
+
+QStringList SiteModel::workCopyFiles() const
+{
+    QStringList files;
+    if (!m_workCopyLocation || !QFileInfo(*m_workCopyLocation).isDir())
+        return files;
+    const QDir base(*m_workCopyLocation);
+    QDirIterator it(*m_workCopyLocation, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << base.relativeFilePath(it.next());
+    files.sort();
+    return files;
+}
+
+void SiteModel::abortOpening(const QString &folder)
+{
+    const auto standardized = [](const QString &path) { return QDir::cleanPath(QDir(path).absolutePath()); };
+    if (m_root && standardized(*m_root) == standardized(folder)) {
+        setRoot(std::nullopt);
+        setSchemas({});
+        setEntries({});
+        setSidebarSelection(std::nullopt);
+        setSelectedEntry(std::nullopt);
+    }
+    setStatus(tr("Öffnen abgebrochen."));
+}
+
+} // namespace Ravelsund

@@ -1,0 +1,206 @@
+#include "Model/SiteModel.h"
+
+#include "EntryDocuments/EntryReader.h"
+#include "EntryDocuments/ScriptEngine.h"
+#include "Foundation/Error.h"
+#include "Model/OpenModels.h"
+#include "SiteStructure/SiteRoutes.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QPointer>
+#include <QTimer>
+
+namespace Ravelsund {
+
+namespace {
+
+// How long the editor waits after the last edit before validating, and
+// before it shows that an entry is still loading.
+constexpr int validationDelayMs = 150;
+constexpr int loadingIndicatorDelayMs = 250;
+
+} // namespace
+
+SiteModel::SiteModel(QObject *parent)
+    : SiteModel([] { return std::make_shared<ScriptEngine>(); }, parent)
+{}
+
+SiteModel::SiteModel(const EngineFactory &makeEngine, QObject *parent)
+    : QObject(parent),
+      m_schemas(std::make_shared<const Schemas>()),
+      m_entries(std::make_shared<const EntryLists>()),
+      m_validationTimer(new QTimer(this)),
+      m_loadingTimer(new QTimer(this))
+{
+    m_validationTimer->setSingleShot(true);
+    m_validationTimer->setInterval(validationDelayMs);
+    connect(m_validationTimer, &QTimer::timeout, this, &SiteModel::validationDue);
+    m_loadingTimer->setSingleShot(true);
+    m_loadingTimer->setInterval(loadingIndicatorDelayMs);
+    connect(m_loadingTimer, &QTimer::timeout, this, [this] {
+        if (m_activeLoads > 0)
+            setEntryLoadingVisible(true);
+    });
+    OpenModels::add(this);
+
+    // The engine comes last; without it the window still opens and says why.
+    try {
+        m_engine = makeEngine();
+        m_reader = std::make_unique<EntryReader>(m_engine);
+    } catch (const Error &error) {
+        m_engineFailure = error.description();
+        m_errorMessage = tr("JS-Kern lädt nicht: %1").arg(m_engineFailure);
+    } catch (const std::exception &error) {
+        m_engineFailure = QString::fromUtf8(error.what());
+        m_errorMessage = tr("JS-Kern lädt nicht: %1").arg(m_engineFailure);
+    }
+}
+
+SiteModel::~SiteModel()
+{
+    OpenModels::remove(this);
+}
+
+void SiteModel::setSchemas(Schemas value)
+{
+    // Schemas have no equality: every write is announced.
+    m_schemas = std::make_shared<const Schemas>(std::move(value));
+    emit schemasChanged();
+}
+
+void SiteModel::setEntries(EntryLists value)
+{
+    if (*m_entries == value)
+        return;
+    m_entries = std::make_shared<const EntryLists>(std::move(value));
+    emit entriesChanged();
+}
+
+void SiteModel::setRoutes(std::shared_ptr<const SiteRoutes> value)
+{
+    m_routes = std::move(value);
+    emit routesChanged();
+}
+
+void SiteModel::setSidebarSelection(std::optional<SidebarItem> value)
+{
+    const bool changed = m_sidebarSelection != value;
+    writeEqual(m_sidebarSelection, std::move(value), &SiteModel::sidebarSelectionChanged);
+    // Another place in the sidebar: nothing stays selected in the lists.
+    if (changed) {
+        setSelectedEntry(std::nullopt);
+        setSelectedFile(std::nullopt);
+    }
+}
+
+void SiteModel::setSelectedEntry(std::optional<QString> value)
+{
+    if (m_selectedEntry == value)
+        return;
+    m_selectedEntry = std::move(value);
+    emit selectedEntryChanged();
+    // Every change starts a load of its own; loads that finish for an entry
+    // no longer selected drop their results.
+    launch(loadSelectedEntry());
+}
+
+void SiteModel::setDraft(JSONValue::Object value)
+{
+    writeEqual(m_draft, std::move(value), &SiteModel::draftChanged);
+    scheduleValidation();
+}
+
+void SiteModel::setBody(QString value)
+{
+    if (m_body == value)
+        return;
+    m_body = std::move(value);
+    emit bodyChanged();
+    scheduleValidation();
+}
+
+void SiteModel::setSelectedFile(std::optional<QString> value)
+{
+    if (m_selectedFile == value)
+        return;
+    m_selectedFile = std::move(value);
+    emit selectedFileChanged();
+    loadSelectedFile();
+}
+
+void SiteModel::scheduleValidation()
+{
+    m_validationTimer->start();
+}
+
+bool SiteModel::isTrash() const
+{
+    if (!m_sidebarSelection)
+        return false;
+    switch (m_sidebarSelection->kind) {
+    case SidebarItem::Kind::Trash:
+        return true;
+    case SidebarItem::Kind::Collection:
+    case SidebarItem::Kind::Folder:
+        return m_sidebarSelection->name == trashCollection();
+    default:
+        return false;
+    }
+}
+
+std::optional<QString> SiteModel::selectedCollection() const
+{
+    return m_sidebarSelection ? m_sidebarSelection->selectedCollection() : std::nullopt;
+}
+
+QString SiteModel::selectedFolder() const
+{
+    return m_sidebarSelection ? m_sidebarSelection->selectedFolder() : QString();
+}
+
+std::optional<QString> SiteModel::commandRunningForSite() const
+{
+    if (!m_root)
+        return std::nullopt;
+    const QString site = QDir::cleanPath(QDir(*m_root).absolutePath());
+    for (const SiteModel *model : OpenModels::all()) {
+        if (model->m_root && QDir::cleanPath(QDir(*model->m_root).absolutePath()) == site && model->m_siteCommand)
+            return model->m_siteCommand;
+    }
+    return std::nullopt;
+}
+
+void SiteModel::beginLoadingIndicator()
+{
+    if (m_activeLoads++ == 0)
+        m_loadingTimer->start();
+}
+
+void SiteModel::endLoadingIndicator()
+{
+    if (m_activeLoads > 0 && --m_activeLoads > 0)
+        return;
+    m_loadingTimer->stop();
+    setEntryLoadingVisible(false);
+}
+
+void SiteModel::launch(QCoro::Task<> task)
+{
+    // The model stays alive while the work runs when a window owns it
+    // through a shared pointer; otherwise the work ends with the model.
+    [](QCoro::Task<> work, QPointer<SiteModel> model, std::shared_ptr<SiteModel> keep) -> QCoro::Task<> {
+        Q_UNUSED(keep) // held until the work ends
+        try {
+            co_await std::move(work);
+        } catch (const Error &error) {
+            if (model)
+                model->setErrorMessage(error.description());
+        } catch (const std::exception &error) {
+            if (model)
+                model->setErrorMessage(QString::fromUtf8(error.what()));
+        }
+    }(std::move(task), QPointer<SiteModel>(this), weak_from_this().lock());
+}
+
+} // namespace Ravelsund

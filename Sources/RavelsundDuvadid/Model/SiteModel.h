@@ -1,0 +1,381 @@
+#pragma once
+
+#include "EntryDocuments/DataFile.h"
+#include "Model/EntryFolder.h"
+#include "Model/EntryRef.h"
+#include "Model/MenuRef.h"
+#include "Model/OpeningInfo.h"
+#include "Model/SidebarItem.h"
+#include "Model/SiteMode.h"
+#include "ProjectModel/CollectionSchema.h"
+#include "ProjectModel/CollectionSource.h"
+#include "ProjectModel/JSONValue.h"
+#include "ProjectModel/ProjectConfig.h"
+#include "ProjectModel/ProjectFiles.h"
+#include "SiteStructure/BuiltSite.h"
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <stop_token>
+#include <vector>
+
+class QTimer;
+
+namespace Ravelsund {
+
+class EntryReader;
+class ScriptEngine;
+class SiteRoutes;
+
+// The model of one main window: everything the window knows about the site it
+// has open and the operations on it. Lives on the GUI thread; views read its
+// properties, connect to their …Changed() signals and call its operations.
+//
+// Properties follow one of three write rules: most announce a write only when
+// the value differs; schemas and routes announce every write; a few plain
+// fields announce nothing. Entry lists, schemas and the route map are held as
+// shared immutable values, so handing them to a view copies nothing.
+class SiteModel : public QObject, public std::enable_shared_from_this<SiteModel>
+{
+    Q_OBJECT
+
+public:
+    using EntryLists = std::map<QString, std::vector<EntryRef>>;
+    using Schemas = std::vector<CollectionSchema>;
+    using Sources = std::map<QString, CollectionSource>;
+    using PathLists = std::map<QString, QStringList>;
+    using IndexPath = std::vector<int>;
+
+    // The pseudo-collection of the project trash in `entries`.
+    static QString trashCollection() { return QStringLiteral("__papierkorb"); }
+
+    // Creates the window's script engine; when it cannot start, the model is
+    // made all the same with errorMessage "JS-Kern lädt nicht: …".
+    explicit SiteModel(QObject *parent = nullptr);
+    // The same with another way to make the engine (tools and tests); a
+    // factory that throws stands for a script that does not load.
+    using EngineFactory = std::function<std::shared_ptr<ScriptEngine>()>;
+    explicit SiteModel(const EngineFactory &makeEngine, QObject *parent = nullptr);
+    ~SiteModel() override;
+
+    // ---- Site and mode ----
+    SiteMode mode() const { return m_mode; }
+    void setMode(SiteMode value) { writeEqual(m_mode, value, &SiteModel::modeChanged); }
+    const std::optional<QString> &root() const { return m_root; }
+    void setRoot(std::optional<QString> value) { writeEqual(m_root, std::move(value), &SiteModel::rootChanged); }
+    const std::optional<QString> &workRoot() const { return m_workRoot; }
+    void setWorkRoot(std::optional<QString> value) { writeEqual(m_workRoot, std::move(value), &SiteModel::workRootChanged); }
+    const std::optional<QString> &workCopyLocation() const { return m_workCopyLocation; }
+    void setWorkCopyLocation(std::optional<QString> value) { writeEqual(m_workCopyLocation, std::move(value), &SiteModel::workCopyLocationChanged); }
+    bool pendingWorkCopy() const { return m_pendingWorkCopy; }
+    void setPendingWorkCopy(bool value) { writeEqual(m_pendingWorkCopy, value, &SiteModel::pendingWorkCopyChanged); }
+    const std::optional<QString> &backupRoot() const { return m_backupRoot; }
+    void setBackupRoot(std::optional<QString> value) { writeEqual(m_backupRoot, std::move(value), &SiteModel::backupRootChanged); }
+    const QSet<QString> &backedUp() const { return m_backedUp; }
+    void setBackedUp(QSet<QString> value) { writeEqual(m_backedUp, std::move(value), &SiteModel::backedUpChanged); }
+
+    // ---- Project ----
+    const Schemas &schemas() const { return *m_schemas; }
+    std::shared_ptr<const Schemas> sharedSchemas() const { return m_schemas; }
+    void setSchemas(Schemas value);
+    const Sources &sources() const { return m_sources; }
+    void setSources(Sources value) { writeEqual(m_sources, std::move(value), &SiteModel::sourcesChanged); }
+    const EntryLists &entries() const { return *m_entries; }
+    std::shared_ptr<const EntryLists> sharedEntries() const { return m_entries; }
+    void setEntries(EntryLists value);
+
+    // ---- Selection and the entry being edited ----
+    const std::optional<SidebarItem> &sidebarSelection() const { return m_sidebarSelection; }
+    void setSidebarSelection(std::optional<SidebarItem> value);
+    const std::optional<QString> &selectedEntry() const { return m_selectedEntry; }
+    void setSelectedEntry(std::optional<QString> value);
+    const QString &loadedText() const { return m_loadedText; }
+    void setLoadedText(QString value) { writeEqual(m_loadedText, std::move(value), &SiteModel::loadedTextChanged); }
+    const JSONValue::Object &loadedData() const { return m_loadedData; }
+    void setLoadedData(JSONValue::Object value) { writeEqual(m_loadedData, std::move(value), &SiteModel::loadedDataChanged); }
+    const QString &loadedBody() const { return m_loadedBody; }
+    void setLoadedBody(QString value) { writeEqual(m_loadedBody, std::move(value), &SiteModel::loadedBodyChanged); }
+    const JSONValue::Object &draft() const { return m_draft; }
+    void setDraft(JSONValue::Object value);
+    const QString &body() const { return m_body; }
+    void setBody(QString value);
+    const PathLists &backlinks() const { return m_backlinks; }
+    void setBacklinks(PathLists value) { writeEqual(m_backlinks, std::move(value), &SiteModel::backlinksChanged); }
+
+    // ---- Site structure and trial build ----
+    const SiteRoutes *routes() const { return m_routes.get(); }
+    std::shared_ptr<const SiteRoutes> sharedRoutes() const { return m_routes; }
+    void setRoutes(std::shared_ptr<const SiteRoutes> value);
+    const PathLists &collectionRouteFiles() const { return m_collectionRouteFiles; }
+    void setCollectionRouteFiles(PathLists value) { writeEqual(m_collectionRouteFiles, std::move(value), &SiteModel::collectionRouteFilesChanged); }
+    const std::set<QString> &guessedURLCollections() const { return m_guessedURLCollections; }
+    void setGuessedURLCollections(std::set<QString> value) { writeEqual(m_guessedURLCollections, std::move(value), &SiteModel::guessedURLCollectionsChanged); }
+    const std::optional<std::vector<BuiltSite::Page>> &builtPages() const { return m_builtPages; }
+    void setBuiltPages(std::optional<std::vector<BuiltSite::Page>> value) { writeEqual(m_builtPages, std::move(value), &SiteModel::builtPagesChanged); }
+    const std::optional<QDateTime> &builtAt() const { return m_builtAt; }
+    void setBuiltAt(std::optional<QDateTime> value) { writeEqual(m_builtAt, std::move(value), &SiteModel::builtAtChanged); }
+    bool isBuildingStructure() const { return m_isBuildingStructure; }
+    void setIsBuildingStructure(bool value) { writeEqual(m_isBuildingStructure, value, &SiteModel::isBuildingStructureChanged); }
+
+    // ---- Menu-tree editing ----
+    const std::optional<IndexPath> &selectedNode() const { return m_selectedNode; }
+    void setSelectedNode(std::optional<IndexPath> value) { writeEqual(m_selectedNode, std::move(value), &SiteModel::selectedNodeChanged); }
+    const std::optional<IndexPath> &pendingNode() const { return m_pendingNode; }
+    void setPendingNode(std::optional<IndexPath> value) { writeEqual(m_pendingNode, std::move(value), &SiteModel::pendingNodeChanged); }
+    const std::vector<MenuRef> &menus() const { return m_menus; }
+    void setMenus(std::vector<MenuRef> value) { writeEqual(m_menus, std::move(value), &SiteModel::menusChanged); }
+    const ProjectConfig &projectConfig() const { return m_projectConfig; }
+    void setProjectConfig(ProjectConfig value) { writeEqual(m_projectConfig, std::move(value), &SiteModel::projectConfigChanged); }
+
+    // ---- Window status ----
+    const QString &status() const { return m_status; }
+    void setStatus(QString value) { writeEqual(m_status, std::move(value), &SiteModel::statusChanged); }
+    const std::optional<QString> &errorMessage() const { return m_errorMessage; }
+    void setErrorMessage(std::optional<QString> value) { writeEqual(m_errorMessage, std::move(value), &SiteModel::errorMessageChanged); }
+
+    // ---- Git working copy ----
+    const QSet<QString> &ownWrites() const { return m_ownWrites; }
+    void setOwnWrites(QSet<QString> value) { writeEqual(m_ownWrites, std::move(value), &SiteModel::ownWritesChanged); }
+    const std::optional<OpeningInfo> &opening() const { return m_opening; }
+    void setOpening(std::optional<OpeningInfo> value) { writeEqual(m_opening, std::move(value), &SiteModel::openingChanged); }
+    const QSet<QString> &unpublished() const { return m_unpublished; }
+    void setUnpublished(QSet<QString> value) { writeEqual(m_unpublished, std::move(value), &SiteModel::unpublishedChanged); }
+
+    // ---- Window requests ----
+    const std::optional<QString> &siteCommand() const { return m_siteCommand; }
+    void setSiteCommand(std::optional<QString> value) { writeEqual(m_siteCommand, std::move(value), &SiteModel::siteCommandChanged); }
+
+    // ---- Project files ----
+    const std::optional<ProjectFiles::Folder> &projectTree() const { return m_projectTree; }
+    void setProjectTree(std::optional<ProjectFiles::Folder> value) { writeEqual(m_projectTree, std::move(value), &SiteModel::projectTreeChanged); }
+    const std::optional<QString> &selectedFile() const { return m_selectedFile; }
+    void setSelectedFile(std::optional<QString> value);
+    const QString &fileText() const { return m_fileText; }
+    void setFileText(QString value) { writeEqual(m_fileText, std::move(value), &SiteModel::fileTextChanged); }
+    const QString &loadedFileText() const { return m_loadedFileText; }
+    void setLoadedFileText(QString value) { writeEqual(m_loadedFileText, std::move(value), &SiteModel::loadedFileTextChanged); }
+    bool fileIsBinary() const { return m_fileIsBinary; }
+    void setFileIsBinary(bool value) { writeEqual(m_fileIsBinary, value, &SiteModel::fileIsBinaryChanged); }
+
+    // ---- Script engine and the loading indicator ----
+    // The window's script engine; null when the script could not be loaded.
+    ScriptEngine *engine() const { return m_engine.get(); }
+    bool entryLoadingVisible() const { return m_entryLoadingVisible; }
+    void setEntryLoadingVisible(bool value) { writeEqual(m_entryLoadingVisible, value, &SiteModel::entryLoadingVisibleChanged); }
+
+    // ---- Derived values ----
+    // The trash is selected (the trash item, or a collection or folder item
+    // of the trash's pseudo-collection).
+    bool isTrash() const;
+    // The collection the sidebar selection belongs to, and its folder.
+    std::optional<QString> selectedCollection() const;
+    QString selectedFolder() const;
+    // The first command running for this site in any open window.
+    std::optional<QString> commandRunningForSite() const;
+
+    // ---- Opening (SiteModel+Opening.cpp) ----
+    // Opens a site folder: schemas prepared, then the folder road. A second
+    // call while an opening runs is ignored. Returns when the opening ended.
+    QCoro::Task<> open(QString folder);
+    void cancelOpening();
+    // Makes sure the collection schemas exist; nothing when they do, else the
+    // German reason. Runs only the site's own installed tools; with install
+    // it first installs the dependencies.
+    QCoro::Task<std::optional<QString>> prepareSchemas(QString folder, bool install);
+    // Opens the folder as a plain folder (also used directly, outside an
+    // opening).
+    QCoro::Task<> openAsFolder(QString folder);
+    // Where an earlier version kept its work copy of a site folder, below
+    // base: the folder name, "-" and 8 hex digits of the path's SHA-256.
+    // Renames a folder of the older bare-name form to it.
+    static QString workCopyFolder(const QString &siteFolder, const QString &base);
+    // The regular files left in the legacy work copy, site-relative.
+    QStringList workCopyFiles() const;
+
+    // ---- Loading the project (SiteModel+Loading.cpp) ----
+    QCoro::Task<> reloadSite();
+    QCoro::Task<> reloadAfterChange();
+
+    // ---- Entry lists (SiteModel+Entries.cpp) ----
+    QCoro::Task<> reloadEntries();
+
+    // ---- Reading entries (SiteModel+Reading.cpp) ----
+    // The collection's source, or the assumed "src/content/<name>" glob.
+    CollectionSource source(const QString &collection) const;
+    // Why a collection's entries stay unread: its folder or data file lies
+    // outside the site; nothing when it lies inside.
+    std::optional<QString> outsideReason(const QString &collection) const;
+    QString pathInCollection(const EntryRef &entry) const;
+    QCoro::Task<JSONValue> readEntry(QString text, QString path);
+    // The file of an entry path: the part before a "#" that follows a data
+    // file's name, else the whole path; inside the work copy when it holds the
+    // file, else inside the site.
+    QString fileURL(const QString &path) const;
+    bool isChanged(const QString &path) const;
+    bool siteFileExists(const QString &path) const;
+    // The selected entry is one whole data file.
+    bool isDocumentEntry() const;
+    std::optional<QString> astroID(const EntryRef &entry) const;
+    QStringList folders(const QString &collection) const;
+    EntryFolder tree(const QString &collection) const;
+    // An entry path split into its file and, for an entry of a shared data
+    // file, the identifier after the "#".
+    struct EntryPath
+    {
+        QString file;
+        std::optional<QString> id;
+    };
+    static EntryPath splitEntryPath(const QString &path);
+
+    // ---- The selected entry (SiteModel+Selection.cpp) ----
+    QCoro::Task<> loadSelectedEntry();
+    void loadSelectedFile();
+    void refreshProjectTree();
+    void beginLoadingIndicator();
+    void endLoadingIndicator();
+
+    // Validation of the draft 0.15 s after the last edit (one timer,
+    // restarted by every call).
+    void scheduleValidation();
+
+signals:
+    void modeChanged();
+    void rootChanged();
+    void workRootChanged();
+    void workCopyLocationChanged();
+    void pendingWorkCopyChanged();
+    void backupRootChanged();
+    void backedUpChanged();
+    void schemasChanged();
+    void sourcesChanged();
+    void entriesChanged();
+    void sidebarSelectionChanged();
+    void selectedEntryChanged();
+    void loadedTextChanged();
+    void loadedDataChanged();
+    void loadedBodyChanged();
+    void draftChanged();
+    void bodyChanged();
+    void backlinksChanged();
+    void routesChanged();
+    void collectionRouteFilesChanged();
+    void guessedURLCollectionsChanged();
+    void builtPagesChanged();
+    void builtAtChanged();
+    void isBuildingStructureChanged();
+    void selectedNodeChanged();
+    void pendingNodeChanged();
+    void menusChanged();
+    void projectConfigChanged();
+    void statusChanged();
+    void errorMessageChanged();
+    void ownWritesChanged();
+    void openingChanged();
+    void unpublishedChanged();
+    void siteCommandChanged();
+    void projectTreeChanged();
+    void selectedFileChanged();
+    void fileTextChanged();
+    void loadedFileTextChanged();
+    void fileIsBinaryChanged();
+    void entryLoadingVisibleChanged();
+    // The validation timer fired: the draft is due for validation.
+    void validationDue();
+
+private:
+    template <class T> void writeEqual(T &slot, T value, void (SiteModel::*changed)())
+    {
+        if (slot == value)
+            return;
+        slot = std::move(value);
+        emit(this->*changed)();
+    }
+
+    // Opening.
+    QCoro::Task<> performOpen(QString folder);
+    void setOpeningStep(const QString &step);
+    void abortOpening(const QString &folder);
+    // Throws the cancellation error when a running opening was cancelled.
+    void checkCancelled() const;
+    bool isCancelled() const;
+
+    // Loading.
+    QCoro::Task<> loadSite(QString folder);
+
+    // Reading.
+    struct DataEntry
+    {
+        EntryRef ref;
+        DataFile::Entry entry;
+    };
+    // The entries of a shared data file in the file's order; empty without
+    // an engine, for a file of no data format and for a missing file.
+    QCoro::Task<std::vector<DataEntry>> dataEntries(QString collection, QString file);
+    QString titleOf(const JSONValue &data, const QString &fallback) const;
+    EntryRef makeRef(const QString &collection, const QString &path, const JSONValue &data,
+                     const QString &fallbackTitle) const;
+
+    // Starts work that nobody awaits; its errors become errorMessage.
+    void launch(QCoro::Task<> task);
+
+    SiteMode m_mode = SiteMode::Folder;
+    std::optional<QString> m_root;
+    std::optional<QString> m_workRoot;
+    std::optional<QString> m_workCopyLocation;
+    bool m_pendingWorkCopy = false;
+    std::optional<QString> m_backupRoot;
+    QSet<QString> m_backedUp;
+    std::shared_ptr<const Schemas> m_schemas;
+    Sources m_sources;
+    std::shared_ptr<const EntryLists> m_entries;
+    std::optional<SidebarItem> m_sidebarSelection;
+    std::optional<QString> m_selectedEntry;
+    QString m_loadedText;
+    JSONValue::Object m_loadedData;
+    QString m_loadedBody;
+    JSONValue::Object m_draft;
+    QString m_body;
+    PathLists m_backlinks;
+    std::shared_ptr<const SiteRoutes> m_routes;
+    PathLists m_collectionRouteFiles;
+    std::set<QString> m_guessedURLCollections;
+    std::optional<std::vector<BuiltSite::Page>> m_builtPages;
+    std::optional<QDateTime> m_builtAt;
+    bool m_isBuildingStructure = false;
+    std::optional<IndexPath> m_selectedNode;
+    std::optional<IndexPath> m_pendingNode;
+    std::vector<MenuRef> m_menus;
+    ProjectConfig m_projectConfig;
+    QString m_status;
+    std::optional<QString> m_errorMessage;
+    QSet<QString> m_ownWrites;
+    std::optional<OpeningInfo> m_opening;
+    std::optional<std::stop_source> m_openTask; // plain
+    QSet<QString> m_unpublished;
+    std::optional<QString> m_siteCommand;
+    std::optional<ProjectFiles::Folder> m_projectTree;
+    std::optional<QString> m_selectedFile;
+    QString m_fileText;
+    QString m_loadedFileText;
+    bool m_fileIsBinary = false;
+    std::shared_ptr<ScriptEngine> m_engine;
+    QString m_engineFailure; // why the script engine did not start
+    QTimer *m_validationTimer = nullptr;
+    bool m_entryLoadingVisible = false;
+    int m_activeLoads = 0;        // plain
+    QTimer *m_loadingTimer = nullptr; // plain
+    // Reads entry files for the lists, with a cache across openings.
+    std::unique_ptr<EntryReader> m_reader;
+};
+
+} // namespace Ravelsund

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "Model/SiteModel.h"
+#include "Support/AwaitTask.h"
+#include "Support/FixtureSites.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace Ravelsund::Testing {
+
+// A copy of a fixture site with its committed schemas, in a folder named
+// after the site, and a fresh model to open it with.
+class SiteFixture : public ::testing::Test
+{
+protected:
+    QString copySite(const QString &name, bool withSchemas = true)
+    {
+        const QString target = QDir(m_folder.path()).filePath(name);
+        QDir().mkpath(target);
+        QString reason;
+        if (!copyFixtureSite(name, target, false, &reason))
+            ADD_FAILURE() << reason.toStdString();
+        if (withSchemas) {
+            const QDir schemas(fixtureSitePath(name) + "/.astro/collections");
+            QDir().mkpath(target + "/.astro/collections");
+            for (const QString &file : schemas.entryList(QDir::Files))
+                QFile::copy(schemas.filePath(file), target + "/.astro/collections/" + file);
+        }
+        return target;
+    }
+
+    std::shared_ptr<SiteModel> makeModel() { return std::make_shared<SiteModel>(); }
+
+    void openSite(SiteModel &model, const QString &folder)
+    {
+        awaitTask(model.open(folder));
+        ASSERT_FALSE(model.errorMessage()) << model.errorMessage()->toStdString();
+        ASSERT_EQ(model.root(), folder);
+    }
+
+    // The titles of a collection's list, in order.
+    static QStringList titles(const SiteModel &model, const QString &collection)
+    {
+        QStringList result;
+        const auto list = model.entries().find(collection);
+        if (list != model.entries().end()) {
+            for (const EntryRef &entry : list->second)
+                result << entry.title;
+        }
+        return result;
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_folder.isValid());
+        QSettings().clear();
+    }
+
+    QTemporaryDir m_folder;
+};
+
+} // namespace Ravelsund::Testing

@@ -1,0 +1,213 @@
+#include "Model/SiteModel.h"
+#include "SiteFixture.h"
+
+#include <QSignalSpy>
+
+using namespace Ravelsund;
+using Testing::awaitTask;
+
+namespace {
+
+class SiteModelEntries : public Testing::SiteFixture
+{};
+
+const EntryRef *findEntry(const SiteModel &model, const QString &collection, const QString &path)
+{
+    const auto list = model.entries().find(collection);
+    if (list == model.entries().end())
+        return nullptr;
+    for (const EntryRef &entry : list->second) {
+        if (entry.relativePath == path)
+            return &entry;
+    }
+    return nullptr;
+}
+
+TEST_F(SiteModelEntries, ListsEveryKindOfCollection)
+{
+    const QString site = copySite("verein");
+    auto model = makeModel();
+    openSite(*model, site);
+
+    // Natural order by title; untitled entries by file name ("index" for a
+    // folder entry); a "#" in a file name is part of the name.
+    EXPECT_EQ(titles(*model, "news"),
+              (QStringList{"C# für Einsteiger", "Eintrag 1", "eintrag 2", "Eintrag 10", "index"}));
+    const EntryRef *tips = findEntry(*model, "news", "src/content/news/c#-tipps.md");
+    ASSERT_TRUE(tips);
+    EXPECT_EQ(tips->slug, "c-sharp");
+    EXPECT_EQ(findEntry(*model, "news", "src/content/news/eintrag-2.md")->slug, std::nullopt); // a number
+    EXPECT_EQ(findEntry(*model, "news", "src/content/news/eintrag-1.md")->slug, ""); // empty text
+    EXPECT_TRUE(findEntry(*model, "news", "src/content/news/reise/index.md"));
+
+    // A data file's entries in the file's order, titled by the data or the id.
+    const std::vector<EntryRef> &team = model->entries().at("team");
+    ASSERT_EQ(team.size(), 3u);
+    EXPECT_EQ(team[0].relativePath, "src/data/team.json#zora");
+    EXPECT_EQ(team[2].relativePath, "src/data/team.json#mia#2");
+    EXPECT_EQ(titles(*model, "team"), (QStringList{"Zora Quast", "Anton Beck", "Mia Sand"}));
+    EXPECT_FALSE(team[0].slug);
+
+    // One YAML and one TOML file per entry.
+    EXPECT_EQ(titles(*model, "orte"), (QStringList{"Bootshaus", "Rathaus"}));
+
+    // The menu tree's data file gives one menu per entry.
+    ASSERT_EQ(model->menus().size(), 1u);
+    EXPECT_EQ(model->menus()[0], (MenuRef{"src/data/menus.json#main", "menus", "Hauptmenü"}));
+
+    // Nothing counts as changed in a plain folder.
+    for (const auto &[collection, list] : model->entries()) {
+        for (const EntryRef &entry : list)
+            EXPECT_FALSE(entry.changed) << entry.relativePath.toStdString();
+    }
+
+    // The route map knows the entries, and back-links lead to the linking entry.
+    ASSERT_TRUE(model->routes());
+    const auto linking = model->backlinks().find("/news/eintrag-10");
+    ASSERT_NE(linking, model->backlinks().end());
+    EXPECT_EQ(linking->second, QStringList{"src/content/news/eintrag-2.md"});
+    EXPECT_EQ(model->collectionRouteFiles().at("news"), QStringList{"src/pages/news/[...slug].astro"});
+}
+
+TEST_F(SiteModelEntries, ReloadingUnchangedEntriesAnnouncesNothing)
+{
+    const QString site = copySite("verein");
+    auto model = makeModel();
+    openSite(*model, site);
+    const auto before = model->sharedEntries();
+    QSignalSpy entriesChanged(model.get(), &SiteModel::entriesChanged);
+    awaitTask(model->reloadEntries());
+    EXPECT_EQ(entriesChanged.count(), 0);
+    EXPECT_EQ(model->sharedEntries(), before); // the same shared list, not a copy
+
+    // A changed file is read again although its size stays.
+    QFile file(site + "/src/content/news/eintrag-1.md");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("---\ntitle: Eintrag 7\nslug: \"\"\n---\n\nEins.\n");
+    file.close();
+    awaitTask(model->reloadEntries());
+    EXPECT_EQ(entriesChanged.count(), 1);
+    EXPECT_TRUE(titles(*model, "news").contains("Eintrag 7"));
+}
+
+TEST_F(SiteModelEntries, OneUnreadableEntryStopsTheReloadAndKeepsTheLists)
+{
+    const QString site = copySite("verein");
+    auto model = makeModel();
+    openSite(*model, site);
+    const auto before = model->entries();
+
+    QFile broken(site + "/src/content/news/kaputt.md");
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("---\ntitle: [nicht geschlossen\n---\n");
+    broken.close();
+    EXPECT_ANY_THROW(awaitTask(model->reloadEntries()));
+    EXPECT_EQ(model->entries(), before);
+
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("---\ntitle: \xff\n---\n");
+    broken.close();
+    EXPECT_ANY_THROW(awaitTask(model->reloadEntries()));
+    EXPECT_EQ(model->entries(), before);
+}
+
+TEST_F(SiteModelEntries, NothingOutsideTheSiteIsListed)
+{
+    QTemporaryDir outside;
+    QDir().mkpath(outside.path() + "/news");
+    QFile secret(outside.path() + "/news/geheim.md");
+    ASSERT_TRUE(secret.open(QIODevice::WriteOnly));
+    secret.write("---\ntitle: Geheim\n---\n");
+    secret.close();
+    QFile data(outside.path() + "/team.json");
+    ASSERT_TRUE(data.open(QIODevice::WriteOnly));
+    data.write(R"([{"id": "x", "name": "Draußen"}])");
+    data.close();
+
+    const QString site = copySite("verein");
+    // The news folder and the team's data file are links that lead out.
+    QDir(site + "/src/content/news").removeRecursively();
+    ASSERT_TRUE(QFile::link(outside.path() + "/news", site + "/src/content/news"));
+    QFile::remove(site + "/src/data/team.json");
+    ASSERT_TRUE(QFile::link(outside.path() + "/team.json", site + "/src/data/team.json"));
+
+    auto model = makeModel();
+    openSite(*model, site);
+    EXPECT_TRUE(titles(*model, "news").isEmpty());
+    EXPECT_TRUE(titles(*model, "team").isEmpty());
+    ASSERT_TRUE(model->outsideReason("news"));
+    EXPECT_TRUE(model->outsideReason("news")->contains("src/content/news"));
+    EXPECT_TRUE(model->outsideReason("team")->contains("außerhalb"));
+    EXPECT_FALSE(model->outsideReason("orte"));
+}
+
+TEST(SiteModelPaths, SplitsAtTheHashAfterADataFileOnly)
+{
+    struct Case
+    {
+        QString path;
+        QString file;
+        std::optional<QString> id;
+    } cases[] = {
+        {"src/data/menus.json#main", "src/data/menus.json", "main"},
+        {"x.yaml#a#b", "x.yaml", "a#b"},
+        {"blog/c#-tipps.md", "blog/c#-tipps.md", std::nullopt},
+        {"blog/c#x.json#eins", "blog/c#x.json", "eins"},
+        {"Notes.JSON", "Notes.JSON", std::nullopt},
+    };
+    for (const Case &c : cases) {
+        const SiteModel::EntryPath split = SiteModel::splitEntryPath(c.path);
+        EXPECT_EQ(split.file, c.file) << c.path.toStdString();
+        EXPECT_EQ(split.id, c.id) << c.path.toStdString();
+    }
+}
+
+class SiteModelReading : public Testing::SiteFixture
+{};
+
+TEST_F(SiteModelReading, FilesIdentifiersAndFolders)
+{
+    auto model = makeModel();
+    model->setRoot("/site");
+    model->setSources({{"blog", CollectionSource("src/content/blog", std::nullopt, false)},
+                       {"team", CollectionSource(CollectionSource::Loader::file("data/team.json"))}});
+    const auto ref = [](QString collection, QString path, std::optional<QString> slug = std::nullopt) {
+        return EntryRef{collection, path, QFileInfo(path).baseName(), slug, false};
+    };
+    model->setEntries({{"blog",
+                        {ref("blog", "src/content/blog/a/b/c/x.md"), ref("blog", "src/content/blog/a/y.md"),
+                         ref("blog", "src/content/blog/Kapitel 10/z.md"), ref("blog", "src/content/blog/Kapitel 2/z.md"),
+                         ref("blog", "src/content/blog/my-post/index.md", "eigen")}},
+                       {"team", {ref("team", "data/team.json#a#b")}}});
+
+    EXPECT_EQ(model->fileURL("data/team.json#a#b"), "/site/data/team.json");
+    EXPECT_EQ(model->fileURL("src/content/blog/c#-tipps.md"), "/site/src/content/blog/c#-tipps.md");
+    EXPECT_EQ(model->astroID(ref("team", "data/team.json#a#b")), "a#b");
+    EXPECT_EQ(model->astroID(ref("blog", "src/content/blog/my-post/index.md")), "my-post");
+    EXPECT_EQ(model->astroID(ref("blog", "src/content/blog/my-post/index.md", "eigen")), "eigen");
+    EXPECT_EQ(model->astroID(ref("blog", "anderswo/x.md")), std::nullopt);
+    EXPECT_EQ(model->pathInCollection(ref("blog", "src/content/blog/my-post/index.md")), "my-post/index.md");
+
+    EXPECT_EQ(model->folders("blog"), (QStringList{"a", "a/b", "a/b/c", "Kapitel 2", "Kapitel 10"}));
+    const EntryFolder tree = model->tree("blog");
+    EXPECT_EQ(tree.count(), 5);
+    ASSERT_EQ(tree.folders.size(), 3u);
+    EXPECT_EQ(tree.folders[0].path, "a");
+    EXPECT_EQ(tree.folders[0].entries.size(), 1u); // y
+    EXPECT_EQ(tree.folders[0].folders[0].folders[0].path, "a/b/c");
+    EXPECT_EQ(tree.folders[1].path, "Kapitel 2");
+    ASSERT_EQ(tree.entries.size(), 1u); // an index entry counts one level higher
+    EXPECT_EQ(tree.entries[0].relativePath, "src/content/blog/my-post/index.md");
+    // A collection without a glob source keeps everything at the top.
+    EXPECT_TRUE(model->folders("team").isEmpty());
+    EXPECT_EQ(model->tree("team").entries.size(), 1u);
+
+    const std::pair<const char *, bool> documents[] = {
+        {"Notes.JSON", true}, {"post.mdoc", false}, {"readme.txt", false}, {"x.yaml#a", false}};
+    for (const auto &[path, expected] : documents) {
+        model->setSelectedEntry(QString::fromUtf8(path));
+        EXPECT_EQ(model->isDocumentEntry(), expected) << path;
+    }
+}
+
+} // namespace

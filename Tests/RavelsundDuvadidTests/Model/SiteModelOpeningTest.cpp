@@ -1,0 +1,165 @@
+#include "EntryDocuments/ScriptError.h"
+#include "Model/SiteModel.h"
+#include "SiteFixture.h"
+
+#include <QSignalSpy>
+
+using namespace Ravelsund;
+using Testing::awaitTask;
+
+namespace {
+
+class SiteModelOpening : public Testing::SiteFixture
+{};
+
+TEST_F(SiteModelOpening, OpensAPlainFolderAndRemembersIt)
+{
+    const QString site = copySite("verein");
+    auto model = makeModel();
+    openSite(*model, site);
+
+    EXPECT_EQ(model->mode(), SiteMode::Folder);
+    EXPECT_EQ(model->status(), "verein: 4 Collections");
+    QStringList names;
+    for (const CollectionSchema &schema : model->schemas())
+        names << schema.name;
+    EXPECT_EQ(names, (QStringList{"menus", "news", "orte", "team"}));
+    EXPECT_EQ(model->sidebarSelection(), SidebarItem::collection("menus"));
+    EXPECT_FALSE(model->opening());
+    // A plain folder has no trash list.
+    EXPECT_EQ(model->entries().count(SiteModel::trashCollection()), 0u);
+
+    QSettings settings;
+    EXPECT_EQ(settings.value("lastSite").toString(), site);
+    EXPECT_EQ(settings.value("recentSites").toString(), site);
+    ASSERT_TRUE(model->backupRoot());
+    EXPECT_TRUE(model->backupRoot()->contains("/RavelsundDuvadid/Sicherungen/verein-"));
+    EXPECT_TRUE(model->workCopyLocation()->endsWith("/RavelsundDuvadid/" + QFileInfo(*model->workCopyLocation()).fileName()));
+}
+
+TEST_F(SiteModelOpening, EveryOpeningGetsItsOwnBackupFolder)
+{
+    const QString site = copySite("verein");
+    auto model = makeModel();
+    QStringList roots;
+    for (int i = 0; i < 3; ++i) {
+        openSite(*model, site);
+        roots << *model->backupRoot();
+        EXPECT_TRUE(QFileInfo(roots.last()).isDir());
+    }
+    EXPECT_EQ(QSet<QString>(roots.begin(), roots.end()).size(), 3) << roots.join(", ").toStdString();
+}
+
+TEST_F(SiteModelOpening, RefusesFoldersThatCannotBeOpened)
+{
+    const QString empty = QDir(m_folder.path()).filePath("leer");
+    QDir().mkpath(empty);
+    const QString unsynced = copySite("verein", false);
+
+    const QString previous = copySite("blog");
+    auto model = makeModel();
+    openSite(*model, previous);
+
+    struct Case
+    {
+        QString folder;
+        QString message;
+    } cases[] = {
+        {empty, "Website lässt sich nicht öffnen: Im Ordner gibt es keine package.json – das ist keine Astro-Website."},
+        {unsynced, "Website lässt sich nicht öffnen: Die Schemas (.astro/collections) fehlen, und die Abhängigkeiten "
+                   "sind nicht installiert. Im Terminal im Ordner der Website `npm install` und `npx astro sync` "
+                   "ausführen, dann erneut öffnen."},
+    };
+    for (const Case &c : cases) {
+        model->setErrorMessage(std::nullopt);
+        awaitTask(model->open(c.folder));
+        EXPECT_EQ(model->errorMessage(), c.message);
+        // The site that was open stays open.
+        EXPECT_EQ(model->root(), previous);
+        EXPECT_FALSE(model->opening());
+    }
+}
+
+TEST_F(SiteModelOpening, WithoutTheScriptNothingIsOpenedOrRemembered)
+{
+    const QString site = copySite("verein");
+    auto model = std::make_shared<SiteModel>([]() -> std::shared_ptr<ScriptEngine> {
+        throw ScriptError("ravelsund.js fehlt im Bundle");
+    });
+    EXPECT_EQ(model->errorMessage(), "JS-Kern lädt nicht: ravelsund.js fehlt im Bundle");
+    EXPECT_EQ(model->engine(), nullptr);
+    model->setErrorMessage(std::nullopt);
+
+    awaitTask(model->open(site));
+    EXPECT_EQ(model->errorMessage(), "JS-Kern lädt nicht: ravelsund.js fehlt im Bundle");
+    EXPECT_FALSE(model->root());
+    EXPECT_FALSE(QSettings().contains("lastSite"));
+    EXPECT_FALSE(QSettings().contains("recentSites"));
+}
+
+TEST_F(SiteModelOpening, ASecondOpenWhileOneRunsIsIgnored)
+{
+    const QString first = copySite("verein");
+    const QString second = copySite("blog");
+    auto model = makeModel();
+    auto running = model->open(first);
+    awaitTask(model->open(second));
+    awaitTask(std::move(running));
+    EXPECT_EQ(model->root(), first);
+}
+
+TEST_F(SiteModelOpening, CancellingKeepsTheEarlierSiteOrClearsTheSameOne)
+{
+    const QString earlier = copySite("blog");
+    const QString other = copySite("verein");
+    auto model = makeModel();
+    openSite(*model, earlier);
+    const auto entriesBefore = model->entries();
+
+    // Cancelled while the schemas of the other site are read.
+    auto opening = model->open(other);
+    model->cancelOpening();
+    EXPECT_EQ(model->opening()->step, "Breche ab …");
+    awaitTask(std::move(opening));
+    EXPECT_EQ(model->root(), earlier);
+    EXPECT_EQ(model->entries(), entriesBefore);
+    EXPECT_EQ(model->status(), "Öffnen abgebrochen.");
+    EXPECT_FALSE(model->opening());
+
+    // Cancelled while the entries of the site that is open are read again.
+    model->setSelectedEntry("src/content/blog/hallo-welt.md");
+    QObject::connect(model.get(), &SiteModel::openingChanged, model.get(), [&] {
+        if (model->opening() && model->opening()->step.startsWith("Lese die Einträge"))
+            model->cancelOpening();
+    });
+    awaitTask(model->open(earlier));
+    EXPECT_FALSE(model->root());
+    EXPECT_TRUE(model->schemas().empty());
+    EXPECT_TRUE(model->entries().empty());
+    EXPECT_FALSE(model->sidebarSelection());
+    EXPECT_FALSE(model->selectedEntry());
+    EXPECT_EQ(model->status(), "Öffnen abgebrochen.");
+}
+
+TEST(SiteModelWorkCopy, NamesTheFolderByTheLowerCasedPathAndMovesAnOlderOne)
+{
+    QTemporaryDir base;
+    const QString a = SiteModel::workCopyFolder("/home/x/Verein", base.path());
+    const QString b = SiteModel::workCopyFolder("/home/x/verein/../Verein", base.path());
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(SiteModel::workCopyFolder("/home/X/VEREIN", base.path()).right(8), a.right(8));
+    EXPECT_TRUE(QFileInfo(a).fileName().startsWith("Verein-"));
+    EXPECT_EQ(QFileInfo(a).fileName().size(), QString("Verein-").size() + 8);
+    EXPECT_FALSE(QFileInfo::exists(a)); // never created
+
+    QDir(base.path()).mkdir("Verein");
+    EXPECT_EQ(SiteModel::workCopyFolder("/home/x/Verein", base.path()), a);
+    EXPECT_TRUE(QFileInfo(a).isDir());
+    EXPECT_FALSE(QFileInfo::exists(base.path() + "/Verein"));
+
+    QDir(base.path()).mkdir("Klone");
+    SiteModel::workCopyFolder("/home/x/Klone", base.path());
+    EXPECT_TRUE(QFileInfo(base.path() + "/Klone").isDir());
+}
+
+} // namespace

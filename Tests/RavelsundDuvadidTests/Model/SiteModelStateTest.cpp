@@ -1,0 +1,166 @@
+#include "Model/SiteModel.h"
+#include "SiteFixture.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace Ravelsund;
+using Testing::awaitTask;
+
+namespace {
+
+class SiteModelState : public Testing::SiteFixture
+{};
+
+TEST_F(SiteModelState, AnnouncesByEachPropertysRule)
+{
+    auto model = makeModel();
+    QSignalSpy status(model.get(), &SiteModel::statusChanged);
+    model->setStatus("Fertig");
+    model->setStatus("Fertig");
+    EXPECT_EQ(status.count(), 1);
+
+    QSignalSpy schemas(model.get(), &SiteModel::schemasChanged);
+    model->setSchemas({});
+    model->setSchemas({});
+    EXPECT_EQ(schemas.count(), 2);
+
+    // The step of the opening changes in place and is always announced.
+    model->setOpening(OpeningInfo{"verein", "Prüfe die Website …"});
+    QSignalSpy opening(model.get(), &SiteModel::openingChanged);
+    model->setOpening(OpeningInfo{"verein", "Prüfe die Website …"});
+    EXPECT_EQ(opening.count(), 0);
+    model->cancelOpening();
+    model->cancelOpening();
+    EXPECT_EQ(opening.count(), 2);
+}
+
+TEST_F(SiteModelState, AnotherSidebarItemClearsTheSelection)
+{
+    auto model = makeModel();
+    model->setSidebarSelection(SidebarItem::collection("news"));
+    model->setSelectedEntry("src/content/news/a.md");
+    model->setSelectedFile("package.json");
+    QSignalSpy entry(model.get(), &SiteModel::selectedEntryChanged);
+
+    model->setSidebarSelection(SidebarItem::collection("news"));
+    EXPECT_EQ(model->selectedEntry(), "src/content/news/a.md");
+    EXPECT_EQ(model->selectedFile(), "package.json");
+
+    model->setSidebarSelection(SidebarItem::inFolder("news", "2024"));
+    EXPECT_FALSE(model->selectedEntry());
+    EXPECT_FALSE(model->selectedFile());
+    EXPECT_EQ(entry.count(), 1);
+
+    model->setSidebarSelection(std::nullopt);
+    EXPECT_EQ(entry.count(), 1); // already none: no announcement
+}
+
+TEST_F(SiteModelState, TellsWhetherTheTrashIsSelected)
+{
+    auto model = makeModel();
+    const std::pair<std::optional<SidebarItem>, bool> cases[] = {
+        {SidebarItem::trash(), true},
+        {SidebarItem::collection("__papierkorb"), true},
+        {SidebarItem::inFolder("__papierkorb", "a"), true},
+        {SidebarItem::project("__papierkorb"), false},
+        {SidebarItem::collection("news"), false},
+        {std::nullopt, false},
+    };
+    for (const auto &[item, expected] : cases) {
+        model->setSidebarSelection(item);
+        EXPECT_EQ(model->isTrash(), expected);
+    }
+}
+
+TEST_F(SiteModelState, FindsACommandRunningForTheSameSiteInAnyWindow)
+{
+    auto first = makeModel();
+    auto second = makeModel();
+    const QString site = m_folder.path();
+    first->setRoot(site);
+    second->setRoot(site + "/./");
+    EXPECT_FALSE(first->commandRunningForSite());
+    second->setSiteCommand("npx --no-install astro build");
+    EXPECT_EQ(first->commandRunningForSite(), "npx --no-install astro build");
+    second->setRoot(site + "/anderswo");
+    EXPECT_FALSE(first->commandRunningForSite());
+}
+
+class SiteModelSelection : public Testing::SiteFixture
+{
+};
+
+TEST_F(SiteModelSelection, LoadsEachReadingOfAnEntry)
+{
+    const QString site = copySite("verein");
+    auto model = makeModel();
+    openSite(*model, site);
+
+    struct Case
+    {
+        QString id;
+        JSONValue::Object data;
+        QString body;
+    } cases[] = {
+        {"src/content/news/eintrag-10.md",
+         {{"title", JSONValue("Eintrag 10")}, {"date", JSONValue("2024-01-10")}},
+         "\nZehn.\n"},
+        {"src/data/team.json#mia#2", {{"id", JSONValue("mia#2")}, {"name", JSONValue("Mia Sand")}, {"rolle", JSONValue("Kasse")}}, ""},
+        {"src/content/orte/bootshaus.toml", {{"name", JSONValue("Bootshaus")}, {"plz", JSONValue("54321")}}, ""},
+        {"src/content/news/c#-tipps.md",
+         {{"title", JSONValue("C# für Einsteiger")}, {"slug", JSONValue("c-sharp")}},
+         "\nTipps.\n"},
+    };
+    for (const Case &c : cases) {
+        model->setPendingNode(SiteModel::IndexPath{0});
+        model->setSelectedEntry(c.id);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return model->draft() == c.data; }, 10000))
+            << c.id.toStdString() << ": " << JSONValue(model->draft()).toJson().toStdString();
+        EXPECT_EQ(model->loadedData(), c.data) << c.id.toStdString();
+        EXPECT_EQ(model->body(), c.body) << c.id.toStdString();
+        EXPECT_EQ(model->loadedBody(), c.body);
+        EXPECT_TRUE(model->loadedText().size() > 0);
+        EXPECT_EQ(model->selectedNode(), SiteModel::IndexPath{0});
+        EXPECT_FALSE(model->pendingNode());
+        EXPECT_FALSE(model->errorMessage()) << model->errorMessage()->toStdString();
+    }
+}
+
+TEST_F(SiteModelSelection, AMissingDataEntryIsReportedAndTheEditorKeepsItsContent)
+{
+    const QString site = copySite("verein");
+    auto model = makeModel();
+    openSite(*model, site);
+    model->setSelectedEntry("src/data/team.json#zora");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->draft().empty(); }, 10000));
+    const JSONValue::Object before = model->draft();
+
+    model->setSelectedEntry("src/data/team.json#niemand");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->errorMessage().has_value(); }, 10000));
+    EXPECT_EQ(model->errorMessage(),
+              "src/data/team.json#niemand: Eintrag „niemand“ steht nicht mehr in der Datei");
+    EXPECT_EQ(model->draft(), before);
+    EXPECT_FALSE(model->entryLoadingVisible());
+}
+
+TEST_F(SiteModelSelection, ALoadForAnEntryNoLongerSelectedIsDropped)
+{
+    const QString site = copySite("verein");
+    auto model = makeModel();
+    openSite(*model, site);
+    model->setSelectedEntry("src/content/news/eintrag-10.md");
+    model->setSelectedEntry("src/content/orte/rathaus.yaml");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->draft().empty(); }, 10000));
+    // Give the first load every chance to land late.
+    QTest::qWait(200);
+    EXPECT_EQ(model->draft().at("name"), JSONValue("Rathaus"));
+    EXPECT_TRUE(model->body().isEmpty());
+
+    // Clearing the selection keeps what the editor shows.
+    model->setSelectedEntry(std::nullopt);
+    QTest::qWait(50);
+    EXPECT_EQ(model->draft().at("name"), JSONValue("Rathaus"));
+}
+
+} // namespace
