@@ -59,6 +59,9 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_folder.isValid());
+        // Settings of this test alone: test programs run side by side.
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_folder.filePath("settings"));
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_folder.filePath("settings"));
         QSettings().clear();
     }
 
