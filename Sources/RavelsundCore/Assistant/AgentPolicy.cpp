@@ -1,0 +1,366 @@
+#include "Assistant/AgentPolicy.h"
+
+#include "Assistant/ClaudeCode.h"
+#include "ProjectModel/PathText.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace Ravelsund {
+
+namespace {
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("AgentPolicy", text);
+}
+
+QString normalisedFolder(const QString &path)
+{
+    const QString resolved = QFileInfo(path).canonicalFilePath();
+    return resolved.isEmpty() ? QDir::cleanPath(QFileInfo(path).absoluteFilePath()) : resolved;
+}
+
+QString trimmedBlanks(const QString &text)
+{
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && (text[start] == u' ' || text[start] == u'\t'))
+        ++start;
+    while (end > start && (text[end - 1] == u' ' || text[end - 1] == u'\t'))
+        --end;
+    return text.mid(start, end - start);
+}
+
+QStringList words(const QString &command)
+{
+    return command.split(u' ', Qt::SkipEmptyParts);
+}
+
+bool isInside(const QString &location, const QString &folder)
+{
+    if (location == folder)
+        return true;
+    return location.startsWith(folder.endsWith(u'/') ? folder : folder + u'/');
+}
+
+QString parentFolder(const QString &path)
+{
+    const qsizetype slash = path.lastIndexOf(u'/');
+    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
+}
+
+// What a path argument of a command is used for.
+enum class Role {
+    readable, // read only: inside the site or a further readable folder (ls, sources of cp)
+    inside,   // read inside the site (git status/diff/log)
+    written,  // may be changed: inside the site, never in .git
+};
+
+struct Argument
+{
+    QString text;
+    Role role;
+};
+
+// The path arguments of an allowed command with their roles: plain words,
+// values of "--name=value" options, values attached to short options
+// ("-oFILE") and the targets of cp and mv ("-t DIR", "--target-directory",
+// else the last plain word).
+std::vector<Argument> pathArguments(const QStringList &words)
+{
+    const QString program = words.value(0);
+    const bool copies = program == QLatin1String("cp");
+    const bool moves = copies || program == QLatin1String("mv");
+    Role plain = Role::written;
+    if (program == QLatin1String("ls"))
+        plain = Role::readable;
+    else if (program == QLatin1String("git"))
+        plain = Role::inside;
+    else if (copies)
+        plain = Role::readable;
+
+    std::vector<Argument> arguments;
+    std::vector<qsizetype> positional; // indexes into arguments
+    bool targetGiven = false;
+    bool optionsEnded = false;
+    // git: the subcommand itself is no path.
+    const qsizetype first = program == QLatin1String("git") || program == QLatin1String("npm")
+                                    || program == QLatin1String("npx")
+                                ? 2
+                                : 1;
+    for (qsizetype i = first; i < words.size(); ++i) {
+        const QString &word = words[i];
+        if (!optionsEnded && word == QLatin1String("--")) {
+            optionsEnded = true;
+            continue;
+        }
+        if (!optionsEnded && word.startsWith(QLatin1String("--"))) {
+            const qsizetype equals = word.indexOf(u'=');
+            const QString name = equals < 0 ? word : word.left(equals);
+            // Long options may be abbreviated ("--target=DIR").
+            const bool target = moves && name.size() >= 3 && QStringLiteral("--target-directory").startsWith(name);
+            if (equals >= 0) {
+                arguments.push_back({word.mid(equals + 1), target ? Role::written : plain});
+                targetGiven = targetGiven || target;
+            } else if (target && i + 1 < words.size()) {
+                arguments.push_back({words[++i], Role::written});
+                targetGiven = true;
+            }
+            continue;
+        }
+        if (!optionsEnded && word.startsWith(u'-') && word.size() > 1) {
+            // A cluster of short options; in "-rtDIR" or "-rt DIR" the
+            // letter t of cp and mv takes the target folder.
+            const qsizetype t = moves ? word.indexOf(u't', 1) : -1;
+            if (t > 0) {
+                if (t + 1 < word.size())
+                    arguments.push_back({word.mid(t + 1), Role::written});
+                else if (i + 1 < words.size())
+                    arguments.push_back({words[++i], Role::written});
+                targetGiven = true;
+            } else if (word.size() > 2) {
+                arguments.push_back({word.mid(2), plain});
+            }
+            continue;
+        }
+        positional.push_back(qsizetype(arguments.size()));
+        arguments.push_back({word, plain});
+    }
+    // Without an explicit target the last plain word of cp and mv is written.
+    if (moves && !targetGiven && positional.size() >= 2)
+        arguments[size_t(positional.back())].role = Role::written;
+    return arguments;
+}
+
+} // namespace
+
+AgentPolicy::AgentPolicy(const QString &root, ClaudeScope scope, const QStringList &extraReadable, Access access,
+                         std::optional<QByteArray> packageManifest)
+    : m_root(normalisedFolder(root)), m_scope(std::move(scope)), m_access(access),
+      m_packageManifest(std::move(packageManifest))
+{
+    for (const QString &folder : extraReadable)
+        m_extraReadable << normalisedFolder(folder);
+}
+
+const QSet<QChar> &AgentPolicy::forbiddenCharacters()
+{
+    static const QSet<QChar> characters{u';', u'&', u'|', u'<', u'>', u'$', u'`', u'(', u')', u'{', u'}',
+                                        u'\\', u'*', u'?', u'~', u'!', u'#', u'"', u'\'', u'\n', u'\r', u'\t'};
+    return characters;
+}
+
+AgentPolicy::Decision AgentPolicy::decide(const Request &request) const
+{
+    switch (m_access) {
+    case Access::free:
+        return Decision::allow();
+    case Access::strict:
+        return strictDecision(request);
+    case Access::ask: {
+        const Decision strict = strictDecision(request);
+        if (strict.kind == Decision::Kind::reject)
+            return Decision::ask(strict.message);
+        return Decision::allow();
+    }
+    }
+    return Decision::reject(QString());
+}
+
+AgentPolicy::Decision AgentPolicy::strictDecision(const Request &request) const
+{
+    if (request.kind == QLatin1String("edit"))
+        return writeDecision(request.paths);
+    if (request.kind == QLatin1String("read") || request.kind == QLatin1String("search")) {
+        for (const QString &path : request.paths) {
+            const std::optional<QString> location = resolve(path);
+            if (!location || !isReadable(*location))
+                return Decision::reject(tr("Lesen außerhalb der Website ist nicht erlaubt: ") + path);
+            if (isSecret(*location))
+                return Decision::reject(tr("Zugangsdaten sind gesperrt: ") + path);
+        }
+        return Decision::allow();
+    }
+    if (request.kind == QLatin1String("execute")) {
+        if (!m_scope.isSite())
+            return Decision::reject(tr("Befehle sind nur im Modus „ganze Website“ erlaubt."));
+        return commandDecision(request.command.value_or(QString()));
+    }
+    return Decision::reject(tr("„%1“ ist nicht erlaubt.").arg(request.kind));
+}
+
+AgentPolicy::Decision AgentPolicy::writeDecision(const QStringList &paths) const
+{
+    if (paths.isEmpty())
+        return Decision::reject(tr("Kein Pfad angegeben."));
+    QString area = m_root;
+    if (!m_scope.isSite()) {
+        const QString folder = m_scope.trimmedFolder();
+        if (folder.isEmpty())
+            return Decision::reject(tr("Collection ohne Ordner."));
+        area = QDir::cleanPath(m_root + u'/' + folder);
+    }
+    for (const QString &path : paths) {
+        const std::optional<QString> location = resolve(path);
+        if (!location || !isInside(*location, area))
+            return Decision::reject(tr("Schreiben nur im erlaubten Bereich: ") + path);
+        if (isSecret(*location) || isInsideGit(*location))
+            return Decision::reject(tr("Gesperrt (Zugangsdaten oder .git): ") + path);
+    }
+    return Decision::allow();
+}
+
+AgentPolicy::Decision AgentPolicy::commandDecision(const QString &command) const
+{
+    const QString trimmed = trimmedBlanks(command);
+    if (trimmed.isEmpty())
+        return Decision::reject(tr("Leerer Befehl."));
+    for (const QChar c : trimmed) {
+        if (forbiddenCharacters().contains(c))
+            return Decision::reject(tr("Verkettete oder zusammengesetzte Befehle sind nicht erlaubt."));
+    }
+    if (!matchesAllowlist(trimmed))
+        return Decision::reject(tr("Der Befehl steht nicht auf der Liste der erlaubten Befehle."));
+
+    const QStringList list = words(trimmed);
+    const QString program = list.value(0);
+    const QString sub = list.value(1);
+    if (program == QLatin1String("npm") && sub == QLatin1String("install") && list.size() > 2)
+        return Decision::reject(tr("Weitere Pakete werden nur nach Rückfrage installiert."));
+    if (program == QLatin1String("npx")) {
+        // npx would download a tool the site has not installed and run it.
+        const QString tool = m_root + QStringLiteral("/node_modules/.bin/") + sub;
+        const std::optional<QString> location = resolve(tool);
+        if (!location || !QFileInfo::exists(*location) || !isInside(*location, m_root))
+            return Decision::reject(tr("„%1“ ist in dieser Website nicht installiert.").arg(sub));
+    }
+    if (program == QLatin1String("npm") && sub == QLatin1String("run") && manifestChanged())
+        return Decision::reject(tr("package.json wurde in diesem Gespräch geändert; Skripte laufen nur nach Rückfrage."));
+
+    for (const Argument &argument : pathArguments(list)) {
+        if (argument.text.isEmpty())
+            continue;
+        const std::optional<QString> location = resolve(argument.text);
+        const bool allowed = location
+                             && (argument.role == Role::readable ? isReadable(*location)
+                                                                 : isInside(*location, m_root));
+        if (!allowed)
+            return Decision::reject(tr("Pfad außerhalb der Website: ") + argument.text);
+        if (isSecret(*location) || (argument.role == Role::written && isInsideGit(*location)))
+            return Decision::reject(tr("Gesperrt (Zugangsdaten oder .git): ") + argument.text);
+    }
+    return Decision::allow();
+}
+
+bool AgentPolicy::matchesAllowlist(const QString &command)
+{
+    const QString normalised = words(command).join(u' ');
+    for (const QString &pattern : ClaudeCode::allowedCommands()) {
+        if (pattern.endsWith(QLatin1String(" *"))) {
+            const QString prefix = pattern.left(pattern.size() - 1);
+            if (normalised.startsWith(prefix) && normalised.size() > prefix.size())
+                return true;
+        } else if (normalised == pattern) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::optional<QString> AgentPolicy::rememberKey(const Request &request)
+{
+    if (request.kind == QLatin1String("execute")) {
+        const QString trimmed = trimmedBlanks(request.command.value_or(QString()));
+        if (trimmed.isEmpty())
+            return std::nullopt;
+        for (const QChar c : trimmed) {
+            if (forbiddenCharacters().contains(c))
+                return std::nullopt;
+        }
+        return QStringLiteral("execute:") + words(trimmed).mid(0, 2).join(u' ');
+    }
+    static const QStringList pathKinds{QStringLiteral("edit"), QStringLiteral("read"), QStringLiteral("search"),
+                                       QStringLiteral("delete"), QStringLiteral("move")};
+    if (pathKinds.contains(request.kind)) {
+        if (request.paths.isEmpty())
+            return std::nullopt;
+        return request.kind + u':' + QDir::cleanPath(parentFolder(request.paths.first()));
+    }
+    return request.kind;
+}
+
+std::optional<QString> AgentPolicy::resolve(const QString &path) const
+{
+    // "~" is the shell's and some tools' home folder: never the site.
+    if (path.isEmpty() || path.startsWith(u'~'))
+        return std::nullopt;
+    QString current = path.startsWith(u'/') ? QStringLiteral("/") : m_root;
+    // Components are followed one by one as the system does: a link is
+    // replaced by its target before a following ".." goes up from there.
+    for (const QString &piece : PathText::pieces(path)) {
+        if (piece == QLatin1String("."))
+            continue;
+        if (piece == QLatin1String("..")) {
+            current = parentFolder(current);
+            continue;
+        }
+        const QString next = current == QLatin1String("/") ? u'/' + piece : current + u'/' + piece;
+        const QFileInfo info(next);
+        if (info.isSymLink()) {
+            const QString target = info.canonicalFilePath();
+            if (target.isEmpty())
+                return std::nullopt; // a dangling link leads who knows where
+            current = target;
+        } else {
+            current = next;
+        }
+    }
+    return current;
+}
+
+bool AgentPolicy::isSecret(const QString &location)
+{
+    const QString name = PathText::lastComponent(location);
+    const QString extension = PathText::pathExtension(name).toLower();
+    if (name == QLatin1String(".env") || name.startsWith(QLatin1String(".env.")))
+        return true;
+    if (extension == QLatin1String("pem") || extension == QLatin1String("key"))
+        return true;
+    if (name == QLatin1String(".npmrc") || name == QLatin1String(".git-credentials")
+        || name.startsWith(QLatin1String("id_")))
+        return true;
+    return name == QLatin1String("config") && PathText::lastComponent(parentFolder(location)) == QLatin1String(".git");
+}
+
+bool AgentPolicy::isReadable(const QString &location) const
+{
+    if (isInside(location, m_root))
+        return true;
+    for (const QString &folder : m_extraReadable) {
+        if (isInside(location, folder))
+            return true;
+    }
+    return false;
+}
+
+bool AgentPolicy::isInsideGit(const QString &location) const
+{
+    const QString prefix = m_root.endsWith(u'/') ? m_root : m_root + u'/';
+    const QString relative = location.startsWith(prefix) ? location.mid(prefix.size()) : location;
+    return PathText::pieces(relative).contains(QStringLiteral(".git"));
+}
+
+bool AgentPolicy::manifestChanged() const
+{
+    QFile file(m_root + QStringLiteral("/package.json"));
+    if (!file.exists())
+        return m_packageManifest.has_value();
+    if (!file.open(QIODevice::ReadOnly))
+        return true;
+    return !m_packageManifest || file.readAll() != *m_packageManifest;
+}
+
+} // namespace Ravelsund

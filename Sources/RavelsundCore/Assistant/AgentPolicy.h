@@ -1,0 +1,92 @@
+#pragma once
+
+#include "Assistant/AgentAccess.h"
+#include "Assistant/ClaudeScope.h"
+
+#include <QByteArray>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace Ravelsund {
+
+// Judges what an agent asks to do (read, search, edit, run) against the site
+// folder, the task's scope and the access mode the user chose: allow, refuse
+// with a German reason, or put the question to the user.
+class AgentPolicy
+{
+public:
+    using Access = AgentAccess;
+
+    struct Request
+    {
+        QString kind; // "read", "search", "edit", "execute", "delete", "move", …
+        std::optional<QString> command;
+        QStringList paths; // absolute or relative to the site
+
+        friend bool operator==(const Request &, const Request &) = default;
+    };
+
+    struct Decision
+    {
+        enum class Kind { reject, ask, allow };
+
+        static Decision reject(QString message) { return {Kind::reject, std::move(message)}; }
+        static Decision ask(QString message) { return {Kind::ask, std::move(message)}; }
+        static Decision allow() { return {Kind::allow, QString()}; }
+
+        bool isAllowed() const { return kind == Kind::allow; }
+
+        Kind kind = Kind::allow;
+        QString message;
+
+        friend bool operator==(const Decision &, const Decision &) = default;
+    };
+
+    // packageManifest: the bytes of the site's package.json when the
+    // conversation began, or nothing when it had none. A script run after the
+    // file changed is never allowed without the user.
+    AgentPolicy(const QString &root, ClaudeScope scope, const QStringList &extraReadable, Access access,
+                std::optional<QByteArray> packageManifest = std::nullopt);
+
+    const QString &root() const { return m_root; }
+    const ClaudeScope &scope() const { return m_scope; }
+    const QStringList &extraReadable() const { return m_extraReadable; }
+    Access access() const { return m_access; }
+
+    Decision decide(const Request &request) const;
+
+    // The key under which the user's "always" for a request is remembered for
+    // the rest of the conversation; nothing when it cannot be remembered.
+    static std::optional<QString> rememberKey(const Request &request);
+    // Whether a command matches one of the patterns of allowed commands.
+    static bool matchesAllowlist(const QString &command);
+    // Characters that make a command compound.
+    static const QSet<QChar> &forbiddenCharacters();
+
+    // The real location of a path (absolute or relative to the site): links
+    // resolved as the system would follow them, a missing tail judged by its
+    // nearest existing folder. Nothing for an empty path or one that cannot be
+    // resolved (a dangling link on the way).
+    std::optional<QString> resolve(const QString &path) const;
+
+    // Whether a resolved location is a credentials file.
+    static bool isSecret(const QString &location);
+
+private:
+    Decision strictDecision(const Request &request) const;
+    Decision writeDecision(const QStringList &paths) const;
+    Decision commandDecision(const QString &command) const;
+    bool isReadable(const QString &location) const;
+    bool isInsideGit(const QString &location) const;
+    bool manifestChanged() const;
+
+    QString m_root;
+    ClaudeScope m_scope;
+    QStringList m_extraReadable;
+    Access m_access;
+    std::optional<QByteArray> m_packageManifest;
+};
+
+} // namespace Ravelsund

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+namespace Ravelsund {
+
+// A permission question put to the user.
+struct AskRequest
+{
+    QString kind;        // the agent's tool kind ("execute", "edit", "read", …)
+    QString detail;      // the command, else the paths, one per line
+    QString reason;      // why the policy asks
+    bool canRemember = false; // whether "always" can be remembered
+
+    friend bool operator==(const AskRequest &, const AskRequest &) = default;
+};
+
+} // namespace Ravelsund

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "Assistant/AssistantContext.h"
+#include "Assistant/ClaudeEvent.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QProcess>
+#include <functional>
+#include <optional>
+
+namespace Ravelsund {
+
+// Runs the Claude Code command-line program once per prompt: the prompt on
+// its standard input, its stream-json output read into events, its session
+// carried on to the next prompt.
+class CLIBackend : public QObject
+{
+    Q_OBJECT
+
+public:
+    using Emit = std::function<void(const ClaudeEvent &)>;
+
+    explicit CLIBackend(QString executable, QObject *parent = nullptr);
+    ~CLIBackend() override;
+
+    // One prompt, one process. Throws AssistantFailure when the program
+    // cannot start or ends with a status other than 0.
+    QCoro::Task<> run(QString prompt, AssistantContext context, Emit report);
+    // Tells a running program to end; the run then fails with its status.
+    void cancel();
+    // As cancel, and the next run starts a new session.
+    void reset();
+
+    const std::optional<QString> &sessionID() const { return m_sessionID; }
+
+private:
+    QString m_executable;
+    std::optional<QString> m_sessionID;
+    QPointer<QProcess> m_process;
+};
+
+} // namespace Ravelsund
