@@ -21,9 +21,10 @@ public:
     QString diagnostics() const override { return errors; }
     void send(const QString &line) override
     {
-        sent.push_back(JSONValue(*ACP::parse(line)));
+        const O message = ACP::parse(line).value_or(O());
+        sent.emplace_back(message);
         if (agent)
-            agent(*ACP::parse(line));
+            agent(message);
     }
     void close() override { running = false; }
     void deliver(const QString &line)
