@@ -130,6 +130,8 @@ QCoro::Task<JSONValue> GitHubDeviceFlow::post(QString path, QMap<QString, QStrin
 
 QCoro::Task<GitHubDeviceFlow::Code> GitHubDeviceFlow::requestCode(std::stop_token stop) const
 {
+    if (m_clientID.isEmpty())
+        throw FlowError::github(tr("Keine OAuth-App eingestellt (Einstellung „github.clientID“)."));
     QMap<QString, QString> fields;
     fields.insert(QStringLiteral("client_id"), m_clientID);
     fields.insert(QStringLiteral("scope"), scopes());

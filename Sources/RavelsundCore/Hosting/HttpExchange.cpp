@@ -1,12 +1,12 @@
 #include "Hosting/HttpExchange.h"
 
 #include "Foundation/CancellationError.h"
+#include "Git/RemoteAddress.h"
 #include "Hosting/HttpTransportError.h"
 #include "Hosting/InsecureTokenAddressError.h"
 
 #include <QCoreApplication>
 #include <QCoroSignal>
-#include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
@@ -36,16 +36,8 @@ QNetworkAccessManager *sharedSession()
 
 bool maySendToken(const QUrl &url)
 {
-    const QString scheme = url.scheme().toLower();
-    if (scheme == QLatin1String("https"))
-        return true;
-    if (scheme != QLatin1String("http"))
-        return false;
-    const QString host = url.host();
-    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
-        return true;
-    QHostAddress address;
-    return address.setAddress(host) && address.isLoopback();
+    const QString address = url.toString(QUrl::FullyEncoded);
+    return RemoteAddress::mayReceiveCredentials(address, address);
 }
 
 QCoro::Task<HttpAnswer> send(QNetworkAccessManager *session, QNetworkRequest request, QByteArray method,
