@@ -45,7 +45,7 @@ void EngineStart(benchmark::State &state)
 {
     for (auto _ : state) {
         ScriptEngine started;
-        benchmark::DoNotOptimize(&started);
+        started.waitUntilReady();
     }
 }
 BENCHMARK(EngineStart)->Unit(benchmark::kMillisecond);

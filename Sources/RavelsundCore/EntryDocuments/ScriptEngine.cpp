@@ -3,6 +3,7 @@
 #include "EntryDocuments/ScriptError.h"
 #include "EntryDocuments/ScriptResult.h"
 #include "Foundation/ActorThread.h"
+#include "Foundation/CancellationError.h"
 #include "Foundation/ResourceBundle.h"
 #include "Foundation/SiteFiles.h"
 #include "ProjectModel/JSONError.h"
@@ -10,8 +11,23 @@
 #include <JavaScriptCore/JavaScript.h>
 
 #include <QCoroFuture>
+#include <QCoreApplication>
+#include <QLocale>
 #include <QFile>
 #include <QUrl>
+
+#include <time.h>
+
+// Exported by libjavascriptcoregtk but missing from its public headers: a
+// limit on the processor time one entry into the engine may use, checked by
+// the engine's watchdog, which then asks the callback whether to stop the
+// script. The callback returning false lets the script go on and disarms the
+// watchdog; setting the limit again from inside the callback re-arms it.
+extern "C" {
+typedef bool (*JSShouldTerminateCallback)(JSContextRef context, void *data);
+JS_EXPORT void JSContextGroupSetExecutionTimeLimit(JSContextGroupRef group, double limit,
+                                                   JSShouldTerminateCallback callback, void *data);
+}
 
 namespace Ravelsund {
 
@@ -54,6 +70,22 @@ std::optional<QString> textForm(JSContextRef context, JSValueRef value)
     return text;
 }
 
+// The script line an exception was thrown on (its "line" property), if any.
+std::optional<int> exceptionLine(JSContextRef context, JSValueRef exception)
+{
+    if (!JSValueIsObject(context, exception))
+        return std::nullopt;
+    JSObjectRef object = JSValueToObject(context, exception, nullptr);
+    JSValueRef readError = nullptr;
+    JSValueRef line = object ? JSObjectGetProperty(context, object, JSText("line"), &readError) : nullptr;
+    if (readError || !line || !JSValueIsNumber(context, line))
+        return std::nullopt;
+    const double number = JSValueToNumber(context, line, nullptr);
+    if (!(number >= 1 && number <= 1e9))
+        return std::nullopt;
+    return int(number);
+}
+
 // The text of an exception: its "message" when that is defined, else its
 // text form, else "?".
 QString exceptionText(JSContextRef context, JSValueRef exception)
@@ -82,12 +114,44 @@ template <class... Values> JSONValue::Array arguments(Values &&...values)
     return list;
 }
 
-} // namespace
-
-struct ScriptEngine::Context
+// The processor time the calling thread has used.
+std::chrono::nanoseconds threadTime()
 {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
+// How often a running script is checked for its limit and for a stop.
+constexpr std::chrono::milliseconds checkInterval{50};
+
+QString seconds(std::chrono::milliseconds time)
+{
+    return QLocale(QLocale::German).toString(double(time.count()) / 1000.0, 'g', 3);
+}
+
+// One JavaScript context with the script evaluated in it and its RV.call;
+// made, used and released only on the engine's thread.
+struct Context
+{
+    JSContextGroupRef group = nullptr;
     JSGlobalContextRef context = nullptr;
     JSObjectRef callFunction = nullptr;
+
+    // The run in progress: when it started, its limit, and why the watchdog
+    // stopped it.
+    enum class Stopped { No, TimeLimit, Cancelled };
+    std::chrono::nanoseconds runStart{};
+    std::chrono::milliseconds timeLimit{};
+    std::stop_token stop;
+    Stopped stopped = Stopped::No;
+    // Once the watchdog stopped a script, it does not fire again in that
+    // context group: the context is replaced before the next call.
+    bool spent = false;
+
+    explicit Context(std::chrono::milliseconds limit) : timeLimit(limit) {}
+    Context(const Context &) = delete;
+    Context &operator=(const Context &) = delete;
 
     ~Context()
     {
@@ -96,20 +160,69 @@ struct ScriptEngine::Context
                 JSValueUnprotect(context, callFunction);
             JSGlobalContextRelease(context);
         }
+        if (group)
+            JSContextGroupRelease(group);
     }
 
-    void start(const QString &scriptText, const QString &sourceURL)
+    static bool shouldTerminate(JSContextRef, void *data)
     {
-        context = JSGlobalContextCreate(nullptr);
+        auto *self = static_cast<Context *>(data);
+        if (self->stop.stop_requested())
+            self->stopped = Stopped::Cancelled;
+        else if (threadTime() - self->runStart >= self->timeLimit)
+            self->stopped = Stopped::TimeLimit;
+        else {
+            self->arm();
+            return false;
+        }
+        return true;
+    }
+
+    void arm() { JSContextGroupSetExecutionTimeLimit(group, std::chrono::duration<double>(std::min<std::chrono::milliseconds>(checkInterval, timeLimit)).count(), &Context::shouldTerminate, this); }
+
+    // Starts the clock for one entry into the script.
+    void beginRun(std::stop_token token)
+    {
+        stop = std::move(token);
+        stopped = Stopped::No;
+        runStart = threadTime();
+        arm();
+    }
+
+    // After a run that left an exception: the error it ends with.
+    [[noreturn]] void fail(JSValueRef exception, const QString &what, const QString &prefix)
+    {
+        switch (stopped) {
+        case Stopped::Cancelled:
+            throw CancellationError();
+        case Stopped::TimeLimit:
+            spent = true;
+            throw ScriptError(QCoreApplication::translate("ScriptEngine",
+                                                          "ravelsund.js: „%1“ lief länger als %2 Sekunden und wurde abgebrochen")
+                                  .arg(what, seconds(timeLimit)));
+        case Stopped::No:
+            break;
+        }
+        throw ScriptError(prefix + exceptionText(context, exception), exceptionLine(context, exception));
+    }
+
+    void start(const QString &scriptText, const QString &sourceURL, std::stop_token token)
+    {
+        group = JSContextGroupCreate();
+        context = group ? JSGlobalContextCreateInGroup(group, nullptr) : nullptr;
         if (!context)
             throw ScriptError(QStringLiteral("JSContext nicht verfügbar"));
         JSGlobalContextSetName(context, JSText("Ravelsund"));
 
         JSValueRef exception = nullptr;
+        beginRun(std::move(token));
         JSEvaluateScript(context, JSText(scriptText), nullptr, JSText(sourceURL), 1, &exception);
         if (exception) {
-            const QString text = textForm(context, exception).value_or(QStringLiteral("?"));
-            throw ScriptError(QStringLiteral("ravelsund.js lädt nicht: ") + text);
+            if (stopped == Stopped::No) {
+                const QString text = textForm(context, exception).value_or(QStringLiteral("?"));
+                throw ScriptError(QStringLiteral("ravelsund.js lädt nicht: ") + text, exceptionLine(context, exception));
+            }
+            fail(exception, QStringLiteral("Laden"), QString());
         }
 
         JSObjectRef global = JSContextGetGlobalObject(context);
@@ -127,14 +240,15 @@ struct ScriptEngine::Context
         callFunction = function;
     }
 
-    QString call(const QString &name, const QString &argumentsJSON)
+    QString call(const QString &name, const QString &argumentsJSON, std::stop_token token)
     {
         JSValueRef arguments[2] = {JSValueMakeString(context, JSText(name)),
                                    JSValueMakeString(context, JSText(argumentsJSON))};
         JSValueRef exception = nullptr;
+        beginRun(std::move(token));
         JSValueRef result = JSObjectCallAsFunction(context, callFunction, nullptr, 2, arguments, &exception);
         if (exception)
-            throw ScriptError(exceptionText(context, exception));
+            fail(exception, name, QString());
         std::optional<QString> text;
         if (result && !JSValueIsUndefined(context, result))
             text = textForm(context, result);
@@ -143,6 +257,119 @@ struct ScriptEngine::Context
         return *text;
     }
 };
+
+} // namespace
+
+// What the engine's operations share with the engine: its thread and its
+// context. Operations hold it, so it lives until the last of them ended.
+class ScriptEngineState
+{
+public:
+    // Touched only on the thread: the script (read there when it comes
+    // from the bundle), its context, and the error the start ended with.
+    std::optional<QString> scriptText;
+    QString sourceURL;
+    std::chrono::milliseconds timeLimit{};
+    std::unique_ptr<Context> context;
+    std::exception_ptr startError;
+
+    QFuture<void> started;
+    ActorThread thread{[this] { context.reset(); }}; // last: ends first, releasing the context on its thread
+
+    // On the thread: a new context with the script evaluated in it; a
+    // failure is kept as the engine's start error.
+    void start(std::stop_token token)
+    {
+        try {
+            if (!scriptText) {
+                // The bundle beside the executable, else the one in the build
+                // tree; its absence is an error the user sees, never the end
+                // of the process.
+                static const QString folder = ResourceBundle::locate(bundleName);
+                const QString current = folder.isEmpty() ? ResourceBundle::locate(bundleName) : folder;
+                auto [text, path] = ScriptEngine::readScript(current);
+                scriptText = std::move(text);
+                sourceURL = QUrl::fromLocalFile(path).toString();
+            }
+            auto fresh = std::make_unique<Context>(timeLimit);
+            fresh->start(*scriptText, sourceURL, std::move(token));
+            context = std::move(fresh);
+        } catch (...) {
+            startError = std::current_exception();
+            throw;
+        }
+    }
+
+    // Queues one call.
+    QFuture<JSONValue> enqueue(const QString &name, const JSONValue::Array &arguments)
+    {
+        // Written before the script is involved: a value JSON cannot carry
+        // ends the call here. (The writer only produces UTF-8.)
+        QString argumentsJSON;
+        try {
+            argumentsJSON = QString::fromUtf8(JSONValue(arguments).toJson());
+        } catch (...) {
+            QPromise<JSONValue> failed;
+            failed.start();
+            failed.setException(std::current_exception());
+            failed.finish();
+            return failed.future();
+        }
+        return thread.run([this, name, argumentsJSON](std::stop_token token) {
+            if (context && context->spent) {
+                context.reset();
+                start(token);
+            }
+            if (!context) {
+                if (startError)
+                    std::rethrow_exception(startError);
+                throw CancellationError();
+            }
+            const QString result = context->call(name, argumentsJSON, std::move(token));
+            return JSONValue::parse(result.toUtf8());
+        });
+    }
+};
+
+namespace {
+
+using State = std::shared_ptr<ScriptEngineState>;
+
+// The calls, as coroutines that hold the state: never the engine itself,
+// which may be gone when they resume.
+QCoro::Task<JSONValue> callOn(State state, QString name, JSONValue::Array arguments)
+{
+    co_return co_await state->enqueue(name, arguments);
+}
+
+template <class T, class Read> QCoro::Task<T> readResult(QCoro::Task<JSONValue> call, Read read)
+{
+    const JSONValue result = co_await std::move(call);
+    co_return read(result);
+}
+
+QCoro::Task<QString> textCall(State state, QString name, JSONValue::Array arguments)
+{
+    const JSONValue result = co_await state->enqueue(name, arguments);
+    co_return ScriptResult::string(result, "Text");
+}
+
+QCoro::Task<> awaitStart(State state)
+{
+    co_await state->started;
+}
+
+QCoro::Task<QString> newEntryTextOn(State state, ScriptEngine::Pairs values)
+{
+    QString text = QStringLiteral("---\n---\n");
+    for (auto &[key, value] : values) {
+        const JSONValue result = co_await state->enqueue(QStringLiteral("setField"), arguments(text, key, std::move(value), false));
+        text = FieldWrite::fromJSON(result).text;
+    }
+    co_return text + u'\n';
+}
+
+} // namespace
 
 std::pair<QString, QString> ScriptEngine::readScript(const QString &bundleFolder)
 {
@@ -159,192 +386,153 @@ std::pair<QString, QString> ScriptEngine::readScript(const QString &bundleFolder
     return {*text, path};
 }
 
-ScriptEngine::ScriptEngine() : m_thread(std::make_unique<ActorThread>())
+ScriptEngine::ScriptEngine() : m_state(std::make_shared<ScriptEngineState>())
 {
-    // The bundle beside the executable, else the one in the build tree; its
-    // absence is an error the user sees, never the end of the process.
-    static const QString folder = ResourceBundle::locate(bundleName);
-    const QString current = folder.isEmpty() ? ResourceBundle::locate(bundleName) : folder;
-    const auto [text, path] = readScript(current);
-    start(text, QUrl::fromLocalFile(path).toString());
+    ScriptEngineState *state = m_state.get();
+    state->timeLimit = defaultTimeLimit;
+    state->started = state->thread.run([state](std::stop_token token) { state->start(std::move(token)); });
 }
 
-ScriptEngine::ScriptEngine(const QString &scriptText, const QString &sourceURL)
-    : m_thread(std::make_unique<ActorThread>())
+ScriptEngine::ScriptEngine(const QString &scriptText, const QString &sourceURL, std::chrono::milliseconds timeLimit)
+    : m_state(std::make_shared<ScriptEngineState>())
 {
-    start(scriptText, sourceURL);
-}
-
-void ScriptEngine::start(const QString &scriptText, const QString &sourceURL)
-{
-    // The context is made on the engine's own thread and used only there;
-    // the caller waits for the start and gets its error.
-    m_thread
-        ->run([this, scriptText, sourceURL] {
-            auto context = std::make_unique<Context>();
-            context->start(scriptText, sourceURL);
-            m_context = std::move(context);
-        })
-        .waitForFinished();
+    ScriptEngineState *state = m_state.get();
+    state->scriptText = scriptText;
+    state->sourceURL = sourceURL;
+    state->timeLimit = timeLimit;
+    state->started = state->thread.run([state](std::stop_token token) { state->start(std::move(token)); });
 }
 
 ScriptEngine::~ScriptEngine()
 {
-    // The context is released on the thread that used it, after every call
-    // still queued.
-    m_thread->run([this] { m_context.reset(); }).waitForFinished();
+    // Operations still running hold the state; they end with
+    // CancellationError, and the last of them ends the thread.
+    m_state->thread.requestStop();
 }
 
-// The result of one call, or its error. The error travels inside the
-// outcome rather than as the future's exception (which Qt reports as a
-// cancellation), so every way of waiting sees a finished future with a result.
-struct ScriptEngine::Outcome
+QCoro::Task<> ScriptEngine::ready()
 {
-    JSONValue value;
-    std::exception_ptr error;
+    return awaitStart(m_state);
+}
 
-    JSONValue take() const
-    {
-        if (error)
-            std::rethrow_exception(error);
-        return value;
-    }
-};
-
-QFuture<ScriptEngine::Outcome> ScriptEngine::enqueue(const QString &name, const JSONValue::Array &arguments)
+void ScriptEngine::waitUntilReady()
 {
-    // Written before the script is involved: a value JSON cannot carry ends
-    // the call here. (The writer only produces UTF-8.)
-    QString argumentsJSON;
-    try {
-        argumentsJSON = QString::fromUtf8(JSONValue(arguments).toJson());
-    } catch (...) {
-        return QtFuture::makeReadyFuture(Outcome{JSONValue(), std::current_exception()});
-    }
-    return m_thread->run([this, name, argumentsJSON] {
-        try {
-            const QString result = m_context->call(name, argumentsJSON);
-            return Outcome{JSONValue::parse(result.toUtf8()), nullptr};
-        } catch (...) {
-            return Outcome{JSONValue(), std::current_exception()};
-        }
-    });
+    m_state->thread.assertNotCurrent("ScriptEngine::waitUntilReady");
+    const State state = m_state;
+    state->started.waitForFinished();
 }
 
 QCoro::Task<JSONValue> ScriptEngine::call(QString name, JSONValue::Array arguments)
 {
-    const Outcome outcome = co_await enqueue(name, arguments);
-    co_return outcome.take();
+    return callOn(m_state, std::move(name), std::move(arguments));
 }
 
 JSONValue ScriptEngine::callBlocking(const QString &name, const JSONValue::Array &arguments)
 {
-    QFuture<Outcome> future = enqueue(name, arguments);
+    m_state->thread.assertNotCurrent("ScriptEngine::callBlocking");
+    const State state = m_state; // kept while waiting, should the engine go meanwhile
+    QFuture<JSONValue> future = state->enqueue(name, arguments);
     future.waitForFinished();
-    return future.result().take();
-}
-
-QCoro::Task<QString> ScriptEngine::callForText(QString name, JSONValue::Array arguments)
-{
-    const JSONValue result = co_await call(name, arguments);
-    co_return ScriptResult::string(result, "Text");
+    return future.result();
 }
 
 QCoro::Task<DataFile> ScriptEngine::dataFile(QString text, DataFile::Format format)
 {
-    co_return DataFile::fromJSON(co_await call(QStringLiteral("dataFile"), arguments(text, toString(format))));
+    return readResult<DataFile>(callOn(m_state, QStringLiteral("dataFile"), arguments(text, toString(format))),
+                                [](const JSONValue &result) { return DataFile::fromJSON(result); });
 }
 
 QCoro::Task<JSONValue::Object> ScriptEngine::readDocument(QString text, DataFile::Format format)
 {
-    const JSONValue result = co_await call(QStringLiteral("readDocument"), arguments(text, toString(format)));
-    co_return ScriptResult::object(result, "Dokument");
+    return readResult<JSONValue::Object>(
+        callOn(m_state, QStringLiteral("readDocument"), arguments(text, toString(format))),
+        [](const JSONValue &result) { return ScriptResult::object(result, "Dokument"); });
 }
 
 QCoro::Task<QString> ScriptEngine::setDocument(JSONValue::Object values, QString text, DataFile::Format format)
 {
-    co_return co_await callForText(QStringLiteral("setDocument"),
-                                   arguments(text, toString(format), JSONValue(std::move(values))));
+    return textCall(m_state, QStringLiteral("setDocument"),
+                    arguments(text, toString(format), JSONValue(std::move(values))));
 }
 
 QCoro::Task<QString> ScriptEngine::setDataEntry(QString id, JSONValue value, QString text, DataFile::Format format)
 {
-    co_return co_await callForText(QStringLiteral("setDataEntry"),
-                                   arguments(text, toString(format), id, std::move(value)));
+    return textCall(m_state, QStringLiteral("setDataEntry"), arguments(text, toString(format), id, std::move(value)));
 }
 
 QCoro::Task<QString> ScriptEngine::removeDataEntry(QString id, QString text, DataFile::Format format)
 {
-    co_return co_await callForText(QStringLiteral("removeDataEntry"), arguments(text, toString(format), id));
+    return textCall(m_state, QStringLiteral("removeDataEntry"), arguments(text, toString(format), id));
 }
 
 QCoro::Task<QString> ScriptEngine::newDocumentText(Pairs values, DataFile::Format format, std::optional<QString> sample)
 {
     JSONValue::Array pairs;
     pairs.reserve(values.size());
-    for (auto &[key, value] : values)
-        pairs.push_back(arguments(key, std::move(value)));
-    co_return co_await callForText(
-        QStringLiteral("newDocument"),
-        arguments(toString(format), JSONValue(std::move(pairs)), sample.value_or(QString())));
+    for (auto &[key, value] : values) {
+        JSONValue::Array pair;
+        pair.reserve(2);
+        pair.emplace_back(key);
+        pair.push_back(std::move(value));
+        pairs.emplace_back(std::move(pair));
+    }
+    return textCall(m_state, QStringLiteral("newDocument"),
+                    arguments(toString(format), JSONValue(std::move(pairs)), sample.value_or(QString())));
 }
 
 QCoro::Task<QString> ScriptEngine::newEntryText(Pairs values)
 {
-    QString text = QStringLiteral("---\n---\n");
-    for (auto &[key, value] : values) {
-        const JSONValue result =
-            co_await call(QStringLiteral("setField"), arguments(text, key, std::move(value), false));
-        text = FieldWrite::fromJSON(result).text;
-    }
-    co_return text + u'\n';
+    return newEntryTextOn(m_state, std::move(values));
 }
 
 QCoro::Task<FieldWrite> ScriptEngine::setField(QString name, std::optional<JSONValue> value, QString text)
 {
     const bool remove = !value.has_value();
-    const JSONValue result =
-        co_await call(QStringLiteral("setField"), arguments(text, name, value.value_or(JSONValue()), remove));
-    co_return FieldWrite::fromJSON(result);
+    return readResult<FieldWrite>(
+        callOn(m_state, QStringLiteral("setField"), arguments(text, name, value.value_or(JSONValue()), remove)),
+        [](const JSONValue &result) { return FieldWrite::fromJSON(result); });
 }
 
 QCoro::Task<JSONValue> ScriptEngine::data(QString text)
 {
-    co_return co_await call(QStringLiteral("data"), arguments(text));
+    return callOn(m_state, QStringLiteral("data"), arguments(text));
 }
 
 QCoro::Task<QString> ScriptEngine::documentRoundTrip(QString text)
 {
-    co_return co_await callForText(QStringLiteral("documentRoundTrip"), arguments(text));
+    return textCall(m_state, QStringLiteral("documentRoundTrip"), arguments(text));
 }
 
 QCoro::Task<QString> ScriptEngine::body(QString text)
 {
-    co_return co_await callForText(QStringLiteral("body"), arguments(text));
+    return textCall(m_state, QStringLiteral("body"), arguments(text));
 }
 
 QCoro::Task<QString> ScriptEngine::setBody(QString body, QString text)
 {
-    co_return co_await callForText(QStringLiteral("setBody"), arguments(text, body));
+    return textCall(m_state, QStringLiteral("setBody"), arguments(text, body));
 }
 
 QCoro::Task<std::map<QString, QStringList>> ScriptEngine::propertyOrder(QString schemaText)
 {
-    const JSONValue result = co_await call(QStringLiteral("propertyOrder"), arguments(schemaText));
-    std::map<QString, QStringList> order;
-    for (const auto &[path, names] : ScriptResult::object(result, "propertyOrder")) {
-        QStringList list;
-        for (const JSONValue &name : ScriptResult::array(names, "propertyOrder"))
-            list << ScriptResult::string(name, "propertyOrder");
-        order.emplace(path, list);
-    }
-    co_return order;
+    return readResult<std::map<QString, QStringList>>(
+        callOn(m_state, QStringLiteral("propertyOrder"), arguments(schemaText)), [](const JSONValue &result) {
+            std::map<QString, QStringList> order;
+            for (const auto &[path, names] : ScriptResult::object(result, "propertyOrder")) {
+                QStringList list;
+                for (const JSONValue &name : ScriptResult::array(names, "propertyOrder"))
+                    list << ScriptResult::string(name, "propertyOrder");
+                order.emplace(path, list);
+            }
+            return order;
+        });
 }
 
 QCoro::Task<ValidationResult> ScriptEngine::validate(JSONValue data, JSONValue schema)
 {
-    co_return ValidationResult::fromJSON(
-        co_await call(QStringLiteral("validate"), arguments(std::move(schema), std::move(data))));
+    return readResult<ValidationResult>(
+        callOn(m_state, QStringLiteral("validate"), arguments(std::move(schema), std::move(data))),
+        [](const JSONValue &result) { return ValidationResult::fromJSON(result); });
 }
 
 } // namespace Ravelsund

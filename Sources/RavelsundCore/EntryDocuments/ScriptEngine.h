@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <optional>
@@ -18,7 +19,7 @@
 
 namespace Ravelsund {
 
-class ActorThread;
+class ScriptEngineState;
 
 // The bridge to the script "ravelsund.js", which reads and rewrites entry and
 // data-file text and validates entry data. The script runs in its own
@@ -29,20 +30,47 @@ class ActorThread;
 //
 // From the GUI thread: co_await engine.setField(…). From another actor's
 // thread: engine.callBlocking(…) waits for the call's turn and its result.
+//
+// Starting: the constructor returns at once; reading and evaluating the
+// script (a few tenths of a second) happen on the engine's thread. A start
+// that failed is reported by ready() and by every call, as the ScriptError
+// the start ended with.
+//
+// Time limit: every call, and the start, may use timeLimit of the thread's
+// processor time; a script that runs longer is stopped and the call ends
+// with a ScriptError. The next call starts clean.
+//
+// Lifetime: operations keep the engine's shared state alive while they run,
+// so destroying the engine with calls pending is safe. The destructor
+// cancels: calls still queued, a call running and the multi-step operations'
+// later steps end with CancellationError; it waits for none of them.
+// A thread that calls callBlocking() must not outlive the engine object
+// itself: an actor (a site's repository) whose thread calls the engine is
+// destroyed before it, which its owner gets by declaring the engine first
+// (members are destroyed in reverse order). A blocking call that is waiting
+// when the engine goes ends with CancellationError.
 class ScriptEngine
 {
 public:
     using Pairs = std::vector<std::pair<QString, JSONValue>>;
 
-    // Loads ravelsund.js from the core library's resource bundle. Throws
-    // ScriptError when it cannot be started.
+    static constexpr std::chrono::milliseconds defaultTimeLimit{5000};
+
+    // Loads ravelsund.js from the core library's resource bundle; a missing
+    // script is reported as ScriptError("ravelsund.js fehlt im Bundle").
     ScriptEngine();
     // Starts the engine on another script text (tools and tests). The source
     // address names the script in the engine's error texts.
-    explicit ScriptEngine(const QString &scriptText, const QString &sourceURL = QStringLiteral("ravelsund.js"));
+    explicit ScriptEngine(const QString &scriptText, const QString &sourceURL = QStringLiteral("ravelsund.js"),
+                          std::chrono::milliseconds timeLimit = defaultTimeLimit);
     ~ScriptEngine();
     ScriptEngine(const ScriptEngine &) = delete;
     ScriptEngine &operator=(const ScriptEngine &) = delete;
+
+    // Ends when the start has ended; throws the ScriptError it failed with.
+    QCoro::Task<> ready();
+    // The same, waiting (not on the GUI thread).
+    void waitUntilReady();
 
     // The script in a bundle folder, with its file path. Throws
     // ScriptError("ravelsund.js fehlt im Bundle") when the folder is empty or
@@ -77,17 +105,7 @@ public:
     QCoro::Task<ValidationResult> validate(JSONValue data, JSONValue schema);
 
 private:
-    struct Context;
-    struct Outcome;
-
-    void start(const QString &scriptText, const QString &sourceURL);
-    // Queues one call; its error travels inside the outcome, not the future.
-    QFuture<Outcome> enqueue(const QString &name, const JSONValue::Array &arguments);
-
-    QCoro::Task<QString> callForText(QString name, JSONValue::Array arguments);
-
-    std::unique_ptr<ActorThread> m_thread;
-    std::unique_ptr<Context> m_context; // touched only on m_thread
+    std::shared_ptr<ScriptEngineState> m_state;
 };
 
 } // namespace Ravelsund

@@ -3,6 +3,7 @@
 
 #include "EntryDocuments/ScriptEngine.h"
 #include "EntryDocuments/ScriptError.h"
+#include "Foundation/CancellationError.h"
 #include "ProjectModel/JSONError.h"
 #include "Support/AwaitTask.h"
 
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <future>
 #include <thread>
 
 using namespace Ravelsund;
@@ -227,7 +229,7 @@ TEST(ScriptEngine, PassesTextAsUTF16UnitsIntoTheScriptAndBack)
     EXPECT_EQ(run(nul.call(QStringLiteral("any"), {})), JSONValue(3));
 }
 
-TEST(ScriptEngine, StartFailsWithTheErrorOfTheFirstFailingStep)
+TEST(ScriptEngine, StartFailsWithTheErrorOfTheFirstFailingStepReportedByReadyAndEveryCall)
 {
     const std::vector<std::pair<const char *, QString>> cases{
         {"globalThis.RV = {", QStringLiteral("ravelsund.js lädt nicht: SyntaxError")},
@@ -241,9 +243,109 @@ TEST(ScriptEngine, StartFailsWithTheErrorOfTheFirstFailingStep)
          QStringLiteral("RV.call fehlt")},
     };
     for (const auto &[script, expected] : cases) {
-        const QString error = scriptErrorOf([&] { ScriptEngine engine{QString::fromUtf8(script)}; });
-        EXPECT_TRUE(error.startsWith(expected)) << script << " gave " << error.toStdString();
+        ScriptEngine engine{QString::fromUtf8(script)}; // the constructor never throws
+        const QString fromReady = scriptErrorOf([&] { run(engine.ready()); });
+        EXPECT_TRUE(fromReady.startsWith(expected)) << script << " gave " << fromReady.toStdString();
+        EXPECT_EQ(scriptErrorOf([&] { run(engine.body("x")); }), fromReady) << script;
+        EXPECT_EQ(scriptErrorOf([&] { engine.callBlocking(QStringLiteral("data"), {}); }), fromReady) << script;
+        EXPECT_EQ(scriptErrorOf([&] { engine.waitUntilReady(); }), fromReady) << script;
     }
+}
+
+TEST(ScriptEngine, StartsOnItsOwnThreadWhileTheCallersEventLoopRuns)
+{
+    // The script takes 200 ms to evaluate; the constructor does not wait for it.
+    ScriptEngine engine(QStringLiteral(R"JS(
+      var end = Date.now() + 200; while (Date.now() < end) {}
+      globalThis.RV = { call: function () { return "1"; } };)JS"));
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start(10);
+    run(engine.ready());
+    EXPECT_GT(ticks, 0);
+    EXPECT_EQ(run(engine.call(QStringLiteral("any"), {})), JSONValue(1));
+}
+
+TEST(ScriptEngine, AScriptThatRunsPastTheTimeLimitIsStoppedAndTheNextCallStartsClean)
+{
+    using namespace std::chrono_literals;
+    ScriptEngine engine(QStringLiteral(R"JS(
+      var calls = 0;
+      globalThis.RV = { call: function (name, json) {
+        calls++;
+        if (name === "forever") { for (;;) {} }
+        if (name === "calls") return String(calls);
+        return json;
+      } };)JS"),
+                        QStringLiteral("test.js"), 300ms);
+    const QString limit = QStringLiteral("ravelsund.js: „forever“ lief länger als 0,3 Sekunden und wurde abgebrochen");
+    EXPECT_EQ(scriptErrorOf([&] { run(engine.call(QStringLiteral("forever"), {})); }), limit);
+    EXPECT_EQ(run(engine.call(QStringLiteral("echo"), {JSONValue("danach")})), JSONValue(JSONValue::Array{"danach"}));
+    EXPECT_EQ(scriptErrorOf([&] { engine.callBlocking(QStringLiteral("forever"), {}); }), limit);
+    EXPECT_EQ(engine.callBlocking(QStringLiteral("echo"), {}), JSONValue(JSONValue::Array{}));
+    // Clean means a fresh context: what the stopped script left is gone.
+    EXPECT_EQ(engine.callBlocking(QStringLiteral("calls"), {}), JSONValue(2));
+
+    // A script that never finishes loading is stopped the same way.
+    ScriptEngine endless(QStringLiteral("for (;;) {}"), QStringLiteral("test.js"), 300ms);
+    EXPECT_EQ(scriptErrorOf([&] { run(endless.body("x")); }),
+              QStringLiteral("ravelsund.js: „Laden“ lief länger als 0,3 Sekunden und wurde abgebrochen"));
+}
+
+TEST(ScriptEngine, ScriptErrorsCarryTheLineTheScriptThrewOn)
+{
+    ScriptEngine engine(QString::fromUtf8(misbehaving));
+    const int line = int(QString::fromUtf8(misbehaving).left(QString::fromUtf8(misbehaving).indexOf("\"throwError\"")).count(u'\n')) + 1;
+    try {
+        run(engine.call(QStringLiteral("throwError"), {JSONValue("x")}));
+        ADD_FAILURE() << "no error";
+    } catch (const ScriptError &error) {
+        EXPECT_EQ(error.message(), QStringLiteral("Kaputt: x")); // the text stays as the script wrote it
+        EXPECT_EQ(error.line(), line);
+    }
+    ScriptEngine broken(QStringLiteral("\n\nthrow new Error('beim Laden');"));
+    try {
+        run(broken.ready());
+        ADD_FAILURE() << "no error";
+    } catch (const ScriptError &error) {
+        EXPECT_EQ(error.line(), 3);
+    }
+}
+
+TEST(ScriptEngine, DestroyingTheEngineCancelsCallsQueuedAndInFlightAndWaitsForNone)
+{
+    using namespace std::chrono_literals;
+    // Only a stop ends "forever": the limit is far beyond the test's time.
+    auto engine = std::make_unique<ScriptEngine>(QString::fromUtf8(R"JS(
+      globalThis.RV = { call: function (name, json) {
+        if (name === "forever") { for (;;) {} }
+        if (name === "setField") return JSON.stringify({ text: JSON.parse(json)[0] + "x", method: "append" });
+        return JSON.stringify("ok");
+      } };)JS"),
+                                                 QStringLiteral("test.js"), 10min);
+    run(engine->ready());
+
+    // A multi-step operation whose first step ends before the engine goes,
+    // then a call in flight, calls queued behind it, and a blocking caller.
+    QCoro::Task<QString> multiStep = engine->newEntryText({{"a", 1}, {"b", 2}, {"c", 3}});
+    QCoro::Task<JSONValue> inFlight = engine->call(QStringLiteral("forever"), {});
+    QCoro::Task<QString> queued = engine->body("x");
+    std::promise<void> blockingStarted;
+    QString blockingError;
+    std::thread blocking([&, raw = engine.get()] {
+        blockingStarted.set_value();
+        blockingError = scriptErrorOf([&] { raw->callBlocking(QStringLiteral("data"), {}); });
+    });
+    blockingStarted.get_future().wait();
+    QTimer::singleShot(100ms, [&] { engine.reset(); });
+
+    EXPECT_THROW(run(std::move(inFlight)), CancellationError);
+    EXPECT_EQ(engine, nullptr);
+    EXPECT_THROW(run(std::move(queued)), CancellationError);
+    EXPECT_THROW(run(std::move(multiStep)), CancellationError);
+    blocking.join();
+    EXPECT_EQ(blockingError, QStringLiteral("other: Abgebrochen."));
 }
 
 TEST(ScriptEngine, AMissingOrUnreadableScriptIsAnErrorNotTheEndOfTheProcess)
