@@ -27,7 +27,11 @@ function readEntries(files) {
     try {
       const source = text(file[0], 'Der Dateiinhalt');
       if (file[1]) return { data: readDocument(source, format(file[1])) };
-      return { data: entryData(source), body: entryBody(source) };
+      const data = entryData(source);
+      const body = entryBody(source);
+      // The body is the end of the text: its length alone saves sending it back.
+      if (source.endsWith(body)) return { data, bodyLength: body.length };
+      return { data, body };
     } catch (error) {
       const message = error !== null && typeof error === 'object' && error.message !== undefined ? error.message : error;
       return { error: String(message) };
@@ -50,7 +54,9 @@ const CALLS = {
   propertyOrder: (a) => propertyOrder(text(a[0], 'Das Schema')),
   validate: (a) => validate(a[0], a[1] ?? null),
   // Many entry files in one call: [[text, format or ""], …] gives, per file,
-  // {data} for a data file, {data, body} for a document, or {error}.
+  // {data} for a data file, {data, bodyLength} for a document whose body is
+  // the text's last bodyLength characters, {data, body} otherwise, or
+  // {error}.
   readEntries: (a) => readEntries(a[0]),
 };
 

@@ -8,6 +8,8 @@
 #include "Foundation/SiteFiles.h"
 
 #include <QCoreApplication>
+#include <QCoroFuture>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QFile>
 #include <QHash>
 
@@ -26,7 +28,7 @@ namespace {
 // small enough that a cancelled opening stops soon.
 constexpr qsizetype batchSize = 250;
 // Below this many files a second engine does not pay for its start.
-constexpr qsizetype filesPerExtraEngine = 400;
+constexpr qsizetype filesPerExtraEngine = 1500;
 
 // What identifies one state of a file on disk.
 struct Stamp
@@ -94,19 +96,24 @@ JSONValue::Array batchOf(const std::vector<EntryReader::File> &files, std::vecto
     batch.reserve(range.second - range.first);
     for (size_t p = range.first; p < range.second; ++p) {
         const std::optional<DataFile::Format> format = DataFile::formatOfPath(files[size_t(pending[p].index)].path);
-        JSONValue::Array pair{JSONValue(std::exchange(pending[p].text, QString())),
+        JSONValue::Array pair{JSONValue(pending[p].text),
                               JSONValue(format ? toString(*format) : QString())};
         batch.emplace_back(std::move(pair));
     }
     return batch;
 }
 
-// One script call for a batch; the engine is kept alive by the call.
-QCoro::Task<JSONValue> readBatch(std::shared_ptr<ScriptEngine> engine, JSONValue::Array files)
+// One script call for a batch, started from a pool thread: writing the
+// texts as JSON (most of a call's cost outside the script) then happens off
+// the GUI thread and for several batches at once. The call keeps the engine
+// alive.
+QFuture<JSONValue> readBatch(std::shared_ptr<ScriptEngine> engine, JSONValue::Array files)
 {
-    JSONValue::Array arguments;
-    arguments.push_back(JSONValue(std::move(files)));
-    co_return co_await engine->call(QStringLiteral("readEntries"), std::move(arguments));
+    return QtConcurrent::run([engine = std::move(engine), files = std::move(files)]() mutable {
+        JSONValue::Array arguments;
+        arguments.push_back(JSONValue(std::move(files)));
+        return engine->callBlocking(QStringLiteral("readEntries"), arguments);
+    });
 }
 
 } // namespace
@@ -208,7 +215,7 @@ QCoro::Task<std::vector<EntryReader::Reading>> EntryReader::read(std::vector<Fil
         std::vector<std::pair<size_t, size_t>> ranges;
         for (size_t start = 0; start < pending.size(); start += size_t(batchSize))
             ranges.emplace_back(start, std::min(pending.size(), start + size_t(batchSize)));
-        std::vector<QCoro::Task<JSONValue>> calls;
+        std::vector<QFuture<JSONValue>> calls;
         calls.reserve(ranges.size());
         for (size_t b = 0; b < ranges.size(); ++b) {
             calls.push_back(readBatch(engines[b % engines.size()], batchOf(files, pending, ranges[b])));
@@ -216,7 +223,7 @@ QCoro::Task<std::vector<EntryReader::Reading>> EntryReader::read(std::vector<Fil
         for (size_t b = 0; b < ranges.size(); ++b) {
             if (checkpoint)
                 checkpoint();
-            const JSONValue result = co_await std::move(calls[b]);
+            const JSONValue result = co_await calls[b];
             const JSONValue::Array &items = ScriptResult::array(result, "readEntries");
             if (items.size() != ranges[b].second - ranges[b].first)
                 throw ScriptError(QStringLiteral("readEntries: falsche Anzahl Ergebnisse"));
@@ -233,7 +240,15 @@ QCoro::Task<std::vector<EntryReader::Reading>> EntryReader::read(std::vector<Fil
                         reading.data = JSONValue(ScriptResult::object(ScriptResult::member(item, "data"), "Dokument"));
                     } else {
                         reading.data = ScriptResult::member(item, "data");
-                        reading.body = ScriptResult::string(ScriptResult::member(item, "body"), "Text");
+                        // The body comes as the length of the text's end, or whole.
+                        if (const JSONValue *length = item.find(QStringLiteral("bodyLength"))) {
+                            const qsizetype n = qsizetype(length->numberValue().value_or(-1));
+                            if (n < 0 || n > pending[p].text.size())
+                                throw ScriptError(QStringLiteral("readEntries: ungültige Länge des Textes"));
+                            reading.body = pending[p].text.right(n);
+                        } else {
+                            reading.body = ScriptResult::string(ScriptResult::member(item, "body"), "Text");
+                        }
                     }
                     readings[size_t(index)] = std::move(reading);
                 } catch (...) {

@@ -1,0 +1,129 @@
+// Opening a generated site of 5,000 entries through the window's model:
+// from open() to the entry lists filled and the first entry loaded into the
+// editor. "First" reads every entry through the script (nothing kept from an
+// earlier opening); "Again" opens the same unchanged site once more in the
+// same process. Peak memory is the process's high-water mark (VmHWM) after
+// the runs. Run it under "taskset -c 0" for the single-core figure.
+
+#include "EntryDocuments/EntryReader.h"
+#include "Model/SiteModel.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <benchmark/benchmark.h>
+
+using namespace Ravelsund;
+
+namespace {
+
+constexpr int entryCount = 5000;
+
+void write(const QString &path, const QString &text)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(text.toUtf8());
+}
+
+// A site like the blog fixture with 5,000 articles in 50 folders: front
+// matter of about 400 bytes and a body of about 1.5 KB each.
+const QString &generatedSite()
+{
+    static QTemporaryDir folder;
+    static const QString site = [] {
+        const QString root = folder.filePath(QStringLiteral("gross"));
+        const QString fixture = QStringLiteral(RAVELSUND_FIXTURES_DIR "/Sites/blog/");
+        for (const char *file : {"package.json", "astro.config.mjs", "src/content.config.ts", "src/data/authors.json",
+                                 ".astro/collections/blog.schema.json", ".astro/collections/authors.schema.json",
+                                 "src/pages/blog/[...slug].astro"}) {
+            QDir().mkpath(QFileInfo(root + u'/' + QString::fromUtf8(file)).path());
+            QFile::copy(fixture + QString::fromUtf8(file), root + u'/' + QString::fromUtf8(file));
+        }
+        QString body;
+        while (body.size() < 1500)
+            body += QStringLiteral("Ein Absatz mit **fettem** Text und einem [Link](/blog/beitrag-7/).\n\n");
+        for (int i = 0; i < entryCount; ++i) {
+            const QString text =
+                QStringLiteral("---\ntitle: Beitrag %1 über das Vereinsleben\n"
+                               "description: Was im Verein los war, kurz zusammengefasst für alle Mitglieder.\n"
+                               "date: 2024-%2-%3T08:15:00Z\ntags: [verein, \"nummer %1\", bericht]\n"
+                               "draft: false\nauthor: anna\ncategory: news\nreadingTime: %4\n"
+                               "seo:\n  title: Beitrag %1\n  noindex: false\n"
+                               "links:\n  - label: Start\n    href: https://verein.example.org/\n---\n\n")
+                    .arg(i)
+                    .arg(1 + i % 12, 2, 10, QLatin1Char('0'))
+                    .arg(1 + i % 28, 2, 10, QLatin1Char('0'))
+                    .arg(1 + i % 9);
+            write(root + QStringLiteral("/src/content/blog/ordner-%1/beitrag-%2.md").arg(i % 50).arg(i), text + body);
+        }
+        return root;
+    }();
+    return site;
+}
+
+qint64 peakMemoryKB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    status.open(QIODevice::ReadOnly);
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    }
+    return 0;
+}
+
+// One opening, timed from open() to the first entry's values in the editor.
+void openAndLoadFirst(benchmark::State &state, bool keepReadings)
+{
+    const QString site = generatedSite();
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!keepReadings)
+            EntryReader::forgetAll();
+        auto model = std::make_shared<SiteModel>();
+        state.ResumeTiming();
+
+        QCoro::waitFor(model->open(site));
+        const std::vector<EntryRef> &list = model->entries().at(QStringLiteral("blog"));
+        if (list.size() != size_t(entryCount))
+            state.SkipWithError("not every entry was listed");
+        model->setSelectedEntry(list.front().relativePath);
+        if (!QTest::qWaitFor([&] { return !model->draft().empty(); }, 10000))
+            state.SkipWithError("the first entry did not load");
+
+        state.PauseTiming();
+        model.reset();
+        state.ResumeTiming();
+    }
+    state.counters["entries"] = entryCount;
+    state.counters["peakMB"] = double(peakMemoryKB()) / 1024.0;
+}
+
+void OpenFirst(benchmark::State &state)
+{
+    openAndLoadFirst(state, false);
+}
+BENCHMARK(OpenFirst)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void OpenAgain(benchmark::State &state)
+{
+    openAndLoadFirst(state, true);
+}
+BENCHMARK(OpenAgain)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QStandardPaths::setTestModeEnabled(true);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
