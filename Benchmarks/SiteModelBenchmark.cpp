@@ -1,8 +1,8 @@
 // Opening a generated site of 5,000 entries through the window's model:
 // from open() to the entry lists filled and the first entry loaded into the
-// editor. "First" reads every entry through the script (nothing kept from an
-// earlier opening); "Again" opens the same unchanged site once more in the
-// same process. Peak memory is the process's high-water mark (VmHWM) after
+// editor. "First" reads every entry through the script in a new window
+// (nothing kept from an earlier opening); "Again" opens the same unchanged
+// site once more in the same window. Peak memory is the process's high-water mark (VmHWM) after
 // the runs. Run it under "taskset -c 0" for the single-core figure.
 
 #include "EntryDocuments/EntryReader.h"
@@ -81,11 +81,18 @@ qint64 peakMemoryKB()
 void openAndLoadFirst(benchmark::State &state, bool keepReadings)
 {
     const QString site = generatedSite();
+    std::shared_ptr<SiteModel> model;
+    if (keepReadings) {
+        model = std::make_shared<SiteModel>();
+        QCoro::waitFor(model->open(site));
+    }
     for (auto _ : state) {
         state.PauseTiming();
-        if (!keepReadings)
+        if (!keepReadings) {
             EntryReader::forgetAll();
-        auto model = std::make_shared<SiteModel>();
+            model = std::make_shared<SiteModel>();
+        }
+        model->setSelectedEntry(std::nullopt);
         state.ResumeTiming();
 
         QCoro::waitFor(model->open(site));
@@ -96,9 +103,6 @@ void openAndLoadFirst(benchmark::State &state, bool keepReadings)
         if (!QTest::qWaitFor([&] { return !model->draft().empty(); }, 10000))
             state.SkipWithError("the first entry did not load");
 
-        state.PauseTiming();
-        model.reset();
-        state.ResumeTiming();
     }
     state.counters["entries"] = entryCount;
     state.counters["peakMB"] = double(peakMemoryKB()) / 1024.0;
