@@ -19,7 +19,10 @@ using Kind = StyleSpan::Kind;
 class SpanWalker final
 {
 public:
-    SpanWalker(const QString &text, std::vector<StyleSpan> &spans) : m_positions(text), m_text(text), m_spans(spans) {}
+    SpanWalker(const QString &text, std::vector<StyleSpan> &spans, std::vector<TextRange> *prose)
+        : m_positions(text), m_text(text), m_spans(spans), m_prose(prose)
+    {
+    }
 
     void walk(const MarkdownNode &root)
     {
@@ -84,6 +87,12 @@ private:
         case NodeKind::ThematicBreak:
             if (const auto whole = range(node))
                 add(*whole, Kind::Marker);
+            return false;
+        case NodeKind::Text:
+            if (m_prose) {
+                if (const auto whole = range(node); whole && whole->length > 0)
+                    m_prose->push_back(*whole);
+            }
             return false;
         case NodeKind::HTMLBlock:
         case NodeKind::InlineHTML:
@@ -269,6 +278,7 @@ private:
     TextPositions m_positions;
     const QString &m_text;
     std::vector<StyleSpan> &m_spans;
+    std::vector<TextRange> *m_prose;
     std::vector<qsizetype> m_markerOwner; // by line: the number of the quote marking it, or -1
     qsizetype m_quoteCount = 0;           // quotes visited so far
 };
@@ -277,9 +287,14 @@ private:
 
 std::vector<StyleSpan> spans(const QString &text)
 {
+    return spans(text, nullptr);
+}
+
+std::vector<StyleSpan> spans(const QString &text, std::vector<TextRange> *prose)
+{
     std::vector<StyleSpan> result;
     const MarkdownDocument document(text);
-    SpanWalker walker(text, result);
+    SpanWalker walker(text, result, prose);
     walker.walk(document.root());
     return result;
 }

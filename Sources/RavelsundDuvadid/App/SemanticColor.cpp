@@ -41,6 +41,14 @@ Pair pair(SemanticColor role)
         return {QColor(0, 0, 0, 28), QColor(255, 255, 255, 36)};
     case SemanticColor::codeBackground:
         return {QColor(0, 0, 0, 13), QColor(255, 255, 255, 20)};
+    case SemanticColor::pink:
+        return {QColor(0xc8, 0x1e, 0x5b), QColor(0xff, 0x5c, 0x8a)};
+    case SemanticColor::purple:
+        return {QColor(0x8e, 0x3c, 0xc0), QColor(0xc9, 0x7b, 0xf5)};
+    case SemanticColor::teal:
+        return {QColor(0x16, 0x7f, 0x93), QColor(0x5a, 0xd0, 0xe6)};
+    case SemanticColor::indigo:
+        return {QColor(0x47, 0x45, 0xc2), QColor(0x8e, 0x8c, 0xff)};
     }
     return {};
 }

@@ -23,6 +23,10 @@ enum class SemanticColor {
     cardBackground,  // cards inside the content (nested editors, the opening card)
     separator,
     codeBackground,  // code spans and blocks in the Markdown editor
+    pink,            // syntax colouring: keywords
+    purple,          // syntax colouring: numbers and constants
+    teal,            // syntax colouring: types and properties
+    indigo,          // syntax colouring: functions
 };
 
 namespace SemanticColors {

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "EntryDocuments/TextRange.h"
+#include "SyntaxLanguage.h"
+
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace Ravelsund {
+
+class EditorController;
+class FileDropTextView;
+class SyntaxColoring;
+
+// The plain-text editor of an entry body or a project file, in Markdown mode
+// (styled, spell-checked, with the format shortcuts) or code mode (the code
+// font, coloured when a language is given). It edits one string: setText()
+// brings in the bound value from outside, and every change by the user or a
+// command is written back at once through textEdited(). Each editor has an
+// undo history of its own, which an outside change of the text clears.
+class MarkdownEditor : public QWidget
+{
+    Q_OBJECT
+
+public:
+    using DropHandler = std::function<void(const QStringList &files, qsizetype index)>;
+
+    explicit MarkdownEditor(EditorController *controller, QWidget *parent = nullptr);
+    ~MarkdownEditor() override;
+
+    FileDropTextView *textView() const { return m_view; }
+    EditorController *controller() const { return m_controller; }
+
+    // The bound text from outside. Only a text that differs from the
+    // editor's replaces it: the caret stays where it was (at most at the
+    // end), the undo history is cleared, and the text is styled anew.
+    void setText(const QString &text);
+    QString text() const;
+
+    // Binds the editor to a string property of another object: the editor
+    // shows get() now and whenever `changed` fires, and each edit calls
+    // set(). (The source announces its own writes; equal texts are ignored.)
+    template <class Source, class Signal>
+    void bindText(Source *source, Signal changed, std::function<QString()> get, std::function<void(const QString &)> set)
+    {
+        setText(get());
+        connect(source, changed, this, [this, get] { setText(get()); });
+        connect(this, &MarkdownEditor::textEdited, source, [set](const QString &text) { set(text); });
+    }
+
+    bool isEditable() const { return m_editable; }
+    void setEditable(bool editable);
+    // Files dropped on the editor go to the handler; none (the default)
+    // lets files drop as in a plain text view.
+    void setDropHandler(DropHandler handler);
+    bool isMarkdown() const { return m_markdown; }
+    void setMarkdown(bool markdown);
+    std::optional<SyntaxLanguage> codeLanguage() const { return m_codeLanguage; }
+    void setCodeLanguage(std::optional<SyntaxLanguage> language);
+    void setController(EditorController *controller);
+
+    // The running syntax colouring, if any (for tests).
+    SyntaxColoring *coloring() const { return m_coloring.get(); }
+    // The misspelt words marked so far (for tests and the context menu).
+    std::vector<TextRange> misspellings() const;
+
+    // Lines above and below the screen that are spell-checked along with it.
+    static constexpr int spellingMarginLines = 60;
+
+signals:
+    // The user or a command changed the text: the new whole text.
+    void textEdited(const QString &text);
+
+private:
+    void restyle();
+    void textDidChange();
+    void updateColoring(bool textChanged);
+    void checkSpellingOnScreen();
+    void addSpellingSuggestions(class QMenu *menu, qsizetype index);
+    void applyDrops();
+
+    FileDropTextView *m_view = nullptr;
+    QPointer<EditorController> m_controller;
+    std::unique_ptr<SyntaxColoring> m_coloring;
+    DropHandler m_onDropFiles;
+    bool m_editable = true;
+    bool m_markdown = true;
+    std::optional<SyntaxLanguage> m_codeLanguage;
+    bool m_replacing = false;   // setText is changing the text
+    QString m_lineEnding;       // "\r\n" when the bound text has Windows line ends
+    std::vector<TextRange> m_prose; // plain words' ranges of the last styling
+    int m_spellingGeneration = 0;
+};
+
+} // namespace Ravelsund

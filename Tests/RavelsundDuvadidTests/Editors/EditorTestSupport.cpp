@@ -1,0 +1,3 @@
+#include "EditorTestSupport.h"
+
+#include "moc_EditorTestSupport.cpp"
