@@ -14,9 +14,11 @@ bool isJoiner(QChar c)
     return c == QLatin1Char('-') || c == QLatin1Char('\'') || c == QChar(0x2019);
 }
 
+// Where an address ends: blanks, and the brackets and quotes Markdown and
+// prose put around one.
 bool isBlank(QChar c)
 {
-    return c.isSpace();
+    return c.isSpace() || QStringView(u"()[]<>\"").contains(c);
 }
 
 // Whether the blank-separated piece around `at` is an address.
@@ -29,8 +31,7 @@ bool inAddress(QStringView text, qsizetype at)
     while (end < text.size() && !isBlank(text[end]))
         ++end;
     const QStringView piece = text.sliced(start, end - start);
-    return piece.contains(u"://") || piece.contains(u'@') || piece.startsWith(u"www.", Qt::CaseInsensitive) ||
-           piece.startsWith(u"<www.", Qt::CaseInsensitive);
+    return piece.contains(u"://") || piece.contains(u'@') || piece.startsWith(u"www.", Qt::CaseInsensitive);
 }
 
 } // namespace
