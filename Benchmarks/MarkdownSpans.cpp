@@ -1,35 +1,14 @@
 // Colouring a long entry body: the editor restyles the whole text after edits.
+#include "BenchmarkTexts.h"
 #include "EntryDocuments/MarkdownSyntax.h"
 
 #include <benchmark/benchmark.h>
 
 namespace {
 
-// About 200 KB of Markdown with every construct the colouring knows.
-QString longDocument()
-{
-    const QString section = QString::fromUtf8(
-        "## Abschnitt %1\n\n"
-        "Ein Absatz mit *Betonung*, **starkem Text mit *innerer* Betonung**, ~~gestrichen~~ und `Code`,\n"
-        "einem [Link](https://example.org/seite/%1 \"Titel\") und einem Bild ![Alt *Text*](bilder/%1.png).\n"
-        "Umlaute wie äöü und ein Emoji 😀 verschieben die Spalten.\n\n"
-        "> Ein Zitat über zwei Zeilen\n> mit **Fettdruck**\nund einer trägen Zeile.\n\n"
-        "- Punkt eins\n- Punkt zwei mit `code`\n  - eingerückt\n\n"
-        "1. erstens\n2. zweitens\n\n"
-        "```js\nconst x = %1;\nconsole.log(x);\n```\n\n"
-        "    eingerückter Code\n\n"
-        "<div class=\"hinweis\">\nHTML-Block\n</div>\n\n"
-        "| Spalte | Wert |\n|---|---|\n| a | *b* |\n\n"
-        "***\n\n");
-    QString text;
-    for (int i = 0; text.toUtf8().size() < 200 * 1024; ++i)
-        text += section.arg(i);
-    return text;
-}
-
 void BM_SpansOf200KBDocument(benchmark::State &state)
 {
-    const QString text = longDocument();
+    const QString text = BenchmarkTexts::longDocument();
     size_t count = 0;
     for (auto _ : state) {
         const auto spans = Ravelsund::MarkdownSyntax::spans(text);

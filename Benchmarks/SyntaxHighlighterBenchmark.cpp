@@ -1,5 +1,6 @@
 // Speed of the syntax highlighter on a 200 KB TypeScript file: all tokens of
 // the file, and one keystroke's incremental update.
+#include "BenchmarkTexts.h"
 #include "SyntaxHighlighter.h"
 
 #include <benchmark/benchmark.h>
@@ -8,53 +9,9 @@ using namespace Ravelsund;
 
 namespace {
 
-QString typeScriptSource(qsizetype minimumSize)
-{
-    static const QString chunk = QStringLiteral(R"(
-// Collection helpers, part %1 (Übersicht 😀)
-import { getCollection, type CollectionEntry } from "astro:content";
-
-export interface Post%1 {
-  title: string;
-  date: Date;
-  tags?: readonly string[];
-  draft: boolean;
-}
-
-const PAGE_SIZE_%1 = 10;
-
-export async function listPosts%1(tag: string | undefined, page = 1): Promise<Post%1[]> {
-  const entries: CollectionEntry<"blog">[] = await getCollection("blog", ({ data }) => !data.draft);
-  const filtered = entries.filter((entry) => (tag ? entry.data.tags?.includes(tag) : true));
-  filtered.sort((a, b) => b.data.date.valueOf() - a.data.date.valueOf());
-  console.log(`page ${page} of ${Math.ceil(filtered.length / PAGE_SIZE_%1)}`);
-  return filtered.slice((page - 1) * PAGE_SIZE_%1, page * PAGE_SIZE_%1).map((entry) => ({
-    title: entry.data.title,
-    date: new Date(entry.data.date),
-    tags: entry.data.tags ?? [],
-    draft: false,
-  }));
-}
-
-export class Paginator%1<T> {
-  private readonly items: T[];
-  constructor(items: T[], public size: number = PAGE_SIZE_%1) {
-    this.items = items;
-  }
-  get pages(): number {
-    return Math.max(1, Math.ceil(this.items.length / this.size));
-  }
-}
-)");
-    QString text;
-    for (int part = 1; text.size() < minimumSize; ++part)
-        text += chunk.arg(part);
-    return text;
-}
-
 const QString &source()
 {
-    static const QString text = typeScriptSource(200 * 1024);
+    static const QString text = BenchmarkTexts::typeScriptSource(200 * 1024);
     return text;
 }
 

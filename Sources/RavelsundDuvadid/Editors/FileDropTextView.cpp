@@ -15,6 +15,8 @@ namespace Ravelsund {
 
 FileDropTextView::FileDropTextView(QWidget *parent) : QPlainTextEdit(parent), m_display(document())
 {
+    // (connected first, so every other listener reads the new text)
+    connect(document(), &QTextDocument::contentsChange, this, [this] { m_textKnown = false; });
     // Each undo step the document adds gets the name given for it, if any,
     // under the document's undo state after it. (The document counts its
     // inner commands: one step of an edit block may be several. Typing that
@@ -30,9 +32,12 @@ FileDropTextView::FileDropTextView(QWidget *parent) : QPlainTextEdit(parent), m_
 
 QString FileDropTextView::plainText() const
 {
-    QString text = document()->toRawText();
-    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-    return text;
+    if (!m_textKnown) {
+        m_text = document()->toRawText();
+        m_text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+        m_textKnown = true;
+    }
+    return m_text;
 }
 
 TextRange FileDropTextView::selectedRange() const

@@ -79,6 +79,8 @@ private:
     static QStringList fileURLs(const QMimeData *data);
 
     DisplayFormats m_display;
+    mutable QString m_text; // plainText(), while m_textKnown
+    mutable bool m_textKnown = false;
     QString m_nextUndoName;
     QList<std::pair<int, QString>> m_undoNames; // undo state after each step, and its name; oldest first
 };

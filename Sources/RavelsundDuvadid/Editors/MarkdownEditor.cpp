@@ -201,7 +201,7 @@ void MarkdownEditor::checkSpellingOnScreen()
     const int first = qMax(0, m_view->firstLineOnScreen() - spellingMarginLines);
     const int last = qMin(document->blockCount() - 1,
                           m_view->firstLineOnScreen() + m_view->linesOnScreen() + spellingMarginLines);
-    const QString text = m_view->plainText();
+    QString text;
     QTextCharFormat mark;
     mark.setUnderlineStyle(QTextCharFormat::SpellCheckUnderline);
     mark.setUnderlineColor(SemanticColors::color(SemanticColor::red, m_view->palette()));
@@ -210,6 +210,8 @@ void MarkdownEditor::checkSpellingOnScreen()
         if (block.userState() == m_spellingGeneration)
             continue;
         block.setUserState(m_spellingGeneration);
+        if (text.isNull())
+            text = m_view->plainText();
         const qsizetype start = block.position();
         const qsizetype end = start + block.length() - 1;
         // The prose ranges that meet this line, cut to it.
