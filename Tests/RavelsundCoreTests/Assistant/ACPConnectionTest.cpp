@@ -170,26 +170,31 @@ PromptRun runPrompt(Harness &h, AgentPolicy policy, std::vector<O> toolCalls,
                     std::function<AskChoice(const AskRequest &)> user)
 {
     PromptRun run;
-    h.transport->agent = [&, toolCalls](const O &message) {
+    // The agent asks one permission after the other, each once the answer to
+    // the one before has arrived, and ends the turn after the last answer.
+    auto next = std::make_shared<size_t>(0);
+    auto promptID = std::make_shared<JSONValue>();
+    auto askNext = [&h, toolCalls, next, promptID] {
+        if (*next == toolCalls.size()) {
+            h.transport->deliver(ACP::result(*promptID, O{{"stopReason", "end_turn"}}));
+            return;
+        }
+        const size_t i = (*next)++;
+        h.transport->deliver(O{{"jsonrpc", "2.0"}, {"id", int(100 + i)}, {"method", "session/request_permission"},
+                               {"params", O{{"sessionId", "s1"}, {"toolCall", toolCalls[i]},
+                                            {"options", A{O{{"optionId", "ja"}, {"kind", "allow_once"}},
+                                                          O{{"optionId", "nein"}, {"kind", "reject_once"}}}}}}});
+    };
+    h.transport->agent = [&, askNext, promptID](const O &message) {
         const QString method = methodOf(JSONValue(message));
         if (method == "session/prompt") {
-            // One request after the other, each after the user answered the one before.
-            for (size_t i = 0; i < toolCalls.size(); ++i) {
-                QTimer::singleShot(30ms * int(i), [&h, i, call = toolCalls[i]] {
-                    h.transport->deliver(
-                        O{{"jsonrpc", "2.0"}, {"id", int(100 + i)}, {"method", "session/request_permission"},
-                          {"params", O{{"sessionId", "s1"}, {"toolCall", call},
-                                       {"options", A{O{{"optionId", "ja"}, {"kind", "allow_once"}},
-                                                     O{{"optionId", "nein"}, {"kind", "reject_once"}}}}}}});
-                });
-            }
-            QTimer::singleShot(30ms * int(toolCalls.size()) + 20ms, [&h, id = idOf(message)] {
-                h.transport->deliver(ACP::result(id, O{{"stopReason", "end_turn"}}));
-            });
+            *promptID = idOf(message);
+            QTimer::singleShot(0, askNext);
         } else if (message.count("id") && message.count("method")) {
             setUpAgent(h.transport)(message);
         } else if (message.count("result")) {
-            run.answers.push_back(JSONValue(message));
+            run.answers.emplace_back(message);
+            QTimer::singleShot(0, askNext);
         }
     };
     ACPConnection::Ask ask;
@@ -231,7 +236,7 @@ TEST(ACPConnectionTest, PermissionsFollowThePolicyAndTheUser)
     EXPECT_EQ(chosen(run.answers[0]), "ja");
     EXPECT_TRUE(run.questions.empty());
 
-    // Asked: the user allows always; the second edit in the same folder passes without a question.
+    // Asked: the user allows always; a later edit in the same folder passes without a question.
     Harness asked;
     run = runPrompt(asked, AgentPolicy(root, ClaudeScope::site(), {}, AgentAccess::ask),
                     {editCall(outside), editCall("/elsewhere/b.md"), editCall(root + "/in.md")},
