@@ -1,5 +1,6 @@
 #include "App/RavelsundDuvadidApp.h"
 
+#include "Settings/AppSettings.h"
 #include "Window/MainWindow.h"
 
 #include <QApplication>
@@ -16,17 +17,49 @@ int RavelsundDuvadidApp::run(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("Ravelsund"));
     QApplication::setOrganizationName(QStringLiteral("Ravelsund"));
     QApplication::setApplicationDisplayName(QStringLiteral("Ravelsund CMS (Beta)"));
+    prepareApplication();
 
+    RavelsundDuvadidApp ravelsund;
+    ravelsund.newMainWindow();
+    return app.exec();
+}
+
+void RavelsundDuvadidApp::prepareApplication()
+{
     // The user interface is German; Qt's standard buttons follow.
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    QTranslator qtTranslator;
-    if (qtTranslator.load(QLocale(QLocale::German), QStringLiteral("qtbase"), QStringLiteral("_"),
-                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&qtTranslator);
+    auto *qtTranslator = new QTranslator(qApp);
+    if (qtTranslator->load(QLocale(QLocale::German), QStringLiteral("qtbase"), QStringLiteral("_"),
+                           QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(qtTranslator);
+    AppSettings::applyAppearance();
+}
 
-    MainWindow window;
-    window.show();
-    return app.exec();
+RavelsundDuvadidApp::RavelsundDuvadidApp() = default;
+
+RavelsundDuvadidApp::~RavelsundDuvadidApp()
+{
+    for (const QPointer<MainWindow> &window : m_windows)
+        delete window.data();
+}
+
+MainWindow *RavelsundDuvadidApp::newMainWindow()
+{
+    auto *window = new MainWindow;
+    m_windows.emplace_back(window);
+    connect(window, &MainWindow::newWindowRequested, this, &RavelsundDuvadidApp::newMainWindow);
+    connect(window, &MainWindow::quitRequested, qApp, &QApplication::closeAllWindows);
+    window->show();
+    return window;
+}
+
+std::vector<MainWindow *> RavelsundDuvadidApp::mainWindows() const
+{
+    std::vector<MainWindow *> windows;
+    for (const QPointer<MainWindow> &window : m_windows)
+        if (window)
+            windows.push_back(window.data());
+    return windows;
 }
 
 } // namespace Ravelsund

@@ -19,6 +19,8 @@ std::vector<QPointer<SiteModel>> &registry()
 
 void add(SiteModel *model)
 {
+    // Moves the model to the end and drops the entries of models gone.
+    remove(model);
     registry().emplace_back(model);
 }
 

@@ -8,7 +8,8 @@ namespace Ravelsund {
 
 class SiteModel;
 
-// The models of all open windows, held weakly, in the order they were made.
+// The models of all open windows, held weakly, in the order they were last
+// registered (a window registers its model again when it appears).
 namespace OpenModels {
 
 void add(SiteModel *model);

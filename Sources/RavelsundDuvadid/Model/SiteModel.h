@@ -7,6 +7,7 @@
 #include "Model/OpeningInfo.h"
 #include "Model/SidebarItem.h"
 #include "Model/SiteMode.h"
+#include "Model/WebsiteAction.h"
 #include "ProjectModel/CollectionSchema.h"
 #include "ProjectModel/CollectionSource.h"
 #include "ProjectModel/JSONValue.h"
@@ -152,6 +153,10 @@ public:
     void setUnpublished(QSet<QString> value) { writeEqual(m_unpublished, std::move(value), &SiteModel::unpublishedChanged); }
 
     // ---- Window requests ----
+    // A Website command addressed to this window; the window takes it and
+    // resets it at once, so the same command can come again.
+    const std::optional<WebsiteAction> &requestedAction() const { return m_requestedAction; }
+    void setRequestedAction(std::optional<WebsiteAction> value) { writeEqual(m_requestedAction, std::move(value), &SiteModel::requestedActionChanged); }
     const std::optional<QString> &siteCommand() const { return m_siteCommand; }
     void setSiteCommand(std::optional<QString> value) { writeEqual(m_siteCommand, std::move(value), &SiteModel::siteCommandChanged); }
 
@@ -282,6 +287,7 @@ signals:
     void ownWritesChanged();
     void openingChanged();
     void unpublishedChanged();
+    void requestedActionChanged();
     void siteCommandChanged();
     void projectTreeChanged();
     void selectedFileChanged();
@@ -362,6 +368,7 @@ private:
     std::optional<OpeningInfo> m_opening;
     std::optional<std::stop_source> m_openTask; // plain
     QSet<QString> m_unpublished;
+    std::optional<WebsiteAction> m_requestedAction;
     std::optional<QString> m_siteCommand;
     std::optional<ProjectFiles::Folder> m_projectTree;
     std::optional<QString> m_selectedFile;

@@ -2,17 +2,55 @@
 
 #include <QMainWindow>
 
+#include <memory>
+
+class QMenu;
+
 namespace Ravelsund {
 
-// One main window of the application; each shows one site.
+class ContentView;
+class SiteModel;
+
+// One main window: its own site model, the content, the toolbar and the
+// window's menu bar. The first window of a process tidies old backups and
+// reopens the last site.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
 public:
     explicit MainWindow(QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    SiteModel &model() const { return *m_model; }
+    std::shared_ptr<SiteModel> sharedModel() const { return m_model; }
+    ContentView *content() const { return m_content; }
 
     static constexpr QSize defaultSize{1280, 800};
     static constexpr QSize minimumWindowSize{900, 460};
+
+    // Whether a window of this process has begun the start-up work (tests
+    // reset it).
+    static bool didAutoOpen();
+    static void setDidAutoOpen(bool value);
+
+signals:
+    void newWindowRequested();
+    void quitRequested();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void buildMenus();
+    void buildToolbar();
+    void startUp();
+
+    std::shared_ptr<SiteModel> m_model;
+    ContentView *m_content;
+    QMenu *m_recentMenu = nullptr;
+    QMenu *m_websiteMenu = nullptr;
+    QMenu *m_toolbarWebsiteMenu = nullptr;
+    bool m_shown = false;
 };
 
 } // namespace Ravelsund

@@ -1,13 +1,73 @@
 #include "Window/MainWindow.h"
 
+#include "App/RavelsundDuvadidApp.h"
+#include "Model/OpenModels.h"
+#include "Model/SiteModel.h"
+#include "ProjectModel/RecentSites.h"
+#include "Support/FixtureSites.h"
+#include "Support/RecordingDialogPresenter.h"
+#include "Window/ContentView.h"
+#include "Window/OpeningOverlay.h"
+#include "Window/RecentSitesMenu.h"
+#include "Window/WebsiteMenu.h"
+
 #include <QApplication>
-#include <QSignalSpy>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QMenu>
+#include <QPushButton>
+#include <QSettings>
+#include <QSplitter>
+#include <QStackedLayout>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
 using namespace Ravelsund;
 
-TEST(MainWindow, OpensWithTitleAndSizesAndCloses)
+namespace {
+
+class MainWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QSettings().clear();
+        MainWindow::setDidAutoOpen(false);
+    }
+    void TearDown() override
+    {
+        QSettings().clear();
+        MainWindow::setDidAutoOpen(false);
+    }
+
+    // A copy of the blog fixture with its committed schemas.
+    QString blogSite()
+    {
+        const QString target = QDir(m_folder.path()).filePath(QStringLiteral("blog"));
+        QDir().mkpath(target);
+        QString reason;
+        EXPECT_TRUE(Testing::copyFixtureSite(QStringLiteral("blog"), target, false, &reason)) << reason.toStdString();
+        const QDir schemas(Testing::fixtureSitePath(QStringLiteral("blog")) + QStringLiteral("/.astro/collections"));
+        QDir().mkpath(target + QStringLiteral("/.astro/collections"));
+        for (const QString &file : schemas.entryList(QDir::Files))
+            QFile::copy(schemas.filePath(file), target + QStringLiteral("/.astro/collections/") + file);
+        return target;
+    }
+
+    static bool showsSite(const MainWindow &window)
+    {
+        auto *stack = qobject_cast<QStackedLayout *>(window.content()->layout());
+        return stack && stack->currentWidget() == window.content()->splitView();
+    }
+
+    QTemporaryDir m_folder;
+};
+
+} // namespace
+
+TEST_F(MainWindowTest, OpensWithTitleAndSizesAndTheEmptyState)
 {
     MainWindow window;
     window.show();
@@ -15,11 +75,183 @@ TEST(MainWindow, OpensWithTitleAndSizesAndCloses)
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Ravelsund CMS (Beta)"));
     EXPECT_EQ(window.size(), QSize(1280, 800));
     EXPECT_EQ(window.minimumSize(), QSize(900, 460));
+    EXPECT_FALSE(showsSite(window));
+    auto *openFolder = window.findChild<QPushButton *>(QStringLiteral("openFolderButton"));
+    ASSERT_NE(openFolder, nullptr);
+    EXPECT_TRUE(openFolder->isVisible());
+}
 
-    window.resize(100, 100); // the minimum holds
-    EXPECT_GE(window.width(), 900);
-    EXPECT_GE(window.height(), 460);
+TEST_F(MainWindowTest, TheFolderChooserOpensTheChosenSiteInTheWindow)
+{
+    const QString site = blogSite();
+    MainWindow window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.findChild<QPushButton *>(QStringLiteral("openFolderButton"))->click();
+    ASSERT_TRUE(window.content()->showImporter());
+    QFileDialog *chooser = window.content()->folderChooser();
+    ASSERT_NE(chooser, nullptr);
+    EXPECT_TRUE(chooser->isVisible());
+    EXPECT_EQ(chooser->fileMode(), QFileDialog::Directory);
 
-    EXPECT_TRUE(window.close());
-    EXPECT_FALSE(window.isVisible());
+    chooser->selectFile(site);
+    QMetaObject::invokeMethod(chooser, "accept");
+    EXPECT_FALSE(window.content()->showImporter());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.model().root().has_value() && !window.model().opening(); }, 20000));
+    EXPECT_TRUE(showsSite(window));
+    EXPECT_EQ(QDir(*window.model().root()).canonicalPath(), QDir(site).canonicalPath());
+    EXPECT_GE(window.content()->sidebarColumn()->minimumWidth(), 180);
+    EXPECT_GE(window.content()->contentColumn()->minimumWidth(), 220);
+}
+
+TEST_F(MainWindowTest, OnlyTheFirstWindowReopensTheLastSite)
+{
+    const QString site = blogSite();
+    QSettings().setValue(QStringLiteral("lastSite"), site);
+
+    RavelsundDuvadidApp app;
+    MainWindow *first = app.newMainWindow();
+    MainWindow *second = app.newMainWindow();
+    EXPECT_TRUE(MainWindow::didAutoOpen());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first->model().root().has_value() && !first->model().opening(); }, 20000));
+    EXPECT_FALSE(second->model().root().has_value());
+    EXPECT_FALSE(second->model().opening().has_value());
+}
+
+TEST_F(MainWindowTest, AMissingLastSiteOrReopeningSwitchedOffOpensNothingAndSaysNothing)
+{
+    RecordingDialogPresenter presenter;
+    QSettings().setValue(QStringLiteral("lastSite"), m_folder.filePath(QStringLiteral("gibt-es-nicht")));
+    {
+        MainWindow window;
+        window.show();
+        QTest::qWait(50);
+        EXPECT_FALSE(window.model().opening().has_value());
+        EXPECT_FALSE(window.model().root().has_value());
+    }
+    MainWindow::setDidAutoOpen(false);
+    QSettings().setValue(QStringLiteral("lastSite"), blogSite());
+    QSettings().setValue(QStringLiteral("openLastSite"), false);
+    MainWindow window;
+    window.show();
+    QTest::qWait(50);
+    EXPECT_FALSE(window.model().opening().has_value());
+    EXPECT_TRUE(presenter.requests.isEmpty());
+}
+
+TEST_F(MainWindowTest, TheAlertHinweisShowsEachMessageAndClearsIt)
+{
+    RecordingDialogPresenter presenter;
+    presenter.answers = {QStringLiteral("OK"), QStringLiteral("OK")};
+    MainWindow window;
+    window.show();
+    window.model().setErrorMessage(QStringLiteral("Website lässt sich nicht öffnen: kaputt"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.model().errorMessage().has_value(); }, 2000));
+    ASSERT_EQ(presenter.requests.size(), 1);
+    EXPECT_EQ(presenter.requests[0].title, QStringLiteral("Hinweis"));
+    EXPECT_EQ(presenter.requests[0].message, QStringLiteral("Website lässt sich nicht öffnen: kaputt"));
+    ASSERT_EQ(presenter.requests[0].buttons.size(), 1);
+    EXPECT_EQ(presenter.requests[0].buttons[0].text, QStringLiteral("OK"));
+
+    window.model().setErrorMessage(QStringLiteral("Noch etwas"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.model().errorMessage().has_value(); }, 2000));
+    EXPECT_EQ(presenter.requests.size(), 2);
+}
+
+TEST_F(MainWindowTest, AWebsiteCommandIsTakenAndResetSoTheSameCommandWorksTwice)
+{
+    MainWindow window;
+    window.show();
+    for (int i = 0; i < 2; ++i) {
+        window.model().setRequestedAction(WebsiteAction::of(WebsiteAction::Kind::openFolder));
+        EXPECT_FALSE(window.model().requestedAction().has_value());
+        EXPECT_TRUE(window.content()->showImporter());
+        window.content()->folderChooser()->reject();
+        EXPECT_FALSE(window.content()->showImporter());
+    }
+}
+
+TEST_F(MainWindowTest, RecentSitesListExistingFoldersAndDisableTheOpenOne)
+{
+    QTemporaryDir root;
+    const QString a = root.filePath(QStringLiteral("kunde-a/website"));
+    const QString b = root.filePath(QStringLiteral("kunde-b/website"));
+    const QString own = blogSite();
+    QDir().mkpath(a);
+    QDir().mkpath(b);
+    QSettings settings;
+    for (const QString &path : {root.filePath(QStringLiteral("weg")), b, a, own + QStringLiteral("/")})
+        RecentSites::remember(path, settings);
+
+    MainWindow window;
+    window.content()->model().setRoot(own);
+    QMenu menu;
+    QList<WebsiteAction> chosen;
+    RecentSitesMenu::fill(&menu, &window.model(), [&](const WebsiteAction &action) { chosen << action; });
+    QStringList titles;
+    for (QAction *action : menu.actions())
+        titles << action->text();
+    EXPECT_EQ(titles, QStringList({QStringLiteral("blog"), QStringLiteral("website – kunde-a"),
+                                   QStringLiteral("website – kunde-b"), QString(), QStringLiteral("Liste löschen")}));
+    EXPECT_FALSE(menu.actions()[0]->isEnabled()) << "the site open in this window";
+    EXPECT_TRUE(menu.actions()[1]->isEnabled());
+    menu.actions()[1]->trigger();
+    ASSERT_EQ(chosen.size(), 1);
+    EXPECT_EQ(chosen[0], WebsiteAction::openRecent(a));
+
+    menu.actions().last()->trigger();
+    EXPECT_TRUE(RecentSites::load(QSettings()).isEmpty());
+    RecentSitesMenu::fill(&menu, nullptr, [](const WebsiteAction &) {});
+    EXPECT_FALSE(menu.isEnabled());
+    ASSERT_EQ(menu.actions().size(), 1);
+    EXPECT_FALSE(menu.actions()[0]->isEnabled()) << "an empty list has nothing to clear";
+}
+
+TEST_F(MainWindowTest, OpenModelsKeepEachModelOnceInTheOrderOfRegistration)
+{
+    auto first = std::make_shared<SiteModel>();
+    auto second = std::make_shared<SiteModel>();
+    OpenModels::add(first.get());
+    OpenModels::add(second.get());
+    OpenModels::add(first.get());
+    std::vector<SiteModel *> all = OpenModels::all();
+    auto position = [&](SiteModel *m) { return std::find(all.begin(), all.end(), m) - all.begin(); };
+    EXPECT_EQ(std::count(all.begin(), all.end(), first.get()), 1);
+    EXPECT_LT(position(second.get()), position(first.get()));
+    SiteModel *gone = second.get();
+    second.reset();
+    all = OpenModels::all();
+    EXPECT_EQ(std::count(all.begin(), all.end(), gone), 0);
+}
+
+TEST(OpeningOverlay, TakesClicksAtOnceShowsTheCardAfterTheDelayAndCancelsWithEscape)
+{
+    QWidget window;
+    window.resize(800, 600);
+    auto *button = new QPushButton(QStringLiteral("darunter"), &window);
+    int clicks = 0;
+    QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
+    int cancels = 0;
+    auto *overlay = new OpeningOverlay(&window, [&] { ++cancels; });
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    overlay->setInfo(OpeningInfo{QStringLiteral("blog"), QStringLiteral("Prüfe die Website …")});
+    EXPECT_TRUE(overlay->isVisible());
+    EXPECT_FALSE(overlay->isCardVisible());
+    QTest::mouseClick(window.childAt(button->geometry().center()), Qt::LeftButton);
+    EXPECT_EQ(clicks, 0) << "the invisible overlay takes the click";
+    QTest::keyClick(overlay, Qt::Key_Escape);
+    EXPECT_EQ(cancels, 0) << "nothing to cancel before the card shows";
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return overlay->isCardVisible(); }, 1000));
+    QTest::keyClick(overlay, Qt::Key_Escape);
+    EXPECT_EQ(cancels, 1);
+    overlay->setInfo(OpeningInfo{QStringLiteral("blog"), QStringLiteral("Breche ab …")});
+    EXPECT_EQ(overlay->stepText(), QStringLiteral("Breche ab …"));
+
+    overlay->setInfo(std::nullopt);
+    EXPECT_FALSE(overlay->isVisible());
+    button->click();
+    EXPECT_EQ(clicks, 1);
 }

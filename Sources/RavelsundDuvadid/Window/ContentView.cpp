@@ -1,0 +1,186 @@
+#include "Window/ContentView.h"
+
+#include "App/DialogPresenter.h"
+#include "App/SemanticColor.h"
+#include "Foundation/Error.h"
+#include "Model/SiteModel.h"
+#include "Window/EmptyStateView.h"
+#include "Window/OpeningOverlay.h"
+
+#include <QFileDialog>
+#include <QPointer>
+#include <QSplitter>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+namespace Ravelsund {
+
+namespace {
+
+QWidget *column(const QString &name, QWidget *parent, std::optional<SemanticColor> background = std::nullopt)
+{
+    auto *widget = new QWidget(parent);
+    widget->setObjectName(name);
+    auto *layout = new QVBoxLayout(widget);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    if (background) {
+        widget->setAutoFillBackground(true);
+        QPalette palette = widget->palette();
+        palette.setColor(QPalette::Window, SemanticColors::color(*background, parent->palette()));
+        widget->setPalette(palette);
+    }
+    return widget;
+}
+
+} // namespace
+
+ContentView::ContentView(std::shared_ptr<SiteModel> model, QWidget *parent)
+    : QWidget(parent), m_model(std::move(model))
+{
+    setObjectName(QStringLiteral("contentView"));
+    m_stack = new QStackedLayout(this);
+    m_stack->setContentsMargins(0, 0, 0, 0);
+
+    auto *empty = new EmptyStateView(this);
+    connect(empty, &EmptyStateView::openFolderRequested, this, [this] { setShowImporter(true); });
+    m_empty = empty;
+
+    m_split = new QSplitter(Qt::Horizontal, this);
+    m_split->setObjectName(QStringLiteral("splitView"));
+    m_split->setChildrenCollapsible(false);
+    m_split->setHandleWidth(1);
+    m_sidebarColumn = column(QStringLiteral("sidebarColumn"), m_split, SemanticColor::sidebarBackground);
+    m_sidebarColumn->setMinimumWidth(180);
+    m_contentColumn = column(QStringLiteral("contentColumn"), m_split, SemanticColor::contentBackground);
+    m_contentColumn->setMinimumWidth(220);
+    m_detailColumn = column(QStringLiteral("detailColumn"), m_split, SemanticColor::contentBackground);
+    m_split->addWidget(m_sidebarColumn);
+    m_split->addWidget(m_contentColumn);
+    m_split->addWidget(m_detailColumn);
+    m_split->setStretchFactor(0, 0);
+    m_split->setStretchFactor(1, 0);
+    m_split->setStretchFactor(2, 1);
+    m_split->setSizes({220, 280, 780});
+
+    m_stack->addWidget(m_empty);
+    m_stack->addWidget(m_split);
+
+    m_overlay = new OpeningOverlay(this, [this] { m_model->cancelOpening(); });
+
+    connect(m_model.get(), &SiteModel::rootChanged, this, &ContentView::showRootState);
+    connect(m_model.get(), &SiteModel::openingChanged, this, [this] { m_overlay->setInfo(m_model->opening()); });
+    connect(m_model.get(), &SiteModel::requestedActionChanged, this, &ContentView::takeRequestedAction);
+    connect(m_model.get(), &SiteModel::errorMessageChanged, this, &ContentView::presentErrorMessage);
+    showRootState();
+    m_overlay->setInfo(m_model->opening());
+    // A message from the model's start (a script that does not load) is
+    // shown once the window is up.
+    QMetaObject::invokeMethod(this, &ContentView::presentErrorMessage, Qt::QueuedConnection);
+}
+
+ContentView::~ContentView() = default;
+
+void ContentView::showRootState()
+{
+    m_stack->setCurrentWidget(m_model->root() ? static_cast<QWidget *>(m_split) : m_empty);
+}
+
+void ContentView::takeRequestedAction()
+{
+    const std::optional<WebsiteAction> action = m_model->requestedAction();
+    if (!action)
+        return;
+    m_model->setRequestedAction(std::nullopt);
+    perform(*action);
+}
+
+void ContentView::perform(const WebsiteAction &action)
+{
+    switch (action.kind) {
+    case WebsiteAction::Kind::openRecent:
+        launch(openRecent(action.path));
+        break;
+    case WebsiteAction::Kind::openFolder:
+        setShowImporter(true);
+        break;
+    default:
+        // The sheets of these commands are not part of this window yet; the
+        // menus do not offer them.
+        break;
+    }
+}
+
+QCoro::Task<> ContentView::openRecent(QString path)
+{
+    std::shared_ptr<SiteModel> model = m_model;
+    co_await model->open(path);
+}
+
+void ContentView::setShowImporter(bool show)
+{
+    if (m_showImporter == show)
+        return;
+    m_showImporter = show;
+    emit showImporterChanged();
+    if (!show) {
+        if (m_importer)
+            m_importer->close();
+        return;
+    }
+    if (!m_importer) {
+        m_importer = new QFileDialog(this, tr("Website-Ordner öffnen"));
+        m_importer->setObjectName(QStringLiteral("folderChooser"));
+        m_importer->setFileMode(QFileDialog::Directory);
+        m_importer->setOption(QFileDialog::ShowDirsOnly);
+        m_importer->setAcceptMode(QFileDialog::AcceptOpen);
+        m_importer->setLabelText(QFileDialog::Accept, tr("Öffnen"));
+        m_importer->setWindowModality(Qt::WindowModal);
+        connect(m_importer, &QFileDialog::fileSelected, this, [this](const QString &folder) {
+            if (!folder.isEmpty())
+                launch(m_model->open(folder));
+        });
+        connect(m_importer, &QDialog::finished, this, [this] {
+            m_showImporter = false;
+            emit showImporterChanged();
+        });
+    }
+    m_importer->open();
+}
+
+void ContentView::presentErrorMessage()
+{
+    if (m_alertShown || !m_model->errorMessage())
+        return;
+    m_alertShown = true;
+    const QString message = *m_model->errorMessage();
+    [](QPointer<ContentView> view, std::shared_ptr<SiteModel> model, QString message) -> QCoro::Task<> {
+        AlertRequest alert;
+        alert.title = tr("Hinweis");
+        alert.message = message;
+        alert.buttons = {AlertRequest::Button{tr("OK")}};
+        co_await DialogPresenter::shared().present(view ? view->window() : nullptr, alert);
+        // The alert clears the message it showed; a newer one comes next.
+        if (model->errorMessage() == message)
+            model->setErrorMessage(std::nullopt);
+        if (!view)
+            co_return;
+        view->m_alertShown = false;
+        view->presentErrorMessage();
+    }(QPointer<ContentView>(this), m_model, message);
+}
+
+void ContentView::launch(QCoro::Task<> task)
+{
+    [](QCoro::Task<> work, std::shared_ptr<SiteModel> model) -> QCoro::Task<> {
+        try {
+            co_await std::move(work);
+        } catch (const Error &error) {
+            model->setErrorMessage(error.description());
+        } catch (const std::exception &error) {
+            model->setErrorMessage(QString::fromUtf8(error.what()));
+        }
+    }(std::move(task), m_model);
+}
+
+} // namespace Ravelsund
