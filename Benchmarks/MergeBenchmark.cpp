@@ -27,8 +27,8 @@ EntryTexts largeEntries()
         fields << QStringLiteral("feld%1: \"Wert %1\"").arg(i, 3, 10, QLatin1Char('0'));
     QStringList paragraphs;
     for (int i = 0; paragraphs.join(QStringLiteral("\n\n")).size() < 100000; ++i)
-        paragraphs << QStringLiteral("Absatz %1 mit etwas Text, der eine Zeile füllt, und einem [Link](/seite-%1/).")
-                          .arg(i);
+        paragraphs
+            << QStringLiteral("Absatz %1 mit etwas Text, der eine Zeile füllt, und einem [Link](/seite-%1/).").arg(i);
     auto text = [](const QStringList &f, const QStringList &p) {
         return QStringLiteral("---\n") + f.join(u'\n') + QStringLiteral("\n---\n") + p.join(QStringLiteral("\n\n")) +
                u'\n';
@@ -84,9 +84,10 @@ void BM_DataMergeOf5000Entries(benchmark::State &state)
 {
     DataMerge::Pairs base;
     for (int i = 0; i < 5000; ++i) {
-        base.emplace_back(QString::number(i), JSONValue(JSONValue::Object{{"title", QStringLiteral("Eintrag %1").arg(i)},
-                                                                          {"n", i},
-                                                                          {"tags", JSONValue::Array{"a", "b"}}}));
+        base.emplace_back(QString::number(i),
+                          JSONValue(JSONValue::Object{{"title", QStringLiteral("Eintrag %1").arg(i)},
+                                                      {"n", i},
+                                                      {"tags", JSONValue::Array{"a", "b"}}}));
     }
     DataMerge::Pairs server = base, local = base;
     for (int i = 0; i < 20; ++i) {

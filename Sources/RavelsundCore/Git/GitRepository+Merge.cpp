@@ -58,8 +58,8 @@ QString GitRepository::combinedMessage(const GitOid &from, const GitOid &since) 
     QStringList lines;
     for (const QString &message : messages)
         lines << QStringLiteral("- ") + summaryOf(message);
-    return QString::number(messages.size()) + QStringLiteral(" Änderungen zusammengefasst\n\n") +
-           lines.join(u'\n') + u'\n';
+    return QString::number(messages.size()) + QStringLiteral(" Änderungen zusammengefasst\n\n") + lines.join(u'\n') +
+           u'\n';
 }
 
 QString GitRepository::headMessage() const

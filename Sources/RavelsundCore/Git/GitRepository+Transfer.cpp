@@ -70,7 +70,26 @@ void GitRepository::push(const QString &source, const QString &target, const std
 
 void GitRepository::push(const QString &source, const QString &target, GitCredentialProvider &provider)
 {
-    const QString local = source == QLatin1String("HEAD") ? source : QStringLiteral("refs/heads/") + source;
+    // A commit id goes through a reference of its own, so exactly that
+    // commit is sent whatever the branch does meanwhile.
+    if (const std::optional<GitOid> commit = GitOid::fromString(source)) {
+        const QString temporary = QStringLiteral("refs/ravelsund/push");
+        git_oid id;
+        commit->copyTo(id);
+        GitHandles::Reference reference;
+        GitError::check(git_reference_create(reference.out(), raw(), temporary.toUtf8().constData(), &id, 1, nullptr),
+                        QStringLiteral("Hochladen vorbereiten"));
+        struct Cleanup
+        {
+            git_reference *reference;
+            ~Cleanup() { git_reference_delete(reference); }
+        } cleanup{reference.get()};
+        push(temporary, target, provider);
+        return;
+    }
+    const QString local = (source == QLatin1String("HEAD") || source.startsWith(QLatin1String("refs/")))
+                              ? source
+                              : QStringLiteral("refs/heads/") + source;
     GitHandles::Remote origin;
     lookupOrigin(origin, raw());
     git_push_options options;

@@ -81,7 +81,8 @@ public:
     // Updates the remote-tracking references, deleting those whose branch is gone.
     void fetch(const std::optional<GitCredentials> &credentials);
     void fetch(GitCredentialProvider &provider);
-    // Pushes `source` ("HEAD" or a local branch) to refs/heads/<target>, fast-forward only.
+    // Pushes `source` ("HEAD", a commit id, a full reference name or a local
+    // branch) to refs/heads/<target>, fast-forward only.
     void push(const QString &source, const QString &target, const std::optional<GitCredentials> &credentials);
     void push(const QString &source, const QString &target, GitCredentialProvider &provider);
     // Pushes the checked-out branch to the branch of the same name.

@@ -18,8 +18,7 @@ namespace {
 using TreeEntry = GitHandle<git_tree_entry, git_tree_entry_free>;
 using Blob = GitHandle<git_blob, git_blob_free>;
 
-void collectFiles(git_repository *repo, const git_tree *tree, const QString &folder,
-                  std::vector<GitTree::Entry> &out)
+void collectFiles(git_repository *repo, const git_tree *tree, const QString &folder, std::vector<GitTree::Entry> &out)
 {
     const size_t count = git_tree_entrycount(tree);
     for (size_t i = 0; i < count; ++i) {

@@ -54,8 +54,8 @@ QString MergeScript::setDataEntry(const QString &id, const JSONValue &value, con
 
 QString MergeScript::removeDataEntry(const QString &id, const QString &text, DataFile::Format format)
 {
-    return ScriptResult::string(
-        m_engine.callBlocking(QStringLiteral("removeDataEntry"), {text, toString(format), id}), "Text");
+    return ScriptResult::string(m_engine.callBlocking(QStringLiteral("removeDataEntry"), {text, toString(format), id}),
+                                "Text");
 }
 
 } // namespace Ravelsund

@@ -29,8 +29,7 @@ std::optional<JSONValue> member(const JSONValue::Object &object, const QString &
 
 enum class Decision { nothing, takeLocal, conflict };
 
-Decision decide(const std::optional<JSONValue> &b, const std::optional<JSONValue> &s,
-                const std::optional<JSONValue> &l)
+Decision decide(const std::optional<JSONValue> &b, const std::optional<JSONValue> &s, const std::optional<JSONValue> &l)
 {
     if (!s && !l)
         return Decision::nothing;

@@ -53,10 +53,9 @@ void SiteSync::mergeOntoServer(SyncReport &report, const std::optional<QString> 
         // merged is stale. Start again from the branch's new head.
         report = before;
         if (attempt == restartsWhenTheBranchMoved)
-            throw GitError(-1,
-                           QCoreApplication::translate("SiteSync",
-                                                       "Der Zweig wurde während des Zusammenführens verändert"),
-                           GitError::Kind::other);
+            throw GitError(
+                -1, QCoreApplication::translate("SiteSync", "Der Zweig wurde während des Zusammenführens verändert"),
+                GitError::Kind::other);
     }
 }
 
@@ -226,8 +225,8 @@ GitOid SiteSync::commitMerge(TreeMergeRun &run, bool asMerge)
     }
 
     if (asMerge) {
-        const QString message = QStringLiteral("Live-Stand (") + m_repo->liveBranch() +
-                                QStringLiteral(") in den Entwurf übernommen");
+        const QString message =
+            QStringLiteral("Live-Stand (") + m_repo->liveBranch() + QStringLiteral(") in den Entwurf übernommen");
         return m_repo->createMergeCommit(mergedTree, {run.local, run.server}, message, m_author.name, m_author.email);
     }
     const QString message = m_repo->combinedMessage(run.local, run.base);

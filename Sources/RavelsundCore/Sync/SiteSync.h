@@ -23,7 +23,6 @@ class GitRepository;
 class GitTree;
 class ScriptEngine;
 
-
 // One synchronisation or publication of a site: the repository, the script
 // engine, the credentials of its transfers, the author of its commits and the
 // site's data files and data documents. Runs on the thread of the site's

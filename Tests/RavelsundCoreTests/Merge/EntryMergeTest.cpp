@@ -26,7 +26,8 @@ QStringList withReads(QStringList writes, qsizetype fieldWrites)
 }
 
 class EntryMerge : public FileMergeFixture
-{};
+{
+};
 
 TEST_F(EntryMerge, identicalTextsChangeNothing)
 {
@@ -100,9 +101,8 @@ TEST_F(EntryMerge, fieldConflictsAndTheirAnswers)
         std::map<QString, MergeChoice> answers;
         if (c.answer)
             answers = {{"e.md: t", *c.answer}};
-        const auto outcome =
-            sync().mergeEntry("e.md", entry(c.base, "b\n"), entry(c.server, "b\n"), entry(c.local, "b\n"),
-                              answering(answers));
+        const auto outcome = sync().mergeEntry("e.md", entry(c.base, "b\n"), entry(c.server, "b\n"),
+                                               entry(c.local, "b\n"), answering(answers));
         EXPECT_EQ(outcome.text, entry(c.expected, "b\n"));
         EXPECT_EQ(int(outcome.conflicts.size()), c.conflicts);
         EXPECT_EQ(int(outcome.resolved.size()), c.resolved);
@@ -138,8 +138,8 @@ TEST_F(EntryMerge, bodies)
     outcome = sync().mergeEntry("b.md", base, entry("t: 1\n", server), entry("t: 2\n", clash), answering());
     EXPECT_EQ(outcome.text, entry("t: 2\n", server));
     ASSERT_EQ(outcome.conflicts.size(), 1u);
-    EXPECT_EQ(outcome.conflicts[0], (MergeConflict{"b.md", std::nullopt, JSONValue(baseBody), JSONValue(server),
-                                                   JSONValue(clash)}));
+    EXPECT_EQ(outcome.conflicts[0],
+              (MergeConflict{"b.md", std::nullopt, JSONValue(baseBody), JSONValue(server), JSONValue(clash)}));
     EXPECT_EQ(outcome.conflicts[0].description(), QString("b.md: Text"));
 
     outcome = sync().mergeEntry("b.md", base, entry("t: 1\n", server), entry("t: 1\n", clash),

@@ -4,9 +4,9 @@
 // combined message of a squash commit.
 
 #include "Git/GitError.h"
+#include "Git/GitErrorOf.h"
 #include "Git/GitIndex.h"
 #include "Git/GitRepository.h"
-#include "Git/GitErrorOf.h"
 #include "Support/GitTestTools.h"
 
 #include <QTemporaryDir>
@@ -61,7 +61,8 @@ protected:
 TEST_F(GitTreeIndex, readsTextsEntriesAndFolders)
 {
     commit({{"empty.md", ""},
-            {"bad.md", QByteArray("a\xff" "b")},
+            {"bad.md", QByteArray("a\xff"
+                                  "b")},
             {"blog/post/index.md", "i"},
             {"blog/post/img/b.png", "png"},
             {"blog/post/a.txt", "a"}});
@@ -162,8 +163,7 @@ TEST_F(GitTreeIndex, combinedMessageOfNoneOneAndThreeCommits)
     EXPECT_EQ(repo().combinedMessage(one, base), QString("Eins\n\nmit Text\n"));
     commit({{"a.md", "c"}}, "\nZwei");
     const GitOid three = commit({{"a.md", "d"}}, "Drei");
-    EXPECT_EQ(repo().combinedMessage(three, base),
-              QString("3 Änderungen zusammengefasst\n\n- Eins\n- Zwei\n- Drei\n"));
+    EXPECT_EQ(repo().combinedMessage(three, base), QString("3 Änderungen zusammengefasst\n\n- Eins\n- Zwei\n- Drei\n"));
     EXPECT_EQ(repo().headMessage(), QString("Drei\n"));
 }
 

@@ -295,7 +295,8 @@ TEST_F(EntryLaws, generatedEntryMerges)
             // The server's lines of every field not taken from the local side stay as they were.
             for (const auto &[key, value] : server.fields) {
                 if (!takenFromLocal.contains(key)) {
-                    EXPECT_TRUE(outcome.text.contains(u'\n' + key + QStringLiteral(": ") + value + u'\n')) << key.toStdString();
+                    EXPECT_TRUE(outcome.text.contains(u'\n' + key + QStringLiteral(": ") + value + u'\n'))
+                        << key.toStdString();
                 }
             }
             const bool bodyChangedLocally = local.body != base.body && local.body != server.body;

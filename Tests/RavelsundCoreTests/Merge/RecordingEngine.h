@@ -36,10 +36,7 @@ public:
     JSONValue calls() { return m_engine->callBlocking(QStringLiteral("__calls"), {}); }
     void reset() { m_engine->callBlocking(QStringLiteral("__reset"), {}); }
     // The `count`-th call of `name` from now on throws.
-    void failOn(const QString &name, int count)
-    {
-        m_engine->callBlocking(QStringLiteral("__failOn"), {name, count});
-    }
+    void failOn(const QString &name, int count) { m_engine->callBlocking(QStringLiteral("__failOn"), {name, count}); }
 
 private:
     static constexpr const char *recorder = R"JS(

@@ -1,0 +1,138 @@
+#include "Git/GitError.h"
+#include "Git/GitRepository.h"
+#include "Sync/PublishBlocked.h"
+#include "Sync/SiteSync.h"
+#include "Sync/UnresolvedConflicts.h"
+
+#include <QCoreApplication>
+#include <algorithm>
+#include <git2.h>
+
+namespace Ravelsund {
+
+namespace {
+
+const QString remotePrefix = QStringLiteral("refs/remotes/origin/");
+
+// Whether `a` descends from `b`; a failing test counts as no.
+bool descendsFrom(const GitRepository &repo, const GitOid &a, const GitOid &b)
+{
+    git_oid one, two;
+    a.copyTo(one);
+    b.copyTo(two);
+    return git_graph_descendant_of(repo.raw(), &one, &two) == 1;
+}
+
+std::optional<GitOid> resolved(const GitRepository &repo, const QString &reference)
+{
+    const std::optional<QString> id = repo.commitID(reference);
+    return id ? GitOid::fromString(*id) : std::nullopt;
+}
+
+} // namespace
+
+SyncReport SiteSync::syncDraft(std::int64_t maxAttempts, const DecideAll &decideAll)
+{
+    const QString draft = GitRepository::draftBranch;
+    if (m_repo->headBranch() != draft)
+        throw GitError(-1, QCoreApplication::translate("SiteSync", "Nicht auf dem Entwurf (%1)").arg(draft),
+                       GitError::Kind::other);
+    for (std::int64_t attempt = 1;; ++attempt) {
+        m_repo->fetch(m_credentials);
+        if (!resolved(*m_repo, remotePrefix + draft)) {
+            m_repo->push(draft, draft, m_credentials);
+            m_repo->setUpstream(draft);
+        }
+        SyncReport report = publish(maxAttempts, decideAll, std::nullopt);
+        if (!integrateLive(report, decideAll))
+            return report;
+        try {
+            m_repo->push(m_credentials);
+            report.action = SyncReport::Action::merged;
+            return report;
+        } catch (const GitError &error) {
+            if (error.kind() != GitError::Kind::pushRejected || attempt >= maxAttempts)
+                throw;
+        }
+    }
+}
+
+bool SiteSync::integrateLive(SyncReport &report, const DecideAll &decideAll)
+{
+    const QString liveRef = remotePrefix + m_repo->liveBranch();
+    const std::optional<GitOid> live = resolved(*m_repo, liveRef);
+    if (!live)
+        return false;
+    const GitOid head = m_repo->oid(QStringLiteral("HEAD"));
+    if (*live == head || descendsFrom(*m_repo, head, *live))
+        return false;
+    if (descendsFrom(*m_repo, *live, head)) {
+        m_repo->moveBranch(*live, QStringLiteral("Ravelsund: Live-Stand übernommen"));
+        return true;
+    }
+
+    MergeAnswers decisions;
+    const SyncReport before = report;
+    for (;;) {
+        try {
+            mergeOntoServer(report, liveRef, true, [&decisions](const MergeConflict &conflict) {
+                const auto found = decisions.find(conflict.id());
+                return found == decisions.end() ? std::nullopt : std::optional<MergeChoice>(found->second);
+            });
+            return true;
+        } catch (const UnresolvedConflicts &unresolved) {
+            if (unresolved.fields().empty())
+                throw;
+            std::vector<MergeConflict> open;
+            for (const MergeConflict &conflict : unresolved.fields()) {
+                if (!decisions.count(conflict.id()))
+                    open.push_back(conflict);
+            }
+            if (open.empty())
+                throw UnresolvedConflicts(unresolved.fields(), unresolved.files());
+            const std::optional<MergeAnswers> answer = decideAll ? decideAll(open) : std::nullopt;
+            const bool decidesAny = answer && std::any_of(open.begin(), open.end(), [&](const MergeConflict &c) {
+                                        return answer->count(c.id()) > 0;
+                                    });
+            if (!decidesAny)
+                throw UnresolvedConflicts(unresolved.fields(), unresolved.files());
+            for (const auto &[id, choice] : *answer)
+                decisions[id] = choice;
+            report = before;
+        }
+    }
+}
+
+SyncReport SiteSync::publishLive(std::int64_t maxAttempts, const std::optional<Preflight> &preflight,
+                                 const DecideAll &decideAll)
+{
+    SyncReport report = syncDraft(maxAttempts, decideAll);
+    for (std::int64_t attempt = 1;; ++attempt) {
+        const GitOid head = m_repo->oid(QStringLiteral("HEAD"));
+        const QString live = m_repo->liveBranch();
+        const std::optional<GitOid> liveCommit = resolved(*m_repo, remotePrefix + live);
+        if (liveCommit && (*liveCommit == head || descendsFrom(*m_repo, *liveCommit, head))) {
+            report.action = SyncReport::Action::nothing;
+            return report;
+        }
+        if (preflight) {
+            const QStringList changed =
+                liveCommit ? m_repo->changedPaths(m_repo->tree(*liveCommit), m_repo->tree(head)) : QStringList();
+            std::vector<PublishProblem> problems = (*preflight)(changed, head);
+            if (!problems.empty())
+                throw PublishBlocked(std::move(problems));
+        }
+        try {
+            // Exactly the commit that was checked goes live.
+            m_repo->push(head.toString(), live, m_credentials);
+            report.action = SyncReport::Action::pushed;
+            return report;
+        } catch (const GitError &error) {
+            if (error.kind() != GitError::Kind::pushRejected || attempt >= maxAttempts)
+                throw;
+        }
+        report = syncDraft(maxAttempts, decideAll);
+    }
+}
+
+} // namespace Ravelsund
