@@ -7,6 +7,8 @@
 //              a Read tool call, a refused Write, and a successful result
 //   absturz    session start, one piece of text, a message on standard
 //              error, then exit status 3 without a result line
+//   laut       a message of 2,000 characters on standard error, exit status 1
+//   still      no output at all, exit status 0
 //   warten     session start, one piece of text, then waits to be ended
 //   argumente  answers with its arguments as a JSON array
 //   umgebung   answers with the sorted names of its environment variables
@@ -23,6 +25,12 @@ process.stdin.setEncoding("utf8");
 process.stdin.on("data", (chunk) => (prompt += chunk));
 process.stdin.on("end", () => {
   const word = prompt.trim().split(/\s+/)[0];
+  if (word === "still") return;
+  if (word === "laut") {
+    process.stderr.write("a".repeat(1500) + "b".repeat(500) + "\n");
+    process.exitCode = 1;
+    return;
+  }
   write({ type: "system", subtype: "init", session_id: session, model: "claude-test" });
   const delta = (text) =>
     write({ type: "stream_event", event: { type: "content_block_delta", delta: { type: "text_delta", text } } });

@@ -273,6 +273,9 @@ TEST(ACPConnectionTest, ClosingEndsAWaitingPromptAndLateUpdatesAreDropped)
     Harness h;
     h.transport->agent = setUpAgent(h.transport);
     Testing::awaitTask(h.connection->start("/x", "", "Ravelsund", AgentAccess::ask));
+    // Without a model the agent keeps its default one: no model option is set.
+    ASSERT_EQ(h.transport->sent.size(), 3u);
+    EXPECT_EQ(methodOf(h.transport->sent.back()), "session/set_mode");
     std::vector<ClaudeEvent> events;
     QTimer::singleShot(30ms, [&] {
         h.transport->deliver(O{{"jsonrpc", "2.0"}, {"method", "session/update"},

@@ -225,6 +225,17 @@ TEST_F(CLIIntegrationTest, ACrashMidStreamFailsWithTheStatusAndErrorOutput)
     EXPECT_EQ(backend.sessionID(), QStringLiteral("cli-sitzung-1"));
 }
 
+TEST_F(CLIIntegrationTest, SilentSuccessAndLongErrorOutput)
+{
+    EXPECT_TRUE(run("still").empty());
+    try {
+        run("laut");
+        FAIL() << "the run succeeded";
+    } catch (const AssistantFailure &failure) {
+        EXPECT_EQ(failure.message(), "Claude Code hat mit Fehler 1 beendet.\n" + QString(300, u'a') + QString(500, u'b'));
+    }
+}
+
 TEST_F(CLIIntegrationTest, CancelEndsTheProgram)
 {
     try {
