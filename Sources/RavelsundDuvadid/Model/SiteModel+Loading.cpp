@@ -68,7 +68,7 @@ QCoro::Task<> SiteModel::reloadSite()
     if (!m_root)
         co_return;
     // Unsaved edits are never thrown away by a reload.
-    if (m_draft != m_loadedData || m_body != m_loadedBody || m_fileText != m_loadedFileText)
+    if (hasChanges())
         co_return;
     try {
         co_await loadSite(*m_root);

@@ -242,7 +242,8 @@ QStringList SiteModel::workCopyFiles() const
     if (!m_workCopyLocation || !QFileInfo(*m_workCopyLocation).isDir())
         return files;
     const QDir base(*m_workCopyLocation);
-    QDirIterator it(*m_workCopyLocation, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    // Hidden files, and everything inside hidden folders, are left out.
+    QDirIterator it(*m_workCopyLocation, QDir::Files | QDir::NoSymLinks, QDirIterator::Subdirectories);
     while (it.hasNext())
         files << base.relativeFilePath(it.next());
     files.sort();

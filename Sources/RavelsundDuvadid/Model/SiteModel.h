@@ -249,6 +249,32 @@ public:
     void beginLoadingIndicator();
     void endLoadingIndicator();
 
+    // ---- Saving (SiteModel+Saving.cpp) ----
+    // Unsaved edits of the entry or the project file.
+    bool hasChanges() const;
+    void revert();
+    // Writes the edited entry into its file; failures go to errorMessage,
+    // the result to status.
+    QCoro::Task<> save();
+    // Lines that differ position by position, plus the difference in count.
+    static int changedLines(const QString &oldText, const QString &newText);
+    // The selected entry is TOML, which the application only reads.
+    bool isTOMLEntry() const;
+    // Copies a site file into this opening's backup folder before its first
+    // overwrite (plain folders only). Gives the failure's text when the copy
+    // failed (also shown in status); nothing when it is saved or needs none.
+    std::optional<QString> backupBeforeOverwrite(const QString &path);
+    // Writes a file whole or not at all (temporary file, then rename).
+    static void writeAtomically(const QString &absolute, const QString &text);
+    // The absolute path of a site path that may be written: inside the site
+    // by its text and through every link on the way. Throws FileError.
+    QString siteFilePath(const QString &path) const;
+    void showBackupsInFinder();
+    QString workCopyMessage() const;
+    // Takes the legacy work copy over into the site, or puts it into the
+    // desktop's trash.
+    QCoro::Task<> resolveWorkCopy(bool apply);
+
     // Validation of the draft 0.15 s after the last edit (one timer,
     // restarted by every call).
     void scheduleValidation();

@@ -1,0 +1,291 @@
+#include "Model/SiteModel.h"
+
+#include "App/Workspace.h"
+#include "EntryDocuments/DataFile.h"
+#include "EntryDocuments/FieldWrite.h"
+#include "EntryDocuments/ScriptEngine.h"
+#include "EntryDocuments/WriteMethod.h"
+#include "Foundation/FileError.h"
+#include "Foundation/SiteFiles.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <set>
+
+namespace Ravelsund {
+
+bool SiteModel::hasChanges() const
+{
+    return m_draft != m_loadedData || m_body != m_loadedBody || m_fileText != m_loadedFileText;
+}
+
+void SiteModel::revert()
+{
+    setDraft(m_loadedData);
+    setBody(m_loadedBody);
+    setFileText(m_loadedFileText);
+}
+
+int SiteModel::changedLines(const QString &oldText, const QString &newText)
+{
+    const QStringList a = oldText.split(u'\n');
+    const QStringList b = newText.split(u'\n');
+    const qsizetype common = std::min(a.size(), b.size());
+    int changed = 0;
+    for (qsizetype i = 0; i < common; ++i) {
+        if (a[i] != b[i])
+            ++changed;
+    }
+    return changed + int(std::abs(a.size() - b.size()));
+}
+
+bool SiteModel::isTOMLEntry() const
+{
+    if (!m_selectedEntry)
+        return false;
+    const EntryPath path = splitEntryPath(*m_selectedEntry);
+    if (const std::optional<DataFile::Format> format = DataFile::formatOfPath(path.file))
+        return *format == DataFile::Format::Toml;
+    QStringView text(m_loadedText);
+    while (text.startsWith(QChar(0xFEFF)))
+        text = text.mid(1);
+    return text.startsWith(u"+++");
+}
+
+void SiteModel::writeAtomically(const QString &absolute, const QString &text)
+{
+    // The new text goes to a temporary file beside the old one and replaces
+    // it in one rename: a write that is cut off leaves the old text whole.
+    if (!QDir().mkpath(QFileInfo(absolute).path()))
+        throw FileError(tr("Der Ordner für %1 lässt sich nicht anlegen").arg(absolute));
+    QSaveFile file(absolute);
+    if (!file.open(QIODevice::WriteOnly))
+        throw FileError(tr("%1 lässt sich nicht schreiben: %2").arg(absolute, file.errorString()));
+    const QByteArray bytes = text.toUtf8();
+    if (file.write(bytes) != bytes.size() || !file.commit())
+        throw FileError(tr("%1 lässt sich nicht schreiben: %2").arg(absolute, file.errorString()));
+}
+
+QString SiteModel::siteFilePath(const QString &path) const
+{
+    // Every write stays inside the site: no absolute path, no "..", and no
+    // link on the way that leads out.
+    if (!m_root || !SiteFiles::isConfinedRelative(path))
+        throw FileError(tr("%1 liegt nicht im Ordner der Website").arg(path));
+    const QString absolute = QDir(*m_root).filePath(path);
+    QString existing = path;
+    while (!QFileInfo::exists(QDir(*m_root).filePath(existing)) && existing.contains(u'/'))
+        existing = existing.left(existing.lastIndexOf(u'/'));
+    if (QFileInfo::exists(QDir(*m_root).filePath(existing)) && !SiteFiles::resolveInside(*m_root, existing))
+        throw FileError(tr("%1 liegt nicht im Ordner der Website").arg(path));
+    return absolute;
+}
+
+std::optional<QString> SiteModel::backupBeforeOverwrite(const QString &path)
+{
+    if (m_mode != SiteMode::Folder || !m_root || !m_backupRoot || m_backedUp.contains(path))
+        return std::nullopt;
+    const QString source = QDir(*m_root).filePath(path);
+    if (!QFileInfo::exists(source))
+        return std::nullopt;
+    const QString target = QDir(*m_backupRoot).filePath(path);
+    QString failure;
+    if (QFileInfo::exists(target)) {
+        // Already saved in this opening's folder: it is never overwritten.
+    } else if (!QDir().mkpath(QFileInfo(target).path())) {
+        failure = tr("Der Ordner %1 lässt sich nicht anlegen").arg(QFileInfo(target).path());
+    } else {
+        QFile file(source);
+        if (!file.copy(target))
+            failure = file.errorString();
+    }
+    if (!failure.isEmpty()) {
+        const QString message = tr("Sicherung von %1 fehlgeschlagen: %2").arg(path, failure);
+        setStatus(message);
+        return message;
+    }
+    QSet<QString> done = m_backedUp;
+    done.insert(path);
+    setBackedUp(std::move(done));
+    return std::nullopt;
+}
+
+QCoro::Task<> SiteModel::save()
+{
+    if (m_selectedFile) {
+        // Project files are saved by the project-file browser.
+        co_return;
+    }
+    const std::shared_ptr<ScriptEngine> engine = m_engine;
+    if (!m_selectedEntry || !engine || !m_root)
+        co_return;
+    if (!hasChanges())
+        co_return;
+    if (isTOMLEntry()) {
+        setErrorMessage(tr("TOML kann die App nur lesen, nicht schreiben. Bitte in einem Texteditor ändern."));
+        co_return;
+    }
+
+    // One state of the edits for the whole save.
+    const QString id = *m_selectedEntry;
+    const JSONValue::Object draft = m_draft;
+    const JSONValue::Object loadedData = m_loadedData;
+    const QString body = m_body;
+    const QString loadedBody = m_loadedBody;
+    QString text = m_loadedText;
+    QStringList notes;
+    QString pathToWrite = id;
+
+    try {
+        const EntryPath entryPath = splitEntryPath(id);
+        if (entryPath.id) {
+            const std::optional<QString> current = SiteFiles::readUtf8(fileURL(id));
+            if (!current)
+                throw FileError(tr("%1 lässt sich nicht als UTF-8-Text lesen").arg(entryPath.file));
+            text = co_await engine->setDataEntry(*entryPath.id, JSONValue(draft), *current,
+                                                 *DataFile::formatOfPath(entryPath.file));
+            notes << tr("Datendatei");
+            pathToWrite = entryPath.file;
+        } else if (const std::optional<DataFile::Format> format = DataFile::formatOfPath(id)) {
+            text = co_await engine->setDocument(draft, text, *format);
+            notes << toString(*format).toUpper();
+        } else {
+            std::set<QString> keys;
+            for (const auto &[key, value] : draft)
+                keys.insert(key);
+            for (const auto &[key, value] : loadedData)
+                keys.insert(key);
+            for (const QString &key : keys) {
+                const auto now = draft.find(key);
+                const auto before = loadedData.find(key);
+                const bool inDraft = now != draft.end();
+                const bool inLoaded = before != loadedData.end();
+                if (inDraft && inLoaded && now->second == before->second)
+                    continue;
+                const std::optional<JSONValue> value = inDraft ? std::optional<JSONValue>(now->second) : std::nullopt;
+                const FieldWrite write = co_await engine->setField(key, value, text);
+                text = write.text;
+                notes << key + QStringLiteral(": ") + toString(write.method);
+            }
+            if (body != loadedBody)
+                text = co_await engine->setBody(body, text);
+        }
+
+        const QString absolute = siteFilePath(pathToWrite);
+        const std::optional<QString> oldText = SiteFiles::readUtf8(absolute);
+        if (!oldText)
+            throw FileError(tr("%1 lässt sich nicht lesen").arg(pathToWrite));
+        const std::optional<QString> backupFailure = backupBeforeOverwrite(pathToWrite);
+        writeAtomically(absolute, text);
+        QSet<QString> written = m_ownWrites;
+        written.insert(pathToWrite);
+        setOwnWrites(std::move(written));
+        setLoadedText(text);
+        setLoadedData(draft);
+        setLoadedBody(entryPath.id || DataFile::formatOfPath(id) ? loadedBody : body);
+        co_await reloadAfterChange();
+
+        const QString lead = m_mode == SiteMode::Git ? tr("Im Entwurf gesichert (noch nicht veröffentlicht)")
+                                                     : tr("Gespeichert");
+        QString message = tr("%1 · %2 Zeilen geändert").arg(lead).arg(changedLines(*oldText, text));
+        if (!notes.isEmpty())
+            message += QStringLiteral(" · ") + notes.join(QStringLiteral(", "));
+        // A backup that failed stays in sight.
+        if (backupFailure)
+            message += QStringLiteral(" · ") + *backupFailure;
+        setStatus(message);
+    } catch (const Error &error) {
+        setErrorMessage(tr("Speichern fehlgeschlagen: ") + error.description());
+    } catch (const std::exception &error) {
+        setErrorMessage(tr("Speichern fehlgeschlagen: ") + QString::fromUtf8(error.what()));
+    }
+}
+
+void SiteModel::showBackupsInFinder()
+{
+    if (!m_backupRoot)
+        return;
+    const QString folder = QFileInfo(*m_backupRoot).path();
+    QDir().mkpath(folder);
+    Workspace::shared().revealFiles({folder});
+}
+
+QString SiteModel::workCopyMessage() const
+{
+    const QStringList files = workCopyFiles();
+    QString text = tr("Ravelsund speichert jetzt direkt im Ordner der Website. Aus früheren Sitzungen liegen noch "
+                      "%1 Dateien in einer Arbeitskopie daneben:")
+                       .arg(files.size());
+    text += u'\n' + files.mid(0, 12).join(u'\n');
+    if (files.size() > 12)
+        text += QStringLiteral("\n…");
+    text += QStringLiteral("\n\n")
+        + tr("Übernehmen schreibt sie in den Ordner (ersetzte Dateien kommen vorher in die Sicherung). Verwerfen "
+             "legt die Arbeitskopie in den Papierkorb.");
+    return text;
+}
+
+QCoro::Task<> SiteModel::resolveWorkCopy(bool apply)
+{
+    if (m_mode != SiteMode::Folder || !m_root || !m_workCopyLocation) {
+        setPendingWorkCopy(false);
+        co_return;
+    }
+    const QString location = *m_workCopyLocation;
+    if (apply) {
+        for (const QString &path : workCopyFiles()) {
+            QString failure;
+            try {
+                const QString target = siteFilePath(path);
+                // A file whose old version could not be saved is not replaced.
+                if (const std::optional<QString> backup = backupBeforeOverwrite(path))
+                    failure = *backup;
+                else if (!QDir().mkpath(QFileInfo(target).path()))
+                    failure = tr("Der Ordner lässt sich nicht anlegen");
+                else if (QFileInfo::exists(target) && !QFile::remove(target))
+                    failure = tr("Die vorhandene Datei lässt sich nicht ersetzen");
+                else if (!QFile::rename(QDir(location).filePath(path), target))
+                    failure = tr("Die Datei lässt sich nicht verschieben");
+            } catch (const Error &error) {
+                failure = error.description();
+            }
+            if (!failure.isEmpty()) {
+                setErrorMessage(tr("%1 ließ sich nicht übernehmen: %2").arg(QDir(*m_root).filePath(path), failure));
+                setPendingWorkCopy(false);
+                co_return;
+            }
+        }
+        // What is left (hidden files) goes to the desktop's trash, not away
+        // for good.
+        const QString reason = Workspace::shared().moveToTrash(location);
+        if (!reason.isEmpty())
+            setErrorMessage(tr("%1 ließ sich nicht in den Papierkorb legen: %2").arg(location, reason));
+        setStatus(tr("Arbeitskopie übernommen"));
+    } else {
+        const QString reason = Workspace::shared().moveToTrash(location);
+        if (!reason.isEmpty()) {
+            setErrorMessage(tr("Arbeitskopie ließ sich nicht in den Papierkorb legen: %1 (%2)").arg(reason, location));
+            setPendingWorkCopy(false);
+            co_return;
+        }
+        setStatus(tr("Arbeitskopie in den Papierkorb gelegt"));
+    }
+    const std::optional<QString> selected = m_selectedEntry;
+    try {
+        co_await reloadEntries();
+    } catch (...) {
+        // The lists stay as they were; the takeover itself is done.
+    }
+    refreshProjectTree();
+    if (selected) {
+        setSelectedEntry(std::nullopt);
+        setSelectedEntry(selected);
+    }
+    setPendingWorkCopy(false);
+}
+
+} // namespace Ravelsund

@@ -1,0 +1,270 @@
+#include "Model/SiteModel.h"
+#include "SiteFixture.h"
+#include "Support/RecordingWorkspace.h"
+
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTest>
+
+#include <csignal>
+
+using namespace Ravelsund;
+using Testing::awaitTask;
+
+namespace {
+
+QString readText(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+void writeText(const QString &path, const QString &text)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text.toUtf8());
+}
+
+class SiteModelSaving : public Testing::SiteFixture
+{
+protected:
+    void select(SiteModel &model, const QString &id)
+    {
+        model.setSelectedEntry(id);
+        const QString text = readText(model.fileURL(id));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return model.loadedText() == text && model.draft() == model.loadedData(); }, 10000));
+    }
+    void change(SiteModel &model, const QString &field, const JSONValue &value)
+    {
+        JSONValue::Object draft = model.draft();
+        draft[field] = value;
+        model.setDraft(draft);
+    }
+};
+
+TEST_F(SiteModelSaving, AFieldChangeRewritesOnlyItsLineAndBacksUpOnce)
+{
+    const QString site = copySite("verein");
+    auto model = makeModel();
+    openSite(*model, site);
+    const QString path = "src/content/news/eintrag-10.md";
+    const QString before = readText(site + "/" + path);
+    select(*model, path);
+
+    change(*model, "title", JSONValue("Eintrag zehn"));
+    EXPECT_TRUE(model->hasChanges());
+    awaitTask(model->save());
+    ASSERT_FALSE(model->errorMessage()) << model->errorMessage()->toStdString();
+    EXPECT_EQ(model->status(), "Gespeichert · 1 Zeilen geändert · title: cst");
+    QString expected = before;
+    expected.replace("title: Eintrag 10", "title: Eintrag zehn");
+    EXPECT_EQ(readText(site + "/" + path), expected);
+    EXPECT_FALSE(model->hasChanges());
+    EXPECT_TRUE(model->ownWrites().contains(path));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return titles(*model, "news").contains("Eintrag zehn"); }, 5000));
+
+    // The version before the first overwrite is in the backup, once.
+    const QString backup = *model->backupRoot() + "/" + path;
+    EXPECT_EQ(readText(backup), before);
+    change(*model, "title", JSONValue("Eintrag elf"));
+    awaitTask(model->save());
+    EXPECT_EQ(readText(backup), before);
+    EXPECT_EQ(model->backedUp(), QSet<QString>{path});
+
+    // The body alone: no note.
+    model->setBody(model->body() + "Mehr.\n");
+    awaitTask(model->save());
+    EXPECT_EQ(model->status(), "Gespeichert · 2 Zeilen geändert");
+
+    // A removed field is taken out of the front matter.
+    JSONValue::Object draft = model->draft();
+    draft.erase("date");
+    model->setDraft(draft);
+    awaitTask(model->save());
+    EXPECT_FALSE(readText(site + "/" + path).contains("date:"));
+    EXPECT_TRUE(model->status().endsWith("date: remove")) << model->status().toStdString();
+}
+
+TEST_F(SiteModelSaving, WritesDataEntriesAndDocumentsInTheirFiles)
+{
+    const QString site = copySite("verein");
+    auto model = makeModel();
+    openSite(*model, site);
+    const QString team = site + "/src/data/team.json";
+    const QString before = readText(team);
+
+    select(*model, "src/data/team.json#anton");
+    change(*model, "rolle", JSONValue("Schriftführung"));
+    awaitTask(model->save());
+    ASSERT_FALSE(model->errorMessage()) << model->errorMessage()->toStdString();
+    EXPECT_TRUE(model->status().endsWith(" · Datendatei")) << model->status().toStdString();
+    const QString after = readText(team);
+    EXPECT_TRUE(after.contains("Schriftführung"));
+    // The other entries stay as they were.
+    EXPECT_TRUE(after.contains(R"({ "id": "zora", "name": "Zora Quast", "rolle": "Vorsitz" })"));
+    EXPECT_TRUE(after.contains(R"({ "id": "mia#2", "name": "Mia Sand", "rolle": "Kasse" })"));
+    EXPECT_EQ(model->loadedText(), after);
+    EXPECT_TRUE(model->backedUp().contains("src/data/team.json"));
+    EXPECT_EQ(readText(*model->backupRoot() + "/src/data/team.json"), before);
+
+    select(*model, "src/content/orte/rathaus.yaml");
+    change(*model, "plz", JSONValue("10115"));
+    awaitTask(model->save());
+    EXPECT_TRUE(model->status().endsWith(" · YAML")) << model->status().toStdString();
+    EXPECT_EQ(readText(site + "/src/content/orte/rathaus.yaml"), "name: Rathaus\nplz: \"10115\"\n");
+
+    // TOML is only read.
+    select(*model, "src/content/orte/bootshaus.toml");
+    const QString toml = readText(site + "/src/content/orte/bootshaus.toml");
+    change(*model, "plz", JSONValue("1"));
+    awaitTask(model->save());
+    EXPECT_EQ(model->errorMessage(), "TOML kann die App nur lesen, nicht schreiben. Bitte in einem Texteditor ändern.");
+    EXPECT_EQ(readText(site + "/src/content/orte/bootshaus.toml"), toml);
+}
+
+TEST_F(SiteModelSaving, FailuresLeaveTheEditsPendingAndFailedBackupsVisible)
+{
+    const QString site = copySite("verein");
+    auto model = makeModel();
+    openSite(*model, site);
+    const QString path = "src/content/news/eintrag-1.md";
+    select(*model, path);
+
+    // Unchanged: nothing written, no status.
+    model->setStatus("vorher");
+    awaitTask(model->save());
+    EXPECT_EQ(model->status(), "vorher");
+    EXPECT_TRUE(model->backedUp().isEmpty());
+
+    // The backup folder cannot be made: the save still writes and says so.
+    const QString blocked = m_folder.filePath("blockiert");
+    writeText(blocked, "eine Datei, kein Ordner");
+    model->setBackupRoot(blocked + "/sicherung");
+    change(*model, "title", JSONValue("Eins"));
+    awaitTask(model->save());
+    EXPECT_TRUE(readText(site + "/" + path).contains("title: Eins"));
+    EXPECT_TRUE(model->status().startsWith("Gespeichert · 1 Zeilen geändert · title: cst · Sicherung von " + path
+                                           + " fehlgeschlagen: "))
+        << model->status().toStdString();
+    EXPECT_FALSE(model->backedUp().contains(path));
+
+    // The file was deleted meanwhile: nothing is created.
+    QFile::remove(site + "/" + path);
+    change(*model, "title", JSONValue("Weg"));
+    awaitTask(model->save());
+    ASSERT_TRUE(model->errorMessage());
+    EXPECT_TRUE(model->errorMessage()->startsWith("Speichern fehlgeschlagen: ")) << model->errorMessage()->toStdString();
+    EXPECT_FALSE(QFileInfo::exists(site + "/" + path));
+    EXPECT_TRUE(model->hasChanges());
+
+    model->revert();
+    EXPECT_FALSE(model->hasChanges());
+}
+
+TEST(SiteModelChangedLines, CountsByPosition)
+{
+    EXPECT_EQ(SiteModel::changedLines("a\nb", "a\nc"), 1);
+    EXPECT_EQ(SiteModel::changedLines("a", "a\n"), 1);
+    EXPECT_EQ(SiteModel::changedLines("a\nb\nc\nd", "b\nc\nd"), 4);
+    EXPECT_EQ(SiteModel::changedLines("", ""), 0);
+}
+
+TEST_F(SiteModelSaving, TakesTheOldWorkCopyOver)
+{
+    RecordingWorkspace workspace;
+    const QString site = copySite("verein");
+    auto model = makeModel();
+    openSite(*model, site);
+    const QString copy = *model->workCopyLocation();
+    for (int i = 1; i <= 15; ++i)
+        writeText(copy + QString("/src/content/news/neu-%1.md").arg(i, 2, 10, QChar('0')), QString("---\ntitle: Neu %1\n---\n").arg(i));
+    writeText(copy + "/src/content/news/eintrag-10.md", "---\ntitle: Aus der Arbeitskopie\n---\n");
+    writeText(copy + "/.versteckt", "x");
+    writeText(copy + "/.git/config", "x");
+    const QString replaced = readText(site + "/src/content/news/eintrag-10.md");
+
+    EXPECT_EQ(model->workCopyFiles().size(), 16);
+    const QString message = model->workCopyMessage();
+    EXPECT_TRUE(message.startsWith("Ravelsund speichert jetzt direkt im Ordner der Website. Aus früheren Sitzungen "
+                                   "liegen noch 16 Dateien in einer Arbeitskopie daneben:\nsrc/content/news/eintrag-10.md\n"));
+    EXPECT_TRUE(message.contains("\n…\n\nÜbernehmen schreibt sie"));
+    EXPECT_EQ(message.count('\n'), 1 + 11 + 1 + 2);
+
+    awaitTask(model->resolveWorkCopy(true));
+    ASSERT_FALSE(model->errorMessage()) << model->errorMessage()->toStdString();
+    EXPECT_EQ(model->status(), "Arbeitskopie übernommen");
+    EXPECT_FALSE(model->pendingWorkCopy());
+    EXPECT_EQ(readText(site + "/src/content/news/eintrag-10.md"), "---\ntitle: Aus der Arbeitskopie\n---\n");
+    EXPECT_EQ(readText(*model->backupRoot() + "/src/content/news/eintrag-10.md"), replaced);
+    EXPECT_TRUE(titles(*model, "news").contains("Neu 15"));
+    // The leftovers (hidden files) go to the desktop's trash.
+    EXPECT_EQ(workspace.trashed, QStringList{copy});
+}
+
+TEST_F(SiteModelSaving, AFileWhoseBackupFailedIsNotReplaced)
+{
+    RecordingWorkspace workspace;
+    const QString site = copySite("verein");
+    auto model = makeModel();
+    openSite(*model, site);
+    const QString copy = *model->workCopyLocation();
+    writeText(copy + "/src/content/news/eintrag-10.md", "---\ntitle: Neu\n---\n");
+    const QString blocked = m_folder.filePath("blockiert");
+    writeText(blocked, "x");
+    model->setBackupRoot(blocked + "/sicherung");
+    const QString before = readText(site + "/src/content/news/eintrag-10.md");
+
+    awaitTask(model->resolveWorkCopy(true));
+    ASSERT_TRUE(model->errorMessage());
+    EXPECT_TRUE(model->errorMessage()->contains(site + "/src/content/news/eintrag-10.md ließ sich nicht übernehmen: "))
+        << model->errorMessage()->toStdString();
+    EXPECT_EQ(readText(site + "/src/content/news/eintrag-10.md"), before);
+    EXPECT_TRUE(QFileInfo::exists(copy + "/src/content/news/eintrag-10.md"));
+    EXPECT_TRUE(workspace.trashed.isEmpty());
+
+    // Discarding a work copy the trash refuses names it.
+    workspace.trashFailure = "kein Papierkorb";
+    model->setErrorMessage(std::nullopt);
+    awaitTask(model->resolveWorkCopy(false));
+    EXPECT_EQ(model->errorMessage(), "Arbeitskopie ließ sich nicht in den Papierkorb legen: kein Papierkorb (" + copy + ")");
+}
+
+// The child process of the next test: writes two large texts in turn, for
+// ever, until it is killed.
+TEST(SiteModelAtomicWriteChild, WritesUntilKilled)
+{
+    const QString target = qEnvironmentVariable("RAVELSUND_ATOMIC_WRITE_TARGET");
+    if (target.isEmpty())
+        GTEST_SKIP() << "runs only as the child of AtomicWrite";
+    const QString a = QString("alt\n").repeated(200000);
+    const QString b = QString("neu!\n").repeated(200000);
+    for (int i = 0;; ++i)
+        SiteModel::writeAtomically(target, i % 2 ? a : b);
+}
+
+TEST(SiteModelAtomicWrite, AKilledWriteLeavesTheOldOrTheNewText)
+{
+    QTemporaryDir folder;
+    const QString target = folder.filePath("eintrag.md");
+    const QString a = QString("alt\n").repeated(200000);
+    const QString b = QString("neu!\n").repeated(200000);
+    writeText(target, a);
+    for (int round = 0; round < 25; ++round) {
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("RAVELSUND_ATOMIC_WRITE_TARGET", target);
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {"--gtest_filter=SiteModelAtomicWriteChild.WritesUntilKilled"});
+        ASSERT_TRUE(child.waitForStarted());
+        QThread::msleep(150 + QRandomGenerator::global()->bounded(300));
+        ::kill(pid_t(child.processId()), SIGKILL);
+        child.waitForFinished();
+        const QString text = readText(target);
+        EXPECT_TRUE(text == a || text == b) << "round " << round << ": " << text.size() << " characters";
+    }
+}
+
+} // namespace
