@@ -120,6 +120,29 @@ void OpenAgain(benchmark::State &state)
 }
 BENCHMARK(OpenAgain)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// One field of one entry changed and saved: from save() to the file written
+// and the lists current again (the first save after opening included).
+void SaveOneField(benchmark::State &state)
+{
+    const QString site = generatedSite();
+    auto model = std::make_shared<SiteModel>();
+    QCoro::waitFor(model->open(site));
+    const QString id = model->entries().at(QStringLiteral("blog")).front().relativePath;
+    model->setSelectedEntry(id);
+    if (!QTest::qWaitFor([&] { return !model->draft().empty(); }, 10000))
+        state.SkipWithError("the entry did not load");
+    int n = 0;
+    for (auto _ : state) {
+        JSONValue::Object draft = model->draft();
+        draft[QStringLiteral("title")] = JSONValue(QStringLiteral("Neuer Titel %1").arg(n++));
+        model->setDraft(draft);
+        QCoro::waitFor(model->save());
+        if (model->hasChanges() || model->errorMessage())
+            state.SkipWithError("the save failed");
+    }
+}
+BENCHMARK(SaveOneField)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 } // namespace
 
 int main(int argc, char **argv)

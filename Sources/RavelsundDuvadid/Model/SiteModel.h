@@ -6,6 +6,7 @@
 #include "Model/MenuRef.h"
 #include "Model/OpeningInfo.h"
 #include "Model/SidebarItem.h"
+#include "Model/SidebarNode.h"
 #include "Model/SiteMode.h"
 #include "Model/WebsiteAction.h"
 #include "ProjectModel/CollectionSchema.h"
@@ -248,6 +249,20 @@ public:
     void refreshProjectTree();
     void beginLoadingIndicator();
     void endLoadingIndicator();
+
+    // ---- Sidebar and lists (SiteModel+Sidebar.cpp) ----
+    // The collection part of the sidebar: one node per schema with its
+    // folder tree.
+    std::vector<SidebarNode> sidebarNodes() const;
+    // The one way user-driven selection changes are applied: unsaved edits
+    // are saved first, and apply runs only when nothing is left unsaved
+    // (at once when there is nothing to save).
+    void changeSelection(std::function<void()> apply);
+    void showProjectFile(const QString &path);
+    // Why a collection cannot be edited; nothing when it can.
+    std::optional<QString> unsupportedReason(const QString &collection) const;
+    // The entries of the selected collection's selected folder, or the trash.
+    std::vector<EntryRef> visibleEntries() const;
 
     // ---- Saving (SiteModel+Saving.cpp) ----
     // Unsaved edits of the entry or the project file.

@@ -1,0 +1,119 @@
+#include "Model/SiteModel.h"
+
+#include "ProjectModel/EntryFolderPath.h"
+
+#include <QDir>
+#include <QPointer>
+
+namespace Ravelsund {
+
+namespace {
+
+// The nodes of a folder's sub-folders; none for a folder without any.
+std::optional<std::vector<SidebarNode>> folderNodes(const EntryFolder &folder, const QString &collection)
+{
+    if (folder.folders.empty())
+        return std::nullopt;
+    std::vector<SidebarNode> nodes;
+    for (const EntryFolder &sub : folder.folders) {
+        const QStringList parts = sub.path.split(u'/', Qt::SkipEmptyParts);
+        nodes.push_back({SidebarItem::inFolder(collection, sub.path), parts.isEmpty() ? QString() : parts.last(),
+                         QStringLiteral("folder"), sub.count(), folderNodes(sub, collection)});
+    }
+    return nodes;
+}
+
+} // namespace
+
+std::vector<SidebarNode> SiteModel::sidebarNodes() const
+{
+    std::vector<SidebarNode> nodes;
+    for (const CollectionSchema &schema : *m_schemas) {
+        const EntryFolder folder = tree(schema.name);
+        nodes.push_back({SidebarItem::collection(schema.name), schema.name, QStringLiteral("tray.full"), folder.count(),
+                         folderNodes(folder, schema.name)});
+    }
+    return nodes;
+}
+
+void SiteModel::changeSelection(std::function<void()> apply)
+{
+    if (!hasChanges()) {
+        apply();
+        return;
+    }
+    // Unsaved edits are saved first; the selection changes only when
+    // nothing is left unsaved.
+    launch([](QPointer<SiteModel> model, std::function<void()> apply) -> QCoro::Task<> {
+        if (!model)
+            co_return;
+        if (model->hasChanges())
+            co_await model->save();
+        if (model && !model->hasChanges())
+            apply();
+    }(QPointer<SiteModel>(this), std::move(apply)));
+}
+
+void SiteModel::showProjectFile(const QString &path)
+{
+    changeSelection([this, path] {
+        const qsizetype slash = path.lastIndexOf(u'/');
+        setSidebarSelection(SidebarItem::project(slash < 0 ? QString() : path.left(slash)));
+        setSelectedFile(path);
+    });
+}
+
+std::optional<QString> SiteModel::unsupportedReason(const QString &collection) const
+{
+    // Nothing outside the site is listed or written.
+    if (std::optional<QString> outside = outsideReason(collection))
+        return outside;
+    const CollectionSource src = source(collection);
+    switch (src.loader.kind) {
+    case CollectionSource::Loader::Kind::File:
+        if (DataFile::formatOfPath(src.loader.text))
+            return std::nullopt;
+        return tr("Die Einträge stehen in %1; dieses Dateiformat (eigener Parser im file()-Loader) kann die App nicht "
+                  "bearbeiten.")
+            .arg(src.loader.text);
+    case CollectionSource::Loader::Kind::Other:
+        return tr("Die Einträge kommen aus dem Loader „%1“, nicht aus Markdown-Dateien. Das kann die App nicht "
+                  "bearbeiten.")
+            .arg(src.loader.text);
+    case CollectionSource::Loader::Kind::Glob:
+        break;
+    }
+    const QStringList unsupported = src.unsupportedPatterns();
+    if (unsupported.isEmpty())
+        return std::nullopt;
+    return tr("Das Muster %1 kann die App nicht sicher so auswerten wie Astro (z. B. +(…), {1..3}, verschachtelte {}). "
+              "Damit die Liste nicht von der Website abweicht, bleibt die Collection gesperrt. Ein einfacheres Muster "
+              "in content.config.ts schreiben, etwa **/*.{md,mdx}.")
+        .arg(unsupported.join(QStringLiteral(", ")));
+}
+
+std::vector<EntryRef> SiteModel::visibleEntries() const
+{
+    const std::optional<QString> collection = selectedCollection();
+    if (!collection)
+        return {};
+    if (isTrash()) {
+        const auto trash = m_entries->find(trashCollection());
+        return trash == m_entries->end() ? std::vector<EntryRef>() : trash->second;
+    }
+    const auto list = m_entries->find(*collection);
+    if (list == m_entries->end())
+        return {};
+    const bool glob = source(*collection).loader.kind == CollectionSource::Loader::Kind::Glob;
+    const QString folder = selectedFolder();
+    std::vector<EntryRef> result;
+    for (const EntryRef &entry : list->second) {
+        const QString entryFolder =
+            glob ? EntryFolderPath::folder(pathInCollection(entry), entry.relativePath) : QString();
+        if (entryFolder == folder)
+            result.push_back(entry);
+    }
+    return result;
+}
+
+} // namespace Ravelsund
