@@ -70,7 +70,16 @@ export function propertyOrder(schemaText) {
 // ---- Validation ----------------------------------------------------------
 
 let ajv = null;
+// Compiled validators by schema text, the least recently used first. ajv
+// keeps every schema it compiled in a cache of its own: a validator that
+// leaves ours is removed from ajv's too (removeSchema), or a long session
+// with changing schemas would grow without end.
 const validators = new Map();
+const VALIDATOR_LIMIT = 64;
+
+function forget(compiledSchema) {
+  if (compiledSchema !== null && typeof compiledSchema === 'object') ajv.removeSchema(compiledSchema);
+}
 
 function validator(schema) {
   if (!ajv) {
@@ -80,21 +89,35 @@ function validator(schema) {
     ajv.addFormat('unix-time', { type: 'number', validate: () => true });
   }
   const key = JSON.stringify(schema);
-  let validate = validators.get(key);
-  if (!validate) {
-    const copy = typeof schema === 'boolean' ? schema : { ...schema };
-    // The meta-schema is not needed to validate data; an unknown one would
-    // make compiling fail.
-    if (typeof copy === 'object') delete copy.$schema;
-    try {
-      validate = ajv.compile(copy);
-    } catch (error) {
-      throw new Error(`Das Schema lässt sich nicht verwenden: ${String(error && error.message ? error.message : error)}`);
-    }
-    if (validators.size > 64) validators.clear();
-    validators.set(key, validate);
+  const known = validators.get(key);
+  if (known) {
+    validators.delete(key);
+    validators.set(key, known);
+    return known.validate;
   }
+  const copy = typeof schema === 'boolean' ? schema : { ...schema };
+  // The meta-schema is not needed to validate data; an unknown one would
+  // make compiling fail.
+  if (typeof copy === 'object') delete copy.$schema;
+  let validate;
+  try {
+    validate = ajv.compile(copy);
+  } catch (error) {
+    forget(copy); // ajv caches a schema before it compiles it
+    throw new Error(`Das Schema lässt sich nicht verwenden: ${String(error && error.message ? error.message : error)}`);
+  }
+  while (validators.size >= VALIDATOR_LIMIT) {
+    const [oldest, entry] = validators.entries().next().value;
+    validators.delete(oldest);
+    forget(entry.schema);
+  }
+  validators.set(key, { validate, schema: copy });
   return validate;
+}
+
+// For tests: how many validators we keep and how many schemas ajv keeps.
+export function validatorCacheSizes() {
+  return { validators: validators.size, compiled: ajv ? ajv._cache.size : 0 };
 }
 
 const DATE_FORMATS = ['date', 'date-time', 'unix-time'];
