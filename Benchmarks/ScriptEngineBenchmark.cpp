@@ -1,12 +1,31 @@
-// The script engine: its start, and one field write and one validation on an
-// entry of about 5 KB, each a whole round trip from the caller's event loop
-// through the engine's thread.
+// The script engine.
+// - ColdEngineStart: the start in a fresh process, as when the application
+//   opens its first window: the program runs itself as a child, which makes
+//   one engine and waits until it is ready (reading the 587 KB bundle,
+//   creating the context, evaluating the script). The time is the child's
+//   own measurement of that start; "process_ms" is the whole child's run
+//   from spawn to exit, for comparison.
+// - WarmEngineStart: the same start again in a process that has started
+//   engines before (library initialised, bundle in the page cache), as for
+//   a second window.
+// - EngineConstructor: what the caller's thread pays: the constructor alone,
+//   which hands the start to the engine's thread and returns.
+// - SetFieldOn5KBEntry, ValidateOn5KBEntry: one field write and one
+//   validation on an entry of about 5 KB, each a whole round trip from the
+//   caller's event loop through the engine's thread.
 
 #include "EntryDocuments/ScriptEngine.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <cstdio>
+#include <memory>
+#include <vector>
 
 using namespace Ravelsund;
 
@@ -41,14 +60,67 @@ ScriptEngine &engine()
     return shared;
 }
 
-void EngineStart(benchmark::State &state)
+const char *coldStartChild = "--cold-start-child";
+
+// In the child: one engine start, its time in nanoseconds on stdout.
+int runColdStartChild()
 {
+    QElapsedTimer clock;
+    clock.start();
+    ScriptEngine engine;
+    engine.waitUntilReady();
+    std::printf("%lld\n", static_cast<long long>(clock.nsecsElapsed()));
+    return 0;
+}
+
+void ColdEngineStart(benchmark::State &state)
+{
+    double processSeconds = 0;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(coldStartChild)});
+        if (!child.waitForFinished(60000) || child.exitCode() != 0) {
+            state.SkipWithError("the child process failed");
+            break;
+        }
+        processSeconds += double(clock.nsecsElapsed()) / 1e9;
+        bool ok = false;
+        const qint64 nanoseconds = child.readAllStandardOutput().trimmed().toLongLong(&ok);
+        if (!ok) {
+            state.SkipWithError("the child process printed no time");
+            break;
+        }
+        state.SetIterationTime(double(nanoseconds) / 1e9);
+    }
+    state.counters["process_ms"] = benchmark::Counter(processSeconds * 1000, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(ColdEngineStart)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void WarmEngineStart(benchmark::State &state)
+{
+    ScriptEngine first; // the library and the bundle are warm from here on
+    first.waitUntilReady();
     for (auto _ : state) {
         ScriptEngine started;
         started.waitUntilReady();
     }
 }
-BENCHMARK(EngineStart)->Unit(benchmark::kMillisecond);
+BENCHMARK(WarmEngineStart)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void EngineConstructor(benchmark::State &state)
+{
+    std::vector<std::unique_ptr<ScriptEngine>> engines;
+    for (auto _ : state) {
+        engines.push_back(std::make_unique<ScriptEngine>());
+        state.PauseTiming();
+        engines.back()->waitUntilReady();
+        engines.clear();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(EngineConstructor)->Unit(benchmark::kMicrosecond)->Iterations(20);
 
 void SetFieldOn5KBEntry(benchmark::State &state)
 {
@@ -80,6 +152,8 @@ BENCHMARK(ValidateOn5KBEntry)->Unit(benchmark::kMillisecond);
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    if (argc > 1 && std::strcmp(argv[1], coldStartChild) == 0)
+        return runColdStartChild();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
