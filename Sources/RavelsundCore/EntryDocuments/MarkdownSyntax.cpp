@@ -24,11 +24,37 @@ public:
     {
     }
 
-    void walk(const MarkdownNode &root)
+    void walk(const MarkdownNode &root, Analysis *analysis = nullptr)
     {
         findQuoteMarkerLines(root);
+        for (MarkdownNode block = root.firstChild(); !block.isNull(); block = block.nextSibling()) {
+            if (analysis) {
+                const auto whole = range(block);
+                if (whole) {
+                    if (isCut(whole->location))
+                        analysis->cuts.push_back({whole->location, m_spans.size(), m_prose ? m_prose->size() : 0});
+                    analysis->lastBlockEnd = whole->end();
+                    analysis->lastBlockIsRaw = block.kind() == MarkdownNode::Kind::CodeBlock ||
+                                               block.kind() == MarkdownNode::Kind::HTMLBlock;
+                }
+            }
+            walkFrom(block);
+        }
+    }
+
+private:
+    bool isCut(qsizetype offset) const
+    {
+        const qsizetype line = m_positions.lineIndex(offset);
+        if (m_positions.starts()[size_t(line)] != offset || offset >= m_text.size() || m_text[offset].isSpace())
+            return false;
+        return line == 0 || m_positions.line(line - 1).trimmed().isEmpty();
+    }
+
+    void walkFrom(const MarkdownNode &start)
+    {
         // Nodes still to visit, the next one last.
-        std::vector<MarkdownNode> pending{root};
+        std::vector<MarkdownNode> pending{start};
         while (!pending.empty()) {
             const MarkdownNode node = pending.back();
             pending.pop_back();
@@ -41,7 +67,6 @@ public:
         }
     }
 
-private:
     std::optional<TextRange> range(const MarkdownNode &node) const
     {
         const std::optional<SourceRange> source = node.range();
@@ -297,6 +322,15 @@ std::vector<StyleSpan> spans(const QString &text, std::vector<TextRange> *prose)
     SpanWalker walker(text, result, prose);
     walker.walk(document.root());
     return result;
+}
+
+Analysis analyse(const QString &text)
+{
+    Analysis analysis;
+    const MarkdownDocument document(text);
+    SpanWalker walker(text, analysis.spans, &analysis.prose);
+    walker.walk(document.root(), &analysis);
+    return analysis;
 }
 
 } // namespace Ravelsund::MarkdownSyntax

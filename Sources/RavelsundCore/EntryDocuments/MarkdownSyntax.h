@@ -17,4 +17,32 @@ std::vector<StyleSpan> spans(const QString &text);
 // tables and link texts, never code, HTML or a link's target.
 std::vector<StyleSpan> spans(const QString &text, std::vector<TextRange> *prose);
 
+// A place where the text can be cut in two that parse on their own as they
+// parse together: the start of a top-level block at the start of a line,
+// after a blank line (or at the very start), unindented. `spanIndex` and
+// `proseIndex` count the spans and prose ranges before it.
+struct Cut
+{
+    qsizetype offset = 0;
+    std::size_t spanIndex = 0;
+    std::size_t proseIndex = 0;
+
+    friend bool operator==(const Cut &, const Cut &) = default;
+};
+
+// Everything the editor needs of one parse.
+struct Analysis
+{
+    std::vector<StyleSpan> spans;
+    std::vector<TextRange> prose;
+    std::vector<Cut> cuts;
+    // Where the last top-level block ends (0 without blocks), and whether it
+    // is a code or HTML block: one left open runs past the last line with
+    // text.
+    qsizetype lastBlockEnd = 0;
+    bool lastBlockIsRaw = false;
+};
+
+Analysis analyse(const QString &text);
+
 } // namespace Ravelsund::MarkdownSyntax

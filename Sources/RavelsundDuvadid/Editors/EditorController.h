@@ -3,12 +3,13 @@
 #include "EntryDocuments/TextEdit.h"
 
 #include <QObject>
+#include "Editors/FileDropTextView.h"
+
 #include <QPointer>
 
 namespace Ravelsund {
 
 struct FormatCommand;
-class FileDropTextView;
 
 // The window's handle to its text editor: the format panel, the format
 // shortcuts, the media strip and file drops change the text through it, each

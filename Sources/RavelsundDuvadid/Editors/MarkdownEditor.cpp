@@ -46,11 +46,26 @@ MarkdownEditor::MarkdownEditor(EditorController *controller, QWidget *parent)
     applyDrops();
 
     connect(m_view->document(), &QTextDocument::contentsChange, this, [this](int position, int removed, int added) {
-        if (!m_replacing && m_coloring)
+        if (m_replacing)
+            return;
+        if (m_coloring)
             m_coloring->documentChanged(position, removed, added);
+        if (m_pendingEdit)
+            m_severalEdits = true;
+        m_pendingEdit = TextRange{position, removed};
+        m_pendingAdded = added;
     });
     connect(m_view, &QPlainTextEdit::textChanged, this, &MarkdownEditor::textDidChange);
     connect(m_view, &QPlainTextEdit::updateRequest, this, [this] { checkSpellingOnScreen(); });
+
+    // (the parser places a few inlines of malformed text by its
+    // neighbours: a whole parse after a pause settles them)
+    m_wholeRestyle.setSingleShot(true);
+    m_wholeRestyle.setInterval(wholeRestyleDelayMs);
+    connect(&m_wholeRestyle, &QTimer::timeout, this, [this] {
+        if (m_markdown)
+            restyle();
+    });
 
     restyle();
     updateColoring(true);
@@ -100,7 +115,9 @@ void MarkdownEditor::textDidChange()
     if (m_replacing)
         return;
     if (m_markdown)
-        restyle();
+        restyleAfterEdit();
+    m_pendingEdit.reset();
+    m_severalEdits = false;
     emit textEdited(text());
 }
 
@@ -176,9 +193,38 @@ void MarkdownEditor::updateColoring(bool textChanged)
 
 void MarkdownEditor::restyle()
 {
-    m_prose.clear();
-    MarkdownStyler::apply(m_view, m_markdown ? &m_prose : nullptr);
+    m_wholeRestyle.stop();
+    m_pendingEdit.reset();
+    m_severalEdits = false;
     if (m_markdown) {
+        m_spans.setText(m_view->plainText());
+        MarkdownStyler::apply(m_view, nullptr, &m_spans.spans());
+    } else {
+        m_spans.setText(QString());
+        MarkdownStyler::apply(m_view);
+    }
+    findProse();
+}
+
+void MarkdownEditor::restyleAfterEdit()
+{
+    if (!m_pendingEdit || m_severalEdits) {
+        restyle();
+        return;
+    }
+    const TextRange changed =
+        m_spans.applyEdit(m_view->plainText(), m_pendingEdit->location, m_pendingEdit->length, m_pendingAdded);
+    MarkdownStyler::restyle(m_view, m_spans.spans(), changed);
+    findProse();
+    if (changed.length < m_view->document()->characterCount() - 1)
+        m_wholeRestyle.start();
+}
+
+void MarkdownEditor::findProse()
+{
+    m_prose.clear();
+    if (m_markdown) {
+        m_prose = m_spans.prose();
         // Front matter (in a project file) is not prose.
         const qsizetype frontMatter = ProseWords::frontMatterLength(m_view->plainText());
         if (frontMatter > 0)

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "EntryDocuments/MarkdownSpanCache.h"
 #include "EntryDocuments/TextRange.h"
 #include "SyntaxLanguage.h"
 
 #include <QPointer>
+#include <QTimer>
 #include <QStringList>
 #include <QWidget>
 #include <functional>
@@ -69,6 +71,10 @@ public:
     // The misspelt words marked so far (for tests and the context menu).
     std::vector<TextRange> misspellings() const;
 
+    // The pause after typing before the whole text is parsed once more
+    // (typing parses only the blocks around each edit).
+    static constexpr int wholeRestyleDelayMs = 300;
+
     // Lines above and below the screen that are spell-checked along with it.
     static constexpr int spellingMarginLines = 60;
 
@@ -77,7 +83,11 @@ signals:
     void textEdited(const QString &text);
 
 private:
+    // Restyles the whole text.
     void restyle();
+    // Restyles after the edits the document reported since the last time.
+    void restyleAfterEdit();
+    void findProse();
     void textDidChange();
     void updateColoring(bool textChanged);
     void checkSpellingOnScreen();
@@ -93,6 +103,11 @@ private:
     std::optional<SyntaxLanguage> m_codeLanguage;
     bool m_replacing = false;   // setText is changing the text
     QString m_lineEnding;       // "\r\n" when the bound text has Windows line ends
+    MarkdownSpanCache m_spans;              // Markdown mode: the spans of the text
+    std::optional<TextRange> m_pendingEdit; // the edit reported before textChanged: (position, removed)…
+    qsizetype m_pendingAdded = 0;           // … and the length that replaced it
+    bool m_severalEdits = false;            // more than one edit reported: restyle in full
+    QTimer m_wholeRestyle;                  // a whole parse once typing pauses
     std::vector<TextRange> m_prose; // plain words' ranges of the last styling
     int m_spellingGeneration = 0;
 };

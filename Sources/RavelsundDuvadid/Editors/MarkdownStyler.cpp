@@ -229,14 +229,19 @@ const QFont &codeFont()
 }
 
 std::vector<QList<QTextLayout::FormatRange>> lineFormats(const std::vector<StyleSpan> &spans,
-                                                         const QTextDocument &document, const QPalette &palette)
+                                                         const QTextDocument &document, const QPalette &palette,
+                                                         int firstLine, int lastLine)
 {
-    std::vector<QList<QTextLayout::FormatRange>> lines(size_t(document.blockCount()));
+    if (lastLine < 0)
+        lastLine = document.blockCount() - 1;
+    std::vector<QList<QTextLayout::FormatRange>> lines(size_t(qMax(0, lastLine - firstLine + 1)));
     const std::vector<Segment> all = segments(spans, document.characterCount() - 1);
     QHash<int, QTextCharFormat> formats;
-    auto segment = all.begin();
+    const QTextBlock firstBlock = document.findBlockByNumber(firstLine);
+    auto segment = std::lower_bound(all.begin(), all.end(), qsizetype(firstBlock.position()),
+                                    [](const Segment &s, qsizetype at) { return s.end <= at; });
     int index = 0;
-    for (QTextBlock block = document.firstBlock(); block.isValid() && segment != all.end();
+    for (QTextBlock block = firstBlock; block.isValid() && index < int(lines.size()) && segment != all.end();
          block = block.next(), ++index) {
         const qsizetype start = block.position();
         const qsizetype end = start + block.length() - 1; // without the line's separator
@@ -256,7 +261,29 @@ std::vector<QList<QTextLayout::FormatRange>> lineFormats(const std::vector<Style
     return lines;
 }
 
-void apply(FileDropTextView *view, std::vector<TextRange> *prose)
+void restyle(FileDropTextView *view, const std::vector<StyleSpan> &spans, TextRange changed)
+{
+    QTextDocument *document = view->document();
+    const qsizetype length = document->characterCount() - 1;
+    const QTextBlock first = document->findBlock(int(qBound<qsizetype>(0, changed.location, length)));
+    const QTextBlock last = document->findBlock(int(qBound<qsizetype>(0, changed.end(), length)));
+    if (!first.isValid() || !last.isValid())
+        return;
+    // Only the spans that meet the changed lines can colour them.
+    const qsizetype from = first.position();
+    const qsizetype to = last.position() + last.length();
+    std::vector<StyleSpan> meeting;
+    for (const StyleSpan &span : spans) {
+        if (span.range.end() > from && span.range.location < to)
+            meeting.push_back(span);
+    }
+    const auto lines = lineFormats(meeting, *document, view->palette(), first.blockNumber(), last.blockNumber());
+    int index = 0;
+    for (QTextBlock block = first; block.isValid() && index < int(lines.size()); block = block.next(), ++index)
+        view->displayFormats().set(block, DisplayFormats::Style, lines[size_t(index)]);
+}
+
+void apply(FileDropTextView *view, std::vector<TextRange> *prose, const std::vector<StyleSpan> *given)
 {
     QTextDocument *document = view->document();
     DisplayFormats &display = view->displayFormats();
@@ -267,8 +294,9 @@ void apply(FileDropTextView *view, std::vector<TextRange> *prose)
         display.clear(DisplayFormats::Style);
         return;
     }
-    const std::vector<StyleSpan> spans = MarkdownSyntax::spans(view->plainText(), prose);
-    const std::vector<QList<QTextLayout::FormatRange>> lines = lineFormats(spans, *document, view->palette());
+    const std::vector<StyleSpan> spans = given ? std::vector<StyleSpan>() : MarkdownSyntax::spans(view->plainText(), prose);
+    const std::vector<QList<QTextLayout::FormatRange>> lines =
+        lineFormats(given ? *given : spans, *document, view->palette());
     int index = 0;
     for (QTextBlock block = document->firstBlock(); block.isValid(); block = block.next(), ++index)
         display.set(block, DisplayFormats::Style, size_t(index) < lines.size() ? lines[size_t(index)] : QList<QTextLayout::FormatRange>());

@@ -27,16 +27,23 @@ const QFont &codeFont();
 
 // Restyles the view's whole text. In code mode (styleAsMarkdown off) the
 // text takes the code font and the text colour, nothing else. In Markdown
-// mode the text is parsed and each line whose look changed is drawn anew;
-// `prose` (when given) receives the ranges of plain words, for the spell
-// checking.
-void apply(FileDropTextView *view, std::vector<TextRange> *prose = nullptr);
+// mode the text is parsed (or `spans` of it are taken) and each line whose
+// look changed is drawn anew; `prose` (when given) receives the ranges of
+// plain words, for the spell checking.
+void apply(FileDropTextView *view, std::vector<TextRange> *prose = nullptr,
+           const std::vector<StyleSpan> *spans = nullptr);
+
+// Restyles, in Markdown mode, the lines that meet `changed` with the spans
+// of the whole text (the other lines kept their spans).
+void restyle(FileDropTextView *view, const std::vector<StyleSpan> &spans, TextRange changed);
 
 // The display formats of each line of the document for the spans, applied
 // in order so that later spans refine earlier ones (a heading's strong text
 // keeps the heading's size; inline code in it takes the code font).
+// Only the lines firstLine…lastLine (numbers; -1: the last line) when given.
 std::vector<QList<QTextLayout::FormatRange>> lineFormats(const std::vector<StyleSpan> &spans,
-                                                         const QTextDocument &document, const QPalette &palette);
+                                                         const QTextDocument &document, const QPalette &palette,
+                                                         int firstLine = 0, int lastLine = -1);
 
 } // namespace MarkdownStyler
 

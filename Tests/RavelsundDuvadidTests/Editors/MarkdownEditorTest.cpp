@@ -2,6 +2,7 @@
 
 #include "Editors/FormatCommand.h"
 #include "Editors/SyntaxColoring.h"
+#include "Model/SiteModel.h"
 
 #include <QMimeData>
 #include <QTextBlock>
@@ -258,4 +259,29 @@ TEST(MarkdownEditor, FilesDropThroughTheHandlerAndTextDropsAsUsual)
     f.editor.setDropHandler({});
     drop(&files);
     EXPECT_TRUE(dropped.isEmpty());
+}
+
+// The entry body of the window: the editor bound to the site model's body.
+TEST(MarkdownEditor, EditsTheModelsBody)
+{
+    SiteModel model;
+    EditorController controller;
+    MarkdownEditor editor(&controller);
+    editor.bindText(&model, &SiteModel::bodyChanged, [&] { return model.body(); },
+                    [&](const QString &text) { model.setBody(text); });
+    editor.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+    editor.textView()->setFocus();
+
+    model.setBody(QStringLiteral("Ein langer Text im Eintrag"));
+    EXPECT_EQ(editor.text(), model.body());
+    editor.textView()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(editor.textView(), QStringLiteral(" und mehr"));
+    EXPECT_EQ(model.body(), QStringLiteral("Ein langer Text im Eintrag und mehr"));
+    EXPECT_TRUE(editor.textView()->document()->isUndoAvailable());
+
+    // Another entry's body: the caret at its end, nothing to undo.
+    model.setBody(QStringLiteral("Kurz"));
+    EXPECT_EQ(editor.textView()->textCursor().position(), 4);
+    EXPECT_FALSE(editor.textView()->document()->isUndoAvailable());
 }

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "EntryDocuments/MarkdownSyntax.h"
+
+#include <QString>
+
+namespace Ravelsund {
+
+// The colouring of a Markdown text kept up to date edit by edit: an edit
+// parses again only the top-level blocks around it, from the cut before it
+// to the first cut after it, and keeps the spans of the rest (moved by the
+// change in length). It parses the whole text again whenever a part could
+// change more than its own blocks: in a text with a link reference
+// definition (or what may become one), and when a fence or HTML block is
+// left open at the end of the part.
+class MarkdownSpanCache
+{
+public:
+    // Parses the whole text.
+    void setText(const QString &text);
+
+    // The text after one edit: `removed` units at `position` of the old text
+    // were replaced by `added` units. Returns the part of the new text whose
+    // spans were worked out anew; everything outside it kept its spans.
+    TextRange applyEdit(const QString &newText, qsizetype position, qsizetype removed, qsizetype added);
+
+    const QString &text() const { return m_text; }
+    const std::vector<StyleSpan> &spans() const { return m_analysis.spans; }
+    const std::vector<TextRange> &prose() const { return m_analysis.prose; }
+
+private:
+    TextRange parseAll(const QString &text);
+
+    QString m_text;
+    MarkdownSyntax::Analysis m_analysis;
+    bool m_partsAllowed = true; // false: every edit parses the whole text
+};
+
+} // namespace Ravelsund

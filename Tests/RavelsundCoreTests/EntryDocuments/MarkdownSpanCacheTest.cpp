@@ -1,0 +1,99 @@
+#include "EntryDocuments/MarkdownSpanCache.h"
+
+#include <QRandomGenerator>
+#include <gtest/gtest.h>
+
+using namespace Ravelsund;
+
+namespace Ravelsund {
+void PrintTo(const StyleSpan &span, std::ostream *out); // (MarkdownSyntaxTest.cpp)
+inline void PrintTo(const TextRange &range, std::ostream *out)
+{
+    *out << "(" << range.location << "," << range.length << ")";
+}
+}
+
+namespace {
+
+const QString sample = QStringLiteral(
+    "# Titel\n\nEin *Absatz* mit `Code`\nund [Link][r].\n\n"
+    "> Zitat\n> > tiefer\n\n"
+    "- eins\n- zwei\n\n  weiter\n\n"
+    "```js\nconst a = 1;\n\nconst b = 2;\n```\n\n"
+    "<!--\nKommentar\n\nweiter\n-->\n\n"
+    "Text ~~weg~~ und **fett**\n===\n\n"
+    "| a | b |\n|---|---|\n| *c* | d |\n\n"
+    "[r]: https://example.org\n\n"
+    "Ende mit ![Bild](b.png)\n");
+
+// What a person types: Markdown signs, letters, line breaks, blanks.
+const QString pieces[] = {QStringLiteral("*"), QStringLiteral("`"), QStringLiteral("```"), QStringLiteral("\n"),
+                          QStringLiteral("\n\n"), QStringLiteral("> "), QStringLiteral("- "), QStringLiteral("x"),
+                          QStringLiteral(" "), QStringLiteral("<!--"), QStringLiteral("-->"), QStringLiteral("["),
+                          QStringLiteral("]:"), QStringLiteral("    "), QStringLiteral("#"), QStringLiteral("~~")};
+
+} // namespace
+
+// After any edit the kept and the new spans are exactly those of a parse of
+// the whole text.
+TEST(MarkdownSpanCache, EditsGiveTheSpansOfAWholeParse)
+{
+    QRandomGenerator random(20261216);
+    for (int round = 0; round < 150; ++round) {
+        MarkdownSpanCache cache;
+        // (most rounds without the reference definition, which makes the
+        // cache parse the whole text)
+        QString text = sample;
+        if (round % 4 != 0)
+            text.replace(QStringLiteral("[r]: https://example.org\n\n"), QString());
+        cache.setText(text);
+        for (int step = 0; step < 60; ++step) {
+            const qsizetype position = random.bounded(int(text.size() + 1));
+            const qsizetype removed =
+                random.bounded(4) == 0 ? qMin<qsizetype>(random.bounded(6), text.size() - position) : 0;
+            const QString inserted = random.bounded(3) == 0 ? QString() : pieces[random.bounded(int(std::size(pieces)))];
+            const QString before = text;
+            text.replace(position, removed, inserted);
+            const TextRange changed = cache.applyEdit(text, position, removed, inserted.size());
+            const MarkdownSyntax::Analysis whole = MarkdownSyntax::analyse(text);
+            ASSERT_EQ(cache.spans(), whole.spans)
+                << "round " << round << " step " << step << "\nbefore:\n"
+                << before.toStdString() << "\nafter:\n"
+                << text.toStdString();
+            // (the parser places a few text nodes of broken tables at the
+            // start of their part: words out of order are left out of the
+            // comparison)
+            const auto ordered = [](const std::vector<TextRange> &ranges) {
+                std::vector<TextRange> result;
+                for (const TextRange &range : ranges) {
+                    if (result.empty() || range.location >= result.back().end())
+                        result.push_back(range);
+                }
+                return result;
+            };
+            ASSERT_EQ(ordered(cache.prose()), ordered(whole.prose)) << round << " " << step << "\nafter:\n" << text.toStdString();
+            EXPECT_GE(changed.location, 0);
+            EXPECT_LE(changed.end(), text.size());
+        }
+    }
+}
+
+TEST(MarkdownSpanCache, AnEditReparsesOnlyItsPart)
+{
+    QString text;
+    for (int i = 0; i < 200; ++i)
+        text += QStringLiteral("Absatz %1 mit *Betonung*.\n\n").arg(i);
+    MarkdownSpanCache cache;
+    cache.setText(text);
+    const qsizetype at = text.indexOf(QStringLiteral("Absatz 100")) + 3;
+    text.insert(at, QStringLiteral("x"));
+    const TextRange changed = cache.applyEdit(text, at, 0, 1);
+    EXPECT_LT(changed.length, 200);
+    EXPECT_LE(changed.location, at);
+    EXPECT_GE(changed.end(), at + 1);
+
+    // Opening a fence runs to the end of the text: all of it.
+    text.insert(at, QStringLiteral("\n```\n"));
+    EXPECT_EQ(cache.applyEdit(text, at, 0, 5).end(), text.size());
+    EXPECT_EQ(cache.spans(), MarkdownSyntax::spans(text));
+}
