@@ -2,6 +2,7 @@
 
 #include "App/DialogPresenter.h"
 #include "App/SemanticColor.h"
+#include "Editors/FieldForm.h"
 #include "Foundation/Error.h"
 #include "Model/SiteModel.h"
 #include "Window/EmptyStateView.h"
@@ -57,11 +58,17 @@ ContentView::ContentView(std::shared_ptr<SiteModel> model, QWidget *parent)
     m_detailColumn = column(QStringLiteral("detailColumn"), m_split, SemanticColor::contentBackground);
     m_split->addWidget(m_sidebarColumn);
     m_split->addWidget(m_contentColumn);
+    m_inspectorColumn = column(QStringLiteral("inspectorColumn"), m_split, SemanticColor::sidebarBackground);
+    m_inspectorColumn->setMinimumWidth(260);
+    m_inspectorColumn->setMaximumWidth(440);
+    m_inspectorColumn->layout()->addWidget(new FieldForm(m_model.get(), m_inspectorColumn));
     m_split->addWidget(m_detailColumn);
+    m_split->addWidget(m_inspectorColumn);
     m_split->setStretchFactor(0, 0);
     m_split->setStretchFactor(1, 0);
     m_split->setStretchFactor(2, 1);
-    m_split->setSizes({220, 280, 780});
+    m_split->setStretchFactor(3, 0);
+    m_split->setSizes({220, 280, 780, 320});
 
     m_stack->addWidget(m_empty);
     m_stack->addWidget(m_split);
@@ -72,7 +79,10 @@ ContentView::ContentView(std::shared_ptr<SiteModel> model, QWidget *parent)
     connect(m_model.get(), &SiteModel::openingChanged, this, [this] { m_overlay->setInfo(m_model->opening()); });
     connect(m_model.get(), &SiteModel::requestedActionChanged, this, &ContentView::takeRequestedAction);
     connect(m_model.get(), &SiteModel::errorMessageChanged, this, &ContentView::presentErrorMessage);
+    for (auto signal : {&SiteModel::selectedEntryChanged, &SiteModel::sidebarSelectionChanged})
+        connect(m_model.get(), signal, this, &ContentView::showInspectorState);
     showRootState();
+    showInspectorState();
     m_overlay->setInfo(m_model->opening());
     // A message from the model's start (a script that does not load) is
     // shown once the window is up.
@@ -84,6 +94,42 @@ ContentView::~ContentView() = default;
 void ContentView::showRootState()
 {
     m_stack->setCurrentWidget(m_model->root() ? static_cast<QWidget *>(m_split) : m_empty);
+}
+
+bool ContentView::inspectorApplies() const
+{
+    const auto &entry = m_model->selectedEntry();
+    if (!entry)
+        return false;
+    const auto &item = m_model->sidebarSelection();
+    if (item && (item->kind == SidebarItem::Kind::Project || item->kind == SidebarItem::Kind::CollectionInfo))
+        return false;
+    // Documents put their fields here; data entries show their form in the
+    // editor column (menus with a tree shape come with the menu editor).
+    return !entry->contains(QLatin1Char('#')) && !m_model->isDocumentEntry();
+}
+
+QString ContentView::inspectorHelp() const
+{
+    if (!m_model->selectedEntry())
+        return tr("Kein Eintrag gewählt");
+    if (inspectorApplies())
+        return tr("Felder ein- oder ausblenden");
+    return tr("Die Felder stehen in der Mitte");
+}
+
+void ContentView::setShowInspector(bool show)
+{
+    if (show == m_showInspector)
+        return;
+    m_showInspector = show;
+    showInspectorState();
+}
+
+void ContentView::showInspectorState()
+{
+    m_inspectorColumn->setVisible(m_showInspector && inspectorApplies());
+    emit inspectorChanged();
 }
 
 void ContentView::takeRequestedAction()

@@ -40,15 +40,25 @@ public:
     QWidget *sidebarColumn() const { return m_sidebarColumn; }
     QWidget *contentColumn() const { return m_contentColumn; }
     QWidget *detailColumn() const { return m_detailColumn; }
+    // The inspector: the field form of the selected entry, shown while the
+    // user wants it and the selection has fields of its own there.
+    QWidget *inspectorColumn() const { return m_inspectorColumn; }
+    bool inspectorApplies() const;
+    bool showInspector() const { return m_showInspector; }
+    void setShowInspector(bool show);
+    // The help text of the toolbar button "Felder".
+    QString inspectorHelp() const;
     QSplitter *splitView() const { return m_split; }
     OpeningOverlay *openingOverlay() const { return m_overlay; }
     QFileDialog *folderChooser() const { return m_importer; }
 
 signals:
     void showImporterChanged();
+    void inspectorChanged();
 
 private:
     void showRootState();
+    void showInspectorState();
     void takeRequestedAction();
     void presentErrorMessage();
     // Runs work for this window; its failure becomes the model's message.
@@ -62,6 +72,8 @@ private:
     QWidget *m_sidebarColumn;
     QWidget *m_contentColumn;
     QWidget *m_detailColumn;
+    QWidget *m_inspectorColumn;
+    bool m_showInspector = true;
     OpeningOverlay *m_overlay;
     QFileDialog *m_importer = nullptr;
     bool m_showImporter = false;

@@ -77,6 +77,22 @@ void MainWindow::buildToolbar()
                           [this](const WebsiteAction &action) { m_content->perform(action); });
     });
     toolbar->addWidget(website);
+
+    auto *spacer = new QWidget(toolbar);
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    toolbar->addWidget(spacer);
+    auto *fields = toolbar->addAction(tr("Felder"));
+    fields->setObjectName(QStringLiteral("inspectorToggle"));
+    fields->setIcon(SymbolIcon::icon(QStringLiteral("sidebar.right"), toolbar));
+    fields->setCheckable(true);
+    const auto showFieldsState = [this, fields] {
+        fields->setEnabled(m_content->inspectorApplies());
+        fields->setChecked(m_content->showInspector());
+        fields->setToolTip(m_content->inspectorHelp());
+    };
+    connect(fields, &QAction::triggered, this, [this](bool on) { m_content->setShowInspector(on); });
+    connect(m_content, &ContentView::inspectorChanged, this, showFieldsState);
+    showFieldsState();
 }
 
 void MainWindow::buildMenus()

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace Ravelsund {
+
+// What a field row learns from the editors around it: how deep it is nested,
+// the collection references inside an enclosing list or dictionary point to,
+// and the name of that list.
+struct FieldEnvironment
+{
+    int depth = 0;
+    std::optional<QString> referenceTarget;
+    std::optional<QString> listFieldName;
+
+    FieldEnvironment nested() const
+    {
+        FieldEnvironment inner = *this;
+        ++inner.depth;
+        return inner;
+    }
+};
+
+} // namespace Ravelsund

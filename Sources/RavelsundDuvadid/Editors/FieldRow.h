@@ -1,0 +1,85 @@
+#pragma once
+
+#include "Editors/FieldEnvironment.h"
+#include "Editors/ValueBinding.h"
+#include "ProjectModel/Field.h"
+
+#include <QStringList>
+#include <QWidget>
+
+#include <optional>
+
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QToolButton;
+class QVBoxLayout;
+
+namespace Ravelsund {
+
+class GrowingTextEdit;
+class IssueList;
+class NestedEditor;
+
+// Edits one field of an entry: a control for the field's kind, the
+// conversion between the control and the stored value, and the field's
+// errors and warnings under it. The row keeps no copy of the value: it reads
+// its binding on every refresh and writes through it as the user edits.
+// Refreshing updates the controls in place, so a control being typed into
+// keeps its focus and caret.
+class FieldRow : public QWidget
+{
+    Q_OBJECT
+
+public:
+    FieldRow(Field field, ValueBinding value, FieldEnvironment environment = {}, QWidget *parent = nullptr);
+    ~FieldRow() override;
+
+    const Field &field() const { return m_field; }
+    // Re-reads the value and shows the messages.
+    void refresh(const QStringList &issues = {}, const QStringList &warnings = {});
+
+    static bool editable(const FieldKind &kind) { return FieldValues::editable(kind); }
+
+private:
+    enum class Control { Text, Number, Boolean, Choice, Date, Object, List, Dictionary, ReadOnly };
+
+    void build();
+    void buildCaption(bool shown);
+    void refreshControl(const std::optional<JSONValue> &value);
+    void refreshDate(const std::optional<JSONValue> &value);
+    void refreshChoice(const std::optional<JSONValue> &value);
+    void write(const FieldValues::Change &change);
+    void write(std::optional<JSONValue> value);
+    QLineEdit *makeLineEdit();
+    bool usesCaption() const;
+
+    Field m_field;
+    ValueBinding m_value;
+    FieldEnvironment m_environment;
+    Control m_control = Control::ReadOnly;
+    // The value the controls show; an equal value read on refresh leaves
+    // them as they are (caret, selection, half-typed number text).
+    std::optional<std::optional<JSONValue>> m_shown;
+
+    QVBoxLayout *m_layout = nullptr;
+    QLabel *m_caption = nullptr;
+    GrowingTextEdit *m_text = nullptr;
+    QLabel *m_counter = nullptr;
+    QLineEdit *m_line = nullptr;
+    QCheckBox *m_switch = nullptr;
+    QComboBox *m_choice = nullptr;
+    QWidget *m_datePicker = nullptr;
+    QDateEdit *m_date = nullptr;
+    QToolButton *m_clearDate = nullptr;
+    QPushButton *m_setDate = nullptr;
+    QLabel *m_summary = nullptr;
+    NestedEditor *m_nested = nullptr;
+    IssueList *m_issues = nullptr;
+    IssueList *m_warnings = nullptr;
+};
+
+} // namespace Ravelsund

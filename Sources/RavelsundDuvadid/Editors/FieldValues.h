@@ -1,0 +1,78 @@
+#pragma once
+
+#include "ProjectModel/Field.h"
+#include "ProjectModel/JSONValue.h"
+
+#include <QDate>
+#include <QSet>
+#include <QString>
+
+#include <optional>
+
+namespace Ravelsund {
+
+// The conversions between the form's controls and the stored JSON values of
+// a field: what a control shows for a value and what an input writes.
+struct FieldValues
+{
+    // What an input does to the stored value.
+    struct Change
+    {
+        enum class Kind { Keep, Remove, Store };
+        Kind kind = Kind::Keep;
+        JSONValue value;
+
+        static Change keep() { return {}; }
+        static Change remove() { return {Kind::Remove, {}}; }
+        static Change store(JSONValue value) { return {Kind::Store, std::move(value)}; }
+        friend bool operator==(const Change &, const Change &) = default;
+    };
+
+    // The field's name, with " *" when it is required.
+    static QString label(const Field &field);
+    // The accessible name: "<name>, Pflichtfeld" for a required field.
+    static QString spokenLabel(const Field &field);
+
+    // Text fields: the string value, else empty.
+    static QString text(const std::optional<JSONValue> &value);
+    // The emptied text removes an optional value, stores null in a required
+    // nullable field and the empty string otherwise.
+    static Change writeText(const Field &field, const QString &text);
+    // Choices: as text, but the empty entry never stores the empty string.
+    static Change writeChoice(const Field &field, const QString &text);
+    // Whether the choice offers the empty entry "—".
+    static bool offersEmptyChoice(const Field &field, const std::optional<JSONValue> &value);
+
+    // Number fields: whole numbers in integer form, others in the double text
+    // form; empty for anything that is not a number.
+    static QString numberText(const std::optional<JSONValue> &value);
+    // German input ("3,5"), spaces trimmed; text that is not a number in full
+    // (or not finite) changes nothing; integers round halves away from zero.
+    static Change writeNumber(const Field &field, const QString &text);
+    // Shortest digits that read back, at least one after the point; below
+    // 10^-4 in exponent form ("1e-05").
+    static QString doubleText(double value);
+
+    // Switches: the value, else a Boolean default, else false.
+    static bool boolValue(const Field &field, const std::optional<JSONValue> &value);
+
+    // Dates: the calendar day of a "yyyy-MM-dd" string, else nothing.
+    static std::optional<QDate> calendarDate(const std::optional<JSONValue> &value);
+    static QString dateText(const QDate &date);
+    static QDate todayUTC();
+
+    // Read-only text of a value that cannot be edited.
+    static QString summary(const std::optional<JSONValue> &value);
+    // Whether a kind can be edited in the form.
+    static bool editable(const FieldKind &kind);
+    // The value a new list element or dictionary entry starts with.
+    static JSONValue emptyValue(const FieldKind &kind);
+    // The title of a list element's card: "Nr. 2 · Impressum".
+    static QString itemTitle(const JSONValue::Array &items, std::size_t index);
+    // A key for a new dictionary entry: "neu", else "neu-2", "neu-3", …
+    static QString newKey(const QSet<QString> &taken);
+    // What is wrong with a key typed for a dictionary entry, else nothing.
+    static std::optional<QString> keyProblem(const QString &key, const QString &current, const QSet<QString> &taken);
+};
+
+} // namespace Ravelsund

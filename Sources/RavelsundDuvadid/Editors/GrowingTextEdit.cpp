@@ -1,0 +1,57 @@
+#include "Editors/GrowingTextEdit.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QTextBlock>
+
+#include <algorithm>
+
+namespace Ravelsund {
+
+GrowingTextEdit::GrowingTextEdit(QWidget *parent) : QPlainTextEdit(parent)
+{
+    setTabChangesFocus(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    connect(this, &QPlainTextEdit::blockCountChanged, this, &GrowingTextEdit::updateHeight);
+    connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+            &GrowingTextEdit::updateHeight);
+    updateHeight();
+}
+
+int GrowingTextEdit::heightForLines() const
+{
+    // Visual lines, wrapped ones included.
+    int lines = 0;
+    for (QTextBlock block = document()->begin(); block.isValid() && lines < 6; block = block.next())
+        lines += std::max(1, block.layout() ? block.layout()->lineCount() : 1);
+    lines = std::clamp(lines, 1, 6);
+    const int lineHeight = fontMetrics().lineSpacing();
+    const QMargins margins = contentsMargins();
+    return lines * lineHeight + int(2 * document()->documentMargin()) + margins.top() + margins.bottom();
+}
+
+void GrowingTextEdit::updateHeight()
+{
+    const int height = heightForLines();
+    if (height != this->height())
+        setFixedHeight(height);
+}
+
+QSize GrowingTextEdit::sizeHint() const
+{
+    return {QPlainTextEdit::sizeHint().width(), heightForLines()};
+}
+
+QSize GrowingTextEdit::minimumSizeHint() const
+{
+    return {60, heightForLines()};
+}
+
+void GrowingTextEdit::resizeEvent(QResizeEvent *event)
+{
+    QPlainTextEdit::resizeEvent(event);
+    updateHeight();
+}
+
+} // namespace Ravelsund

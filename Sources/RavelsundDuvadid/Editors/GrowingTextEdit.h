@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QPlainTextEdit>
+
+namespace Ravelsund {
+
+// A plain text field that grows with its text from one to six lines and
+// scrolls beyond that. Tab moves the focus on instead of typing a tab.
+class GrowingTextEdit : public QPlainTextEdit
+{
+    Q_OBJECT
+
+public:
+    explicit GrowingTextEdit(QWidget *parent = nullptr);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    int heightForLines() const;
+    void updateHeight();
+};
+
+} // namespace Ravelsund

@@ -1,0 +1,58 @@
+#include "Editors/ObjectEditor.h"
+
+#include "App/SemanticColor.h"
+#include "Editors/FieldRow.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace Ravelsund {
+
+ObjectEditor::ObjectEditor(const QString &label, const std::vector<Field> &fields, ValueBinding value,
+                           FieldEnvironment environment, QWidget *parent)
+    : NestedEditor(parent)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    if (!label.isEmpty()) {
+        auto *title = new QLabel(label, this);
+        title->setObjectName(QStringLiteral("fieldLabel"));
+        QFont bold = font();
+        bold.setWeight(QFont::DemiBold);
+        title->setFont(bold);
+        layout->addWidget(title);
+    }
+    auto *card = new QFrame(this);
+    styleAsCard(card);
+    auto *cardLayout = new QVBoxLayout(card);
+    cardLayout->setContentsMargins(10, 10, 10, 10);
+    cardLayout->setSpacing(8);
+    for (const Field &field : fields) {
+        auto *row = new FieldRow(field, value.member(field.name), environment, card);
+        cardLayout->addWidget(row);
+        m_rows.push_back(row);
+    }
+    if (fields.empty()) {
+        auto *empty = new QLabel(tr("leer"), card);
+        cardLayout->addWidget(empty);
+    }
+    layout->addWidget(card);
+}
+
+void ObjectEditor::refresh()
+{
+    for (FieldRow *row : m_rows)
+        row->refresh();
+}
+
+void ObjectEditor::styleAsCard(QFrame *frame)
+{
+    frame->setObjectName(QStringLiteral("card"));
+    const QPalette palette = frame->palette();
+    frame->setStyleSheet(QStringLiteral("QFrame#card { background: %1; border: 1px solid %2; border-radius: 8px; }")
+                             .arg(SemanticColors::color(SemanticColor::cardBackground, palette).name(),
+                                  SemanticColors::color(SemanticColor::separator, palette).name()));
+}
+
+} // namespace Ravelsund
