@@ -1,6 +1,10 @@
 #include "Foundation/SiteFiles.h"
 
+#include "Foundation/FileError.h"
 #include "Foundation/TextOrder.h"
+
+#include <QCoreApplication>
+#include <QSaveFile>
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +17,50 @@ namespace Ravelsund::SiteFiles {
 
 namespace {
 
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("SiteFiles", text);
+}
+
+QString quoted(const QString &path)
+{
+    return QStringLiteral("„") + path + QStringLiteral("“");
+}
+
+FileError outside(const QString &relative)
+{
+    return FileError(tr("%1 liegt nicht im Ordner der Site").arg(quoted(relative)));
+}
+
+// Where a write to `path` ends up when it follows links, as QSaveFile does;
+// `path` itself when it is no link. Nothing for a loop.
+std::optional<QString> followLinks(QString path)
+{
+    for (int hops = 0; hops < 40; ++hops) {
+        const QFileInfo info(path);
+        if (!info.isSymLink())
+            return path;
+        path = info.symLinkTarget();
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+bool hasParentComponent(QStringView path)
+{
+    for (const QStringView part : path.split(u'/')) {
+        if (part == u"..")
+            return true;
+    }
+    return false;
+}
+
+bool isConfinedRelative(QStringView path)
+{
+    return !path.isEmpty() && !path.startsWith(u'/') && !hasParentComponent(path);
+}
+
 bool isInside(const QString &canonicalRoot, const QString &canonicalPath)
 {
     if (canonicalRoot.isEmpty() || canonicalPath.isEmpty())
@@ -23,17 +71,60 @@ bool isInside(const QString &canonicalRoot, const QString &canonicalPath)
     return canonicalPath.startsWith(prefix);
 }
 
-} // namespace
-
-bool isConfinedRelative(QStringView path)
+QString writeTarget(const QString &siteRoot, const QString &relative)
 {
-    if (path.isEmpty() || path.startsWith(u'/'))
-        return false;
-    for (const QStringView part : path.split(u'/')) {
-        if (part == u"..")
-            return false;
+    const QString root = QFileInfo(siteRoot).canonicalFilePath();
+    if (!isConfinedRelative(relative) || root.isEmpty())
+        throw outside(relative);
+    const QString joined = QDir::cleanPath(root + u'/' + relative);
+    if (joined == root)
+        throw outside(relative);
+
+    // The file as a write reaches it: through a link, to where it leads.
+    const std::optional<QString> file = followLinks(joined);
+    if (!file)
+        throw outside(relative);
+    const QFileInfo info(*file);
+    const QString name = info.fileName();
+
+    // The nearest folder above it that exists decides: below it there is
+    // nothing yet that could lead elsewhere.
+    QString folder = info.absolutePath();
+    QString missing;
+    while (!QFileInfo::exists(folder) && !QFileInfo(folder).isSymLink()) {
+        const QFileInfo above(folder);
+        missing = missing.isEmpty() ? above.fileName() : above.fileName() + u'/' + missing;
+        const QString parent = above.absolutePath();
+        if (parent == folder)
+            throw outside(relative);
+        folder = parent;
     }
-    return true;
+    const QString canonicalFolder = QFileInfo(folder).canonicalFilePath();
+    if (!isInside(root, canonicalFolder))
+        throw outside(relative);
+    const QString parent = missing.isEmpty() ? canonicalFolder : canonicalFolder + u'/' + missing;
+    const QString target = parent + u'/' + name;
+    if (target == root)
+        throw outside(relative);
+    return target;
+}
+
+QString writeInside(const QString &siteRoot, const QString &relative, const QByteArray &bytes)
+{
+    const QString target = writeTarget(siteRoot, relative);
+    const QString folder = QFileInfo(target).absolutePath();
+    if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder))
+        throw FileError(tr("%1 ließ sich nicht speichern: Ordner %2 ließ sich nicht anlegen")
+                            .arg(quoted(relative), quoted(folder)));
+    QSaveFile file(target);
+    // A link is resolved above; the target itself is written.
+    file.setDirectWriteFallback(false);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        throw FileError(tr("%1 ließ sich nicht speichern: %2").arg(quoted(relative), reason));
+    }
+    return target;
 }
 
 std::optional<QString> resolveInside(const QString &siteRoot, const QString &relative)

@@ -6,11 +6,37 @@
 #include <functional>
 #include <optional>
 
+class QByteArray;
+
 namespace Ravelsund::SiteFiles {
+
+// The one rule for ".." in a path that comes from a site: a component that
+// is exactly ".." climbs; "a..b" or "..." is an ordinary name.
+bool hasParentComponent(QStringView path);
 
 // Whether a site-relative path stays inside the site by its text: not empty,
 // not absolute, and no ".." component.
 bool isConfinedRelative(QStringView path);
+
+// The one test whether a canonical path is the canonical root or lies below
+// it. Both must be canonical (QFileInfo::canonicalFilePath); an empty text on
+// either side is never inside.
+bool isInside(const QString &canonicalRoot, const QString &canonicalPath);
+
+// Where writing `relative` in the site would put the bytes: the absolute path
+// of the file, its parent folder canonical. The path must be confined by its
+// text; the nearest existing folder above the file, links resolved, must lie
+// inside the site; when the file is a link, the file it leads to must lie
+// inside the site as well (a write follows the link). Missing folders are not
+// created. Throws FileError with a German text that names the path.
+QString writeTarget(const QString &siteRoot, const QString &relative);
+
+// Writes the bytes to `relative` in the site through writeTarget(): missing
+// folders are created, the file is replaced atomically (QSaveFile), so a
+// failed write leaves the old file as it was. Answers the absolute path
+// written. Throws FileError with a German text that names the path and the
+// reason.
+QString writeInside(const QString &siteRoot, const QString &relative, const QByteArray &bytes);
 
 // The absolute path of siteRoot joined with relative, when whatever exists
 // there (links resolved) lies inside the site folder; nothing when the text

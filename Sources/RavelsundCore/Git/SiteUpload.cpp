@@ -1,6 +1,5 @@
 #include "Git/SiteUpload.h"
 
-#include "Foundation/FileError.h"
 #include "Foundation/SiteFiles.h"
 #include "Git/GitCredentialProvider.h"
 #include "Git/GitError.h"
@@ -10,18 +9,10 @@
 #include "Tooling/SchemaGitignore.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 namespace Ravelsund::SiteUpload {
 
 namespace {
-
-void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) < 0 || !file.commit())
-        throw FileError(QStringLiteral(".gitignore schreiben: ") + file.errorString());
-}
 
 struct Rule
 {
@@ -102,9 +93,9 @@ QStringList run(const QString &folder, const QString &origin, GitCredentialProvi
     QStringList report;
     const QString gitignorePath = folder + QStringLiteral("/.gitignore");
     if (steps.fixGitignore) {
-        if (const std::optional<QString> text = SiteFiles::readUtf8(gitignorePath)) {
+        if (const std::optional<QString> text = SiteFiles::readInside(folder, QStringLiteral(".gitignore"))) {
             if (const std::optional<QString> kept = SchemaGitignore::keepSchemas(*text)) {
-                writeBytes(gitignorePath, kept->toUtf8());
+                SiteFiles::writeInside(folder, QStringLiteral(".gitignore"), kept->toUtf8());
                 report << QStringLiteral(".gitignore angepasst: Schemas kommen mit ins Repository");
             }
         }
@@ -123,7 +114,7 @@ QStringList run(const QString &folder, const QString &origin, GitCredentialProvi
         else
             utf8 = QString();
         if (const std::optional<QString> extended = withPrivateRules(text)) {
-            writeBytes(gitignorePath, utf8 ? extended->toUtf8() : extended->toLatin1());
+            SiteFiles::writeInside(folder, QStringLiteral(".gitignore"), utf8 ? extended->toUtf8() : extended->toLatin1());
             report << QStringLiteral(".gitignore ergänzt: node_modules/, dist/ und .env-Dateien bleiben draußen");
         }
     }

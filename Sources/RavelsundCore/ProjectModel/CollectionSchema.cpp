@@ -1,5 +1,6 @@
 #include "ProjectModel/CollectionSchema.h"
 
+#include "Foundation/SiteFiles.h"
 #include "Foundation/TextOrder.h"
 #include "ProjectModel/JSONError.h"
 #include "ProjectModel/PathText.h"
@@ -456,7 +457,7 @@ std::vector<CollectionSchema> CollectionSchema::loadAll(const QString &siteRoot)
     for (const QString &name : files) {
         const QString path = QDir(folder).filePath(name);
         const QString target = QFileInfo(path).canonicalFilePath();
-        if (!target.isEmpty() && !root.isEmpty() && !target.startsWith(root + QLatin1Char('/')))
+        if (!target.isEmpty() && !SiteFiles::isInside(root, target))
             continue;
         schemas.push_back(contentsOf(path));
     }

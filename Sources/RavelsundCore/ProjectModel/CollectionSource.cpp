@@ -1,5 +1,6 @@
 #include "ProjectModel/CollectionSource.h"
 
+#include "Foundation/SiteFiles.h"
 #include "ProjectModel/EntryFiles.h"
 #include "ProjectModel/Glob.h"
 
@@ -16,7 +17,7 @@ bool CollectionSource::matches(const QString &path) const
     if (loader.kind != Loader::Kind::Glob)
         return false;
     // A member lies inside the base folder: no absolute path, no "..".
-    if (path.startsWith(u'/') || path.split(u'/').contains(QStringLiteral("..")))
+    if (path.startsWith(u'/') || SiteFiles::hasParentComponent(path))
         return false;
     if (!patterns) {
         if (path.contains(u'/'))

@@ -478,10 +478,8 @@ std::optional<QString> normalizedBase(QStringView base)
         base.chop(1);
     if (base.isEmpty() || base.startsWith(u'/'))
         return std::nullopt;
-    for (const QStringView part : base.split(u'/', Qt::SkipEmptyParts)) {
-        if (part == u"..")
-            return std::nullopt;
-    }
+    if (SiteFiles::hasParentComponent(base))
+        return std::nullopt;
     return base.toString();
 }
 

@@ -84,24 +84,30 @@ std::optional<QString> ProjectConfig::Media::importFolder() const
         folder = folder.mid(1);
     while (folder.endsWith(u'/'))
         folder.chop(1);
-    if (folder.isEmpty() || folder.contains(u".."))
+    if (folder.isEmpty() || SiteFiles::hasParentComponent(folder))
         return std::nullopt;
     return folder.toString();
 }
 
 ProjectConfig ProjectConfig::load(const QString &siteRoot)
 {
-    // A file that cannot be read (missing, a folder, no permission, or a link
-    // that leads out of the site) is the empty configuration.
+    // No file (nor a folder in its place) is the empty configuration. A file
+    // that is there but cannot be read says why, so that the user learns why
+    // the settings are not in force.
+    const QFileInfo info(QDir(siteRoot).filePath(fileName()));
+    if (!info.exists())
+        return {};
     const std::optional<QString> path = SiteFiles::resolveInside(siteRoot, fileName());
-    if (!path || QFileInfo(*path).isDir())
+    if (!path)
+        throw LoadError(fileName() + tr(" führt aus dem Ordner der Site hinaus und wird nicht gelesen"));
+    if (QFileInfo(*path).isDir())
         return {};
     QFile file(*path);
     if (!file.open(QIODevice::ReadOnly))
-        return {};
+        throw LoadError(fileName() + tr(" lässt sich nicht lesen: ") + file.errorString());
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        return {};
+        throw LoadError(fileName() + tr(" lässt sich nicht lesen: ") + file.errorString());
     return fromJsonBytes(bytes);
 }
 

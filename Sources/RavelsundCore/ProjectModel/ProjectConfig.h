@@ -36,7 +36,8 @@ struct ProjectConfig
         std::optional<QString> importTo;
 
         // The import folder as a site-relative path: slashes trimmed at both
-        // ends; nothing for "entry", an empty text, or a value with "..".
+        // ends; nothing for "entry", an empty text, or a value with a ".."
+        // component.
         std::optional<QString> importFolder() const;
 
         friend bool operator==(const Media &, const Media &) = default;
@@ -59,9 +60,10 @@ struct ProjectConfig
 
     static QString fileName() { return QStringLiteral(".ravelsund.json"); }
 
-    // Reads the site's file. A missing or unreadable file is the empty
-    // configuration; invalid JSON or a value of the wrong shape raises
-    // LoadError.
+    // Reads the site's file. A missing file (or a folder of its name) is the
+    // empty configuration; a file that cannot be read (with the system's
+    // reason), a link that leads out of the site, invalid JSON or a value of
+    // the wrong shape raises LoadError.
     static ProjectConfig load(const QString &siteRoot);
 
     // Decodes the file's bytes. Throws LoadError.

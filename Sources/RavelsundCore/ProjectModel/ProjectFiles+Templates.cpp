@@ -1,5 +1,6 @@
 #include "ProjectModel/ProjectFiles+Templates.h"
 
+#include "Foundation/SiteFiles.h"
 #include "Foundation/TextBlanks.h"
 #include "ProjectModel/PathText.h"
 
@@ -218,7 +219,7 @@ std::optional<QString> problem(const QString &name)
     const QStringList parts = name.split(QLatin1Char('/'));
     if (name.startsWith(QLatin1Char('/')) || parts.contains(QString()))
         return tr("Leere Ordnernamen oder / am Anfang");
-    if (parts.contains(QLatin1String("..")) || parts.contains(QLatin1String(".")))
+    if (SiteFiles::hasParentComponent(name) || parts.contains(QLatin1String(".")))
         return tr("„.“ und „..“ sind als Ordner nicht erlaubt");
     if (name.contains(QLatin1Char(':')) || name.contains(QLatin1Char('\\')))
         return tr("„:“ und „\\“ sind nicht erlaubt");

@@ -1,5 +1,6 @@
 #include "ProjectModel/ProjectFiles.h"
 
+#include "Foundation/SiteFiles.h"
 #include "Foundation/TextOrder.h"
 #include "ProjectModel/EntryFiles.h"
 #include "ProjectModel/GitIgnore.h"
@@ -69,7 +70,7 @@ UTF8 checkUTF8(const QByteArray &bytes)
 bool isInside(const QString &path, const QStringList &roots)
 {
     return std::any_of(roots.cbegin(), roots.cend(), [&](const QString &root) {
-        return path == root || path.startsWith(root == QLatin1String("/") ? root : root + QLatin1Char('/'));
+        return SiteFiles::isInside(root, path);
     });
 }
 

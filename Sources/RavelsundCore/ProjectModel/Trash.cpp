@@ -1,6 +1,7 @@
 #include "ProjectModel/Trash.h"
 
 #include "Foundation/FileError.h"
+#include "Foundation/SiteFiles.h"
 #include "Foundation/TextOrder.h"
 #include "ProjectModel/EntryFiles.h"
 
@@ -13,6 +14,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -51,19 +54,15 @@ bool existsNoFollow(const QString &absolute)
     return ::lstat(QFile::encodeName(absolute).constData(), &info) == 0;
 }
 
-bool isInside(const QString &path, const QString &root)
-{
-    return path == root || path.startsWith(root + QLatin1Char('/'));
-}
-
 // A site path is relative, with no empty, "." or ".." components. Its folder
 // part, as far as it exists, must also resolve inside the site (a link must
 // not lead the operation elsewhere).
 void checkPath(const QString &relative, const QString &siteRoot)
 {
     const QStringList parts = relative.split(QLatin1Char('/'));
-    const bool malformed = relative.isEmpty() || std::any_of(parts.cbegin(), parts.cend(), [](const QString &part) {
-                               return part.isEmpty() || part == QLatin1String(".") || part == QLatin1String("..");
+    const bool malformed = relative.isEmpty() || SiteFiles::hasParentComponent(relative) ||
+                           std::any_of(parts.cbegin(), parts.cend(), [](const QString &part) {
+                               return part.isEmpty() || part == QLatin1String(".");
                            });
     if (malformed)
         throw TrashError(TrashError::Kind::invalidPath, relative);
@@ -73,7 +72,7 @@ void checkPath(const QString &relative, const QString &siteRoot)
     while (!QFileInfo::exists(folder) && folder.size() > siteRoot.size())
         folder = QFileInfo(folder).absolutePath();
     const QString resolved = QFileInfo(folder).canonicalFilePath();
-    if (root.isEmpty() || resolved.isEmpty() || !isInside(resolved, root))
+    if (!SiteFiles::isInside(root, resolved))
         throw TrashError(TrashError::Kind::invalidPath, relative);
 }
 
@@ -202,19 +201,14 @@ void purge(const QString &trashPath, const QString &siteRoot)
     const QString site = siteFolder(siteRoot);
     checkPath(trashPath, site);
     const QString target = site + QLatin1Char('/') + unit(trashPath);
-    const QFileInfo info(target);
-    bool removed;
-    if (!existsNoFollow(target)) {
-        throw FileError::fromErrno(
-            QCoreApplication::translate("Trash", "%1 ließ sich nicht löschen").arg(quoted(unit(trashPath))), ENOENT);
-    } else if (info.isDir() && !info.isSymLink()) {
-        removed = QDir(target).removeRecursively();
-    } else {
-        removed = QFile::remove(target);
-    }
-    if (!removed)
-        throw FileError(
-            QCoreApplication::translate("Trash", "%1 ließ sich nicht löschen").arg(quoted(unit(trashPath))));
+    const QString what = QCoreApplication::translate("Trash", "%1 ließ sich nicht löschen").arg(quoted(unit(trashPath)));
+    if (!existsNoFollow(target))
+        throw FileError::fromErrno(what, ENOENT);
+    // A link goes itself, never what it leads to.
+    std::error_code error;
+    std::filesystem::remove_all(std::filesystem::path(QFile::encodeName(target).toStdString()), error);
+    if (error)
+        throw FileError::fromErrno(what, error.value());
     removeEmptyParents(target, site + QLatin1Char('/') + root());
 }
 

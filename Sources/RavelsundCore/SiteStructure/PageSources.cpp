@@ -55,11 +55,6 @@ QStringList yamlSegments(const QString &text)
     return out;
 }
 
-bool isInside(const QString &canonicalRoot, const QString &canonicalPath)
-{
-    return canonicalPath == canonicalRoot || canonicalPath.startsWith(canonicalRoot + QLatin1Char('/'));
-}
-
 } // namespace
 
 const QSet<QString> &extensions()
@@ -182,7 +177,7 @@ std::map<QString, Shingles> candidateShingles(const QString &siteRoot, const QSt
         // A folder named by the site must not lead out of it, also not
         // through a link.
         const QString start = QFileInfo(QDir(root).filePath(folder)).canonicalFilePath();
-        if (start.isEmpty() || !isInside(root, start))
+        if (start.isEmpty() || !SiteFiles::isInside(root, start))
             continue;
         QDirIterator it(start, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
         while (it.hasNext()) {

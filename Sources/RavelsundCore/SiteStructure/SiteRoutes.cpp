@@ -85,8 +85,7 @@ QStringList SiteRoutes::files(const QString &folder, const QString &siteRoot)
     // elsewhere; links inside it are not followed.
     const QString canonicalRoot = QFileInfo(siteRoot).canonicalFilePath();
     const QString canonicalFolder = QFileInfo(folder).canonicalFilePath();
-    if (canonicalRoot.isEmpty() || canonicalFolder.isEmpty() ||
-        !(canonicalFolder + u'/').startsWith(canonicalRoot + u'/'))
+    if (!SiteFiles::isInside(canonicalRoot, canonicalFolder))
         return {};
     if (!QFileInfo(folder).isDir())
         return {};

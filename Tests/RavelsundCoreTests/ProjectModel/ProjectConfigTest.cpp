@@ -117,6 +117,28 @@ TEST(ProjectConfig, LoadReadsTheSiteFileAndTreatsAMissingOneAsEmpty)
     EXPECT_EQ(ProjectConfig::load(folderInstead.root()), ProjectConfig());
 }
 
+TEST(ProjectConfig, LoadSaysWhyAFileThatIsThereIsNotUsed)
+{
+    // A link that leads out of the site is not read, and the user is told.
+    SiteFolder site;
+    SiteFolder elsewhere;
+    elsewhere.write("settings.json", R"({"extraUrls": ["/secret"]})");
+    ASSERT_TRUE(QFile::link(QDir(elsewhere.root()).filePath("settings.json"),
+                            QDir(site.root()).filePath(".ravelsund.json")));
+    try {
+        ProjectConfig::load(site.root());
+        ADD_FAILURE() << "no LoadError";
+    } catch (const ProjectConfig::LoadError &error) {
+        EXPECT_EQ(error.message(), u".ravelsund.json führt aus dem Ordner der Site hinaus und wird nicht gelesen");
+    }
+
+    // A link that leads nowhere is no file at all.
+    SiteFolder dangling;
+    ASSERT_TRUE(QFile::link(QDir(dangling.root()).filePath("gone.json"),
+                            QDir(dangling.root()).filePath(".ravelsund.json")));
+    EXPECT_EQ(ProjectConfig::load(dangling.root()), ProjectConfig());
+}
+
 TEST(ProjectConfig, JsonOfURLsHasTheFixedLayout)
 {
     EXPECT_EQ(ProjectConfig::json({{"docs", "/docs/{id}/"}, {"blog", "/blog/{id}/"}}),
@@ -171,6 +193,8 @@ TEST(ProjectConfig, ImportFolderStaysInsideTheSite)
         {"", std::nullopt},
         {"../outside", std::nullopt},
         {"media/../../x", std::nullopt},
+        {"media/..", std::nullopt},
+        {"a..b/c...", "a..b/c..."}, // dots inside a name do not climb
         {std::nullopt, std::nullopt},
     };
     for (const auto &[importTo, folder] : cases) {

@@ -5,7 +5,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <cerrno>
+#include <cstring>
 #include <gtest/gtest.h>
 
 using namespace Ravelsund;
@@ -187,4 +191,23 @@ TEST_F(TrashTest, FileSystemFailuresArePassedOn)
 {
     EXPECT_THROW(Trash::moveToTrash("missing.md", site()), FileError);
     EXPECT_THROW(Trash::purge(".ravelsund/papierkorb/missing.md", site()), FileError);
+}
+
+TEST_F(TrashTest, AFailedPurgeSaysWhy)
+{
+    // An immutable file cannot be removed, not even by root; the message
+    // names the unit and the system's reason.
+    writeFile(site(), ".ravelsund/papierkorb/blog/post/index.md", "x");
+    writeFile(site(), ".ravelsund/papierkorb/blog/post/bild.png", "x");
+    const QString locked = dir.filePath(".ravelsund/papierkorb/blog/post/bild.png");
+    if (QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), locked}) != 0)
+        GTEST_SKIP() << "chattr +i is not available here";
+    const auto unlock = qScopeGuard([&] { QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), locked}); });
+    try {
+        Trash::purge(".ravelsund/papierkorb/blog/post/index.md", site());
+        ADD_FAILURE() << "no FileError";
+    } catch (const FileError &error) {
+        EXPECT_EQ(error.message(), QStringLiteral("„.ravelsund/papierkorb/blog/post“ ließ sich nicht löschen: ") +
+                                       QString::fromLocal8Bit(std::strerror(EPERM)));
+    }
 }
