@@ -1,9 +1,9 @@
 #include "Git/GitCredentialChain.h"
 
+#include "Foundation/PoolRun.h"
 #include "Git/GitCredentialHelper.h"
 
 #include <QCoroFuture>
-#include <QtConcurrent/QtConcurrentRun>
 
 namespace Ravelsund {
 
@@ -69,13 +69,13 @@ void GitCredentialChain::rejected()
 
 QCoro::Task<std::optional<GitCredentials>> GitCredentialChain::credentialsAsync()
 {
-    auto future = QtConcurrent::run([this] { return credentials(); });
+    auto future = runInPool([this] { return credentials(); });
     co_return co_await future;
 }
 
 QCoro::Task<> GitCredentialChain::rejectedAsync()
 {
-    auto future = QtConcurrent::run([this] { rejected(); });
+    auto future = runInPool([this] { rejected(); });
     co_await future;
 }
 

@@ -1,5 +1,6 @@
 #include "Git/GitCredentialHelper.h"
 
+#include "Foundation/PoolRun.h"
 #include "Git/UrlText.h"
 
 #include <QCoroFuture>
@@ -9,7 +10,6 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QUrl>
-#include <QtConcurrent/QtConcurrentRun>
 
 namespace Ravelsund::GitCredentialHelper {
 
@@ -54,16 +54,15 @@ RunResult runGit(const QStringList &arguments, const QString &input, std::chrono
 {
     const std::optional<QString> git = gitExecutable();
     if (!git)
-        return {};
+        return {-1, {}, QStringLiteral("git ist nicht installiert")};
     QProcess process;
     process.setProgram(*git);
     process.setArguments(arguments);
     process.setProcessEnvironment(gitEnvironment());
     process.setWorkingDirectory(QDir::rootPath());
-    process.setStandardErrorFile(QProcess::nullDevice());
     process.start();
     if (!process.waitForStarted())
-        return {};
+        return {-1, {}, QStringLiteral("git ließ sich nicht starten: ") + process.errorString()};
     process.write(input.toUtf8());
     process.closeWriteChannel();
     if (!process.waitForFinished(int(timeout.count()))) {
@@ -76,6 +75,7 @@ RunResult runGit(const QStringList &arguments, const QString &input, std::chrono
     RunResult result;
     result.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     result.output = QString::fromUtf8(process.readAllStandardOutput());
+    result.errorOutput = QString::fromUtf8(process.readAllStandardError()).trimmed();
     return result;
 }
 
@@ -123,7 +123,7 @@ RunResult runBlocking(const QString &action, const QString &input, std::chrono::
 
 QCoro::Task<RunResult> run(QString action, QString input, std::chrono::milliseconds timeout)
 {
-    auto future = QtConcurrent::run([=] { return runBlocking(action, input, timeout); });
+    auto future = runInPool([=] { return runBlocking(action, input, timeout); });
     co_return co_await future;
 }
 
@@ -244,13 +244,13 @@ void rejectBlocking(const GitCredentials &credentials, const QString &url)
 
 QCoro::Task<std::optional<GitCredentials>> fill(QString url, [[maybe_unused]] QString folder)
 {
-    auto future = QtConcurrent::run([url] { return fillBlocking(url); });
+    auto future = runInPool([url] { return fillBlocking(url); });
     co_return co_await future;
 }
 
 QCoro::Task<> approve(GitCredentials credentials, QString url, [[maybe_unused]] QString folder)
 {
-    auto future = QtConcurrent::run([credentials, url] {
+    auto future = runInPool([credentials, url] {
         // The application's own tokens never go into a plain-text file.
         if (usesPlainTextStore())
             return;
@@ -262,13 +262,13 @@ QCoro::Task<> approve(GitCredentials credentials, QString url, [[maybe_unused]] 
 
 QCoro::Task<> reject(GitCredentials credentials, QString url, [[maybe_unused]] QString folder)
 {
-    auto future = QtConcurrent::run([credentials, url] { rejectBlocking(credentials, url); });
+    auto future = runInPool([credentials, url] { rejectBlocking(credentials, url); });
     co_await future;
 }
 
 QCoro::Task<bool> share(GitCredentials credentials, QString url, [[maybe_unused]] QString folder)
 {
-    auto future = QtConcurrent::run([credentials, url] {
+    auto future = runInPool([credentials, url] {
         const std::optional<QString> server = serverURL(url);
         if (!server || usesPlainTextStore())
             return false;

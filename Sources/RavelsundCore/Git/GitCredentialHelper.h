@@ -14,6 +14,9 @@ struct RunResult
 {
     int status = -1;
     QString output;
+    // git's standard error (what a failing helper or git itself said), or why
+    // git could not be run at all.
+    QString errorOutput;
 };
 
 inline constexpr std::chrono::milliseconds defaultTimeout{120'000};

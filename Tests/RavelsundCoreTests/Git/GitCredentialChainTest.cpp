@@ -2,6 +2,7 @@
 #include "Git/GitError.h"
 #include "Git/GitRepository.h"
 
+#include "Support/AwaitTask.h"
 #include "Support/GitHttpServer.h"
 #include "Support/GitTestTools.h"
 
@@ -104,6 +105,42 @@ TEST(GitCredentialChain, FallbackErrorsAndEmptyAnswers)
     EXPECT_FALSE(chain.lastSource());
     EXPECT_FALSE(chain.lastUsername());
     EXPECT_FALSE(chain.lastCredentials());
+}
+
+TEST(GitCredentialChain, AsyncFormsHandOnTheVeryErrorThatWasThrown)
+{
+    // A keychain error on the worker reaches the awaiting caller as the same
+    // GitError, with its code, kind and text.
+    auto chain = GitCredentialChain(
+        origin, "/site",
+        []() -> std::optional<GitCredentials> {
+            throw GitError(-25308, "Schlüsselbund: Zugriff verweigert", GitError::Kind::authentication);
+        },
+        [](const QString &, const QString &) { return std::optional<GitCredentials>(); },
+        [](const GitCredentials &, const QString &, const QString &) {
+            throw GitError(-1, "Hilfsprogramm: abgestürzt", GitError::Kind::other);
+        });
+    try {
+        Testing::awaitTask(chain.credentialsAsync());
+        ADD_FAILURE() << "no error";
+    } catch (const GitError &error) {
+        EXPECT_EQ(error.code(), -25308);
+        EXPECT_EQ(error.kind(), GitError::Kind::authentication);
+        EXPECT_EQ(error.message(), "Schlüsselbund: Zugriff verweigert");
+    }
+
+    auto fromHelper = GitCredentialChain(
+        origin, "/site", {}, [](const QString &, const QString &) { return std::optional<GitCredentials>({"a", "b"}); },
+        [](const GitCredentials &, const QString &, const QString &) {
+            throw GitError(-1, "Hilfsprogramm: abgestürzt", GitError::Kind::other);
+        });
+    ASSERT_TRUE(Testing::awaitTask(fromHelper.credentialsAsync()));
+    try {
+        Testing::awaitTask(fromHelper.rejectedAsync());
+        ADD_FAILURE() << "no error";
+    } catch (const GitError &error) {
+        EXPECT_EQ(error.message(), "Hilfsprogramm: abgestürzt");
+    }
 }
 
 TEST(GitCredentialChain, ApplicationTokensNeverGoOverPlainHttpToOtherHosts)

@@ -106,8 +106,13 @@ TEST(GitCredentialHelperIntegration, FillsApprovesAndRejectsThroughRealGit)
 TEST(GitCredentialHelperIntegration, FailingOrHangingHelpersGiveNothing)
 {
     TemporaryGitHome home;
-    home.setHelpers({home.writeHelper("fails.sh", "", "exit 1")});
+    home.setHelpers({home.writeHelper("fails.sh", "", "echo 'Schlüsselbund gesperrt' >&2; exit 1")});
     EXPECT_FALSE(QCoro::waitFor(Helper::fill("https://git.example.org/x")));
+    // What the helper and git said is kept for the caller.
+    const auto failed = QCoro::waitFor(Helper::run("fill", *Helper::request("https://git.example.org/x", std::nullopt)));
+    EXPECT_NE(failed.status, 0);
+    EXPECT_TRUE(failed.errorOutput.contains(u"Schlüsselbund gesperrt")) << failed.errorOutput.toStdString();
+    EXPECT_TRUE(failed.output.isEmpty());
 
     home.setHelpers({home.writeHelper("hangs.sh", "username=a\\npassword=b\\n", "[ \"$1\" = get ] && sleep 30")});
     const auto request = Helper::request("https://git.example.org/x", std::nullopt);
