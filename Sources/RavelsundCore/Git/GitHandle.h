@@ -1,6 +1,7 @@
 #pragma once
 
 #include <git2.h>
+#include <utility>
 
 namespace Ravelsund {
 
@@ -12,12 +13,34 @@ template <typename T, void (*Free)(T *)> class GitHandle
 {
 public:
     GitHandle() = default;
+    explicit GitHandle(T *owned) : m_ptr(owned) {}
     GitHandle(const GitHandle &) = delete;
     GitHandle &operator=(const GitHandle &) = delete;
+    GitHandle(GitHandle &&other) noexcept : m_ptr(std::exchange(other.m_ptr, nullptr)) {}
+    GitHandle &operator=(GitHandle &&other) noexcept
+    {
+        if (this != &other)
+            reset(std::exchange(other.m_ptr, nullptr));
+        return *this;
+    }
     ~GitHandle() { Free(m_ptr); }
 
-    T **out() { return &m_ptr; }
+    // Frees what the handle holds, if anything, before out() is used again.
+    T **out()
+    {
+        reset();
+        return &m_ptr;
+    }
     T *get() const { return m_ptr; }
+    explicit operator bool() const { return m_ptr != nullptr; }
+    // Frees the object held and takes `owned` instead.
+    void reset(T *owned = nullptr)
+    {
+        T *old = std::exchange(m_ptr, owned);
+        Free(old);
+    }
+    // Gives the object up without freeing it.
+    [[nodiscard]] T *release() { return std::exchange(m_ptr, nullptr); }
 
 private:
     T *m_ptr = nullptr;

@@ -4,7 +4,11 @@
 #include "Git/GitRepository.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
+#include <QSet>
+#include <cerrno>
+#include <cstring>
 #include <git2.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +18,7 @@ namespace Ravelsund {
 namespace {
 
 using namespace GitHandles;
+using TreeEntry = GitHandle<git_tree_entry, git_tree_entry_free>;
 
 const QString remotePrefix = QStringLiteral("refs/remotes/origin/");
 const QString localPrefix = QStringLiteral("refs/heads/");
@@ -107,11 +112,35 @@ void GitRepository::switchToDraft()
 
 void GitRepository::setUpstream(const QString &branch)
 {
+    // Written into the configuration as git_branch_set_upstream would, but
+    // with the one cached remote: libgit2's own way looks every remote up
+    // again, which costs memory it never gives back.
+    const QByteArray name = branch.toUtf8();
     Reference local;
-    GitError::check(git_branch_lookup(local.out(), raw(), branch.toUtf8().constData(), GIT_BRANCH_LOCAL),
+    GitError::check(git_branch_lookup(local.out(), raw(), name.constData(), GIT_BRANCH_LOCAL),
                     QStringLiteral("Branch ") + branch);
-    GitError::check(git_branch_set_upstream(local.get(), ("origin/" + branch).toUtf8().constData()),
-                    QStringLiteral("Upstream für ") + branch);
+    const QString step = QStringLiteral("Upstream für ") + branch;
+    const QByteArray tracking = (remotePrefix + branch).toUtf8();
+    Reference upstream;
+    GitError::check(git_reference_lookup(upstream.out(), raw(), tracking.constData()), step);
+
+    QByteArray merge = (localPrefix + branch).toUtf8();
+    git_remote *remote = origin();
+    for (size_t i = 0; i < git_remote_refspec_count(remote); ++i) {
+        const git_refspec *spec = git_remote_get_refspec(remote, i);
+        if (git_refspec_direction(spec) != GIT_DIRECTION_FETCH || !git_refspec_dst_matches(spec, tracking.constData()))
+            continue;
+        git_buf source = GIT_BUF_INIT;
+        if (git_refspec_rtransform(&source, spec, tracking.constData()) == 0)
+            merge = QByteArray(source.ptr, qsizetype(source.size));
+        git_buf_dispose(&source);
+        break;
+    }
+    GitHandle<git_config, git_config_free> config;
+    GitError::check(git_repository_config(config.out(), raw()), step);
+    GitError::check(git_config_set_string(config.get(), ("branch." + name + ".remote").constData(), "origin"), step);
+    GitError::check(git_config_set_string(config.get(), ("branch." + name + ".merge").constData(), merge.constData()),
+                    step);
 }
 
 int GitRepository::commitsAhead(const GitOid &a, const GitOid &b) const
@@ -135,43 +164,50 @@ bool GitRepository::commit(const QStringList &paths, const QString &message, con
     const GitOid head = oid(QStringLiteral("HEAD"));
     const GitTree headTree = tree(head);
 
+    // Every path stands for one file, or for a folder with everything in it:
+    // what HEAD holds below it and what the working folder holds now.
+    const std::vector<PathState> files = expandedPaths(paths, root, headTree);
+
     Index index;
     GitError::check(git_index_new(index.out()), QStringLiteral("Index"));
     GitError::check(git_index_read_tree(index.get(), headTree.raw()), QStringLiteral("Index lesen"));
-    for (const QString &path : paths) {
-        const QByteArray relative = path.toUtf8();
-        const QString absolute = root + path;
-        const QByteArray absoluteBytes = QFile::encodeName(absolute);
-        struct stat info;
-        if (::lstat(absoluteBytes.constData(), &info) != 0) {
-            git_index_conflict_remove(index.get(), relative.constData());
-            const int removed = git_index_remove(index.get(), relative.constData(), 0);
-            if (removed != GIT_ENOTFOUND)
-                GitError::check(removed, path + QStringLiteral(" entfernen"));
+    // Removals first, so that a file may take the place of a folder.
+    for (const PathState &file : files) {
+        if (file.exists)
             continue;
-        }
+        const QByteArray relative = file.path.toUtf8();
+        git_index_conflict_remove(index.get(), relative.constData());
+        const int removed = git_index_remove(index.get(), relative.constData(), 0);
+        if (removed != GIT_ENOTFOUND)
+            GitError::check(removed, file.path + QStringLiteral(" entfernen"));
+    }
+    for (const PathState &file : files) {
+        if (!file.exists)
+            continue;
+        const QByteArray relative = file.path.toUtf8();
+        const QByteArray absoluteBytes = QFile::encodeName(root + file.path);
         git_oid blob;
         unsigned int mode = GIT_FILEMODE_BLOB;
-        if (S_ISLNK(info.st_mode)) {
+        if (S_ISLNK(file.mode)) {
             // A link is stored as a link (its target as the blob), never as the file it points to.
             // The target is stored exactly as the link holds it (often relative).
-            QByteArray target(qsizetype(info.st_size) + 1, '\0');
+            QByteArray target(qsizetype(file.size) + 1, '\0');
             const ssize_t length = ::readlink(absoluteBytes.constData(), target.data(), target.size());
             target.truncate(length > 0 ? length : 0);
             GitError::check(git_blob_create_from_buffer(&blob, raw(), target.constData(), size_t(target.size())),
-                            path + QStringLiteral(" speichern"));
+                            file.path + QStringLiteral(" speichern"));
             mode = GIT_FILEMODE_LINK;
         } else {
             GitError::check(git_blob_create_from_disk(&blob, raw(), absoluteBytes.constData()),
-                            path + QStringLiteral(" speichern"));
-            if (QFileInfo(absolute).isExecutable())
+                            file.path + QStringLiteral(" speichern"));
+            if (file.mode & S_IXUSR)
                 mode = GIT_FILEMODE_BLOB_EXECUTABLE;
         }
         git_index_entry entry{};
         entry.mode = mode;
         entry.id = blob;
         entry.path = relative.constData();
-        GitError::check(git_index_add(index.get(), &entry), path + QStringLiteral(" eintragen"));
+        GitError::check(git_index_add(index.get(), &entry), file.path + QStringLiteral(" eintragen"));
     }
     git_oid treeId;
     GitError::check(git_index_write_tree_to(&treeId, index.get(), raw()), QStringLiteral("Baum schreiben"));
@@ -187,21 +223,109 @@ bool GitRepository::commit(const QStringList &paths, const QString &message, con
     setHead(writeCommit(nullptr, newTree.get(), {parent.get()}, message, name, email),
             QStringLiteral("Ravelsund: gesichert"));
 
-    Index own;
-    GitError::check(git_repository_index(own.out(), raw()), QStringLiteral("Index"));
-    // The handle caches the index; what another program staged since must not be lost.
-    GitError::check(git_index_read(own.get(), 0), QStringLiteral("Index"));
-    for (const QString &path : paths) {
-        const QByteArray relative = path.toUtf8();
-        struct stat info;
-        const bool exists = ::lstat(QFile::encodeName(root + path).constData(), &info) == 0;
-        const int result = exists ? git_index_add_bypath(own.get(), relative.constData())
-                                  : git_index_remove_bypath(own.get(), relative.constData());
-        if (result != GIT_ENOTFOUND)
-            GitError::check(result, path + QStringLiteral(" vormerken"));
-    }
-    GitError::check(git_index_write(own.get()), QStringLiteral("Index schreiben"));
+    // The commit is made. Bringing the repository's own index up to date is
+    // a courtesy (so `git status` agrees); when it fails, the next commit or
+    // git itself corrects it, and the commit is still reported as made.
+    refreshIndex(files);
     return true;
+}
+
+std::vector<GitRepository::PathState> GitRepository::expandedPaths(const QStringList &paths, const QString &root,
+                                                                   const GitTree &headTree) const
+{
+    std::vector<PathState> files;
+    QSet<QString> seen;
+    const auto add = [&](const QString &path) {
+        if (seen.contains(path))
+            return;
+        seen.insert(path);
+        files.push_back(stateOf(path, root));
+    };
+    for (const QString &given : paths) {
+        QString path = given;
+        while (path.endsWith(u'/'))
+            path.chop(1);
+        if (path.isEmpty() || path.startsWith(u'/') || path.split(u'/').contains(QStringLiteral("..")))
+            throw GitError(-1, given + QStringLiteral(" liegt nicht im Arbeitsordner"), GitError::Kind::other);
+        const PathState state = stateOf(path, root);
+
+        // What HEAD holds below a folder of that name: gone from disk, it goes.
+        TreeEntry entry;
+        if (git_tree_entry_bypath(entry.out(), headTree.raw(), path.toUtf8().constData()) == 0 &&
+            git_tree_entry_type(entry.get()) == GIT_OBJECT_TREE) {
+            Tree folder;
+            GitError::check(git_tree_lookup(folder.out(), raw(), git_tree_entry_id(entry.get())),
+                            path + QStringLiteral(" lesen"));
+            QStringList below;
+            const auto collect = [](const char *parent, const git_tree_entry *item, void *payload) -> int {
+                if (git_tree_entry_type(item) != GIT_OBJECT_TREE)
+                    static_cast<QStringList *>(payload)->append(QString::fromUtf8(parent) +
+                                                                QString::fromUtf8(git_tree_entry_name(item)));
+                return 0;
+            };
+            GitError::check(git_tree_walk(folder.get(), GIT_TREEWALK_PRE, collect, &below),
+                            path + QStringLiteral(" lesen"));
+            for (const QString &file : below)
+                add(path + u'/' + file);
+        }
+        git_error_clear();
+
+        if (!state.exists || !S_ISDIR(state.mode)) {
+            add(path);
+            continue;
+        }
+        // A folder on disk: every file in it that Git would see.
+        QDirIterator it(root + path, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            it.next();
+            const QFileInfo info = it.fileInfo();
+            const QString relative = info.filePath().mid(root.size());
+            if (relative.split(u'/').contains(QStringLiteral(".git")))
+                continue;
+            if (info.isDir() && !info.isSymLink())
+                continue;
+            int ignored = 0;
+            if (!seen.contains(relative) &&
+                git_ignore_path_is_ignored(&ignored, raw(), relative.toUtf8().constData()) == 0 && ignored == 1)
+                continue;
+            add(relative);
+        }
+    }
+    return files;
+}
+
+GitRepository::PathState GitRepository::stateOf(const QString &path, const QString &root)
+{
+    struct stat info;
+    if (::lstat(QFile::encodeName(root + path).constData(), &info) == 0)
+        return {path, true, info.st_mode, info.st_size};
+    const int error = errno;
+    // Only a path that is not there counts as deleted; any other failure
+    // (no permission, an I/O error) must not remove a file from the server.
+    if (error == ENOENT || error == ENOTDIR)
+        return {path, false, 0, 0};
+    throw GitError(-1, path + QStringLiteral(" lesen: ") + QString::fromLocal8Bit(std::strerror(error)),
+                   GitError::Kind::other);
+}
+
+void GitRepository::refreshIndex(const std::vector<PathState> &files) noexcept
+{
+    Index own;
+    // The handle caches the index; what another program staged since must not be lost.
+    if (git_repository_index(own.out(), raw()) != 0 || git_index_read(own.get(), 0) != 0) {
+        git_error_clear();
+        return;
+    }
+    for (const PathState &file : files) {
+        const QByteArray relative = file.path.toUtf8();
+        if (file.exists)
+            git_index_add_bypath(own.get(), relative.constData());
+        else
+            git_index_remove_bypath(own.get(), relative.constData());
+    }
+    git_index_write(own.get());
+    git_error_clear();
 }
 
 GitOid GitRepository::createMergeCommit(const GitOid &treeId, const std::vector<GitOid> &parentIds,

@@ -7,18 +7,10 @@
 #include "Git/RemoteCallbacks.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <git2.h>
 
 namespace Ravelsund {
-
-namespace {
-
-void lookupOrigin(GitHandles::Remote &handle, git_repository *repo)
-{
-    GitError::check(git_remote_lookup(handle.out(), repo, "origin"), QStringLiteral("Remote origin"));
-}
-
-} // namespace
 
 GitRepository GitRepository::clone(const QString &address, const QString &folder,
                                    const std::optional<GitCredentials> &credentials)
@@ -50,15 +42,16 @@ void GitRepository::fetch(const std::optional<GitCredentials> &credentials)
 
 void GitRepository::fetch(GitCredentialProvider &provider)
 {
-    GitHandles::Remote origin;
-    lookupOrigin(origin, raw());
+    git_remote *remote = origin();
+    // The remote is kept for the next transfer, its connection never.
+    const auto disconnect = qScopeGuard([remote] { git_remote_disconnect(remote); });
     git_fetch_options options;
     GitError::check(git_fetch_options_init(&options, GIT_FETCH_OPTIONS_VERSION), QStringLiteral("Abgleich-Optionen"));
     options.prune = GIT_FETCH_PRUNE;
-    const char *url = git_remote_url(origin.get());
+    const char *url = git_remote_url(remote);
     RemoteCallbacks callbacks(&provider, url ? QString::fromUtf8(url) : QString());
     callbacks.install(options.callbacks);
-    callbacks.check(git_remote_fetch(origin.get(), nullptr, &options, "Ravelsund: Abgleich"),
+    callbacks.check(git_remote_fetch(remote, nullptr, &options, "Ravelsund: Abgleich"),
                     QStringLiteral("Abgleich"));
 }
 
@@ -90,19 +83,19 @@ void GitRepository::push(const QString &source, const QString &target, GitCreden
     const QString local = (source == QLatin1String("HEAD") || source.startsWith(QLatin1String("refs/")))
                               ? source
                               : QStringLiteral("refs/heads/") + source;
-    GitHandles::Remote origin;
-    lookupOrigin(origin, raw());
+    git_remote *remote = origin();
+    const auto disconnect = qScopeGuard([remote] { git_remote_disconnect(remote); });
     git_push_options options;
     GitError::check(git_push_options_init(&options, GIT_PUSH_OPTIONS_VERSION), QStringLiteral("Push-Optionen"));
-    const char *pushUrl = git_remote_pushurl(origin.get());
-    const char *url = pushUrl ? pushUrl : git_remote_url(origin.get());
+    const char *pushUrl = git_remote_pushurl(remote);
+    const char *url = pushUrl ? pushUrl : git_remote_url(remote);
     RemoteCallbacks callbacks(&provider, url ? QString::fromUtf8(url) : QString());
     callbacks.install(options.callbacks);
 
     const QByteArray refspec = (local + QStringLiteral(":refs/heads/") + target).toUtf8();
     char *specs[] = {const_cast<char *>(refspec.constData())};
     const git_strarray refspecs{specs, 1};
-    callbacks.check(git_remote_push(origin.get(), &refspecs, &options), QStringLiteral("Hochladen"));
+    callbacks.check(git_remote_push(remote, &refspecs, &options), QStringLiteral("Hochladen"));
     if (!callbacks.rejected().empty()) {
         const auto &first = callbacks.rejected().front();
         throw GitError(GIT_ENONFASTFORWARD, QStringLiteral("Server hat %1 abgelehnt: %2").arg(first.ref, first.reason),

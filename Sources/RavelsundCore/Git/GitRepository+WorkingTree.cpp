@@ -211,7 +211,7 @@ GitTree GitRepository::tree(const GitOid &commitId) const
     GitError::check(git_commit_lookup(commit.out(), raw(), &id), QStringLiteral("Commit lesen"));
     git_tree *tree = nullptr;
     GitError::check(git_commit_tree(&tree, commit.get()), QStringLiteral("Baum lesen"));
-    return GitTree(tree);
+    return GitTree(tree, m_handle);
 }
 
 QStringList GitRepository::changedPaths(const GitTree &from, const GitTree &to) const

@@ -12,6 +12,7 @@
 #include <vector>
 
 struct git_commit;
+struct git_remote;
 struct git_repository;
 struct git_tree;
 
@@ -21,12 +22,19 @@ class GitCredentialProvider;
 struct DraftStatus;
 
 // The handle of one Git repository on disk and the home of every synchronous
-// Git operation. Copies share the one libgit2 handle, which is freed after
-// the last copy is gone. Use a handle from one thread at a time. Every
-// failure is a GitError.
+// Git operation. It has one owner and moves, never copies: libgit2's handle
+// serves one thread at a time, so the one owner (usually the repository's
+// worker thread) is the only user. Trees read from it keep the libgit2
+// handle alive after the repository is gone. Every failure is a GitError.
 class GitRepository
 {
 public:
+    GitRepository(GitRepository &&) noexcept;
+    GitRepository &operator=(GitRepository &&) noexcept;
+    GitRepository(const GitRepository &) = delete;
+    GitRepository &operator=(const GitRepository &) = delete;
+    ~GitRepository();
+
     // A commit as the application shows it.
     struct Commit
     {
@@ -73,9 +81,6 @@ public:
     // Whether HEAD's branch has a commit; false when that cannot be told.
     bool hasCommits() const;
 
-    // For code that works with libgit2 directly; owned by this handle.
-    git_repository *raw() const { return m_handle.get(); }
-
     // --- transfer with "origin" -------------------------------------------
 
     // Updates the remote-tracking references, deleting those whose branch is gone.
@@ -120,8 +125,11 @@ public:
     void setUpstream(const QString &branch);
     // Commits reachable from `a` and not from `b`.
     int commitsAhead(const GitOid &a, const GitOid &b) const;
-    // Commits the current content of exactly these paths on top of HEAD;
-    // false when that changes nothing.
+    // Commits the current content of exactly these paths on top of HEAD; a
+    // folder path stands for every file below it, in HEAD and on disk (a
+    // folder gone from disk removes its files). False when that changes
+    // nothing. A path that cannot be examined (other than not being there)
+    // is an error, never a deletion.
     bool commit(const QStringList &paths, const QString &message, const QString &name, const QString &email);
     void setHead(const GitOid &commit, const QString &reflog);
     GitOid createMergeCommit(const GitOid &tree, const std::vector<GitOid> &parents, const QString &message,
@@ -148,7 +156,28 @@ public:
     bool moveBranch(const GitOid &commit, const QString &reflog, const GitOid &expected);
 
 private:
+    // Code of the Git layer that works with libgit2 directly.
+    friend class GitIndex;
+
     explicit GitRepository(git_repository *handle);
+    git_repository *raw() const { return m_handle.get(); }
+    // The remote "origin", looked up once and reused: every lookup costs
+    // libgit2 1.5 memory it never gives back. Looked up again only when its
+    // configured addresses changed. Throws GitError (step "Remote origin")
+    // when there is none.
+    git_remote *origin() const;
+    struct Origin;
+    // One file to commit: its path and, when it is there, its lstat data.
+    struct PathState
+    {
+        QString path;
+        bool exists = false;
+        unsigned int mode = 0;
+        long long size = 0;
+    };
+    std::vector<PathState> expandedPaths(const QStringList &paths, const QString &root, const GitTree &headTree) const;
+    static PathState stateOf(const QString &path, const QString &root);
+    void refreshIndex(const std::vector<PathState> &files) noexcept;
     std::optional<GitOid> resolve(const QString &referenceName) const;
     void checkoutCommit(const GitOid &commit, const QString &step);
     // Writes a commit of `tree` on these parents, authored and committed now
@@ -156,6 +185,8 @@ private:
     GitOid writeCommit(const char *updateRef, const git_tree *tree, std::vector<const git_commit *> parents,
                        const QString &message, const QString &name, const QString &email);
     std::shared_ptr<git_repository> m_handle;
+    // Declared after the handle: freed before it.
+    mutable std::unique_ptr<Origin> m_origin;
 };
 
 } // namespace Ravelsund

@@ -6,7 +6,9 @@
 
 namespace Ravelsund {
 
-GitTree::GitTree(git_tree *tree) : m_tree(tree, git_tree_free) {}
+GitTree::GitTree(git_tree *tree, std::shared_ptr<git_repository> repository)
+    : m_tree(tree, [repository = std::move(repository)](git_tree *owned) { git_tree_free(owned); })
+{}
 
 GitOid GitTree::id() const
 {

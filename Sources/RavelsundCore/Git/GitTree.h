@@ -7,15 +7,18 @@
 #include <optional>
 #include <vector>
 
+struct git_repository;
 struct git_tree;
 
 namespace Ravelsund {
 
-// Owns one libgit2 tree; copies share it, the last one frees it.
+// Owns one libgit2 tree; copies share it, the last one frees it. The tree
+// keeps the repository's libgit2 handle alive, so it stays usable after the
+// GitRepository it came from is gone.
 class GitTree
 {
 public:
-    explicit GitTree(git_tree *tree);
+    GitTree(git_tree *tree, std::shared_ptr<git_repository> repository);
     GitOid id() const;
     git_tree *raw() const { return m_tree.get(); }
 

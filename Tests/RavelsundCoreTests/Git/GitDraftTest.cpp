@@ -201,6 +201,66 @@ TEST_F(GitDraft, commitTakesExactlyTheNamedPathsWithTheirModes)
     EXPECT_EQ(repo.changedPaths(), QStringList({"fremd.md"}));
 }
 
+TEST_F(GitDraft, commitOfAFolderTakesEverythingBelowItAlsoWhenItIsGone)
+{
+    GitRepository repo = cloneWork();
+    repo.switchToDraft();
+    writeFile(work, ".git/info/exclude", "*.log\n");
+    writeFile(work, "blog/post/index.md", "text\n");
+    writeFile(work, "blog/post/bilder/a.png", "png");
+    writeFile(work, "blog/post/debug.log", "ignored\n");
+    EXPECT_TRUE(repo.commit({"blog/post/"}, "neu", "A", "a@example.invalid"));
+    EXPECT_EQ(git(work, {"ls-tree", "-r", "--name-only", "HEAD", "blog"}), "blog/post/bilder/a.png\nblog/post/index.md");
+
+    // The page bundle goes to the project trash: both folders are named, the
+    // old one is gone from disk and must go from the server too.
+    QDir(work).mkpath(".ravelsund/papierkorb/blog");
+    ASSERT_TRUE(QDir(work).rename("blog/post", ".ravelsund/papierkorb/blog/post"));
+    EXPECT_TRUE(repo.commit({"blog/post", ".ravelsund/papierkorb/blog/post"}, "weg", "A", "a@example.invalid"));
+    EXPECT_EQ(git(work, {"ls-tree", "-r", "--name-only", "HEAD"}),
+              ".ravelsund/papierkorb/blog/post/bilder/a.png\n.ravelsund/papierkorb/blog/post/index.md\na.md\nb.md");
+    EXPECT_EQ(repo.changedPaths(), QStringList{}); // the own index agrees
+
+    // A file that takes the place of a folder.
+    ASSERT_TRUE(QDir(work + "/.ravelsund/papierkorb/blog/post").removeRecursively());
+    writeFile(work, ".ravelsund/papierkorb/blog/post", "now a file\n");
+    EXPECT_TRUE(repo.commit({".ravelsund/papierkorb/blog/post"}, "datei", "A", "a@example.invalid"));
+    EXPECT_EQ(git(work, {"ls-tree", "-r", "--name-only", "HEAD", ".ravelsund"}), ".ravelsund/papierkorb/blog/post");
+}
+
+TEST_F(GitDraft, commitNeverTakesAnUnreadablePathForADeletion)
+{
+    GitRepository repo = cloneWork();
+    repo.switchToDraft();
+    writeFile(work, "schleife/x.md", "x\n");
+    ASSERT_TRUE(repo.commit({"schleife/x.md"}, "x", "A", "a@example.invalid"));
+    const QString before = repo.headCommit().id;
+
+    // A folder replaced by a link to itself: the file cannot be examined
+    // (ELOOP), which is no reason to delete it on the server.
+    ASSERT_TRUE(QDir(work + "/schleife").removeRecursively());
+    ASSERT_TRUE(QFile::link("schleife", work + "/schleife"));
+    const GitError error = gitErrorOf([&] { repo.commit({"schleife/x.md"}, "y", "A", "a@example.invalid"); });
+    EXPECT_TRUE(error.message().startsWith("schleife/x.md lesen: ")) << error.message().toStdString();
+    EXPECT_EQ(repo.headCommit().id, before);
+
+    EXPECT_EQ(gitErrorOf([&] { repo.commit({"../aussen.md"}, "y", "A", "a@example.invalid"); }).message(),
+              "../aussen.md liegt nicht im Arbeitsordner");
+}
+
+TEST_F(GitDraft, aCommitThatWasMadeIsReportedEvenWhenTheIndexCannotBeUpdated)
+{
+    GitRepository repo = cloneWork();
+    repo.switchToDraft();
+    const QString before = repo.headCommit().id;
+    writeFile(work, "a.md", "changed\n");
+    writeFile(work, ".git/index.lock", ""); // another git holds the index
+    EXPECT_TRUE(repo.commit({"a.md"}, "a", "A", "a@example.invalid"));
+    EXPECT_EQ(git(work, {"rev-parse", "HEAD~1"}), before);
+    EXPECT_EQ(git(work, {"show", "HEAD:a.md"}), "changed");
+    QFile::remove(work + "/.git/index.lock");
+}
+
 TEST_F(GitDraft, draftStatusCountsWhatIsNotUploadedAndNotPublished)
 {
     serverCommit("entwurf", "d.md", "d\n");
