@@ -3,7 +3,8 @@
 // loopback smart-HTTP server must leave the resident memory flat. For
 // comparison, a thousand plain lookups of the remote "origin" show what each
 // lookup costs in libgit2 1.5 (it never frees its pattern matcher's data),
-// which is why the repository looks its origin up once.
+// which is why the repository looks its origin up once. The server runs in a
+// child process, so only the client's memory is measured.
 #include "Git/GitRepository.h"
 
 #include "Support/GitHttpServer.h"
@@ -14,7 +15,9 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <git2.h>
+#include <csignal>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace Ravelsund;
@@ -39,19 +42,28 @@ double peakMiB()
     return double(usage.ru_maxrss) / 1024.0;
 }
 
+// The served site: a bare repository and the loopback server in a child
+// process, started before anything else of the benchmark.
 struct Served
 {
-    QTemporaryDir dir;
-    std::unique_ptr<GitHttpServer> server;
-    QString work;
-
-    Served()
-    {
-        makeBareWithCommit(dir.path() + "/srv/site.git", "main", {{"index.md", "# Start\n"}});
-        server = std::make_unique<GitHttpServer>(dir.path() + "/srv");
-        work = dir.path() + "/work";
-    }
+    QString root;
+    QString url;
+    pid_t server = -1;
 };
+
+Served &served()
+{
+    static Served instance;
+    return instance;
+}
+
+QString clone(const QString &name)
+{
+    static QTemporaryDir work;
+    const QString folder = work.path() + u'/' + name;
+    GitRepository::clone(served().url, folder, std::nullopt);
+    return folder;
+}
 
 void report(benchmark::State &state, double before, double peakBefore)
 {
@@ -65,8 +77,7 @@ void report(benchmark::State &state, double before, double peakBefore)
 
 void BM_ThousandFetches(benchmark::State &state)
 {
-    Served served;
-    GitRepository repo = GitRepository::clone(served.server->url("site.git"), served.work, std::nullopt);
+    GitRepository repo = GitRepository::open(clone(QStringLiteral("fetches")));
     repo.fetch(std::nullopt); // warm up: first connection, caches
     const double before = residentMiB();
     const double peakBefore = peakMiB();
@@ -78,10 +89,8 @@ BENCHMARK(BM_ThousandFetches)->Iterations(1000)->Unit(benchmark::kMillisecond);
 
 void BM_ThousandOriginLookups(benchmark::State &state)
 {
-    Served served;
-    GitRepository::clone(served.server->url("site.git"), served.work, std::nullopt);
     git_repository *repo = nullptr;
-    git_repository_open(&repo, served.work.toUtf8().constData());
+    git_repository_open(&repo, clone(QStringLiteral("lookups")).toUtf8().constData());
     const double before = residentMiB();
     const double peakBefore = peakMiB();
     for (auto _ : state) {
@@ -98,9 +107,35 @@ BENCHMARK(BM_ThousandOriginLookups)->Iterations(1000)->Unit(benchmark::kMicrosec
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv); // the loopback server's thread runs an event loop
+    QTemporaryDir root;
+    makeBareWithCommit(root.path() + "/srv/site.git", "main", {{"index.md", "# Start\n"}});
+    int ports[2];
+    if (pipe(ports) != 0)
+        return 1;
+    const pid_t child = fork();
+    if (child == 0) {
+        // The server: its own application object and event loop.
+        close(ports[0]);
+        QCoreApplication app(argc, argv);
+        GitHttpServer server(root.path() + "/srv");
+        const quint16 port = server.port();
+        if (write(ports[1], &port, sizeof port) != sizeof port)
+            _exit(1);
+        close(ports[1]);
+        app.exec();
+        _exit(0);
+    }
+    close(ports[1]);
+    quint16 port = 0;
+    if (child < 0 || read(ports[0], &port, sizeof port) != sizeof port)
+        return 1;
+    close(ports[0]);
+    served().url = QStringLiteral("http://127.0.0.1:%1/site.git").arg(port);
+
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    kill(child, SIGTERM);
+    waitpid(child, nullptr, 0);
     return 0;
 }

@@ -48,6 +48,9 @@ void GitRepository::fetch(GitCredentialProvider &provider)
     git_fetch_options options;
     GitError::check(git_fetch_options_init(&options, GIT_FETCH_OPTIONS_VERSION), QStringLiteral("Abgleich-Optionen"));
     options.prune = GIT_FETCH_PRUNE;
+    // FETCH_HEAD is read by nothing here, and writing it makes libgit2 1.5
+    // look up the branch's remote anew on every fetch (memory it never frees).
+    options.update_fetchhead = 0;
     const char *url = git_remote_url(remote);
     RemoteCallbacks callbacks(&provider, url ? QString::fromUtf8(url) : QString());
     callbacks.install(options.callbacks);
