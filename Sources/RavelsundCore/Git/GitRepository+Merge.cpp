@@ -1,5 +1,6 @@
 #include "Git/GitError.h"
 #include "Git/GitHandle.h"
+#include "Git/GitIndex.h"
 #include "Git/GitRepository.h"
 
 #include <QStringList>
@@ -102,6 +103,21 @@ bool GitRepository::moveBranch(const GitOid &commitId, const QString &reflog, co
                                                   reflog.toUtf8().constData()),
                     QStringLiteral("Branch setzen"));
     return true;
+}
+
+GitIndex GitRepository::mergeTrees(const GitTree &ancestor, const GitTree &ours, const GitTree &theirs) const
+{
+    git_index *merged = nullptr;
+    GitError::check(git_merge_trees(&merged, raw(), ancestor.raw(), ours.raw(), theirs.raw(), nullptr),
+                    QStringLiteral("Zusammenführen"));
+    return GitIndex(merged);
+}
+
+GitOid GitRepository::writeTree(const GitIndex &index) const
+{
+    git_oid treeId;
+    GitError::check(git_index_write_tree_to(&treeId, index.raw(), raw()), QStringLiteral("Baum schreiben"));
+    return GitOid::from(treeId);
 }
 
 } // namespace Ravelsund

@@ -214,6 +214,15 @@ GitTree GitRepository::tree(const GitOid &commitId) const
     return GitTree(tree, m_handle);
 }
 
+GitTree GitRepository::treeWithID(const GitOid &treeId) const
+{
+    git_oid id;
+    treeId.copyTo(id);
+    git_tree *tree = nullptr;
+    GitError::check(git_tree_lookup(&tree, raw(), &id), QStringLiteral("Baum lesen"));
+    return GitTree(tree, m_handle);
+}
+
 QStringList GitRepository::changedPaths(const GitTree &from, const GitTree &to) const
 {
     Diff diff;

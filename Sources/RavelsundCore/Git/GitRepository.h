@@ -19,6 +19,7 @@ struct git_tree;
 namespace Ravelsund {
 
 class GitCredentialProvider;
+class GitIndex;
 struct DraftStatus;
 
 // The handle of one Git repository on disk and the home of every synchronous
@@ -111,6 +112,8 @@ public:
 
     GitOid oid(const QString &referenceName) const;
     GitTree tree(const GitOid &commit) const;
+    // The tree with this id (not a commit's).
+    GitTree treeWithID(const GitOid &tree) const;
     // Old and new paths of every difference between two trees, sorted, without duplicates.
     QStringList changedPaths(const GitTree &from, const GitTree &to) const;
     // Checks out the commit's tree (refusing to overwrite local changes) and moves HEAD's branch there.
@@ -141,6 +144,10 @@ public:
 
     // The best common ancestor of two commits; an error when there is none.
     GitOid mergeBase(const GitOid &a, const GitOid &b) const;
+    // libgit2's three-way merge of trees into an index held in memory.
+    GitIndex mergeTrees(const GitTree &ancestor, const GitTree &ours, const GitTree &theirs) const;
+    // Writes the index as a tree of this repository and answers its id.
+    GitOid writeTree(const GitIndex &index) const;
     // The message of one commit standing for every commit from `since`
     // (excluded) to `from`: the only message as it is, or "<n> Änderungen
     // zusammengefasst" and one "- <summary>" line per commit, oldest first;

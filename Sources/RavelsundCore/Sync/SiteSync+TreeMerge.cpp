@@ -72,10 +72,8 @@ bool SiteSync::tryMergeOntoServer(SyncReport &report, const std::optional<QStrin
     GitTree serverTree = m_repo->tree(server);
     GitTree localTree = m_repo->tree(local);
 
-    git_index *merged = nullptr;
-    GitError::check(git_merge_trees(&merged, m_repo->raw(), baseTree.raw(), serverTree.raw(), localTree.raw(), nullptr),
-                    QStringLiteral("Zusammenführen"));
-    TreeMergeRun run{report, local, server, base, baseTree, serverTree, localTree, GitIndex(merged), {}, {}};
+    TreeMergeRun run{report, local, server, base, baseTree, serverTree, localTree,
+                     m_repo->mergeTrees(baseTree, serverTree, localTree), {}, {}};
 
     const QStringList serverChanges = m_repo->changedPaths(baseTree, serverTree);
     const QSet<QString> localChanges = [&] {
@@ -199,16 +197,12 @@ void SiteSync::mergeDeletedPath(TreeMergeRun &run, const QString &path, const st
 
 GitOid SiteSync::commitMerge(TreeMergeRun &run, bool asMerge)
 {
-    git_oid treeId;
-    GitError::check(git_index_write_tree_to(&treeId, run.index.raw(), m_repo->raw()), QStringLiteral("Baum schreiben"));
-    const GitOid mergedTree = GitOid::from(treeId);
+    const GitOid mergedTree = m_repo->writeTree(run.index);
 
     // Uncommitted changes must not stand where the merge changes files.
     const QStringList uncommitted = m_repo->changedPaths();
     if (!uncommitted.isEmpty()) {
-        git_tree *raw = nullptr;
-        GitError::check(git_tree_lookup(&raw, m_repo->raw(), &treeId), QStringLiteral("Baum lesen"));
-        const QStringList changing = m_repo->changedPaths(run.localTree, GitTree(raw));
+        const QStringList changing = m_repo->changedPaths(run.localTree, m_repo->treeWithID(mergedTree));
         const QSet<QString> changed(changing.begin(), changing.end());
         QStringList inTheWay;
         for (const QString &path : uncommitted) {

@@ -142,11 +142,7 @@ TEST_F(GitTreeIndex, conflictPathsListWhatTheTreeMergeLeft)
     git(work(), {"rm", "-q", "a.md"});
     const GitOid ours = commit({{"b.css", "z\n"}, {"c.md", "d\n"}});
 
-    git_index *raw = nullptr;
-    ASSERT_EQ(git_merge_trees(&raw, repo().raw(), repo().tree(base).raw(), repo().tree(ours).raw(),
-                              repo().tree(theirs).raw(), nullptr),
-              0);
-    GitIndex index(raw);
+    GitIndex index = repo().mergeTrees(repo().tree(base), repo().tree(ours), repo().tree(theirs));
     EXPECT_EQ(index.conflictPaths(), QStringList({"a.md", "b.css"}));
     index.put("b.css", "merged\n", repo());
     EXPECT_EQ(index.conflictPaths(), QStringList({"a.md"}));
