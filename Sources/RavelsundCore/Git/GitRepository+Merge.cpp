@@ -120,4 +120,14 @@ GitOid GitRepository::writeTree(const GitIndex &index) const
     return GitOid::from(treeId);
 }
 
+bool GitRepository::descendsFrom(const GitOid &a, const GitOid &b) const
+{
+    git_oid one, two;
+    a.copyTo(one);
+    b.copyTo(two);
+    const bool descends = git_graph_descendant_of(raw(), &one, &two) == 1;
+    git_error_clear();
+    return descends;
+}
+
 } // namespace Ravelsund

@@ -144,6 +144,9 @@ public:
 
     // The best common ancestor of two commits; an error when there is none.
     GitOid mergeBase(const GitOid &a, const GitOid &b) const;
+    // Whether commit `a` descends from commit `b` (not the same commit); a
+    // failing test counts as no.
+    bool descendsFrom(const GitOid &a, const GitOid &b) const;
     // libgit2's three-way merge of trees into an index held in memory.
     GitIndex mergeTrees(const GitTree &ancestor, const GitTree &ours, const GitTree &theirs) const;
     // Writes the index as a tree of this repository and answers its id.

@@ -17,10 +17,7 @@ const QString remotePrefix = QStringLiteral("refs/remotes/origin/");
 // Whether `a` descends from `b`; a failing test counts as no.
 bool descendsFrom(const GitRepository &repo, const GitOid &a, const GitOid &b)
 {
-    git_oid one, two;
-    a.copyTo(one);
-    b.copyTo(two);
-    return git_graph_descendant_of(repo.raw(), &one, &two) == 1;
+    return repo.descendsFrom(a, b);
 }
 
 std::optional<GitOid> resolved(const GitRepository &repo, const QString &reference)
