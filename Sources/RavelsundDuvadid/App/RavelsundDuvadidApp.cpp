@@ -1,5 +1,8 @@
 #include "App/RavelsundDuvadidApp.h"
 
+#include "App/DialogPresenter.h"
+#include "Model/OpenModels.h"
+#include "Model/SiteModel.h"
 #include "Settings/AppSettings.h"
 #include "Window/MainWindow.h"
 
@@ -20,6 +23,7 @@ int RavelsundDuvadidApp::run(int argc, char **argv)
     prepareApplication();
 
     RavelsundDuvadidApp ravelsund;
+    QObject::connect(&ravelsund, &RavelsundDuvadidApp::quitting, &app, &QApplication::quit, Qt::QueuedConnection);
     ravelsund.newMainWindow();
     return app.exec();
 }
@@ -48,7 +52,9 @@ MainWindow *RavelsundDuvadidApp::newMainWindow()
     auto *window = new MainWindow;
     m_windows.emplace_back(window);
     connect(window, &MainWindow::newWindowRequested, this, &RavelsundDuvadidApp::newMainWindow);
-    connect(window, &MainWindow::quitRequested, qApp, &QApplication::closeAllWindows);
+    connect(window, &MainWindow::quitRequested, this, [this] {
+        [](RavelsundDuvadidApp *app) -> QCoro::Task<> { co_await app->requestQuit(); }(this);
+    });
     window->show();
     return window;
 }
@@ -60,6 +66,54 @@ std::vector<MainWindow *> RavelsundDuvadidApp::mainWindows() const
         if (window)
             windows.push_back(window.data());
     return windows;
+}
+
+QCoro::Task<> RavelsundDuvadidApp::requestQuit()
+{
+    if (m_quitting)
+        co_return;
+    m_quitting = true;
+    // The windows with unsaved changes, in the order their models were
+    // registered.
+    std::vector<QPointer<MainWindow>> changed;
+    const std::vector<MainWindow *> windows = mainWindows();
+    for (SiteModel *model : OpenModels::all())
+        for (MainWindow *window : windows)
+            if (&window->model() == model && model->hasChanges())
+                changed.emplace_back(window);
+
+    QStringList failures;
+    for (const QPointer<MainWindow> &window : changed) {
+        if (!window)
+            continue;
+        std::shared_ptr<SiteModel> model = window->sharedModel();
+        const QString title = window->windowTitle();
+        if (model->hasChanges())
+            co_await model->save();
+        if (model->hasChanges()) {
+            failures << title + QStringLiteral(": ") + model->errorMessage().value_or(tr("Unbekannter Fehler"));
+            model->setErrorMessage(std::nullopt);
+        }
+    }
+    if (!failures.isEmpty()) {
+        AlertRequest alert;
+        alert.style = AlertRequest::Style::critical;
+        alert.title = tr("Nicht alles ließ sich sichern");
+        alert.message = failures.join(QStringLiteral("\n\n")) + QStringLiteral("\n\n")
+                        + tr("Beim Beenden gehen diese Änderungen verloren.");
+        alert.buttons = {AlertRequest::Button{tr("Nicht beenden")},
+                         AlertRequest::Button{tr("Trotzdem beenden"), AlertRequest::Role::destructive}};
+        const std::vector<MainWindow *> open = mainWindows();
+        const int answer = co_await DialogPresenter::shared().present(open.empty() ? nullptr : open.front(), alert);
+        if (answer != 1) {
+            m_quitting = false;
+            co_return;
+        }
+    }
+    for (MainWindow *window : mainWindows())
+        window->closeWithoutSaving();
+    m_quitting = false;
+    emit quitting();
 }
 
 } // namespace Ravelsund

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoroTask>
 #include <QObject>
 #include <QPointer>
 
@@ -25,11 +26,21 @@ public:
     MainWindow *newMainWindow();
     std::vector<MainWindow *> mainWindows() const;
 
+    // Quits after saving every window with unsaved changes, in the order
+    // their models were registered; when some cannot be saved, asks
+    // "Nicht alles ließ sich sichern" first. Returns once decided.
+    QCoro::Task<> requestQuit();
+
     // Installs the German translations of Qt's own texts and the appearance.
     static void prepareApplication();
 
+signals:
+    // The quit flow decided to quit (after the windows were closed).
+    void quitting();
+
 private:
     std::vector<QPointer<MainWindow>> m_windows;
+    bool m_quitting = false;
 };
 
 } // namespace Ravelsund

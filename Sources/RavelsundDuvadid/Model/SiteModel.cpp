@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QPointer>
 #include <QTimer>
 
@@ -183,6 +184,13 @@ void SiteModel::endLoadingIndicator()
         return;
     m_loadingTimer->stop();
     setEntryLoadingVisible(false);
+}
+
+QString SiteModel::windowTitle() const
+{
+    if (!m_root)
+        return tr("Ravelsund CMS – Vorschau");
+    return QFileInfo(QDir::cleanPath(*m_root)).fileName();
 }
 
 void SiteModel::launch(QCoro::Task<> task)

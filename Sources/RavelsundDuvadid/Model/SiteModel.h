@@ -264,6 +264,15 @@ public:
     // The entries of the selected collection's selected folder, or the trash.
     std::vector<EntryRef> visibleEntries() const;
 
+    // Starts work that nobody awaits (from a view, a timer or the model
+    // itself); its errors become errorMessage. The model stays alive until
+    // the work ends.
+    void launch(QCoro::Task<> task);
+
+    // The title of the window: the site folder's name, or the
+    // application's own while no site is open.
+    QString windowTitle() const;
+
     // ---- Saving (SiteModel+Saving.cpp) ----
     // Unsaved edits of the entry or the project file.
     bool hasChanges() const;
@@ -372,8 +381,6 @@ private:
     EntryRef makeRef(const QString &collection, const QString &path, const JSONValue &data,
                      const QString &fallbackTitle) const;
 
-    // Starts work that nobody awaits; its errors become errorMessage.
-    void launch(QCoro::Task<> task);
 
     SiteMode m_mode = SiteMode::Folder;
     std::optional<QString> m_root;

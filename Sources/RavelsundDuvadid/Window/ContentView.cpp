@@ -78,7 +78,10 @@ ContentView::ContentView(std::shared_ptr<SiteModel> model, QWidget *parent)
     connect(m_model.get(), &SiteModel::rootChanged, this, &ContentView::showRootState);
     connect(m_model.get(), &SiteModel::openingChanged, this, [this] { m_overlay->setInfo(m_model->opening()); });
     connect(m_model.get(), &SiteModel::requestedActionChanged, this, &ContentView::takeRequestedAction);
-    connect(m_model.get(), &SiteModel::errorMessageChanged, this, &ContentView::presentErrorMessage);
+    // Queued, so an operation that reports its failure in a question of its
+    // own can take the message before it is shown here.
+    connect(m_model.get(), &SiteModel::errorMessageChanged, this, &ContentView::presentErrorMessage,
+            Qt::QueuedConnection);
     for (auto signal : {&SiteModel::selectedEntryChanged, &SiteModel::sidebarSelectionChanged})
         connect(m_model.get(), signal, this, &ContentView::showInspectorState);
     showRootState();
@@ -218,15 +221,7 @@ void ContentView::presentErrorMessage()
 
 void ContentView::launch(QCoro::Task<> task)
 {
-    [](QCoro::Task<> work, std::shared_ptr<SiteModel> model) -> QCoro::Task<> {
-        try {
-            co_await std::move(work);
-        } catch (const Error &error) {
-            model->setErrorMessage(error.description());
-        } catch (const std::exception &error) {
-            model->setErrorMessage(QString::fromUtf8(error.what()));
-        }
-    }(std::move(task), m_model);
+    m_model->launch(std::move(task));
 }
 
 } // namespace Ravelsund

@@ -1,14 +1,20 @@
 #include "Window/MainWindow.h"
 
+#include "App/DialogPresenter.h"
 #include "App/SymbolIcon.h"
 #include "Model/OpenModels.h"
 #include "Model/SiteModel.h"
 #include "Settings/AppSettings.h"
 #include "Window/ContentView.h"
 #include "Window/RecentSitesMenu.h"
+#include "Window/RevertButton.h"
+#include "Window/SaveButton.h"
+#include "Window/ChangeSignals.h"
 #include "Window/WebsiteMenu.h"
 
+#include <QCloseEvent>
 #include <QFileInfo>
+#include <QPointer>
 #include <QMenuBar>
 #include <QSettings>
 #include <QToolBar>
@@ -36,7 +42,6 @@ MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent), m_model(std::make_shared<SiteModel>())
 {
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(tr("Ravelsund CMS (Beta)"));
     setMinimumSize(minimumWindowSize);
     resize(defaultSize);
     setUnifiedTitleAndToolBarOnMac(true);
@@ -46,6 +51,8 @@ MainWindow::MainWindow(QWidget *parent)
     buildToolbar();
     buildMenus();
     connect(m_model.get(), &SiteModel::rootChanged, this, &MainWindow::buildMenus);
+    connect(m_model.get(), &SiteModel::rootChanged, this, [this] { setWindowTitle(m_model->windowTitle()); });
+    setWindowTitle(m_model->windowTitle());
     connect(m_model.get(), &SiteModel::modeChanged, this, &MainWindow::buildMenus);
 }
 
@@ -81,6 +88,8 @@ void MainWindow::buildToolbar()
     auto *spacer = new QWidget(toolbar);
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     toolbar->addWidget(spacer);
+    toolbar->addWidget(new RevertButton(m_model, toolbar));
+    toolbar->addWidget(new SaveButton(m_model, toolbar));
     auto *fields = toolbar->addAction(tr("Felder"));
     fields->setObjectName(QStringLiteral("inspectorToggle"));
     fields->setIcon(SymbolIcon::icon(QStringLiteral("sidebar.right"), toolbar));
@@ -109,6 +118,16 @@ void MainWindow::buildMenus()
     QMenu *file = bar->addMenu(tr("&Ablage"));
     QAction *newWindow = file->addAction(tr("Neues Fenster"), this, &MainWindow::newWindowRequested);
     newWindow->setShortcut(QKeySequence::New);
+    QAction *save = file->addAction(tr("Sichern"));
+    save->setObjectName(QStringLiteral("saveAction"));
+    save->setShortcut(QKeySequence::Save);
+    save->setEnabled(m_model->hasChanges());
+    connect(save, &QAction::triggered, this, [model = m_model] {
+        if (model->hasChanges())
+            model->launch(model->save());
+    });
+    onChangesMayDiffer(m_model.get(), save, [save, model = m_model.get()] { save->setEnabled(model->hasChanges()); });
+    file->addSeparator();
     m_recentMenu = file->addMenu(tr("Zuletzt geöffnet"));
     m_recentMenu->setObjectName(QStringLiteral("fileRecentSitesMenu"));
     RecentSitesMenu::fill(m_recentMenu, m_model.get(), request);
@@ -151,6 +170,57 @@ void MainWindow::startUp()
     if (last.isEmpty() || !QFileInfo::exists(last))
         return;
     m_content->perform(WebsiteAction::openRecent(last));
+}
+
+} // namespace Ravelsund
+
+namespace Ravelsund {
+
+void MainWindow::closeWithoutSaving()
+{
+    m_mayClose = true;
+    close();
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    if (m_mayClose || !m_model->hasChanges()) {
+        event->accept();
+        return;
+    }
+    // Unsaved edits are saved first; when that fails the window stays and
+    // asks, so nothing is lost by closing.
+    event->ignore();
+    if (m_closing)
+        return;
+    m_closing = true;
+    [](QPointer<MainWindow> window, std::shared_ptr<SiteModel> model) -> QCoro::Task<> {
+        co_await model->save();
+        if (!window)
+            co_return;
+        // Closing happens from the event loop: this flow may still be
+        // inside the close event that started it.
+        if (!model->hasChanges()) {
+            window->m_closing = false;
+            QMetaObject::invokeMethod(window, &MainWindow::closeWithoutSaving, Qt::QueuedConnection);
+            co_return;
+        }
+        // This question carries the save's failure, so it is not shown a
+        // second time as "Hinweis".
+        AlertRequest alert;
+        alert.style = AlertRequest::Style::warning;
+        alert.title = tr("Änderungen in „%1“ ließen sich nicht sichern").arg(window->windowTitle());
+        alert.message = model->errorMessage().value_or(tr("Unbekannter Fehler"));
+        model->setErrorMessage(std::nullopt);
+        alert.buttons = {AlertRequest::Button{tr("Nicht schließen")},
+                         AlertRequest::Button{tr("Trotzdem schließen"), AlertRequest::Role::destructive}};
+        const int answer = co_await DialogPresenter::shared().present(window, alert);
+        if (!window)
+            co_return;
+        window->m_closing = false;
+        if (answer == 1)
+            QMetaObject::invokeMethod(window, &MainWindow::closeWithoutSaving, Qt::QueuedConnection);
+    }(QPointer<MainWindow>(this), m_model);
 }
 
 } // namespace Ravelsund

@@ -33,12 +33,16 @@ public:
     static bool didAutoOpen();
     static void setDidAutoOpen(bool value);
 
+    // Closes without saving or asking (the quit flow has decided).
+    void closeWithoutSaving();
+
 signals:
     void newWindowRequested();
     void quitRequested();
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void buildMenus();
@@ -51,6 +55,8 @@ private:
     QMenu *m_websiteMenu = nullptr;
     QMenu *m_toolbarWebsiteMenu = nullptr;
     bool m_shown = false;
+    bool m_closing = false;      // the close flow runs
+    bool m_mayClose = false;     // saved, or the user chose to close anyway
 };
 
 } // namespace Ravelsund

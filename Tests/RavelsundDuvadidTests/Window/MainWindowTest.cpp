@@ -72,7 +72,7 @@ TEST_F(MainWindowTest, OpensWithTitleAndSizesAndTheEmptyState)
     MainWindow window;
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    EXPECT_EQ(window.windowTitle(), QStringLiteral("Ravelsund CMS (Beta)"));
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Ravelsund CMS – Vorschau"));
     EXPECT_EQ(window.size(), QSize(1280, 800));
     EXPECT_EQ(window.minimumSize(), QSize(900, 460));
     EXPECT_FALSE(showsSite(window));
