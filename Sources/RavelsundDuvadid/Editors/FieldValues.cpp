@@ -182,7 +182,8 @@ QString FieldValues::summary(const std::optional<JSONValue> &value)
         return QStringLiteral("number(%1)").arg(doubleText(*value->numberValue()));
     case JSONValue::Kind::String: {
         QString escaped;
-        for (const QChar c : *value->stringValue()) {
+        const QString text = *value->stringValue();
+        for (const QChar c : text) {
             if (c == u'"' || c == u'\\')
                 escaped += QLatin1Char('\\') + c;
             else if (c == u'\n')
