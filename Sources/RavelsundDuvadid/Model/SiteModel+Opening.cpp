@@ -1,5 +1,6 @@
 #include "Model/SiteModel.h"
 
+#include "EntryDocuments/ScriptEngine.h"
 #include "Foundation/FileError.h"
 #include "Model/OpeningCancelled.h"
 #include "Model/Shell.h"
@@ -175,7 +176,18 @@ QCoro::Task<> SiteModel::openAsFolder(QString folder)
 {
     // Without the script nothing of the site can be read: say so, and
     // remember nothing of this opening.
-    if (!m_engine) {
+    if (m_engine && m_engineFailure.isEmpty()) {
+        // The engine starts on its own thread; a script that does not load
+        // shows here, before anything of the site is read.
+        try {
+            co_await m_engine->ready();
+        } catch (const Error &error) {
+            m_engineFailure = error.description();
+        } catch (const std::exception &error) {
+            m_engineFailure = QString::fromUtf8(error.what());
+        }
+    }
+    if (!m_engine || !m_engineFailure.isEmpty()) {
         setErrorMessage(tr("JS-Kern lädt nicht: %1").arg(m_engineFailure));
         co_return;
     }

@@ -1,3 +1,4 @@
+#include "EntryDocuments/ScriptEngine.h"
 #include "EntryDocuments/ScriptError.h"
 #include "Model/SiteModel.h"
 #include "SiteFixture.h"
@@ -92,6 +93,23 @@ TEST_F(SiteModelOpening, WithoutTheScriptNothingIsOpenedOrRemembered)
 
     awaitTask(model->open(site));
     EXPECT_EQ(model->errorMessage(), "JS-Kern lädt nicht: ravelsund.js fehlt im Bundle");
+    EXPECT_FALSE(model->root());
+    EXPECT_FALSE(QSettings().contains("lastSite"));
+    EXPECT_FALSE(QSettings().contains("recentSites"));
+}
+
+TEST_F(SiteModelOpening, AnEngineWhoseScriptFailsToStartStopsTheOpeningToo)
+{
+    // The engine starts on its own thread, so its failure shows only when the
+    // opening asks for it.
+    const QString site = copySite("verein");
+    auto model = std::make_shared<SiteModel>([] {
+        return std::make_shared<ScriptEngine>(QStringLiteral("throw new Error('kaputt');"));
+    });
+    awaitTask(model->open(site));
+    ASSERT_TRUE(model->errorMessage().has_value());
+    EXPECT_TRUE(model->errorMessage()->startsWith("JS-Kern lädt nicht: ")) << model->errorMessage()->toStdString();
+    EXPECT_TRUE(model->errorMessage()->contains("kaputt"));
     EXPECT_FALSE(model->root());
     EXPECT_FALSE(QSettings().contains("lastSite"));
     EXPECT_FALSE(QSettings().contains("recentSites"));
