@@ -72,29 +72,10 @@ bool SiteSync::integrateLive(SyncReport &report, const DecideAll &decideAll)
     const SyncReport before = report;
     for (;;) {
         try {
-            mergeOntoServer(report, liveRef, true, [&decisions](const MergeConflict &conflict) {
-                const auto found = decisions.find(conflict.id());
-                return found == decisions.end() ? std::nullopt : std::optional<MergeChoice>(found->second);
-            });
+            mergeOntoServer(report, liveRef, true, answersLookup(decisions));
             return true;
         } catch (const UnresolvedConflicts &unresolved) {
-            if (unresolved.fields().empty())
-                throw;
-            std::vector<MergeConflict> open;
-            for (const MergeConflict &conflict : unresolved.fields()) {
-                if (!decisions.count(conflict.id()))
-                    open.push_back(conflict);
-            }
-            if (open.empty())
-                throw UnresolvedConflicts(unresolved.fields(), unresolved.files());
-            const std::optional<MergeAnswers> answer = decideAll ? decideAll(open) : std::nullopt;
-            const bool decidesAny = answer && std::any_of(open.begin(), open.end(), [&](const MergeConflict &c) {
-                                        return answer->count(c.id()) > 0;
-                                    });
-            if (!decidesAny)
-                throw UnresolvedConflicts(unresolved.fields(), unresolved.files());
-            for (const auto &[id, choice] : *answer)
-                decisions[id] = choice;
+            takeDecisions(unresolved, decisions, decideAll);
             report = before;
         }
     }

@@ -9,10 +9,7 @@
 
 namespace Ravelsund {
 
-namespace {
-
-// The resolve callback of one run: the answers collected so far, by id.
-SiteSync::Resolve lookup(const MergeAnswers &answers)
+SiteSync::Resolve SiteSync::answersLookup(const MergeAnswers &answers)
 {
     return [&answers](const MergeConflict &conflict) -> std::optional<MergeChoice> {
         const auto found = answers.find(conflict.id());
@@ -20,7 +17,27 @@ SiteSync::Resolve lookup(const MergeAnswers &answers)
     };
 }
 
-} // namespace
+void SiteSync::takeDecisions(const UnresolvedConflicts &unresolved, MergeAnswers &answers,
+                             const DecideAll &decideAll)
+{
+    if (unresolved.fields().empty())
+        throw unresolved;
+    std::vector<MergeConflict> open;
+    for (const MergeConflict &conflict : unresolved.fields()) {
+        if (!answers.count(conflict.id()))
+            open.push_back(conflict);
+    }
+    if (open.empty())
+        throw UnresolvedConflicts(unresolved.fields(), unresolved.files());
+    const std::optional<MergeAnswers> answer = decideAll ? decideAll(open) : std::nullopt;
+    const bool decidesAny = answer && std::any_of(open.begin(), open.end(), [&](const MergeConflict &c) {
+                                return answer->count(c.id()) > 0;
+                            });
+    if (!decidesAny)
+        throw UnresolvedConflicts(unresolved.fields(), unresolved.files());
+    for (const auto &[id, choice] : *answer)
+        answers[id] = choice;
+}
 
 SyncReport SiteSync::publishResolving(std::int64_t maxAttempts, const Resolve &resolve,
                                       const std::optional<Preflight> &preflight)
@@ -75,25 +92,9 @@ SyncReport SiteSync::publish(std::int64_t maxAttempts, const DecideAll &decideAl
     MergeAnswers answers;
     for (;;) {
         try {
-            return publishResolving(maxAttempts, lookup(answers), preflight);
+            return publishResolving(maxAttempts, answersLookup(answers), preflight);
         } catch (const UnresolvedConflicts &unresolved) {
-            if (unresolved.fields().empty())
-                throw;
-            std::vector<MergeConflict> open;
-            for (const MergeConflict &conflict : unresolved.fields()) {
-                if (!answers.count(conflict.id()))
-                    open.push_back(conflict);
-            }
-            if (open.empty())
-                throw UnresolvedConflicts(unresolved.fields(), unresolved.files());
-            const std::optional<MergeAnswers> answer = decideAll ? decideAll(open) : std::nullopt;
-            const bool decidesAny = answer && std::any_of(open.begin(), open.end(), [&](const MergeConflict &c) {
-                                        return answer->count(c.id()) > 0;
-                                    });
-            if (!decidesAny)
-                throw UnresolvedConflicts(unresolved.fields(), unresolved.files());
-            for (const auto &[id, choice] : *answer)
-                answers[id] = choice;
+            takeDecisions(unresolved, answers, decideAll);
         }
     }
 }

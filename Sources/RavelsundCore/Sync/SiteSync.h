@@ -17,6 +17,8 @@
 
 namespace Ravelsund {
 
+class UnresolvedConflicts;
+
 class GitIndex;
 struct GitOid;
 class GitRepository;
@@ -111,6 +113,13 @@ public:
 
 private:
     struct TreeMergeRun;
+    // The resolve callback of one run: the answers collected so far, by id.
+    static Resolve answersLookup(const MergeAnswers &answers);
+    // After a run stopped on conflicts: asks `decideAll` about those still
+    // unanswered and adds its answers, or rethrows when nothing new was
+    // decided (or only files conflict).
+    static void takeDecisions(const UnresolvedConflicts &unresolved, MergeAnswers &answers,
+                              const DecideAll &decideAll);
     // One pass of mergeOntoServer; false when the branch moved meanwhile.
     bool tryMergeOntoServer(SyncReport &report, const std::optional<QString> &serverRef, bool asMerge,
                             const Resolve &resolve);
