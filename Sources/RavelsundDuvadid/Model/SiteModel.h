@@ -303,6 +303,25 @@ public:
     // restarted by every call).
     void scheduleValidation();
 
+    // ---- Project items the window deletes (SiteModel+ProjectItems.cpp) ----
+    // A Git operation runs (opening a Git site, publishing, synchronising).
+    bool isBusy() const { return m_isBusy; }
+    void setIsBusy(bool value) { writeEqual(m_isBusy, value, &SiteModel::isBusyChanged); }
+    // A site is open, so its project files may be changed.
+    bool canChangeProjectFiles() const { return m_root.has_value(); }
+    // The folder of the project tree at a site-relative path ("" is the
+    // top); nothing when the tree has no such folder.
+    const ProjectFiles::Folder *projectFolder(const QString &path) const;
+    // The path names a folder of the project tree (never the top).
+    bool isProjectFolder(const QString &path) const;
+    // Every file below a folder of the tree, site-relative; for anything
+    // else the path alone.
+    QStringList projectFiles(const QString &under) const;
+    // Moves a project file or folder to the desktop's trash (unsaved edits
+    // are saved first), then reloads; the outcome goes to status or
+    // errorMessage.
+    QCoro::Task<> deleteProjectItem(QString path);
+
 signals:
     void modeChanged();
     void rootChanged();
@@ -345,6 +364,7 @@ signals:
     void loadedFileTextChanged();
     void fileIsBinaryChanged();
     void entryLoadingVisibleChanged();
+    void isBusyChanged();
     // The validation timer fired: the draft is due for validation.
     void validationDue();
 
@@ -418,6 +438,7 @@ private:
     QSet<QString> m_unpublished;
     std::optional<WebsiteAction> m_requestedAction;
     std::optional<QString> m_siteCommand;
+    bool m_isBusy = false;
     std::optional<ProjectFiles::Folder> m_projectTree;
     std::optional<QString> m_selectedFile;
     QString m_fileText;

@@ -6,9 +6,11 @@
 #include "Foundation/Error.h"
 #include "Model/SiteModel.h"
 #include "Window/EmptyStateView.h"
+#include "Window/EntryLoadingIndicator.h"
 #include "Window/OpeningOverlay.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QPointer>
 #include <QSplitter>
 #include <QStackedLayout>
@@ -73,6 +75,10 @@ ContentView::ContentView(std::shared_ptr<SiteModel> model, QWidget *parent)
     m_stack->addWidget(m_empty);
     m_stack->addWidget(m_split);
 
+    m_loadingIndicator = new EntryLoadingIndicator(m_detailColumn);
+    connect(m_model.get(), &SiteModel::entryLoadingVisibleChanged, this,
+            [this] { m_loadingIndicator->setShown(m_model->entryLoadingVisible()); });
+
     m_overlay = new OpeningOverlay(this, [this] { m_model->cancelOpening(); });
 
     connect(m_model.get(), &SiteModel::rootChanged, this, &ContentView::showRootState);
@@ -82,6 +88,8 @@ ContentView::ContentView(std::shared_ptr<SiteModel> model, QWidget *parent)
     // own can take the message before it is shown here.
     connect(m_model.get(), &SiteModel::errorMessageChanged, this, &ContentView::presentErrorMessage,
             Qt::QueuedConnection);
+    connect(m_model.get(), &SiteModel::pendingWorkCopyChanged, this, &ContentView::presentWorkCopyQuestion,
+            Qt::QueuedConnection);
     for (auto signal : {&SiteModel::selectedEntryChanged, &SiteModel::sidebarSelectionChanged})
         connect(m_model.get(), signal, this, &ContentView::showInspectorState);
     showRootState();
@@ -90,6 +98,7 @@ ContentView::ContentView(std::shared_ptr<SiteModel> model, QWidget *parent)
     // A message from the model's start (a script that does not load) is
     // shown once the window is up.
     QMetaObject::invokeMethod(this, &ContentView::presentErrorMessage, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &ContentView::presentWorkCopyQuestion, Qt::QueuedConnection);
 }
 
 ContentView::~ContentView() = default;
@@ -163,6 +172,12 @@ void ContentView::perform(const WebsiteAction &action)
 QCoro::Task<> ContentView::openRecent(QString path)
 {
     std::shared_ptr<SiteModel> model = m_model;
+    if (model->hasChanges()) {
+        co_await model->save();
+        // The save reported why it failed; the open site stays.
+        if (model->hasChanges())
+            co_return;
+    }
     co_await model->open(path);
 }
 
@@ -187,7 +202,7 @@ void ContentView::setShowImporter(bool show)
         m_importer->setWindowModality(Qt::WindowModal);
         connect(m_importer, &QFileDialog::fileSelected, this, [this](const QString &folder) {
             if (!folder.isEmpty())
-                launch(m_model->open(folder));
+                launch(openRecent(folder));
         });
         connect(m_importer, &QDialog::finished, this, [this] {
             m_showImporter = false;
@@ -217,6 +232,76 @@ void ContentView::presentErrorMessage()
         view->m_alertShown = false;
         view->presentErrorMessage();
     }(QPointer<ContentView>(this), m_model, message);
+}
+
+void ContentView::presentWorkCopyQuestion()
+{
+    if (m_workCopyShown || !m_model->pendingWorkCopy())
+        return;
+    m_workCopyShown = true;
+    [](QPointer<ContentView> view, std::shared_ptr<SiteModel> model) -> QCoro::Task<> {
+        AlertRequest alert;
+        alert.title = tr("Alte Arbeitskopie gefunden");
+        alert.message = model->workCopyMessage();
+        alert.buttons = {AlertRequest::Button{tr("In den Ordner übernehmen")},
+                         AlertRequest::Button{tr("In den Papierkorb"), AlertRequest::Role::destructive},
+                         AlertRequest::Button{tr("Später"), AlertRequest::Role::cancel}};
+        const int answer = co_await DialogPresenter::shared().present(view ? view->window() : nullptr, alert);
+        // However the question closed, it is answered for now.
+        model->setPendingWorkCopy(false);
+        if (view)
+            view->m_workCopyShown = false;
+        if (answer == 0 || answer == 1)
+            model->launch(model->resolveWorkCopy(answer == 0));
+    }(QPointer<ContentView>(this), m_model);
+}
+
+void ContentView::setDeletePath(std::optional<QString> path)
+{
+    if (m_deletePath == path)
+        return;
+    const bool present = !m_deletePath && path;
+    m_deletePath = std::move(path);
+    emit deletePathChanged();
+    if (present)
+        presentDeleteConfirmation();
+}
+
+QString ContentView::deleteTitle() const
+{
+    if (!m_deletePath)
+        return {};
+    return tr("„%1“ löschen?").arg(QFileInfo(*m_deletePath).fileName());
+}
+
+QString ContentView::deleteMessage(const QString &path) const
+{
+    const QString what = m_model->isProjectFolder(path)
+        ? tr("Der Ordner mit %1 Dateien wandert in den Papierkorb und lässt sich dort wiederherstellen.")
+              .arg(m_model->projectFiles(path).size())
+        : tr("Die Datei wandert in den Papierkorb und lässt sich dort wiederherstellen.");
+    return what + QLatin1Char(' ') + tr("Für alle wirksam mit „Veröffentlichen“; danach nur noch über die Git-Historie.");
+}
+
+void ContentView::presentDeleteConfirmation()
+{
+    // The dialog works on the path it opened for.
+    const QString path = *m_deletePath;
+    AlertRequest alert;
+    alert.style = AlertRequest::Style::warning;
+    alert.title = deleteTitle();
+    alert.message = deleteMessage(path);
+    // Escape and a click on "Abbrechen" keep the item; with the one button
+    // alone, Escape would delete.
+    alert.buttons = {AlertRequest::Button{tr("In den Papierkorb legen"), AlertRequest::Role::destructive},
+                     AlertRequest::Button{tr("Abbrechen"), AlertRequest::Role::cancel}};
+    [](QPointer<ContentView> view, std::shared_ptr<SiteModel> model, AlertRequest alert, QString path) -> QCoro::Task<> {
+        const int answer = co_await DialogPresenter::shared().present(view ? view->window() : nullptr, alert);
+        if (view && view->m_deletePath == path)
+            view->setDeletePath(std::nullopt);
+        if (answer == 0)
+            model->launch(model->deleteProjectItem(path));
+    }(QPointer<ContentView>(this), m_model, alert, path);
 }
 
 void ContentView::launch(QCoro::Task<> task)

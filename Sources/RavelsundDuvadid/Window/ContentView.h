@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class QFileDialog;
 class QSplitter;
@@ -13,6 +14,7 @@ class QStackedLayout;
 
 namespace Ravelsund {
 
+class EntryLoadingIndicator;
 class OpeningOverlay;
 class SiteModel;
 
@@ -50,11 +52,20 @@ public:
     QString inspectorHelp() const;
     QSplitter *splitView() const { return m_split; }
     OpeningOverlay *openingOverlay() const { return m_overlay; }
+    EntryLoadingIndicator *entryLoadingIndicator() const { return m_loadingIndicator; }
     QFileDialog *folderChooser() const { return m_importer; }
+
+    // The project item whose deletion is being confirmed; a value presents
+    // the confirmation, which clears it when it closes.
+    const std::optional<QString> &deletePath() const { return m_deletePath; }
+    void setDeletePath(std::optional<QString> path);
+    QString deleteTitle() const;
+    QString deleteMessage(const QString &path) const;
 
 signals:
     void showImporterChanged();
     void inspectorChanged();
+    void deletePathChanged();
 
 private:
     void showRootState();
@@ -63,7 +74,11 @@ private:
     void presentErrorMessage();
     // Runs work for this window; its failure becomes the model's message.
     void launch(QCoro::Task<> task);
+    // Opens another site once the open entry's edits are saved; nothing
+    // when they cannot be.
     QCoro::Task<> openRecent(QString path);
+    void presentWorkCopyQuestion();
+    void presentDeleteConfirmation();
 
     std::shared_ptr<SiteModel> m_model;
     QStackedLayout *m_stack;
@@ -75,9 +90,12 @@ private:
     QWidget *m_inspectorColumn;
     bool m_showInspector = true;
     OpeningOverlay *m_overlay;
+    EntryLoadingIndicator *m_loadingIndicator;
     QFileDialog *m_importer = nullptr;
     bool m_showImporter = false;
     bool m_alertShown = false;
+    bool m_workCopyShown = false;
+    std::optional<QString> m_deletePath;
 };
 
 } // namespace Ravelsund

@@ -38,8 +38,12 @@ EmptyStateView::EmptyStateView(QWidget *parent) : QWidget(parent)
     picture->setAlignment(Qt::AlignCenter);
     const QColor secondary = SemanticColors::color(SemanticColor::secondaryText, palette());
     if (!galaxyImage().isNull()) {
-        picture->setPixmap(galaxyImage().scaled(160 * devicePixelRatioF(), 160 * devicePixelRatioF(), Qt::KeepAspectRatio,
-                                                Qt::SmoothTransformation));
+        const qreal ratio = devicePixelRatioF();
+        QPixmap scaled = galaxyImage().scaled(int(160 * ratio), int(160 * ratio), Qt::KeepAspectRatio,
+                                              Qt::SmoothTransformation);
+        scaled.setDevicePixelRatio(ratio);
+        picture->setPixmap(scaled);
+        picture->setFixedSize(160, 160);
     } else {
         picture->setPixmap(SymbolIcon::icon(QStringLiteral("globe"), secondary).pixmap(56, 56));
         picture->setProperty(SymbolIcon::symbolProperty, QStringLiteral("globe"));

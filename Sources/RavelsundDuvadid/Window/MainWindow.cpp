@@ -9,6 +9,7 @@
 #include "Window/RecentSitesMenu.h"
 #include "Window/RevertButton.h"
 #include "Window/SaveButton.h"
+#include "Window/BusyIndicator.h"
 #include "Window/ChangeSignals.h"
 #include "Window/WebsiteMenu.h"
 
@@ -88,6 +89,13 @@ void MainWindow::buildToolbar()
     auto *spacer = new QWidget(toolbar);
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     toolbar->addWidget(spacer);
+    auto *busy = new BusyIndicator(16, toolbar);
+    busy->setObjectName(QStringLiteral("busyIndicator"));
+    busy->setAccessibleName(tr("Git arbeitet"));
+    QAction *busyItem = toolbar->addWidget(busy);
+    busyItem->setVisible(m_model->isBusy());
+    connect(m_model.get(), &SiteModel::isBusyChanged, busyItem,
+            [busyItem, model = m_model.get()] { busyItem->setVisible(model->isBusy()); });
     toolbar->addWidget(new RevertButton(m_model, toolbar));
     toolbar->addWidget(new SaveButton(m_model, toolbar));
     auto *fields = toolbar->addAction(tr("Felder"));

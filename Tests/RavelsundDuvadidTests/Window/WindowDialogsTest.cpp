@@ -1,0 +1,167 @@
+#include "Model/SiteFixture.h"
+#include "Support/RecordingDialogPresenter.h"
+#include "Support/RecordingWorkspace.h"
+#include "Window/ContentView.h"
+
+#include <QTest>
+
+using namespace Ravelsund;
+using Testing::awaitTask;
+
+namespace {
+
+class WindowDialogs : public Testing::SiteFixture
+{
+protected:
+    // A window content over an open copy of the verein site.
+    void openVerein()
+    {
+        m_site = copySite("verein");
+        m_model = makeModel();
+        openSite(*m_model, m_site);
+        m_view = std::make_unique<ContentView>(m_model);
+    }
+
+    // Waits until the presenter has been asked n times and the work the
+    // answer started has ended.
+    void awaitRequests(qsizetype n)
+    {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return m_presenter.requests.size() >= n; }, 5000));
+        QTest::qWait(50);
+    }
+
+    RecordingDialogPresenter m_presenter;
+    RecordingWorkspace m_workspace;
+    QString m_site;
+    std::shared_ptr<SiteModel> m_model;
+    std::unique_ptr<ContentView> m_view;
+};
+
+} // namespace
+
+TEST_F(WindowDialogs, DeletingAProjectItemAsksWithItsNameAndMovesItToTheTrash)
+{
+    openVerein();
+    const qsizetype newsFiles = m_model->projectFiles("src/content/news").size();
+    ASSERT_GE(newsFiles, 4);
+
+    // Dismissed: nothing moves, the path is cleared.
+    m_view->setDeletePath(QStringLiteral("src/content/news"));
+    awaitRequests(1);
+    const AlertRequest &folder = m_presenter.requests[0];
+    EXPECT_EQ(folder.title, QStringLiteral("„news“ löschen?"));
+    EXPECT_EQ(folder.message, QString("Der Ordner mit %1 Dateien wandert in den Papierkorb und lässt sich dort "
+                                      "wiederherstellen. Für alle wirksam mit „Veröffentlichen“; danach nur noch über "
+                                      "die Git-Historie.")
+                                  .arg(newsFiles));
+    ASSERT_EQ(folder.buttons.size(), 2);
+    EXPECT_EQ(folder.buttons[0].role, AlertRequest::Role::destructive);
+    EXPECT_EQ(folder.buttons[1].role, AlertRequest::Role::cancel);
+    EXPECT_FALSE(m_view->deletePath());
+    EXPECT_TRUE(m_workspace.trashed.isEmpty());
+
+    // A nested file is named by its own name; confirming moves it.
+    m_presenter.answers = {QStringLiteral("In den Papierkorb legen")};
+    m_view->setDeletePath(QStringLiteral("src/content/news/eintrag-2.md"));
+    awaitRequests(2);
+    EXPECT_EQ(m_presenter.requests[1].title, QStringLiteral("„eintrag-2.md“ löschen?"));
+    EXPECT_TRUE(m_presenter.requests[1].message.startsWith(
+        QStringLiteral("Die Datei wandert in den Papierkorb und lässt sich dort wiederherstellen. Für alle")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_workspace.trashed.isEmpty(); }, 5000));
+    EXPECT_EQ(m_workspace.trashed, QStringList{m_site + "/src/content/news/eintrag-2.md"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_model->status().startsWith("In den Papierkorb gelegt"); }, 5000));
+    EXPECT_EQ(m_model->status(), QStringLiteral("In den Papierkorb gelegt: src/content/news/eintrag-2.md · dort "
+                                                "wiederherstellbar · für alle wirksam mit „Veröffentlichen“"));
+
+    // A refusal of the trash is the window's message; the top of the site
+    // and paths out of the site are never touched.
+    m_workspace.trashed.clear();
+    m_workspace.trashFailure = QStringLiteral("Zugriff verweigert");
+    awaitTask(m_model->deleteProjectItem(QStringLiteral("src/content/orte")));
+    EXPECT_EQ(m_model->errorMessage(), QStringLiteral("src/content/orte ließ sich nicht löschen: Zugriff verweigert"));
+    m_model->setErrorMessage(std::nullopt);
+    m_workspace.trashed.clear();
+    awaitTask(m_model->deleteProjectItem(QString()));
+    awaitTask(m_model->deleteProjectItem(QStringLiteral("src/../../anderswo")));
+    EXPECT_TRUE(m_workspace.trashed.isEmpty());
+}
+
+TEST_F(WindowDialogs, DeletingSavesPendingEditsFirstAndStopsWhenThatFails)
+{
+    openVerein();
+    const QString entry = QStringLiteral("src/content/news/eintrag-1.md");
+    m_model->setSelectedEntry(entry);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_model->loadedText().isEmpty(); }, 10000));
+    m_model->setBody(m_model->body() + QStringLiteral("\nNeu."));
+    QFile::remove(m_site + "/" + entry); // the save cannot write a vanished file
+    awaitTask(m_model->deleteProjectItem(QStringLiteral("src/content/notizen/erste.md")));
+    EXPECT_TRUE(m_workspace.trashed.isEmpty());
+    EXPECT_TRUE(m_model->hasChanges());
+}
+
+TEST_F(WindowDialogs, TheOldWorkCopyIsAskedAboutAndLaterKeepsIt)
+{
+    openVerein();
+    const QString copy = *m_model->workCopyLocation();
+    QDir().mkpath(copy + "/src/content/news");
+    QFile file(copy + "/src/content/news/alt.md");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("---\ntitle: Alt\n---\n");
+    file.close();
+
+    m_presenter.answers = {QStringLiteral("Später")};
+    m_model->setPendingWorkCopy(true);
+    awaitRequests(1);
+    const AlertRequest &question = m_presenter.requests[0];
+    EXPECT_EQ(question.title, QStringLiteral("Alte Arbeitskopie gefunden"));
+    EXPECT_EQ(question.message, m_model->workCopyMessage());
+    ASSERT_EQ(question.buttons.size(), 3);
+    EXPECT_EQ(question.buttons[0].text, QStringLiteral("In den Ordner übernehmen"));
+    EXPECT_EQ(question.buttons[1].text, QStringLiteral("In den Papierkorb"));
+    EXPECT_EQ(question.buttons[1].role, AlertRequest::Role::destructive);
+    EXPECT_EQ(question.buttons[2].text, QStringLiteral("Später"));
+    EXPECT_EQ(question.buttons[2].role, AlertRequest::Role::cancel);
+    EXPECT_FALSE(m_model->pendingWorkCopy());
+    EXPECT_TRUE(QFileInfo::exists(copy + "/src/content/news/alt.md"));
+
+    // Raised again, it is asked again; taking it over writes into the site.
+    m_presenter.answers = {QStringLiteral("In den Ordner übernehmen")};
+    m_model->setPendingWorkCopy(true);
+    awaitRequests(2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_model->status() == "Arbeitskopie übernommen"; }, 5000));
+    EXPECT_TRUE(QFileInfo::exists(m_site + "/src/content/news/alt.md"));
+}
+
+TEST_F(WindowDialogs, AnotherSiteOpensOnlyOnceTheOpenEntryIsSaved)
+{
+    openVerein();
+    const QString other = copySite("blog");
+    const QString entry = QStringLiteral("src/content/news/eintrag-1.md");
+    m_model->setSelectedEntry(entry);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_model->loadedText().isEmpty(); }, 10000));
+
+    // The save fails: the open site stays.
+    m_model->setBody(m_model->body() + QStringLiteral("\nNeu."));
+    const QByteArray kept = [&] {
+        QFile f(m_site + "/" + entry);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    QFile::remove(m_site + "/" + entry);
+    m_view->perform(WebsiteAction::openRecent(other));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_model->errorMessage().has_value(); }, 10000));
+    QTest::qWait(100);
+    EXPECT_EQ(m_model->root(), m_site);
+    EXPECT_TRUE(m_model->hasChanges());
+
+    // Saved: the other site opens, with the edit on disk.
+    QFile restore(m_site + "/" + entry);
+    ASSERT_TRUE(restore.open(QIODevice::WriteOnly));
+    restore.write(kept);
+    restore.close();
+    m_model->setErrorMessage(std::nullopt);
+    m_view->perform(WebsiteAction::openRecent(other));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_model->root() == other && !m_model->opening(); }, 20000));
+    QFile saved(m_site + "/" + entry);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(saved.readAll().contains("\nNeu."));
+}
