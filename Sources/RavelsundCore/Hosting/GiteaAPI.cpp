@@ -1,5 +1,6 @@
 #include "Hosting/GiteaAPI.h"
 
+#include "Hosting/GiteaRepositoryAddress.h"
 #include "Hosting/HttpExchange.h"
 #include "Hosting/HttpTransportError.h"
 #include "ProjectModel/JSONValue.h"
@@ -211,43 +212,13 @@ GiteaAPI::Repository GiteaAPI::parseRepository(const QByteArray &body)
 
 std::optional<GiteaAPI::Located> GiteaAPI::repositoryFrom(const QString &address, QNetworkAccessManager *session)
 {
-    const QUrl url(address.trimmed(), QUrl::StrictMode);
-    if (!url.isValid())
+    const std::optional<GiteaRepositoryAddress> parsed = GiteaRepositoryAddress::parse(address.trimmed());
+    if (!parsed)
         return std::nullopt;
-    const QString scheme = url.scheme().toLower();
-    if ((scheme != QLatin1String("http") && scheme != QLatin1String("https")) || url.host().isEmpty())
-        return std::nullopt;
-    QStringList segments = url.path(QUrl::FullyDecoded).split(u'/', Qt::SkipEmptyParts);
-    for (qsizetype i = 2; i < segments.size(); ++i) {
-        if (repositoryPages().contains(segments.at(i))) {
-            segments.resize(i);
-            break;
-        }
-    }
-    if (segments.size() < 2)
-        return std::nullopt;
-    QString name = segments.takeLast();
-    if (name.endsWith(QLatin1String(".git")))
-        name.chop(4);
-    if (name.isEmpty())
-        return std::nullopt;
-    const QString owner = segments.takeLast();
-
-    QUrl server;
-    server.setScheme(scheme);
-    server.setHost(url.host(QUrl::FullyEncoded), QUrl::TolerantMode);
-    if (url.port() >= 0)
-        server.setPort(url.port());
-    QString path;
-    for (const QString &segment : std::as_const(segments))
-        path += u'/' + encodedSegment(segment);
-    server.setPath(path, QUrl::TolerantMode);
-    if (!server.isValid())
-        return std::nullopt;
-    std::optional<GiteaAPI> api = make(server.toString(QUrl::FullyEncoded), session);
+    std::optional<GiteaAPI> api = make(parsed->server.toString(QUrl::FullyEncoded), session);
     if (!api)
         return std::nullopt;
-    return Located{*api, owner, name};
+    return Located{*api, parsed->owner, parsed->name};
 }
 
 bool GiteaAPI::isServerOnly(const QString &address)

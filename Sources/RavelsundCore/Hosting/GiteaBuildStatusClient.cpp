@@ -1,6 +1,7 @@
 #include "Hosting/GiteaBuildStatusClient.h"
 
 #include "Foundation/TextBlanks.h"
+#include "Hosting/GiteaRepositoryAddress.h"
 #include "Hosting/HttpExchange.h"
 
 namespace Ravelsund {
@@ -16,35 +17,15 @@ QString encodedSegment(const QString &text)
 
 std::optional<GiteaBuildStatusClient> GiteaBuildStatusClient::make(const QString &repositoryURL)
 {
-    const QUrl url(TextBlanks::trimBlanksAndTabs(repositoryURL), QUrl::StrictMode);
-    if (!url.isValid())
+    const std::optional<GiteaRepositoryAddress> parsed =
+        GiteaRepositoryAddress::parse(TextBlanks::trimBlanksAndTabs(repositoryURL));
+    if (!parsed)
         return std::nullopt;
-    const QString scheme = url.scheme().toLower();
-    if ((scheme != QLatin1String("http") && scheme != QLatin1String("https")) || url.host().isEmpty())
-        return std::nullopt;
-    QStringList segments = url.path(QUrl::FullyDecoded).split(u'/', Qt::SkipEmptyParts);
-    if (segments.size() < 2)
-        return std::nullopt;
-    QString repo = segments.takeLast();
-    if (repo.endsWith(QLatin1String(".git")))
-        repo.chop(4);
-    if (repo.isEmpty())
-        return std::nullopt;
-    const QString owner = segments.takeLast();
-
-    QString path;
-    for (const QString &segment : std::as_const(segments))
-        path += u'/' + encodedSegment(segment);
-    path += QStringLiteral("/api/v1");
-    QUrl api;
-    api.setScheme(scheme);
-    api.setHost(url.host(QUrl::FullyEncoded), QUrl::TolerantMode);
-    if (url.port() >= 0)
-        api.setPort(url.port());
-    api.setPath(path, QUrl::TolerantMode);
+    QUrl api = parsed->server;
+    api.setPath(api.path(QUrl::FullyEncoded) + QStringLiteral("/api/v1"), QUrl::TolerantMode);
     if (!api.isValid())
         return std::nullopt;
-    return GiteaBuildStatusClient(api, owner, repo);
+    return GiteaBuildStatusClient(api, parsed->owner, parsed->name);
 }
 
 QUrl GiteaBuildStatusClient::statusURL(const QString &commit) const

@@ -4,6 +4,8 @@
 
 #include <QStringList>
 #include <QUuid>
+#include "Support/SecretLabels.h"
+
 #include <gtest/gtest.h>
 
 #undef signals
@@ -44,35 +46,7 @@ TEST(GitIdentity, PlausibleEmail)
 
 namespace {
 
-// Labels of the items of a service and account, read straight from the
-// Secret Service.
-QStringList labels(const QString &service, const QString &account)
-{
-    static const SecretSchema schema = {"org.ravelsund.GenericPassword",
-                                        SECRET_SCHEMA_DONT_MATCH_NAME,
-                                        {{"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
-                                         {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
-                                         {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-                                        0,
-                                        nullptr,
-                                        nullptr,
-                                        nullptr,
-                                        nullptr,
-                                        nullptr,
-                                        nullptr,
-                                        nullptr};
-    GList *items =
-        secret_password_search_sync(&schema, SECRET_SEARCH_ALL, nullptr, nullptr, "service",
-                                    service.toUtf8().constData(), "account", account.toUtf8().constData(), nullptr);
-    QStringList result;
-    for (GList *i = items; i; i = i->next) {
-        gchar *label = secret_retrievable_get_label(SECRET_RETRIEVABLE(i->data));
-        result << QString::fromUtf8(label);
-        g_free(label);
-    }
-    g_list_free_full(items, g_object_unref);
-    return result;
-}
+using Testing::secretLabels;
 
 } // namespace
 
@@ -93,13 +67,13 @@ TEST(GitCredentialsKeychainIntegration, TokensRoundTripThroughTheSecretService)
     GitCredentials{"anna", "first\n"}.saveToKeychain(service);
     EXPECT_TRUE(GitCredentials::hasKeychainEntry(service, "anna"));
     EXPECT_EQ(GitCredentials::fromKeychain(service, "anna").token, "first"); // trailing line feed dropped
-    EXPECT_EQ(labels(service, "anna"), QStringList{"Ravelsund CMS – Git (anna @ " + server + ")"});
+    EXPECT_EQ(secretLabels(service, "anna"), QStringList{"Ravelsund CMS – Git (anna @ " + server + ")"});
 
     GitCredentials{"anna", "second"}.saveToKeychain(service);
     const GitCredentials read = GitCredentials::fromKeychain(service, "anna");
     EXPECT_EQ(read.username, "anna");
     EXPECT_EQ(read.token, "second");
-    EXPECT_EQ(labels(service, "anna").size(), 1);
+    EXPECT_EQ(secretLabels(service, "anna").size(), 1);
 
     GitCredentials{"ben", "other"}.saveToKeychain(service);
     EXPECT_EQ(GitCredentials::fromKeychain(service, "ben").token, "other");

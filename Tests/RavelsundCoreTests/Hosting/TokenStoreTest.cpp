@@ -7,6 +7,8 @@
 
 #include <QNetworkAccessManager>
 #include <QUuid>
+#include "Support/SecretLabels.h"
+
 #include <gtest/gtest.h>
 
 #undef signals
@@ -18,35 +20,7 @@ using Token = GitHubDeviceFlow::Token;
 
 namespace {
 
-// Labels of the items of a service and account, read straight from the
-// Secret Service.
-QStringList labels(const QString &service, const QString &account)
-{
-    static const SecretSchema schema = {"org.ravelsund.GenericPassword",
-                                        SECRET_SCHEMA_DONT_MATCH_NAME,
-                                        {{"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
-                                         {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
-                                         {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-                                        0,
-                                        nullptr,
-                                        nullptr,
-                                        nullptr,
-                                        nullptr,
-                                        nullptr,
-                                        nullptr,
-                                        nullptr};
-    const QByteArray s = service.toUtf8(), a = account.toUtf8();
-    GList *items = secret_password_search_sync(&schema, SECRET_SEARCH_ALL, nullptr, nullptr, "service", s.constData(),
-                                               "account", a.constData(), nullptr);
-    QStringList result;
-    for (GList *i = items; i; i = i->next) {
-        gchar *label = secret_item_get_label(SECRET_ITEM(i->data));
-        result << QString::fromUtf8(label);
-        g_free(label);
-    }
-    g_list_free_full(items, g_object_unref);
-    return result;
-}
+using Testing::secretLabels;
 
 // A service of its own per test, removed afterwards.
 struct TokenStoreFixture : ::testing::Test
@@ -88,13 +62,13 @@ TEST_F(TokenStoreFixture, SavesLoadsAndDeletes)
                      QDateTime::fromMSecsSinceEpoch(978307199500, Qt::UTC)};
     TokenStore::save(full, service, anna);
     EXPECT_EQ(TokenStore::load(service, anna), full);
-    EXPECT_EQ(labels(service, anna), QStringList{"Ravelsund CMS – GitHub (anna)"});
+    EXPECT_EQ(secretLabels(service, anna), QStringList{"Ravelsund CMS – GitHub (anna)"});
 
     // Saving again changes the data of the one item, which keeps its label.
     TokenStore::remove(service, anna);
     Keychain::store(service, anna, TokenStore::encode(full), "Eigenes Etikett");
     TokenStore::save(Token{"ghu_b", {}, {}, {}}, service, anna);
-    EXPECT_EQ(labels(service, anna), QStringList{"Eigenes Etikett"});
+    EXPECT_EQ(secretLabels(service, anna), QStringList{"Eigenes Etikett"});
     EXPECT_EQ(TokenStore::load(service, anna), (Token{"ghu_b", {}, {}, {}}));
 
     TokenStore::remove(service, anna);
