@@ -5,6 +5,7 @@
 #include "Editors/FieldForm.h"
 #include "Foundation/Error.h"
 #include "Model/SiteModel.h"
+#include "Window/EditorColumn.h"
 #include "Window/EmptyStateView.h"
 #include "Window/EntryLoadingIndicator.h"
 #include "Window/OpeningOverlay.h"
@@ -58,6 +59,8 @@ ContentView::ContentView(std::shared_ptr<SiteModel> model, QWidget *parent)
     m_contentColumn = column(QStringLiteral("contentColumn"), m_split, SemanticColor::contentBackground);
     m_contentColumn->setMinimumWidth(220);
     m_detailColumn = column(QStringLiteral("detailColumn"), m_split, SemanticColor::contentBackground);
+    m_editorColumn = new EditorColumn(m_model.get(), m_detailColumn);
+    m_detailColumn->layout()->addWidget(m_editorColumn);
     m_split->addWidget(m_sidebarColumn);
     m_split->addWidget(m_contentColumn);
     m_inspectorColumn = column(QStringLiteral("inspectorColumn"), m_split, SemanticColor::sidebarBackground);

@@ -14,6 +14,7 @@ class QStackedLayout;
 
 namespace Ravelsund {
 
+class EditorColumn;
 class EntryLoadingIndicator;
 class OpeningOverlay;
 class SiteModel;
@@ -42,6 +43,8 @@ public:
     QWidget *sidebarColumn() const { return m_sidebarColumn; }
     QWidget *contentColumn() const { return m_contentColumn; }
     QWidget *detailColumn() const { return m_detailColumn; }
+    // The editor column inside the detail column.
+    EditorColumn *editorColumn() const { return m_editorColumn; }
     // The inspector: the field form of the selected entry, shown while the
     // user wants it and the selection has fields of its own there.
     QWidget *inspectorColumn() const { return m_inspectorColumn; }
@@ -87,6 +90,7 @@ private:
     QWidget *m_sidebarColumn;
     QWidget *m_contentColumn;
     QWidget *m_detailColumn;
+    EditorColumn *m_editorColumn;
     QWidget *m_inspectorColumn;
     bool m_showInspector = true;
     OpeningOverlay *m_overlay;

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+
+namespace Ravelsund {
+
+// An empty detail or list: a symbol, a title and, where given, a
+// description, centred in the space it has.
+class ContentUnavailableView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit ContentUnavailableView(QWidget *parent = nullptr);
+    ContentUnavailableView(const QString &symbol, const QString &title, const QString &description,
+                           QWidget *parent = nullptr);
+
+    void setContent(const QString &symbol, const QString &title, const QString &description = {});
+
+    QString symbol() const { return m_symbol; }
+    QString title() const;
+    QString description() const;
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    void paintSymbol();
+
+    QString m_symbol;
+    QLabel *m_icon;
+    QLabel *m_title;
+    QLabel *m_description;
+};
+
+} // namespace Ravelsund

@@ -1,0 +1,127 @@
+#include "Window/EditorColumn.h"
+
+#include "Editors/EditorController.h"
+#include "Editors/FieldForm.h"
+#include "Editors/MarkdownEditor.h"
+#include "Model/SiteModel.h"
+#include "Window/ContentUnavailableView.h"
+#include "Window/EntryTextEditor.h"
+#include "Window/ProjectFileEditor.h"
+#include "Window/WindowStatusBar.h"
+
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+namespace Ravelsund {
+
+EditorColumn::EditorColumn(SiteModel *model, QWidget *parent)
+    : QWidget(parent), m_model(model), m_textEditor(new EditorController(this))
+{
+    setObjectName(QStringLiteral("editorColumn"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto *pages = new QWidget(this);
+    m_stack = new QStackedLayout(pages);
+    m_stack->setContentsMargins(0, 0, 0, 0);
+    m_placeholder = new ContentUnavailableView(pages);
+    m_stack->addWidget(m_placeholder);
+    layout->addWidget(pages, 1);
+    m_statusBar = new WindowStatusBar(m_model, this);
+    layout->addWidget(m_statusBar);
+
+    for (auto signal : {&SiteModel::sidebarSelectionChanged, &SiteModel::selectedEntryChanged,
+                        &SiteModel::selectedFileChanged, &SiteModel::schemasChanged})
+        connect(m_model, signal, this, &EditorColumn::refresh);
+    refresh();
+}
+
+EditorColumn::~EditorColumn() = default;
+
+EditorColumn::Detail EditorColumn::detail(const SiteModel &model)
+{
+    const std::optional<SidebarItem> &item = model.sidebarSelection();
+    using Kind = SidebarItem::Kind;
+    if (item && item->kind == Kind::CollectionInfo)
+        return Detail::CollectionFields;
+    if (item && item->kind == Kind::Pages)
+        return Detail::PagesPlaceholder;
+    if (item && item->kind == Kind::Media)
+        return Detail::MediaPlaceholder;
+    if (model.selectedFile())
+        return Detail::FileEditor;
+    if (item && item->kind == Kind::Project)
+        return Detail::ProjectPlaceholder;
+    const std::optional<QString> &entry = model.selectedEntry();
+    if (!entry)
+        return Detail::EntryPlaceholder;
+    if (SiteModel::splitEntryPath(*entry).id || model.isDocumentEntry())
+        return Detail::Form;
+    return Detail::TextEditor;
+}
+
+void EditorColumn::refresh()
+{
+    m_detail = detail(*m_model);
+    QWidget *page = m_placeholder;
+    switch (m_detail) {
+    case Detail::CollectionFields:
+        // The overview of a collection's fields is a view of the collections'
+        // own; the column stays empty for it until that view is installed.
+        if (!m_collectionFields) {
+            m_collectionFields = new QWidget(m_stack->parentWidget());
+            m_collectionFields->setObjectName(QStringLiteral("collectionFields"));
+            m_stack->addWidget(m_collectionFields);
+        }
+        page = m_collectionFields;
+        break;
+    case Detail::PagesPlaceholder:
+        m_placeholder->setContent(QStringLiteral("globe"), tr("Keine Seite gewählt"),
+                                  tr("Wähle in der Mitte eine Seite. Einträge öffnen im Formular, feste Seiten als "
+                                     "Datei im Projekt."));
+        break;
+    case Detail::MediaPlaceholder:
+        m_placeholder->setContent(QStringLiteral("photo"), tr("Keine Datei gewählt"),
+                                  tr("Wähle in der Mitte eine Datei, um zu sehen, wo sie verwendet wird."));
+        break;
+    case Detail::FileEditor:
+        if (!m_fileEditor) {
+            m_fileEditor = new ProjectFileEditor(m_model, m_textEditor, m_stack->parentWidget());
+            m_stack->addWidget(m_fileEditor);
+        }
+        page = m_fileEditor;
+        break;
+    case Detail::ProjectPlaceholder:
+        m_placeholder->setContent(QStringLiteral("doc.plaintext"), tr("Keine Datei gewählt"),
+                                  tr("Wähle in der Liste eine Datei oder lege mit + eine neue an."));
+        break;
+    case Detail::Form:
+        if (!m_form) {
+            m_form = new FieldForm(m_model, m_stack->parentWidget());
+            m_form->setObjectName(QStringLiteral("detailForm"));
+            m_stack->addWidget(m_form);
+        }
+        page = m_form;
+        break;
+    case Detail::TextEditor:
+        if (!m_entryText) {
+            m_entryText = new EntryTextEditor(m_model, m_textEditor, m_stack->parentWidget());
+            m_stack->addWidget(m_entryText);
+        }
+        page = m_entryText;
+        break;
+    case Detail::EntryPlaceholder:
+        m_placeholder->setContent(QStringLiteral("doc.text"), tr("Kein Eintrag gewählt"), tr("Wähle links einen Eintrag."));
+        break;
+    }
+    m_stack->setCurrentWidget(page);
+    // The window's commands act on the text editor that is shown.
+    if (page == m_entryText)
+        m_textEditor->setTextView(m_entryText->editor()->textView());
+    else if (page == m_fileEditor)
+        m_fileEditor->claimController();
+    else
+        m_textEditor->setTextView(nullptr);
+}
+
+} // namespace Ravelsund

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+
+namespace Ravelsund {
+
+class SiteModel;
+
+// The bar under every detail of the window: the model's status line, as the
+// model wrote it. Hidden while there is nothing to say.
+class WindowStatusBar : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit WindowStatusBar(SiteModel *model, QWidget *parent = nullptr);
+
+    QString statusText() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void refresh();
+
+    SiteModel *m_model;
+    QLabel *m_status;
+};
+
+} // namespace Ravelsund

@@ -1,0 +1,125 @@
+#include "Window/MainWindow.h"
+
+#include "Editors/FieldForm.h"
+#include "Editors/FieldRow.h"
+#include "Editors/EditorController.h"
+#include "Editors/FileDropTextView.h"
+#include "Editors/MarkdownEditor.h"
+#include "Model/SidebarItem.h"
+#include "Model/SiteFixture.h"
+#include "Window/ContentView.h"
+#include "Window/EditorColumn.h"
+#include "Window/EntryTextEditor.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+
+namespace Ravelsund {
+namespace {
+
+QStringList linesOf(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+}
+
+// The numbers of the lines that differ (both texts have as many lines).
+std::vector<int> changedLines(const QStringList &before, const QStringList &after)
+{
+    std::vector<int> changed;
+    for (int i = 0; i < std::max(before.size(), after.size()); ++i) {
+        if (before.value(i) != after.value(i))
+            changed.push_back(i);
+    }
+    return changed;
+}
+
+class EditingIntegration : public Testing::SiteFixture
+{
+protected:
+    void SetUp() override
+    {
+        Testing::SiteFixture::SetUp();
+        MainWindow::setDidAutoOpen(true); // no start-up reopening
+    }
+    void TearDown() override { MainWindow::setDidAutoOpen(false); }
+
+    void openInWindow(const QString &name)
+    {
+        site = copySite(name);
+        window = std::make_unique<MainWindow>();
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        window->model().launch(window->model().open(site));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->model().root() && !window->model().opening(); }, 20000));
+        QApplication::setActiveWindow(window.get());
+    }
+
+    // Picks an entry as the user does: the collection in the sidebar, then
+    // the entry in the list.
+    void pickEntry(const QString &collection, const QString &entry)
+    {
+        SiteModel &model = window->model();
+        model.changeSelection([&model, collection] { model.setSidebarSelection(SidebarItem::collection(collection)); });
+        model.changeSelection([&model, entry] { model.setSelectedEntry(entry); });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !model.draft().empty() && !model.entryLoadingVisible(); }, 10000));
+    }
+
+    void save()
+    {
+        QTest::keyClick(window.get(), Qt::Key_S, Qt::ControlModifier);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !window->model().hasChanges(); }, 10000))
+            << window->model().errorMessage().value_or(QString()).toStdString();
+    }
+
+    QString site;
+    std::unique_ptr<MainWindow> window;
+};
+
+TEST_F(EditingIntegration, TitleInTheFormAndAWordInTheTextReachTheFileAndNothingElse)
+{
+    openInWindow("blog");
+    const QString file = site + "/src/content/blog/hallo-welt.md";
+    const QStringList before = linesOf(file);
+    pickEntry("blog", "src/content/blog/hallo-welt.md");
+
+    // The title in the inspector's form.
+    auto *form = window->content()->inspectorColumn()->findChild<FieldForm *>();
+    ASSERT_NE(form, nullptr);
+    FieldRow *title = form->row("title");
+    ASSERT_NE(title, nullptr);
+    QWidget *titleEditor = title->findChild<QPlainTextEdit *>();
+    if (!titleEditor)
+        titleEditor = title->findChild<QLineEdit *>();
+    ASSERT_NE(titleEditor, nullptr);
+    titleEditor->setFocus();
+    QTest::keyClick(titleEditor, Qt::Key_End);
+    QTest::keyClicks(titleEditor, " und Meer");
+
+    // A word in the text: "erste" becomes "neue".
+    EditorColumn *column = window->content()->editorColumn();
+    ASSERT_EQ(column->currentDetail(), EditorColumn::Detail::TextEditor);
+    QPlainTextEdit *text = column->entryTextEditor()->editor()->textView();
+    text->setFocus();
+    QTextCursor cursor = text->document()->find(QStringLiteral("erste"));
+    ASSERT_FALSE(cursor.isNull());
+    text->setTextCursor(cursor);
+    QTest::keyClicks(text, "neue");
+    EXPECT_TRUE(window->model().hasChanges());
+
+    save();
+    const QStringList after = linesOf(file);
+    const std::vector<int> changed = changedLines(before, after);
+    ASSERT_EQ(changed.size(), 2u) << after.join('\n').toStdString();
+    EXPECT_EQ(after[changed[0]], "title: Hallo Welt und Meer");
+    EXPECT_EQ(after[changed[1]], "Der neue Text auf diesem Blog.");
+    // The list shows the new title.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Testing::SiteFixture::titles(window->model(), "blog").contains("Hallo Welt und Meer"); }, 10000));
+}
+
+} // namespace
+} // namespace Ravelsund
