@@ -7,6 +7,7 @@
 
 #include "EntryDocuments/EntryReader.h"
 #include "Model/SiteModel.h"
+#include "Model/SidebarItem.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -142,6 +143,29 @@ void SaveOneField(benchmark::State &state)
     }
 }
 BENCHMARK(SaveOneField)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The entry list filtered while the user types: one keystroke is the list
+// of the selected folder and the search over the whole collection of 5,000
+// entries for the text typed so far (the view computes both on each
+// keystroke). Goal: 16 ms per keystroke.
+void FilterPerKeystroke(benchmark::State &state)
+{
+    const QString site = generatedSite();
+    auto model = std::make_shared<SiteModel>();
+    QCoro::waitFor(model->open(site));
+    model->setSidebarSelection(SidebarItem::inFolder(QStringLiteral("blog"), QStringLiteral("ordner-7")));
+    const QString typed = QStringLiteral("über vereinsleben 4");
+    qsizetype length = 0;
+    size_t listed = 0;
+    for (auto _ : state) {
+        length = length % typed.size() + 1;
+        std::vector<EntryRef> visible = model->visibleEntries();
+        listed = model->listedEntries(typed.left(length), std::move(visible)).size();
+        benchmark::DoNotOptimize(listed);
+    }
+    state.counters["entries"] = entryCount;
+}
+BENCHMARK(FilterPerKeystroke)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -3,9 +3,11 @@
 #include "EntryDocuments/DataFile.h"
 #include "Model/EntryFolder.h"
 #include "Model/EntryRef.h"
+#include "Model/FolderPage.h"
 #include "Model/MenuRef.h"
 #include "Model/OpeningInfo.h"
 #include "Model/SidebarItem.h"
+#include "Model/ShadowedEntry.h"
 #include "Model/SidebarNode.h"
 #include "Model/SiteMode.h"
 #include "Model/WebsiteAction.h"
@@ -18,6 +20,7 @@
 
 #include <QCoroTask>
 #include <QDateTime>
+#include <QHash>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -38,6 +41,8 @@ namespace Ravelsund {
 class EntryReader;
 class ScriptEngine;
 class SiteRoutes;
+class TreeShape;
+struct EntryTemplate;
 
 // The model of one main window: everything the window knows about the site it
 // has open and the operations on it. Lives on the GUI thread; views read its
@@ -322,6 +327,74 @@ public:
     // errorMessage.
     QCoro::Task<> deleteProjectItem(QString path);
 
+    // ---- Lists, search, folder pages, revealing and the trash ----
+    // (SiteModel+Lists.cpp, SiteModel+FolderPages.cpp, SiteModel+Reveal.cpp,
+    // SiteModel+Trash.cpp)
+
+    // The entries a search text lists: without words the visible entries
+    // (computed when not given); with words every entry of the selected
+    // collection, all folders, or of the trash whose title, slug or path
+    // holds each word (case, diacritics and width ignored).
+    std::vector<EntryRef> listedEntries(const QString &search,
+                                        std::optional<std::vector<EntryRef>> visible = std::nullopt) const;
+    // How new entries of a collection are named, learnt from its entries.
+    EntryTemplate entryTemplate(const QString &collection) const;
+    // Whether new entries can be made in a collection: a glob source that
+    // accepts the template's path (one folder deeper counts), and no TOML.
+    bool canCreateEntries(const QString &collection) const;
+    // The selected entry lies inside a shared data file.
+    bool isDataEntry() const;
+    // The selected collection's schema.
+    std::optional<CollectionSchema> schema() const;
+    // The selected collection's identifiers come from the site's own code.
+    bool selectedHasCustomIDs() const;
+    // The menu-tree shape of a selected data entry's schema.
+    std::optional<TreeShape> treeShape() const;
+    // The site address of the selected (file) entry.
+    std::optional<QString> selectedEntryURL() const;
+
+    // Site addresses of the listed entries by relative path (glob sources
+    // only), of every collection or only of one.
+    using EntryURLs = QHash<QString, QString>;
+    EntryURLs entryURLsByFile(const std::optional<QString> &only = std::nullopt) const;
+    // The page file that serves the address above a folder's entries ("" is
+    // the collection's top level), when all of them agree on that address.
+    std::optional<FolderPage> folderPage(const QString &collection, const QString &folder,
+                                         const std::optional<EntryURLs> &urls = std::nullopt) const;
+    // The entries (of the list given, else of the collection) whose address
+    // a page file serves instead.
+    std::vector<ShadowedEntry> shadowed(const QString &collection,
+                                        const std::optional<std::vector<EntryRef>> &among = std::nullopt) const;
+    // The same for the sidebar selection; nothing for the trash.
+    std::optional<FolderPage> selectedFolderPage() const;
+    std::vector<ShadowedEntry> shadowedInSelectedFolder() const;
+
+    // Selects an entry by its site path: its collection (the one with the
+    // deepest base folder that holds the path) or folder in the sidebar,
+    // then the entry. Nothing for a path no loaded entry has.
+    void reveal(const QString &path);
+    // Shows the site folder in the file manager (nothing without a site).
+    void showInFinder();
+    // Shows the entry's file (the given one, else the selected entry) in the
+    // file manager; without one, the selected collection's folder, and last
+    // the site folder.
+    void revealSelectionInFinder(const std::optional<QString> &entry = std::nullopt);
+    // The site paths of the files the selected entry refers to, unsaved edits
+    // included: relative links of the body and relative file names among the
+    // draft's strings.
+    QSet<QString> usedMediaPaths() const;
+
+    // The project trash of a Git working copy (nothing in a plain folder):
+    // the selected entry into the trash, back from it, or deleted for good,
+    // and the whole trash emptied. Failures go to errorMessage.
+    QCoro::Task<> trashSelectedEntry();
+    QCoro::Task<> restoreSelectedEntry();
+    QCoro::Task<> purgeSelectedEntry();
+    QCoro::Task<> emptyTrash();
+    // What deleting the selected trash entry for good removes: the names of
+    // every file of its folder, or the entry's trash path.
+    QStringList purgeDuvadid() const;
+
 signals:
     void modeChanged();
     void rootChanged();
@@ -387,6 +460,10 @@ private:
 
     // Loading.
     QCoro::Task<> loadSite(QString folder);
+
+    // Lists, revealing and the trash: clears the selected entry together with
+    // its unsaved edits (its file moved or is gone).
+    void dropSelectedEntry();
 
     // Reading.
     struct DataEntry

@@ -1,0 +1,118 @@
+#include "Model/SiteModel.h"
+
+#include "App/Workspace.h"
+#include "EntryDocuments/MarkdownLinks.h"
+#include "EntryDocuments/RelativeFiles.h"
+#include "ProjectModel/EntryFolderPath.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace Ravelsund {
+
+namespace {
+
+// Every string anywhere in a value, objects and lists at any depth.
+void collectStrings(const JSONValue &value, QStringList &into)
+{
+    if (const std::optional<QString> text = value.stringValue(); text && value.isString()) {
+        into << *text;
+    } else if (const JSONValue::Array *array = value.arrayValue()) {
+        for (const JSONValue &item : *array)
+            collectStrings(item, into);
+    } else if (const JSONValue::Object *object = value.objectValue()) {
+        for (const auto &[key, item] : *object)
+            collectStrings(item, into);
+    }
+}
+
+} // namespace
+
+void SiteModel::reveal(const QString &path)
+{
+    // The collection whose base folder holds the path; the deepest base wins.
+    std::optional<QString> collection;
+    qsizetype longest = -1;
+    for (const CollectionSchema &schema : *m_schemas) {
+        const QString base = source(schema.name).base;
+        if (path.startsWith(base + u'/') && base.size() > longest) {
+            collection = schema.name;
+            longest = base.size();
+        }
+    }
+    if (!collection)
+        return;
+    const auto list = m_entries->find(*collection);
+    if (list == m_entries->end())
+        return;
+    const auto entry = std::find_if(list->second.begin(), list->second.end(),
+                                    [&](const EntryRef &e) { return e.relativePath == path; });
+    if (entry == list->second.end())
+        return;
+    const QString folder = source(*collection).loader.kind == CollectionSource::Loader::Kind::Glob
+        ? EntryFolderPath::folder(pathInCollection(*entry), entry->relativePath)
+        : QString();
+    // The selection first: its change clears the entry selected before.
+    setSidebarSelection(folder.isEmpty() ? SidebarItem::collection(*collection)
+                                         : SidebarItem::inFolder(*collection, folder));
+    setSelectedEntry(path);
+}
+
+void SiteModel::showInFinder()
+{
+    if (!m_root)
+        return;
+    QDir().mkpath(*m_root);
+    Workspace::shared().revealFiles({QDir::cleanPath(*m_root)});
+}
+
+void SiteModel::revealSelectionInFinder(const std::optional<QString> &entry)
+{
+    const std::optional<QString> path = entry ? entry : m_selectedEntry;
+    if (path && m_root) {
+        // An entry of a shared data file shows its data file.
+        const QString file = fileURL(*path);
+        if (QFileInfo::exists(file)) {
+            Workspace::shared().revealFiles({QDir::cleanPath(file)});
+            return;
+        }
+    }
+    const std::optional<QString> collection = selectedCollection();
+    if (!collection || isTrash() || !m_root) {
+        showInFinder();
+        return;
+    }
+    QStringList parts{*m_root};
+    for (const QString &part : {source(*collection).base, selectedFolder()}) {
+        if (!part.isEmpty())
+            parts << part;
+    }
+    const QString folder = QDir::cleanPath(parts.join(u'/'));
+    if (QFileInfo(folder).isDir())
+        Workspace::shared().revealFiles({folder});
+    else
+        showInFinder();
+}
+
+QSet<QString> SiteModel::usedMediaPaths() const
+{
+    QSet<QString> used;
+    if (!m_selectedEntry)
+        return used;
+    QStringList candidates;
+    for (const MarkdownLink &link : MarkdownLinks::extract(m_body))
+        candidates << link.target;
+    collectStrings(JSONValue(m_draft), candidates);
+    // Resolved from the entry's file (a data entry's data file).
+    const QString from = splitEntryPath(*m_selectedEntry).file;
+    for (const QString &candidate : candidates) {
+        const std::optional<QString> relative = RelativeFiles::relativePath(candidate);
+        if (!relative)
+            continue;
+        if (const std::optional<QString> resolved = RelativeFiles::resolve(*relative, from))
+            used.insert(*resolved);
+    }
+    return used;
+}
+
+} // namespace Ravelsund
