@@ -83,10 +83,9 @@ QCoro::Task<> SiteModel::reloadSite()
 
 QCoro::Task<> SiteModel::reloadAfterChange()
 {
-    // In a Git working copy the Git state's refresh reads the entries; it
-    // comes with the Git integration.
-    if (m_mode == SiteMode::Git)
-        co_return;
+    // In a Git working copy the refresh of the Git state commits the
+    // window's own changes first; that comes with the Git integration. The
+    // lists are read again either way, so they always show the files.
     co_await reloadEntries();
 }
 
