@@ -43,7 +43,7 @@ void TreeCell::paint(QPainter *painter, const QStyleOptionViewItem &option, cons
     QColor detailColour = selected ? textColour : SemanticColors::color(SemanticColor::secondaryText, option.palette);
 
     // The title keeps its room first; the link takes what is left.
-    const int titleWidth = std::min(titleMetrics.horizontalAdvance(title), room.width());
+    const int titleWidth = std::min(titleMetrics.boundingRect(title).width() + 4, room.width());
     painter->setFont(titleFont);
     painter->setPen(textColour);
     painter->drawText(QRect(room.left(), room.top(), titleWidth, room.height()), Qt::AlignVCenter | Qt::AlignLeft,
