@@ -3,6 +3,7 @@
 #include "App/DialogPresenter.h"
 #include "App/SemanticColor.h"
 #include "Editors/FieldForm.h"
+#include "EntryDocuments/TreeShape.h"
 #include "Foundation/Error.h"
 #include "Model/SiteModel.h"
 #include "Window/EditorColumn.h"
@@ -93,7 +94,8 @@ ContentView::ContentView(std::shared_ptr<SiteModel> model, QWidget *parent)
             Qt::QueuedConnection);
     connect(m_model.get(), &SiteModel::pendingWorkCopyChanged, this, &ContentView::presentWorkCopyQuestion,
             Qt::QueuedConnection);
-    for (auto signal : {&SiteModel::selectedEntryChanged, &SiteModel::sidebarSelectionChanged})
+    for (auto signal : {&SiteModel::selectedEntryChanged, &SiteModel::sidebarSelectionChanged,
+                        &SiteModel::schemasChanged})
         connect(m_model.get(), signal, this, &ContentView::showInspectorState);
     showRootState();
     showInspectorState();
@@ -119,16 +121,19 @@ bool ContentView::inspectorApplies() const
     const auto &item = m_model->sidebarSelection();
     if (item && (item->kind == SidebarItem::Kind::Project || item->kind == SidebarItem::Kind::CollectionInfo))
         return false;
-    // Documents put their fields here; data entries show their form in the
-    // editor column (menus with a tree shape come with the menu editor).
-    return !entry->contains(QLatin1Char('#')) && !m_model->isDocumentEntry();
+    // Markdown documents put their fields here; a menu puts the form of its
+    // selected node here; other data entries show their form in the editor
+    // column.
+    if (!m_model->isDataEntry() && !m_model->isDocumentEntry())
+        return true;
+    return m_model->treeShape().has_value();
 }
 
 QString ContentView::inspectorHelp() const
 {
     if (!m_model->selectedEntry())
         return tr("Kein Eintrag gewählt");
-    if (inspectorApplies())
+    if ((!m_model->isDataEntry() && !m_model->isDocumentEntry()) || m_model->treeShape())
         return tr("Felder ein- oder ausblenden");
     return tr("Die Felder stehen in der Mitte");
 }
@@ -305,6 +310,57 @@ void ContentView::presentDeleteConfirmation()
         if (answer == 0)
             model->launch(model->deleteProjectItem(path));
     }(QPointer<ContentView>(this), m_model, alert, path);
+}
+
+QString ContentView::purgeMessage() const
+{
+    const QStringList files = m_model->purgeDuvadid();
+    QString text;
+    if (files.size() >= 2)
+        text = tr("Entfernt werden %1 Dateien: %2.").arg(files.size()).arg(files.join(QStringLiteral(", ")))
+            + QStringLiteral("\n\n");
+    return text + tr("Das lässt sich in der App nicht rückgängig machen. Wirksam für alle mit „Veröffentlichen“.");
+}
+
+QString ContentView::emptyTrashMessage() const
+{
+    const auto listed = m_model->entries().find(SiteModel::trashCollection());
+    const qsizetype count = listed == m_model->entries().end() ? 0 : qsizetype(listed->second.size());
+    return tr("%1 Einträge samt Bildern werden endgültig gelöscht. Wirksam für alle mit „Veröffentlichen“.").arg(count);
+}
+
+namespace {
+
+// Asks one destructive question; the operation runs only when confirmed.
+void confirmThen(QWidget *window, std::shared_ptr<SiteModel> model, const QString &title, const QString &message,
+                 const QString &action, QCoro::Task<> (SiteModel::*operation)())
+{
+    AlertRequest alert;
+    alert.style = AlertRequest::Style::warning;
+    alert.title = title;
+    alert.message = message;
+    alert.buttons = {AlertRequest::Button{action, AlertRequest::Role::destructive},
+                     AlertRequest::Button{ContentView::tr("Abbrechen"), AlertRequest::Role::cancel}};
+    [](QPointer<QWidget> window, std::shared_ptr<SiteModel> model, AlertRequest alert,
+       QCoro::Task<> (SiteModel::*operation)()) -> QCoro::Task<> {
+        const int answer = co_await DialogPresenter::shared().present(window, alert);
+        if (answer == 0)
+            model->launch((model.get()->*operation)());
+    }(QPointer<QWidget>(window), std::move(model), std::move(alert), operation);
+}
+
+} // namespace
+
+void ContentView::confirmPurge()
+{
+    confirmThen(window(), m_model, tr("Endgültig löschen?"), purgeMessage(), tr("Endgültig löschen"),
+                &SiteModel::purgeSelectedEntry);
+}
+
+void ContentView::confirmEmptyTrash()
+{
+    confirmThen(window(), m_model, tr("Papierkorb leeren?"), emptyTrashMessage(), tr("Alle endgültig löschen"),
+                &SiteModel::emptyTrash);
 }
 
 void ContentView::launch(QCoro::Task<> task)

@@ -65,6 +65,13 @@ public:
     QString deleteTitle() const;
     QString deleteMessage(const QString &path) const;
 
+    // The confirmations of the trash buttons: deleting the selected trash
+    // entry for good, and emptying the trash.
+    void confirmPurge();
+    void confirmEmptyTrash();
+    QString purgeMessage() const;
+    QString emptyTrashMessage() const;
+
 signals:
     void showImporterChanged();
     void inspectorChanged();

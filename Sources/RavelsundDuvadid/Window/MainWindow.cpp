@@ -96,6 +96,7 @@ void MainWindow::buildToolbar()
     busyItem->setVisible(m_model->isBusy());
     connect(m_model.get(), &SiteModel::isBusyChanged, busyItem,
             [busyItem, model = m_model.get()] { busyItem->setVisible(model->isBusy()); });
+    buildTrashItems(toolbar);
     toolbar->addWidget(new RevertButton(m_model, toolbar));
     toolbar->addWidget(new SaveButton(m_model, toolbar));
     auto *fields = toolbar->addAction(tr("Felder"));
@@ -110,6 +111,48 @@ void MainWindow::buildToolbar()
     connect(fields, &QAction::triggered, this, [this](bool on) { m_content->setShowInspector(on); });
     connect(m_content, &ContentView::inspectorChanged, this, showFieldsState);
     showFieldsState();
+}
+
+void MainWindow::buildTrashItems(QToolBar *toolbar)
+{
+    // The project trash of a Git working copy: with the trash selected its
+    // entry can come back or go for good and the trash can be emptied;
+    // elsewhere the selected entry can go into it.
+    auto add = [&](const char *name, const QString &text, const QString &symbol) {
+        QAction *action = toolbar->addAction(SymbolIcon::icon(symbol, toolbar), text);
+        action->setObjectName(QString::fromLatin1(name));
+        return action;
+    };
+    QAction *restore = add("restoreAction", tr("Wiederherstellen"), QStringLiteral("arrow.uturn.backward.circle"));
+    QAction *purge = add("purgeAction", tr("Endgültig löschen"), QStringLiteral("trash.slash"));
+    QAction *empty = add("emptyTrashAction", tr("Papierkorb leeren"), QStringLiteral("trash.circle"));
+    QAction *trash = add("trashAction", tr("In den Papierkorb"), QStringLiteral("trash"));
+    trash->setToolTip(tr("Offline nehmen; bleibt im Papierkorb wiederherstellbar"));
+
+    connect(restore, &QAction::triggered, this, [model = m_model] { model->launch(model->restoreSelectedEntry()); });
+    connect(purge, &QAction::triggered, m_content, &ContentView::confirmPurge);
+    connect(empty, &QAction::triggered, m_content, &ContentView::confirmEmptyTrash);
+    connect(trash, &QAction::triggered, this, [model = m_model] { model->launch(model->trashSelectedEntry()); });
+
+    auto showState = [model = m_model.get(), restore, purge, empty, trash] {
+        const bool git = model->mode() == SiteMode::Git && model->root();
+        const bool inTrash = model->isTrash();
+        const bool busy = model->isBusy();
+        const bool selected = model->selectedEntry().has_value();
+        const auto listed = model->entries().find(SiteModel::trashCollection());
+        const bool trashHasEntries = listed != model->entries().end() && !listed->second.empty();
+        for (QAction *action : {restore, purge, empty})
+            action->setVisible(git && inTrash);
+        trash->setVisible(git && !inTrash);
+        restore->setEnabled(selected && !busy);
+        purge->setEnabled(selected && !busy);
+        empty->setEnabled(trashHasEntries && !busy);
+        trash->setEnabled(selected && !busy && !model->isDataEntry());
+    };
+    for (auto signal : {&SiteModel::modeChanged, &SiteModel::rootChanged, &SiteModel::sidebarSelectionChanged,
+                        &SiteModel::selectedEntryChanged, &SiteModel::isBusyChanged, &SiteModel::entriesChanged})
+        connect(m_model.get(), signal, this, showState);
+    showState();
 }
 
 void MainWindow::buildMenus()

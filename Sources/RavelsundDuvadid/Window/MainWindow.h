@@ -5,6 +5,7 @@
 #include <memory>
 
 class QMenu;
+class QToolBar;
 
 namespace Ravelsund {
 
@@ -47,6 +48,7 @@ protected:
 private:
     void buildMenus();
     void buildToolbar();
+    void buildTrashItems(QToolBar *toolbar);
     void startUp();
 
     std::shared_ptr<SiteModel> m_model;

@@ -2,6 +2,9 @@
 #include "Support/RecordingDialogPresenter.h"
 #include "Support/RecordingWorkspace.h"
 #include "Window/ContentView.h"
+#include "Window/MainWindow.h"
+
+#include <QAction>
 
 #include <QTest>
 
@@ -164,4 +167,103 @@ TEST_F(WindowDialogs, AnotherSiteOpensOnlyOnceTheOpenEntryIsSaved)
     QFile saved(m_site + "/" + entry);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_TRUE(saved.readAll().contains("\nNeu."));
+}
+
+TEST_F(WindowDialogs, TheTrashItemsFollowTheModeTheSelectionAndTheTrashAndAskBeforeDeleting)
+{
+    m_site = copySite("verein");
+    MainWindow window;
+    m_model = window.model().shared_from_this();
+    openSite(*m_model, m_site);
+    auto item = [&](const char *name) {
+        QAction *action = window.findChild<QAction *>(QString::fromLatin1(name));
+        EXPECT_NE(action, nullptr) << name;
+        return action;
+    };
+    QAction *restore = item("restoreAction");
+    QAction *purge = item("purgeAction");
+    QAction *empty = item("emptyTrashAction");
+    QAction *trash = item("trashAction");
+
+    // A plain folder has no project trash.
+    for (QAction *action : {restore, purge, empty, trash})
+        EXPECT_FALSE(action->isVisible()) << action->objectName().toStdString();
+
+    m_model->setMode(SiteMode::Git);
+    awaitTask(m_model->reloadEntries());
+    m_model->setSidebarSelection(SidebarItem::collection("news"));
+    EXPECT_TRUE(trash->isVisible());
+    EXPECT_FALSE(restore->isVisible());
+    EXPECT_FALSE(trash->isEnabled()) << "no entry selected";
+    m_model->setSelectedEntry("src/content/news/eintrag-1.md");
+    EXPECT_TRUE(trash->isEnabled());
+    m_model->setIsBusy(true);
+    EXPECT_FALSE(trash->isEnabled());
+    m_model->setIsBusy(false);
+
+    // The trash selected, still empty.
+    m_model->setSidebarSelection(SidebarItem::trash());
+    EXPECT_FALSE(trash->isVisible());
+    for (QAction *action : {restore, purge, empty})
+        EXPECT_TRUE(action->isVisible());
+    EXPECT_FALSE(empty->isEnabled());
+    EXPECT_EQ(window.content()->emptyTrashMessage(),
+              "0 Einträge samt Bildern werden endgültig gelöscht. Wirksam für alle mit „Veröffentlichen“.");
+
+    // An entry stored as a folder in the trash lists its files; a single
+    // file names only the sentence.
+    const QString folder = m_site + "/.ravelsund/papierkorb/src/content/news/reise";
+    QDir().mkpath(folder);
+    for (const char *name : {"index.md", "a.jpg", "Z.png"}) {
+        QFile file(folder + "/" + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(name == QByteArray("index.md") ? "---\ntitle: Reise\n---\n" : "x");
+    }
+    awaitTask(m_model->reloadEntries());
+    EXPECT_TRUE(empty->isEnabled());
+    m_model->setSelectedEntry(".ravelsund/papierkorb/src/content/news/reise/index.md");
+    EXPECT_EQ(window.content()->purgeMessage(),
+              "Entfernt werden 3 Dateien: Z.png, a.jpg, index.md.\n\nDas lässt sich in der App nicht rückgängig machen. "
+              "Wirksam für alle mit „Veröffentlichen“.");
+
+    // Cancelled: nothing goes; confirmed: the entry is deleted for good.
+    m_presenter.answers = {QStringLiteral("Abbrechen")};
+    purge->trigger();
+    awaitRequests(1);
+    EXPECT_EQ(m_presenter.requests[0].title, QStringLiteral("Endgültig löschen?"));
+    EXPECT_TRUE(QFileInfo::exists(folder + "/index.md"));
+    m_presenter.answers = {QStringLiteral("Endgültig löschen")};
+    purge->trigger();
+    awaitRequests(2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !QFileInfo::exists(folder); }, 5000));
+}
+
+TEST_F(WindowDialogs, TheInspectorHasFieldsForDocumentsAndMenusOnly)
+{
+    openVerein();
+    m_view->show();
+    struct Case
+    {
+        std::optional<QString> entry;
+        SidebarItem item;
+        bool applies;
+        QString help;
+    };
+    const QString toggle = QStringLiteral("Felder ein- oder ausblenden");
+    const Case cases[] = {
+        {std::nullopt, SidebarItem::collection("news"), false, QStringLiteral("Kein Eintrag gewählt")},
+        {QStringLiteral("src/content/news/eintrag-1.md"), SidebarItem::collection("news"), true, toggle},
+        {QStringLiteral("src/content/news/eintrag-1.md"), SidebarItem::project(QString()), false, toggle},
+        {QStringLiteral("src/data/team.json#zora"), SidebarItem::collection("team"), false,
+         QStringLiteral("Die Felder stehen in der Mitte")},
+        {QStringLiteral("src/data/menus.json#main"), SidebarItem::collection("menus"), true, toggle},
+    };
+    for (const Case &c : cases) {
+        m_model->setSidebarSelection(c.item);
+        m_model->setSelectedEntry(c.entry);
+        const std::string label = c.entry.value_or("(keiner)").toStdString();
+        EXPECT_EQ(m_view->inspectorApplies(), c.applies) << label;
+        EXPECT_EQ(m_view->inspectorHelp(), c.help) << label;
+        EXPECT_EQ(m_view->inspectorColumn()->isVisible(), c.applies) << label;
+    }
 }
