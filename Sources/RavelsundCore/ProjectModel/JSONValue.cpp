@@ -191,7 +191,7 @@ QByteArray jsonNumber(double value)
 QByteArray jsonQuoted(const QString &text)
 {
     QByteArray out;
-    out.reserve(text.size() + 2);
+    out.reserve(text.size() + text.size() / 8 + 2);
     out += '"';
     static const char hex[] = "0123456789abcdef";
     auto escapeUnit = [&](char16_t unit) {
@@ -201,9 +201,29 @@ QByteArray jsonQuoted(const QString &text)
         out += hex[(unit >> 4) & 0xF];
         out += hex[unit & 0xF];
     };
+    // Characters are written as UTF-8 in place: one step per unit, no
+    // temporary text per character (entry texts of 100 KB pass here).
+    auto put = [&](char32_t code) {
+        if (code < 0x80) {
+            out += char(code);
+        } else if (code < 0x800) {
+            out += char(0xC0 | (code >> 6));
+            out += char(0x80 | (code & 0x3F));
+        } else if (code < 0x10000) {
+            out += char(0xE0 | (code >> 12));
+            out += char(0x80 | ((code >> 6) & 0x3F));
+            out += char(0x80 | (code & 0x3F));
+        } else {
+            out += char(0xF0 | (code >> 18));
+            out += char(0x80 | ((code >> 12) & 0x3F));
+            out += char(0x80 | ((code >> 6) & 0x3F));
+            out += char(0x80 | (code & 0x3F));
+        }
+    };
+    const char16_t *units = reinterpret_cast<const char16_t *>(text.utf16());
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {
-        const char16_t unit = text.at(i).unicode();
+        const char16_t unit = units[i];
         switch (unit) {
         case u'"':
             out += "\\\"";
@@ -231,13 +251,13 @@ QByteArray jsonQuoted(const QString &text)
         }
         if (unit < 0x20) {
             escapeUnit(unit);
-        } else if (QChar::isHighSurrogate(unit) && i + 1 < n && QChar::isLowSurrogate(text.at(i + 1).unicode())) {
-            out += text.mid(i, 2).toUtf8();
+        } else if (QChar::isHighSurrogate(unit) && i + 1 < n && QChar::isLowSurrogate(units[i + 1])) {
+            put(QChar::surrogateToUcs4(unit, units[i + 1]));
             ++i;
         } else if (QChar::isSurrogate(unit)) {
             escapeUnit(unit); // a lone half of a pair: still valid JSON text
         } else {
-            out += QString(QChar(unit)).toUtf8();
+            put(unit);
         }
     }
     out += '"';
