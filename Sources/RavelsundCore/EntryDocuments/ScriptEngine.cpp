@@ -16,6 +16,8 @@
 #include <QFile>
 #include <QUrl>
 
+#include <mutex>
+
 #include <time.h>
 
 // Exported by libjavascriptcoregtk but missing from its public headers: a
@@ -27,6 +29,9 @@ extern "C" {
 typedef bool (*JSShouldTerminateCallback)(JSContextRef context, void *data);
 JS_EXPORT void JSContextGroupSetExecutionTimeLimit(JSContextGroupRef group, double limit,
                                                    JSShouldTerminateCallback callback, void *data);
+// The engine's options (public in its GLib interface, jsc/JSCOptions.h, whose
+// header would pull GLib in); gboolean is an int.
+int jsc_options_set_boolean(const char *option, int value);
 }
 
 namespace Ravelsund {
@@ -206,8 +211,19 @@ struct Context
         throw ScriptError(prefix + exceptionText(context, exception), exceptionLine(context, exception));
     }
 
+    // Once per process, before the first context: the engine's top JIT tier
+    // (FTL) is left out. The script's calls are short and every engine
+    // compiles for itself; measured on reading 5,000 entries, FTL's
+    // compiling cost about half of all processor time and won nothing back.
+    static void configureOnce()
+    {
+        static std::once_flag once;
+        std::call_once(once, [] { jsc_options_set_boolean("useFTLJIT", 0); });
+    }
+
     void start(const QString &scriptText, const QString &sourceURL, std::stop_token token)
     {
+        configureOnce();
         group = JSContextGroupCreate();
         context = group ? JSGlobalContextCreateInGroup(group, nullptr) : nullptr;
         if (!context)
