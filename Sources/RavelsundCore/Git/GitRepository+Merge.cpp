@@ -93,7 +93,10 @@ bool GitRepository::moveBranch(const GitOid &commitId, const QString &reflog, co
     GitError::check(git_reference_resolve(resolved.out(), head.get()), QStringLiteral("HEAD"));
     if (GitOid::from(*git_reference_target(resolved.get())) != expected)
         return false;
-    checkoutCommit(commitId, QStringLiteral("Dateien aktualisieren"));
+    // Only the files that differ between the two commits can change: the
+    // checkout looks at those alone instead of every file of the folder.
+    const QStringList differing = changedPaths(tree(expected), tree(commitId));
+    checkoutCommit(commitId, QStringLiteral("Dateien aktualisieren"), &differing);
     git_oid id, old;
     commitId.copyTo(id);
     expected.copyTo(old);

@@ -21,13 +21,39 @@ bool pathLess(const QString &a, const QString &b)
                                     b.normalized(QString::NormalizationForm_C));
 }
 
-void readStatus(git_repository *repo, unsigned int flags, StatusList &list)
+void readStatus(git_repository *repo, unsigned int flags, StatusList &list, const git_strarray *paths = nullptr)
 {
     git_status_options options;
     GitError::check(git_status_options_init(&options, GIT_STATUS_OPTIONS_VERSION), QStringLiteral("Status-Optionen"));
     options.flags = flags;
+    if (paths) {
+        options.pathspec = *paths;
+        options.flags |= GIT_STATUS_OPT_DISABLE_PATHSPEC_MATCH;
+    }
     GitError::check(git_status_list_new(list.out(), repo, &options), QStringLiteral("Status"));
 }
+
+// Paths as libgit2 takes a list of them; lives as long as the object.
+class PathArray
+{
+public:
+    explicit PathArray(const QStringList &paths)
+    {
+        m_bytes.reserve(paths.size());
+        for (const QString &path : paths)
+            m_bytes.push_back(path.toUtf8());
+        for (QByteArray &bytes : m_bytes)
+            m_pointers.push_back(bytes.data());
+        m_array.strings = m_pointers.data();
+        m_array.count = m_pointers.size();
+    }
+    const git_strarray *get() const { return &m_array; }
+
+private:
+    std::vector<QByteArray> m_bytes;
+    std::vector<char *> m_pointers;
+    git_strarray m_array{};
+};
 
 const git_diff_delta *chosenDelta(const git_status_entry *entry)
 {
@@ -36,12 +62,9 @@ const git_diff_delta *chosenDelta(const git_status_entry *entry)
     return entry->index_to_workdir ? entry->index_to_workdir : entry->head_to_index;
 }
 
-} // namespace
-
-QStringList GitRepository::changedPaths() const
+// The paths of a status list, sorted.
+QStringList pathsOf(const StatusList &list)
 {
-    StatusList list;
-    readStatus(raw(), GIT_STATUS_OPT_INCLUDE_UNTRACKED | GIT_STATUS_OPT_RECURSE_UNTRACKED_DIRS, list);
     QStringList paths;
     const size_t count = git_status_list_entrycount(list.get());
     for (size_t i = 0; i < count; ++i) {
@@ -51,6 +74,26 @@ QStringList GitRepository::changedPaths() const
     }
     std::sort(paths.begin(), paths.end(), pathLess);
     return paths;
+}
+
+} // namespace
+
+QStringList GitRepository::changedPaths() const
+{
+    StatusList list;
+    readStatus(raw(), GIT_STATUS_OPT_INCLUDE_UNTRACKED | GIT_STATUS_OPT_RECURSE_UNTRACKED_DIRS, list);
+    return pathsOf(list);
+}
+
+QStringList GitRepository::changedPaths(const QStringList &among) const
+{
+    // No paths would mean every path to libgit2.
+    if (among.isEmpty())
+        return {};
+    const PathArray paths(among);
+    StatusList list;
+    readStatus(raw(), GIT_STATUS_OPT_INCLUDE_UNTRACKED | GIT_STATUS_OPT_RECURSE_UNTRACKED_DIRS, list, paths.get());
+    return pathsOf(list);
 }
 
 std::vector<FileChange> GitRepository::changes() const
@@ -242,7 +285,7 @@ QStringList GitRepository::changedPaths(const GitTree &from, const GitTree &to) 
     return result;
 }
 
-void GitRepository::checkoutCommit(const GitOid &commitId, const QString &step)
+void GitRepository::checkoutCommit(const GitOid &commitId, const QString &step, const QStringList *onlyPaths)
 {
     git_oid id;
     commitId.copyTo(id);
@@ -253,6 +296,14 @@ void GitRepository::checkoutCommit(const GitOid &commitId, const QString &step)
                     QStringLiteral("Checkout-Optionen"));
     // Named constant on purpose: in libgit2 1.x the value 0 is a dry run.
     options.checkout_strategy = GIT_CHECKOUT_SAFE;
+    std::optional<PathArray> paths;
+    if (onlyPaths) {
+        if (onlyPaths->isEmpty())
+            return; // nothing differs: no list would mean every file
+        paths.emplace(*onlyPaths);
+        options.paths = *paths->get();
+        options.checkout_strategy |= GIT_CHECKOUT_DISABLE_PATHSPEC_MATCH;
+    }
     GitError::check(git_checkout_tree(raw(), commit.get(), &options), step);
 }
 

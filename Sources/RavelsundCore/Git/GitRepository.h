@@ -99,6 +99,9 @@ public:
 
     // Paths of all working-folder changes (untracked files one by one, ignored ones never), sorted.
     QStringList changedPaths() const;
+    // The working-folder changes among these paths only (each an exact
+    // path), sorted; as fast as the list is short, whatever the folder holds.
+    QStringList changedPaths(const QStringList &among) const;
     // The same changes with their kinds, sorted by path.
     std::vector<FileChange> changes() const;
     // Stages everything and commits it on the checked-out branch.
@@ -189,7 +192,9 @@ private:
     static PathState stateOf(const QString &path, const QString &root);
     void refreshIndex(const std::vector<PathState> &files) noexcept;
     std::optional<GitOid> resolve(const QString &referenceName) const;
-    void checkoutCommit(const GitOid &commit, const QString &step);
+    // Checks out the commit's tree; `onlyPaths` (exact paths) limits the
+    // work to those files.
+    void checkoutCommit(const GitOid &commit, const QString &step, const QStringList *onlyPaths = nullptr);
     // Writes a commit of `tree` on these parents, authored and committed now
     // by name and email; `updateRef` (or none) is moved to it.
     GitOid writeCommit(const char *updateRef, const git_tree *tree, std::vector<const git_commit *> parents,

@@ -199,16 +199,11 @@ GitOid SiteSync::commitMerge(TreeMergeRun &run, bool asMerge)
 {
     const GitOid mergedTree = m_repo->writeTree(run.index);
 
-    // Uncommitted changes must not stand where the merge changes files.
-    const QStringList uncommitted = m_repo->changedPaths();
-    if (!uncommitted.isEmpty()) {
+    // Uncommitted changes must not stand where the merge changes files. Only
+    // those files are looked at in the working folder, not all of them.
+    {
         const QStringList changing = m_repo->changedPaths(run.localTree, m_repo->treeWithID(mergedTree));
-        const QSet<QString> changed(changing.begin(), changing.end());
-        QStringList inTheWay;
-        for (const QString &path : uncommitted) {
-            if (changed.contains(path))
-                inTheWay << path;
-        }
+        QStringList inTheWay = m_repo->changedPaths(changing);
         if (!inTheWay.isEmpty()) {
             std::sort(inTheWay.begin(), inTheWay.end());
             throw GitError(GIT_ECONFLICT,
