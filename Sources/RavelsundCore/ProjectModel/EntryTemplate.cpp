@@ -140,4 +140,15 @@ std::vector<std::pair<QString, JSONValue>> EntryTemplate::initialValues(const Co
     return values;
 }
 
+bool EntryTemplate::isSafePath(const QString &path)
+{
+    if (path.isEmpty() || path.startsWith(u'/') || path.contains(QChar(0)) || path.contains(u'#'))
+        return false;
+    for (const QStringView part : QStringView(path).split(u'/')) {
+        if (part.isEmpty() || part == u"." || part == u"..")
+            return false;
+    }
+    return true;
+}
+
 } // namespace Ravelsund

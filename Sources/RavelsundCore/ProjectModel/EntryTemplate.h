@@ -43,6 +43,11 @@ struct EntryTemplate
                                                                     const QDateTime &date,
                                                                     const std::optional<QString> &dateSample);
 
+    // Whether a path typed for a new entry (relative to its collection's
+    // folder) stays inside that folder: relative, no empty, "." or ".."
+    // component, no NUL and no "#".
+    static bool isSafePath(const QString &path);
+
     // The date prefix's calendar day ("2024-05-01"), in UTC.
     static QString day(const QDateTime &date);
 

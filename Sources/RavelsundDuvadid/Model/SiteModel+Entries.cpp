@@ -162,6 +162,7 @@ QCoro::Task<> SiteModel::reloadEntries()
             menus.push_back({entry.relativePath, schema.name, entry.title});
     }
     setMenus(std::move(menus));
+    co_await refreshMenuPlacements();
 
     scheduleValidation();
     refreshProjectTree();

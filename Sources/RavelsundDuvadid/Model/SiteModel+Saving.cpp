@@ -139,6 +139,8 @@ QCoro::Task<> SiteModel::save()
     QString text = m_loadedText;
     QStringList notes;
     QString pathToWrite = id;
+    // The entry's address before the save, to follow a change of it.
+    const std::optional<QString> oldURL = selectedEntryURL();
 
     try {
         const EntryPath entryPath = splitEntryPath(id);
@@ -197,6 +199,12 @@ QCoro::Task<> SiteModel::save()
         // A backup that failed stays in sight.
         if (backupFailure)
             message += QStringLiteral(" · ") + *backupFailure;
+        const std::optional<QString> newURL = selectedEntryURL();
+        if (oldURL && newURL && m_selectedEntry == id) {
+            std::vector<AddressChange> changes;
+            changes.push_back(AddressChange{id, *oldURL, *newURL});
+            message += co_await followAddressChanges(std::move(changes));
+        }
         setStatus(message);
     } catch (const Error &error) {
         setErrorMessage(tr("Speichern fehlgeschlagen: ") + error.description());

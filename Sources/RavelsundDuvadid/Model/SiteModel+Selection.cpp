@@ -79,9 +79,17 @@ QCoro::Task<> SiteModel::loadSelectedEntry()
             setSelectedNode(m_pendingNode);
             if (m_pendingNode)
                 setPendingNode(std::nullopt);
+            m_draftGeneration = m_selectionGeneration;
             setDraft(m_loadedData);
         } else {
             setErrorMessage(*id + QStringLiteral(": ") + failure);
+        }
+    }
+    if (loaded && m_selectedEntry == id) {
+        try {
+            co_await refreshMenuPlacements();
+        } catch (...) {
+            // Menus that cannot be read are left out of the placements.
         }
     }
     endLoadingIndicator();

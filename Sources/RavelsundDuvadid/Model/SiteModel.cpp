@@ -36,7 +36,20 @@ SiteModel::SiteModel(const EngineFactory &makeEngine, QObject *parent)
 {
     m_validationTimer->setSingleShot(true);
     m_validationTimer->setInterval(validationDelayMs);
+    // The run starts first, so validationDue tells that one has begun.
+    connect(m_validationTimer, &QTimer::timeout, this, [this] { launch(runValidation()); });
     connect(m_validationTimer, &QTimer::timeout, this, &SiteModel::validationDue);
+    // Once a site is open, the schemas' validators are made in the
+    // background, so the first check of an entry does not wait for them.
+    connect(this, &SiteModel::openingChanged, this, [this] {
+        if (!m_opening)
+            warmValidators();
+    });
+    connect(this, &SiteModel::schemasChanged, this, [this] {
+        m_validatorsWarmed = false;
+        if (!m_opening)
+            warmValidators();
+    });
     m_loadingTimer->setSingleShot(true);
     m_loadingTimer->setInterval(loadingIndicatorDelayMs);
     connect(m_loadingTimer, &QTimer::timeout, this, [this] {
@@ -100,6 +113,11 @@ void SiteModel::setSelectedEntry(std::optional<QString> value)
     if (m_selectedEntry == value)
         return;
     m_selectedEntry = std::move(value);
+    // Validation results belong to the entry they were computed for.
+    ++m_selectionGeneration;
+    m_validationTimer->stop();
+    applyValidation({});
+    updateValidationPending();
     emit selectedEntryChanged();
     // Every change starts a load of its own; loads that finish for an entry
     // no longer selected drop their results.
@@ -130,10 +148,6 @@ void SiteModel::setSelectedFile(std::optional<QString> value)
     loadSelectedFile();
 }
 
-void SiteModel::scheduleValidation()
-{
-    m_validationTimer->start();
-}
 
 bool SiteModel::isTrash() const
 {

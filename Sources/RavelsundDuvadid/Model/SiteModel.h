@@ -1,11 +1,15 @@
 #pragma once
 
 #include "EntryDocuments/DataFile.h"
+#include "EntryDocuments/TreeShape.h"
+#include "EntryDocuments/ValidationReport.h"
 #include "Model/EntryFolder.h"
 #include "Model/EntryRef.h"
 #include "Model/FolderPage.h"
 #include "Model/MenuRef.h"
+#include "Model/MenuTarget.h"
 #include "Model/OpeningInfo.h"
+#include "Model/ReferenceOption.h"
 #include "Model/SidebarItem.h"
 #include "Model/ShadowedEntry.h"
 #include "Model/SidebarNode.h"
@@ -13,6 +17,7 @@
 #include "Model/WebsiteAction.h"
 #include "ProjectModel/CollectionSchema.h"
 #include "ProjectModel/CollectionSource.h"
+#include "ProjectModel/EntryTemplate.h"
 #include "ProjectModel/JSONValue.h"
 #include "ProjectModel/ProjectConfig.h"
 #include "ProjectModel/ProjectFiles.h"
@@ -395,6 +400,129 @@ public:
     // every file of its folder, or the entry's trash path.
     QStringList purgeDuvadid() const;
 
+    // ==== Validation, reference and image fields, menus, new entries and
+    // address changes (SiteModel+Validation.cpp, +References.cpp, …) ====
+
+    // -- The selected entry (SiteModel+Validation.cpp) --
+    // The sorted names of the items in a folder of the site ("" for the top).
+    QStringList siteFiles(const QString &folder) const;
+
+    // -- Validation results (SiteModel+Validation.cpp) --
+    // Written only by a validation run, and cleared when the selected entry
+    // changes: they always belong to the entry shown.
+    const std::map<QString, QStringList> &issues() const { return m_validation.issues; }
+    const std::map<QString, QStringList> &warnings() const { return m_validation.warnings; }
+    const std::vector<ValidationReport::Message> &messages() const { return m_validation.messages; }
+    const std::vector<ValidationReport::Note> &bodyMessages() const { return m_validation.bodyMessages; }
+    // A validation is scheduled or running.
+    bool validationPending() const { return m_validationPending; }
+    // The shown form of a message at a JSON pointer inside its field.
+    static QString located(const QString &path, const QString &message, const QStringList &extra = {});
+
+    // -- Reference and image fields (SiteModel+References.cpp) --
+    std::optional<std::set<QString>> imageFields() const;
+    // The absolute path of the file a field's relative link names, when it
+    // exists inside the site.
+    std::optional<QString> mediaFile(const QString &value) const;
+    std::optional<QString> referenceTarget(const QString &field) const;
+    QString referenceNote(const QString &field) const;
+    std::vector<ReferenceOption> referenceOptions(const QString &collection) const;
+
+    // -- Menu placement of the selected entry (SiteModel+Menus.cpp) --
+    // The menu nodes that link to the selected entry's address.
+    const std::vector<MenuPlace> &menuPlacements() const { return m_menuPlacements; }
+    // Every place the selected entry could be linked under.
+    const std::vector<MenuTarget> &menuTargets() const { return m_menuTargets; }
+    // The places where a new entry can be linked, over all menus.
+    QCoro::Task<std::vector<MenuPlace>> menuParents();
+    // Links the selected (saved) entry as the last item under a place.
+    QCoro::Task<> addSelectedEntry(MenuPlace place);
+    // Removes a menu node with its sub-items.
+    QCoro::Task<> removeFromMenu(MenuPlace place);
+    QCoro::Task<> refreshMenuPlacements();
+
+    // -- Editing the selected menu tree (SiteModel+MenuTree.cpp) --
+    void moveNode(IndexPath path, IndexPath toParent, int index);
+    void removeSelectedNode();
+    void addNode(bool asChild);
+    bool canAddChild() const;
+    void moveSelectedNode(TreeShape::Step step);
+    bool canMoveSelectedNode(TreeShape::Step step) const;
+    // The messages of a node's own fields, by field name.
+    std::map<QString, std::vector<ValidationReport::Note>> nodeMessages(const IndexPath &path) const;
+    // One field of the selected node, read and written through the draft.
+    std::optional<JSONValue> nodeValue(const QString &field) const;
+    void setNodeValue(const QString &field, std::optional<JSONValue> value);
+
+    // -- New entries (SiteModel+NewEntry.cpp) --
+    QCoro::Task<> createEntry(QString collection, QString title, QString slug, QString path,
+                              std::optional<MenuPlace> menu);
+    bool hasURLPattern(const QString &collection) const;
+    bool slugInUse(const QString &slug, const QString &collection) const;
+
+    // -- Following address changes (SiteModel+AddressChanges.cpp) --
+    struct AddressChange
+    {
+        QString file; // the changed entry's or page file's site path
+        QString from;
+        QString to;
+        friend bool operator==(const AddressChange &, const AddressChange &) = default;
+    };
+    // Points menu links to the new addresses and lists the entries that
+    // still link to an old one (errorMessage); gives the status part.
+    QCoro::Task<QString> followAddressChanges(std::vector<AddressChange> changes);
+
+signals:
+    void menuPlacementsChanged();
+    void menuTargetsChanged();
+    void issuesChanged();
+    void warningsChanged();
+    void messagesChanged();
+    void bodyMessagesChanged();
+    void validationPendingChanged();
+
+private:
+    QCoro::Task<> runValidation();
+    void applyValidation(ValidationReport report);
+    void updateValidationPending();
+    void warmValidators();
+
+    struct MenuData
+    {
+        QString text;
+        JSONValue::Object data;
+        TreeShape shape;
+    };
+    using MenuChange = std::function<std::optional<JSONValue::Object>(const JSONValue::Object &, const TreeShape &)>;
+    QCoro::Task<std::optional<MenuData>> menuData(MenuRef menu);
+    QString placeTrail(const MenuRef &menu, const IndexPath &path, const JSONValue::Object &data,
+                       const TreeShape &shape) const;
+    QCoro::Task<> addToMenu(QString label, QString url, MenuPlace place);
+    // Gives the failure's text when the change could not be written.
+    QCoro::Task<std::optional<QString>> changeMenu(MenuRef menu, QString status, MenuChange change);
+    QCoro::Task<int> relinkMenus(QString from, QString to, QStringList *failures = nullptr);
+    QCoro::Task<std::optional<QString>> dateSample(QString collection, CollectionSchema schema);
+    struct ServingPage
+    {
+        QString url;
+        QString pageFile;
+    };
+    std::optional<ServingPage> pageServingNewEntry(const QString &collection, const QString &path,
+                                                   const JSONValue::Object &data) const;
+
+    std::vector<MenuPlace> m_menuPlacements;
+    std::vector<MenuTarget> m_menuTargets;
+    ValidationReport m_validation;
+    bool m_validationPending = false;
+    int m_validationRuns = 0;          // plain: runs past their pause
+    quint64 m_selectionGeneration = 0; // plain: counts selection changes
+    quint64 m_draftGeneration = 0;     // plain: the selection the draft was loaded for
+    bool m_validatorsWarmed = false;   // plain
+
+    // ==== end of the validation, menus and new entries block ====
+
+public:
+
 signals:
     void modeChanged();
     void rootChanged();
@@ -438,7 +566,7 @@ signals:
     void fileIsBinaryChanged();
     void entryLoadingVisibleChanged();
     void isBusyChanged();
-    // The validation timer fired: the draft is due for validation.
+    // The validation timer fired: a validation run has begun.
     void validationDue();
 
 private:

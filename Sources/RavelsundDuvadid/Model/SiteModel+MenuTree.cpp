@@ -1,0 +1,136 @@
+#include "Model/SiteModel.h"
+
+#include "EntryDocuments/TreeShape.h"
+
+namespace Ravelsund {
+
+void SiteModel::moveNode(IndexPath path, IndexPath toParent, int index)
+{
+    const std::optional<TreeShape> shape = treeShape();
+    if (!shape)
+        return;
+    std::optional<TreeShape::Moved> moved = shape->move(path, toParent, index, m_draft);
+    if (!moved)
+        return;
+    setDraft(std::move(moved->data));
+    setSelectedNode(std::move(moved->path));
+}
+
+void SiteModel::removeSelectedNode()
+{
+    const std::optional<TreeShape> shape = treeShape();
+    if (!shape || !m_selectedNode)
+        return;
+    const IndexPath path = *m_selectedNode;
+    if (path.empty())
+        return;
+    setDraft(shape->remove(path, m_draft));
+    IndexPath parent(path.begin(), path.end() - 1);
+    const JSONValue::Array siblings = shape->children(parent, m_draft);
+    if (!siblings.empty()) {
+        parent.push_back(std::min(int(siblings.size()) - 1, path.back()));
+        setSelectedNode(std::move(parent));
+    } else if (path.size() >= 2) {
+        setSelectedNode(std::move(parent));
+    } else {
+        setSelectedNode(std::nullopt);
+    }
+}
+
+void SiteModel::addNode(bool asChild)
+{
+    const std::optional<TreeShape> shape = treeShape();
+    if (!shape)
+        return;
+    IndexPath parent;
+    int index = 0;
+    if (!m_selectedNode || m_selectedNode->empty()) {
+        index = int(shape->children({}, m_draft).size());
+    } else if (asChild) {
+        parent = *m_selectedNode;
+        index = int(shape->children(parent, m_draft).size());
+    } else {
+        parent.assign(m_selectedNode->begin(), m_selectedNode->end() - 1);
+        index = m_selectedNode->back() + 1;
+    }
+    if (int(parent.size()) >= shape->maxDepth())
+        return;
+    const JSONValue node(shape->emptyNode(int(parent.size()) + 1));
+    setDraft(shape->insert(node, parent, index, m_draft));
+    parent.push_back(index);
+    setSelectedNode(std::move(parent));
+}
+
+bool SiteModel::canAddChild() const
+{
+    const std::optional<TreeShape> shape = treeShape();
+    return shape && m_selectedNode && int(m_selectedNode->size()) < shape->maxDepth();
+}
+
+void SiteModel::moveSelectedNode(TreeShape::Step step)
+{
+    const std::optional<TreeShape> shape = treeShape();
+    if (!shape || !m_selectedNode)
+        return;
+    const std::optional<TreeShape::Target> target = shape->target(*m_selectedNode, step, m_draft);
+    if (target)
+        moveNode(*m_selectedNode, target->parent, target->index);
+}
+
+bool SiteModel::canMoveSelectedNode(TreeShape::Step step) const
+{
+    const std::optional<TreeShape> shape = treeShape();
+    return shape && m_selectedNode && shape->target(*m_selectedNode, step, m_draft).has_value();
+}
+
+std::map<QString, std::vector<ValidationReport::Note>> SiteModel::nodeMessages(const IndexPath &path) const
+{
+    std::map<QString, std::vector<ValidationReport::Note>> result;
+    const std::optional<TreeShape> shape = treeShape();
+    if (!shape)
+        return result;
+    const QString prefix = shape->pointer(path) + u'/';
+    for (const ValidationReport::Message &message : m_validation.messages) {
+        if (!message.pointer.startsWith(prefix))
+            continue;
+        const QString rest = message.pointer.mid(prefix.size());
+        if (!rest.contains(u'/'))
+            result[rest].push_back({message.text, message.isWarning});
+    }
+    return result;
+}
+
+std::optional<JSONValue> SiteModel::nodeValue(const QString &field) const
+{
+    const std::optional<TreeShape> shape = treeShape();
+    if (!shape || !m_selectedNode)
+        return std::nullopt;
+    const std::optional<JSONValue> node = shape->node(*m_selectedNode, m_draft);
+    if (!node)
+        return std::nullopt;
+    const JSONValue *value = node->find(field);
+    if (!value)
+        return std::nullopt;
+    return *value;
+}
+
+void SiteModel::setNodeValue(const QString &field, std::optional<JSONValue> value)
+{
+    const std::optional<TreeShape> shape = treeShape();
+    if (!shape || !m_selectedNode)
+        return;
+    const std::optional<JSONValue> node = shape->node(*m_selectedNode, m_draft);
+    const JSONValue::Object *object = node ? node->objectValue() : nullptr;
+    if (!object)
+        return;
+    JSONValue::Object fields = *object;
+    if (value)
+        fields[field] = std::move(*value);
+    else
+        fields.erase(field);
+    // The sub-items are not part of the node's own fields.
+    fields.erase(shape->childField);
+    setDraft(shape->setFields(fields, *m_selectedNode, m_draft));
+}
+
+} // namespace Ravelsund

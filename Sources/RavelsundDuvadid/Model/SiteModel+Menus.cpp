@@ -1,0 +1,255 @@
+#include "Model/SiteModel.h"
+
+#include "EntryDocuments/DataFile.h"
+#include "EntryDocuments/ScriptEngine.h"
+#include "EntryDocuments/TreeShape.h"
+#include "Foundation/Error.h"
+#include "Foundation/SiteFiles.h"
+#include "SiteStructure/SiteRoutes.h"
+
+#include <QFileInfo>
+
+namespace Ravelsund {
+
+namespace {
+
+QString describe(const std::exception &error)
+{
+    if (const auto *own = dynamic_cast<const Error *>(&error))
+        return own->description();
+    return QString::fromUtf8(error.what());
+}
+
+} // namespace
+
+QCoro::Task<std::optional<SiteModel::MenuData>> SiteModel::menuData(MenuRef menu)
+{
+    const std::shared_ptr<ScriptEngine> engine = m_engine;
+    if (!engine)
+        co_return std::nullopt;
+    const EntryPath path = splitEntryPath(menu.id);
+    if (!path.id)
+        co_return std::nullopt;
+    const std::optional<DataFile::Format> format = DataFile::formatOfPath(path.file);
+    if (!format)
+        co_return std::nullopt;
+    std::optional<TreeShape> shape;
+    for (const CollectionSchema &candidate : *m_schemas) {
+        if (candidate.name == menu.collection) {
+            shape = TreeShape::detect(candidate.fields);
+            break;
+        }
+    }
+    if (!shape)
+        co_return std::nullopt;
+    // Read from inside the site only, links on the way included.
+    if (!m_root || !SiteFiles::isConfinedRelative(path.file) || !SiteFiles::resolveInside(*m_root, path.file))
+        co_return std::nullopt;
+    const std::optional<QString> text = SiteFiles::readUtf8(fileURL(path.file));
+    if (!text)
+        throw Error(tr("%1 lässt sich nicht als UTF-8-Text lesen").arg(path.file));
+    const DataFile file = co_await engine->dataFile(*text, *format);
+    for (const DataFile::Entry &entry : file.entries) {
+        if (entry.id != *path.id)
+            continue;
+        const JSONValue::Object *object = entry.data.objectValue();
+        if (!object)
+            co_return std::nullopt;
+        co_return MenuData{*text, *object, std::move(*shape)};
+    }
+    co_return std::nullopt;
+}
+
+QString SiteModel::placeTrail(const MenuRef &menu, const IndexPath &path, const JSONValue::Object &data,
+                              const TreeShape &shape) const
+{
+    if (path.empty())
+        return tr("%1 (oberste Ebene)").arg(menu.title);
+    return menu.title + QStringLiteral(" \u203A ") + shape.trail(path, data);
+}
+
+QCoro::Task<std::vector<MenuPlace>> SiteModel::menuParents()
+{
+    std::vector<MenuPlace> places;
+    const std::vector<MenuRef> menus = m_menus;
+    for (const MenuRef &menu : menus) {
+        std::optional<MenuData> read;
+        try {
+            read = co_await menuData(menu);
+        } catch (const std::exception &) {
+            continue;
+        }
+        if (!read)
+            continue;
+        for (const IndexPath &path : read->shape.parents(read->data))
+            places.push_back({menu, path, placeTrail(menu, path, read->data, read->shape)});
+    }
+    co_return places;
+}
+
+QCoro::Task<> SiteModel::refreshMenuPlacements()
+{
+    const quint64 generation = m_selectionGeneration;
+    const std::optional<QString> url = selectedEntryURL();
+    const std::shared_ptr<const SiteRoutes> routes = m_routes;
+    const std::vector<MenuRef> menus = m_menus;
+    std::vector<MenuPlace> placements;
+    std::vector<MenuTarget> targets;
+    if (url && routes && !menus.empty()) {
+        for (const MenuRef &menu : menus) {
+            std::optional<MenuData> read;
+            try {
+                read = co_await menuData(menu);
+            } catch (const std::exception &) {
+                continue;
+            }
+            if (!read)
+                continue;
+            const std::vector<IndexPath> found = read->shape.placements(*url, read->data, *routes);
+            for (const IndexPath &path : found)
+                placements.push_back({menu, path, placeTrail(menu, path, read->data, read->shape)});
+            for (const IndexPath &parent : read->shape.parents(read->data)) {
+                bool taken = false;
+                for (const IndexPath &path : found)
+                    taken = taken || IndexPath(path.begin(), path.end() - 1) == parent;
+                targets.push_back({{menu, parent, placeTrail(menu, parent, read->data, read->shape)}, taken});
+            }
+        }
+    }
+    // Placements read for an entry no longer selected are dropped.
+    if (generation != m_selectionGeneration)
+        co_return;
+    writeEqual(m_menuPlacements, std::move(placements), &SiteModel::menuPlacementsChanged);
+    m_menuTargets = std::move(targets);
+    emit menuTargetsChanged();
+}
+
+QCoro::Task<> SiteModel::addSelectedEntry(MenuPlace place)
+{
+    const std::optional<QString> url = selectedEntryURL();
+    // Address and title come from the saved state.
+    if (!url || hasChanges())
+        co_return;
+    QString label = *url;
+    for (const char *key : {"title", "name"}) {
+        const auto found = m_loadedData.find(QString::fromLatin1(key));
+        if (found != m_loadedData.end() && found->second.stringValue()) {
+            label = *found->second.stringValue();
+            break;
+        }
+    }
+    co_await addToMenu(label, *url, std::move(place));
+}
+
+QCoro::Task<> SiteModel::addToMenu(QString label, QString url, MenuPlace place)
+{
+    const std::shared_ptr<const SiteRoutes> routes = m_routes;
+    if (!routes)
+        co_return;
+    const QString status = tr("Ins Menü aufgenommen: ") + place.trail + QStringLiteral(" \u203A ") + label;
+    const IndexPath under = place.path;
+    // Named before the await: temporaries inside a co_await expression are
+    // not safe with every compiler.
+    MenuChange change = [label, url, under, routes](const JSONValue::Object &data,
+                                                    const TreeShape &shape) -> std::optional<JSONValue::Object> {
+        const std::optional<TreeShape::Moved> added = shape.addLink(label, url, under, data, *routes);
+        if (!added)
+            return std::nullopt;
+        return added->data;
+    };
+    co_await changeMenu(place.menu, status, std::move(change));
+}
+
+QCoro::Task<> SiteModel::removeFromMenu(MenuPlace place)
+{
+    const IndexPath path = place.path;
+    const QString status = tr("Aus dem Menü entfernt: ") + place.trail;
+    MenuChange change = [path](const JSONValue::Object &data,
+                               const TreeShape &shape) -> std::optional<JSONValue::Object> {
+        return shape.remove(path, data);
+    };
+    co_await changeMenu(place.menu, status, std::move(change));
+}
+
+QCoro::Task<std::optional<QString>> SiteModel::changeMenu(MenuRef menu, QString status, MenuChange change)
+{
+    const std::shared_ptr<ScriptEngine> engine = m_engine;
+    if (!engine || !m_root)
+        co_return std::nullopt;
+    const EntryPath path = splitEntryPath(menu.id);
+    const std::optional<DataFile::Format> format = DataFile::formatOfPath(path.file);
+    if (format && DataFile::isReadOnly(*format)) {
+        const QString message = tr("Das Menü steht in einer TOML-Datei; die kann die App nur lesen, nicht ändern.");
+        setErrorMessage(message);
+        co_return message;
+    }
+    const auto fail = [this](const QString &description) {
+        const QString message = tr("Menü ändern fehlgeschlagen: ") + description;
+        setErrorMessage(message);
+        return message;
+    };
+
+    std::optional<MenuData> read;
+    try {
+        read = co_await menuData(menu);
+    } catch (const std::exception &error) {
+        co_return fail(describe(error));
+    }
+    if (!read || !path.id || !format)
+        co_return std::nullopt;
+    const std::optional<JSONValue::Object> changed = change(read->data, read->shape);
+    if (!changed)
+        co_return std::nullopt;
+
+    try {
+        const QString text = co_await engine->setDataEntry(*path.id, JSONValue(*changed), read->text, *format);
+        const QString absolute = siteFilePath(path.file);
+        const std::optional<QString> backupFailure = backupBeforeOverwrite(path.file);
+        if (backupFailure)
+            status += QStringLiteral(" · ") + *backupFailure;
+        writeAtomically(absolute, text);
+        // Written by this window like a saved entry: the Git side commits it.
+        QSet<QString> written = m_ownWrites;
+        written.insert(path.file);
+        setOwnWrites(std::move(written));
+        co_await reloadAfterChange();
+    } catch (const std::exception &error) {
+        co_return fail(describe(error));
+    }
+    setStatus(status
+              + (m_mode == SiteMode::Git ? tr(" · noch nicht veröffentlicht") : tr(" · gespeichert")));
+    co_return std::nullopt;
+}
+
+QCoro::Task<int> SiteModel::relinkMenus(QString from, QString to, QStringList *failures)
+{
+    const std::shared_ptr<const SiteRoutes> routes = m_routes;
+    if (!routes)
+        co_return 0;
+    int count = 0;
+    const std::vector<MenuRef> menus = m_menus;
+    for (const MenuRef &menu : menus) {
+        std::optional<MenuData> read;
+        try {
+            read = co_await menuData(menu);
+        } catch (const std::exception &) {
+            continue;
+        }
+        if (!read || read->shape.placements(from, read->data, *routes).empty())
+            continue;
+        int *found = &count;
+        MenuChange change = [found, from, to, routes](const JSONValue::Object &data,
+                                                      const TreeShape &shape) -> std::optional<JSONValue::Object> {
+            TreeShape::Relinked relinked = shape.relink(from, to, data, *routes);
+            *found += int(relinked.paths.size());
+            return std::move(relinked.data);
+        };
+        const QString noStatus;
+        const std::optional<QString> failure = co_await changeMenu(menu, noStatus, std::move(change));
+        if (failure && failures)
+            *failures << *failure;
+    }
+    co_return count;
+}
+
+} // namespace Ravelsund

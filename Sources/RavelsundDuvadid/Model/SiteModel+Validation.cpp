@@ -1,0 +1,160 @@
+#include "Model/SiteModel.h"
+
+#include "EntryDocuments/EntryValidation.h"
+#include "EntryDocuments/ScriptEngine.h"
+#include "Foundation/SiteFiles.h"
+#include "SiteStructure/SiteRoutes.h"
+#include "Sync/ReferenceCheck.h"
+
+#include <QDir>
+#include <QPointer>
+#include <QTimer>
+
+namespace Ravelsund {
+
+QStringList SiteModel::siteFiles(const QString &folder) const
+{
+    if (!m_root || (!folder.isEmpty() && !SiteFiles::isConfinedRelative(folder)))
+        return {};
+    return QDir(QDir(*m_root).filePath(folder))
+        .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+}
+
+QString SiteModel::located(const QString &path, const QString &message, const QStringList &extra)
+{
+    return EntryValidation::located(path, message, extra);
+}
+
+void SiteModel::scheduleValidation()
+{
+    // A run waiting in its pause is replaced; one already validating ends
+    // and is then replaced by this one's results.
+    m_validationTimer->start();
+    updateValidationPending();
+}
+
+void SiteModel::updateValidationPending()
+{
+    const bool pending = m_validationTimer->isActive() || m_validationRuns > 0;
+    writeEqual(m_validationPending, pending, &SiteModel::validationPendingChanged);
+}
+
+void SiteModel::applyValidation(ValidationReport report)
+{
+    if (m_validation.issues != report.issues) {
+        m_validation.issues = std::move(report.issues);
+        emit issuesChanged();
+    }
+    if (m_validation.warnings != report.warnings) {
+        m_validation.warnings = std::move(report.warnings);
+        emit warningsChanged();
+    }
+    if (m_validation.messages != report.messages) {
+        m_validation.messages = std::move(report.messages);
+        emit messagesChanged();
+    }
+    if (m_validation.bodyMessages != report.bodyMessages) {
+        m_validation.bodyMessages = std::move(report.bodyMessages);
+        emit bodyMessagesChanged();
+    }
+}
+
+QCoro::Task<> SiteModel::runValidation()
+{
+    // Counted while it runs, so validationPending stays true until the
+    // results are in.
+    struct Running
+    {
+        QPointer<SiteModel> model;
+        explicit Running(SiteModel *m) : model(m)
+        {
+            ++model->m_validationRuns;
+            model->updateValidationPending();
+        }
+        ~Running()
+        {
+            if (!model)
+                return;
+            --model->m_validationRuns;
+            model->updateValidationPending();
+        }
+    } running(this);
+
+    const std::shared_ptr<ScriptEngine> engine = m_engine;
+    const std::optional<CollectionSchema> current = schema();
+    // Only the values loaded for the selected entry are checked: until its
+    // load ends the draft still holds the previous entry's.
+    if (!current || !engine || !m_selectedEntry || m_draftGeneration != m_selectionGeneration)
+        co_return;
+    const quint64 generation = m_selectionGeneration;
+    const std::vector<Field> fields = current->fields;
+    const JSONValue::Object draft = m_draft;
+
+    ValidationResult result;
+    try {
+        result = co_await engine->validate(JSONValue(draft), current->raw);
+    } catch (...) {
+        // The next edit tries again; the messages shown stay.
+        co_return;
+    }
+    // Another entry was selected meanwhile: these results are not its own.
+    if (generation != m_selectionGeneration)
+        co_return;
+
+    std::vector<ReferenceCheck::Finding> references;
+    if (const std::optional<QString> collection = selectedCollection()) {
+        const std::map<QString, QString> targets = source(*collection).references;
+        std::map<QString, QSet<QString>> known;
+        for (const auto &[field, target] : targets) {
+            if (known.count(target) || m_entries->find(target) == m_entries->end() || source(target).customIDs)
+                continue;
+            QSet<QString> ids;
+            for (const ReferenceOption &option : referenceOptions(target))
+                ids.insert(option.id);
+            known.emplace(target, std::move(ids));
+        }
+        references = ReferenceCheck::findings(fields, draft, targets, known);
+    }
+
+    EntryValidation::Input input;
+    input.result = std::move(result);
+    input.draft = draft;
+    input.body = m_body;
+    input.entryPath = m_selectedEntry;
+    input.isDataEntry = isDataEntry();
+    input.isDocumentEntry = isDocumentEntry();
+    input.routes = m_routes.get();
+    input.references = std::move(references);
+    input.exists = [this](const QString &path) { return siteFileExists(path); };
+    input.siblings = [this](const QString &folder) { return siteFiles(folder); };
+    applyValidation(EntryValidation::report(input));
+}
+
+void SiteModel::warmValidators()
+{
+    const std::shared_ptr<ScriptEngine> engine = m_engine;
+    if (m_validatorsWarmed || !engine || !m_root || m_schemas->empty())
+        return;
+    m_validatorsWarmed = true;
+    // The selected collection's schema first; the script keeps each
+    // compiled validator by the schema's text.
+    std::vector<JSONValue> raws;
+    const std::optional<CollectionSchema> current = schema();
+    if (current)
+        raws.push_back(current->raw);
+    for (const CollectionSchema &each : *m_schemas) {
+        if (!current || each.name != current->name)
+            raws.push_back(each.raw);
+    }
+    [](std::shared_ptr<ScriptEngine> engine, std::vector<JSONValue> raws) -> QCoro::Task<> {
+        for (JSONValue &raw : raws) {
+            try {
+                co_await engine->validate(JSONValue(JSONValue::Object()), std::move(raw));
+            } catch (...) {
+                // A schema the script cannot use says so when an entry is checked.
+            }
+        }
+    }(engine, std::move(raws));
+}
+
+} // namespace Ravelsund

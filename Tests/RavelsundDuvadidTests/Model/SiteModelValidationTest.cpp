@@ -1,0 +1,177 @@
+#include "Model/SiteModel.h"
+#include "SiteFixture.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace Ravelsund;
+using Testing::awaitTask;
+using Note = ValidationReport::Note;
+
+namespace {
+
+void writeText(const QString &path, const QString &text)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text.toUtf8());
+}
+
+// A blog entry without its required title, with a reference to an unknown
+// author, a cover that does not exist, a broken site link and images that
+// are missing or lack a description.
+const QString faultyEntry = "src/content/blog/pruefen.md";
+const char *faultyText = "---\n"
+                         "date: 2024-05-01\n"
+                         "author: niemand\n"
+                         "cover: ./fehlt.png\n"
+                         "---\n"
+                         "Erste Zeile.\n"
+                         "Ein [kaputter Link](/blog/gibt-es-nicht/).\n"
+                         "![Foto](./weg.png)\n"
+                         "![](./2024-05-01-erster-beitrag/cover.png)\n";
+
+class SiteModelValidation : public Testing::SiteFixture
+{
+protected:
+    void SetUp() override
+    {
+        SiteFixture::SetUp();
+        m_site = copySite("blog");
+        writeText(m_site + "/" + faultyEntry, faultyText);
+        m_model = makeModel();
+        openSite(*m_model, m_site);
+        m_model->setSidebarSelection(SidebarItem::collection("blog"));
+    }
+
+    // Selects an entry and waits until its values are loaded and checked.
+    void select(const QString &id)
+    {
+        m_model->setSelectedEntry(id);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !m_model->loadedText().isEmpty() && m_model->draft() == m_model->loadedData(); },
+                                    10000));
+        settle();
+    }
+    void settle()
+    {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !m_model->validationPending(); }, 10000));
+    }
+
+    QString m_site;
+    std::shared_ptr<SiteModel> m_model;
+};
+
+} // namespace
+
+TEST_F(SiteModelValidation, FaultyEntryGetsItsMessagesInPlaceAndOrder)
+{
+    m_model->setSelectedEntry(faultyEntry);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_model->issues().empty(); }, 10000));
+    settle();
+
+    EXPECT_EQ(m_model->issues().at("title"), QStringList{"Pflichtfeld"});
+    ASSERT_EQ(m_model->issues().count("cover"), 1u);
+    EXPECT_TRUE(m_model->issues().at("cover").first().startsWith("Datei ./fehlt.png gibt es nicht"))
+        << m_model->issues().at("cover").first().toStdString();
+    EXPECT_EQ(m_model->warnings().at("author"), QStringList{"Eintrag „niemand“ gibt es in authors nicht"});
+
+    QStringList pointers;
+    for (const ValidationReport::Message &message : m_model->messages())
+        pointers << message.pointer;
+    EXPECT_EQ(pointers, (QStringList{"/title", "/author", "/cover"}));
+
+    const std::vector<Note> &body = m_model->bodyMessages();
+    ASSERT_EQ(body.size(), 3u);
+    EXPECT_TRUE(body[0].text.startsWith("Zeile 2: Seite /blog/gibt-es-nicht/ gibt es nicht")) << body[0].text.toStdString();
+    EXPECT_TRUE(body[0].isWarning);
+    EXPECT_EQ(body[1], (Note{"Zeile 3: Datei ./weg.png gibt es nicht (src/content/blog/weg.png)", false}));
+    EXPECT_EQ(body[2],
+              (Note{"Zeile 4: Bild ohne Beschreibung – zwischen [ ] kurz sagen, was zu sehen ist (für Screenreader "
+                    "und Suchmaschinen)",
+                    true}));
+
+    // Typing the title takes its message away.
+    JSONValue::Object draft = m_model->draft();
+    draft["title"] = JSONValue("Prüfen");
+    m_model->setDraft(draft);
+    settle();
+    EXPECT_EQ(m_model->issues().count("title"), 0u);
+    EXPECT_EQ(m_model->warnings().count("author"), 1u);
+}
+
+TEST_F(SiteModelValidation, ABurstOfEditsValidatesOnceAfterTheLast)
+{
+    select("src/content/blog/hallo-welt.md");
+    QSignalSpy runs(m_model.get(), &SiteModel::validationDue);
+    QElapsedTimer sinceLast;
+    qint64 waited = -1;
+    QObject::connect(m_model.get(), &SiteModel::validationDue, m_model.get(), [&] { waited = sinceLast.elapsed(); });
+    for (int i = 0; i < 3; ++i) {
+        if (i > 0)
+            QTest::qWait(100);
+        m_model->setBody(m_model->body() + "x");
+        sinceLast.start();
+    }
+    EXPECT_TRUE(m_model->validationPending());
+    settle();
+    QTest::qWait(200);
+    EXPECT_EQ(runs.count(), 1);
+    EXPECT_GE(waited, 140);
+
+    // The same body again is no edit.
+    m_model->setBody(m_model->body());
+    EXPECT_FALSE(m_model->validationPending());
+}
+
+TEST_F(SiteModelValidation, ResultsBelongToTheEntryTheyWereComputedFor)
+{
+    m_model->setSelectedEntry(faultyEntry);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_model->issues().count("title") == 1; }, 10000));
+    settle();
+
+    // A run for the faulty entry is under way when another entry is chosen.
+    const QString other = "src/content/blog/hallo-welt.md";
+    std::vector<std::map<QString, QStringList>> seen;
+    QObject::connect(m_model.get(), &SiteModel::issuesChanged, m_model.get(), [&] { seen.push_back(m_model->issues()); });
+    bool switched = false;
+    QObject::connect(m_model.get(), &SiteModel::validationDue, m_model.get(), [&] {
+        if (switched)
+            return;
+        switched = true;
+        m_model->setSelectedEntry(other);
+        // Cleared at once.
+        EXPECT_TRUE(m_model->issues().empty());
+        EXPECT_TRUE(m_model->bodyMessages().empty());
+    });
+    m_model->scheduleValidation();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return switched && m_model->loadedText().contains("Hallo Welt"); }, 10000));
+    settle();
+
+    for (const auto &issues : seen)
+        EXPECT_EQ(issues.count("title"), 0u) << "the faulty entry's results reached the other entry";
+    EXPECT_TRUE(m_model->issues().empty());
+    EXPECT_TRUE(m_model->bodyMessages().empty());
+}
+
+TEST_F(SiteModelValidation, LoadingIndicatorShowsOnlyForSlowLoads)
+{
+    QSignalSpy shown(m_model.get(), &SiteModel::entryLoadingVisibleChanged);
+    m_model->beginLoadingIndicator();
+    QTest::qWait(100);
+    m_model->endLoadingIndicator();
+    QTest::qWait(250);
+    EXPECT_EQ(shown.count(), 0);
+
+    // Overlapping loads share one indicator, shown from 0.25 s until the last ends.
+    m_model->beginLoadingIndicator();
+    m_model->beginLoadingIndicator();
+    QTest::qWait(150);
+    EXPECT_FALSE(m_model->entryLoadingVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_model->entryLoadingVisible(); }, 1000));
+    m_model->endLoadingIndicator();
+    EXPECT_TRUE(m_model->entryLoadingVisible());
+    m_model->endLoadingIndicator();
+    EXPECT_FALSE(m_model->entryLoadingVisible());
+}
