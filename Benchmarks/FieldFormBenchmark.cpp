@@ -73,9 +73,12 @@ JSONValue::Object benchDraft(const CollectionSchema &schema)
         case FieldKind::Tag::List: {
             JSONValue::Array items;
             for (int i = 0; i < 5; ++i) {
-                if (f.kind.element()->tag() == FieldKind::Tag::Object)
-                    items.push_back(JSONValue::Object{{"label", QStringLiteral("Seite %1").arg(i)}, {"href", "/"}});
-                else
+                if (f.kind.element()->tag() == FieldKind::Tag::Object) {
+                    JSONValue::Object item;
+                    item[QStringLiteral("label")] = QStringLiteral("Seite %1").arg(i);
+                    item[QStringLiteral("href")] = QStringLiteral("/");
+                    items.emplace_back(std::move(item));
+                } else
                     items.push_back(QStringLiteral("Wert %1").arg(i));
             }
             draft[f.name] = items;
