@@ -3,6 +3,7 @@
 #include "App/DialogPresenter.h"
 #include "App/SemanticColor.h"
 #include "Editors/FieldForm.h"
+#include "Editors/NodeForm.h"
 #include "EntryDocuments/TreeShape.h"
 #include "Foundation/Error.h"
 #include "Model/SiteModel.h"
@@ -67,7 +68,10 @@ ContentView::ContentView(std::shared_ptr<SiteModel> model, QWidget *parent)
     m_inspectorColumn = column(QStringLiteral("inspectorColumn"), m_split, SemanticColor::sidebarBackground);
     m_inspectorColumn->setMinimumWidth(260);
     m_inspectorColumn->setMaximumWidth(440);
-    m_inspectorColumn->layout()->addWidget(new FieldForm(m_model.get(), m_inspectorColumn));
+    m_fieldForm = new FieldForm(m_model.get(), m_inspectorColumn);
+    m_inspectorColumn->layout()->addWidget(m_fieldForm);
+    m_nodeForm = new NodeForm(m_model.get(), m_inspectorColumn);
+    m_inspectorColumn->layout()->addWidget(m_nodeForm);
     m_split->addWidget(m_detailColumn);
     m_split->addWidget(m_inspectorColumn);
     m_split->setStretchFactor(0, 0);
@@ -148,6 +152,10 @@ void ContentView::setShowInspector(bool show)
 
 void ContentView::showInspectorState()
 {
+    // A menu shows the form of its selected node, every other entry its fields.
+    const bool menu = m_model->treeShape().has_value();
+    m_nodeForm->setVisible(menu);
+    m_fieldForm->setVisible(!menu);
     m_inspectorColumn->setVisible(m_showInspector && inspectorApplies());
     emit inspectorChanged();
 }

@@ -15,6 +15,8 @@ class QStackedLayout;
 namespace Ravelsund {
 
 class EditorColumn;
+class FieldForm;
+class NodeForm;
 class EntryLoadingIndicator;
 class OpeningOverlay;
 class SiteModel;
@@ -99,6 +101,8 @@ private:
     QWidget *m_detailColumn;
     EditorColumn *m_editorColumn;
     QWidget *m_inspectorColumn;
+    FieldForm *m_fieldForm;
+    NodeForm *m_nodeForm;
     bool m_showInspector = true;
     OpeningOverlay *m_overlay;
     EntryLoadingIndicator *m_loadingIndicator;

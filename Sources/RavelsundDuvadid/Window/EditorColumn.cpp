@@ -3,6 +3,7 @@
 #include "Editors/EditorController.h"
 #include "Editors/FieldForm.h"
 #include "Editors/MarkdownEditor.h"
+#include "Editors/TreeEditor.h"
 #include "Model/SiteModel.h"
 #include "Window/ContentUnavailableView.h"
 #include "Window/EntryTextEditor.h"
@@ -31,7 +32,7 @@ EditorColumn::EditorColumn(SiteModel *model, QWidget *parent)
     layout->addWidget(m_statusBar);
 
     for (auto signal : {&SiteModel::sidebarSelectionChanged, &SiteModel::selectedEntryChanged,
-                        &SiteModel::selectedFileChanged, &SiteModel::schemasChanged})
+                        &SiteModel::selectedFileChanged, &SiteModel::schemasChanged, &SiteModel::loadedTextChanged})
         connect(m_model, signal, this, &EditorColumn::refresh);
     refresh();
 }
@@ -55,7 +56,9 @@ EditorColumn::Detail EditorColumn::detail(const SiteModel &model)
     const std::optional<QString> &entry = model.selectedEntry();
     if (!entry)
         return Detail::EntryPlaceholder;
-    if (SiteModel::splitEntryPath(*entry).id || model.isDocumentEntry())
+    if (model.treeShape())
+        return Detail::TreeEditor;
+    if (model.isDataEntry() || model.isDocumentEntry())
         return Detail::Form;
     return Detail::TextEditor;
 }
@@ -94,6 +97,15 @@ void EditorColumn::refresh()
     case Detail::ProjectPlaceholder:
         m_placeholder->setContent(QStringLiteral("doc.plaintext"), tr("Keine Datei gewählt"),
                                   tr("Wähle in der Liste eine Datei oder lege mit + eine neue an."));
+        break;
+    case Detail::TreeEditor:
+        if (!m_treeEditor) {
+            m_treeEditor = new TreeEditor(m_model, m_stack->parentWidget());
+            m_stack->addWidget(m_treeEditor);
+        }
+        // A menu in a TOML file can only be read.
+        m_treeEditor->setEnabled(!m_model->isTOMLEntry());
+        page = m_treeEditor;
         break;
     case Detail::Form:
         if (!m_form) {

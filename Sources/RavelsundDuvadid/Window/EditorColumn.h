@@ -12,6 +12,7 @@ class EntryTextEditor;
 class FieldForm;
 class ProjectFileEditor;
 class SiteModel;
+class TreeEditor;
 class WindowStatusBar;
 
 // The detail column of a site window: from what is selected in the sidebar
@@ -30,6 +31,7 @@ public:
         MediaPlaceholder,
         FileEditor,
         ProjectPlaceholder,
+        TreeEditor,         // a menu: the tree of its nodes
         Form,               // a data entry or a whole data file: the form alone
         TextEditor,         // a Markdown or MDX entry
         EntryPlaceholder,
@@ -50,6 +52,7 @@ public:
     EntryTextEditor *entryTextEditor() const { return m_entryText; }
     ProjectFileEditor *fileEditor() const { return m_fileEditor; }
     FieldForm *form() const { return m_form; }
+    TreeEditor *treeEditor() const { return m_treeEditor; }
 
 private:
     void refresh();
@@ -62,6 +65,7 @@ private:
     EntryTextEditor *m_entryText = nullptr;
     ProjectFileEditor *m_fileEditor = nullptr;
     FieldForm *m_form = nullptr;
+    TreeEditor *m_treeEditor = nullptr;
     WindowStatusBar *m_statusBar;
     Detail m_detail = Detail::EntryPlaceholder;
 };

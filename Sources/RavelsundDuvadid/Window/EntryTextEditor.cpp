@@ -125,6 +125,7 @@ EntryTextEditor::EntryTextEditor(SiteModel *model, EditorController *controller,
     for (auto signal : {&SiteModel::selectedEntryChanged, &SiteModel::sidebarSelectionChanged,
                         &SiteModel::loadedTextChanged})
         connect(m_model, signal, this, &EntryTextEditor::refresh);
+    connect(m_model, &SiteModel::bodyMessagesChanged, this, &EntryTextEditor::refreshMessages);
     refresh();
     refreshMessages();
 }
@@ -140,6 +141,10 @@ void EntryTextEditor::refresh()
 
 void EntryTextEditor::refreshMessages()
 {
+    std::vector<BodyWarnings::Message> messages;
+    for (const auto &note : m_model->bodyMessages())
+        messages.push_back({note.text, note.isWarning});
+    m_warnings->setMessages(std::move(messages));
 }
 
 } // namespace Ravelsund

@@ -5,6 +5,8 @@
 #include "Editors/EditorController.h"
 #include "Editors/FileDropTextView.h"
 #include "Editors/MarkdownEditor.h"
+#include "Editors/OutlineTree.h"
+#include "Editors/TreeEditor.h"
 #include "Model/SidebarItem.h"
 #include "Model/SiteFixture.h"
 #include "Window/ContentView.h"
@@ -12,6 +14,9 @@
 #include "Window/EntryTextEditor.h"
 
 #include <QApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -119,6 +124,48 @@ TEST_F(EditingIntegration, TitleInTheFormAndAWordInTheTextReachTheFileAndNothing
     EXPECT_EQ(after[changed[1]], "Der neue Text auf diesem Blog.");
     // The list shows the new title.
     ASSERT_TRUE(QTest::qWaitFor([&] { return Testing::SiteFixture::titles(window->model(), "blog").contains("Hallo Welt und Meer"); }, 10000));
+}
+
+QJsonArray menuItems(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(file.readAll()).array().at(0).toObject().value("items").toArray();
+}
+
+TEST_F(EditingIntegration, ANodeMovedInTheOutlineMovesAloneInTheDataFile)
+{
+    openInWindow("verein");
+    const QString file = site + "/src/data/menus.json";
+    const QJsonArray before = menuItems(file);
+    ASSERT_EQ(before.size(), 2);
+    pickEntry("menus", "src/data/menus.json#main");
+
+    EditorColumn *column = window->content()->editorColumn();
+    ASSERT_EQ(column->currentDetail(), EditorColumn::Detail::TreeEditor);
+    OutlineTree *outline = column->treeEditor()->outline();
+    const QModelIndex start = outline->indexOf({0});
+    ASSERT_EQ(start.data().toString(), "Start");
+    QTest::mouseClick(outline->viewport(), Qt::LeftButton, {}, outline->visualRect(start).center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->model().selectedNode() == IndexPath{0}; }, 2000));
+    QTest::keyClick(outline, Qt::Key_Down, Qt::AltModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return outline->indexOf({1}).data().toString() == "Start"; }, 2000));
+    EXPECT_EQ(window->model().selectedNode(), (IndexPath{1}));
+    EXPECT_EQ(window->model().status(), "Start: Nach unten");
+
+    save();
+    const QJsonArray after = menuItems(file);
+    ASSERT_EQ(after.size(), 2);
+    EXPECT_EQ(after[0], before[1]);
+    EXPECT_EQ(after[1], before[0]);
+    // The rest of the file is as it was: the menu's title, and no other menu.
+    QFile data(file);
+    ASSERT_TRUE(data.open(QIODevice::ReadOnly));
+    const QJsonArray menus = QJsonDocument::fromJson(data.readAll()).array();
+    ASSERT_EQ(menus.size(), 1);
+    EXPECT_EQ(menus[0].toObject().value("title").toString(), "Hauptmenü");
+    EXPECT_EQ(menus[0].toObject().keys(), (QStringList{"id", "items", "title"}));
 }
 
 } // namespace

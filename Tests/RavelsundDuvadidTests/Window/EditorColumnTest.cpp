@@ -9,6 +9,7 @@
 #include "Model/SidebarItem.h"
 #include "Model/SiteFixture.h"
 #include "Support/RecordingWorkspace.h"
+#include "Editors/TreeEditor.h"
 #include "Window/BodyWarnings.h"
 #include "Window/Checkerboard.h"
 #include "Window/ContentUnavailableView.h"
@@ -129,6 +130,31 @@ TEST_F(EditorColumnTest, MarkdownEntriesGetTheTextAndDataEntriesOnlyTheForm)
         EXPECT_TRUE(column->form()->isVisible());
         EXPECT_FALSE(column->entryTextEditor()->isVisible());
     }
+}
+
+TEST_F(EditorColumnTest, AMenuShowsItsTree)
+{
+    openVerein();
+    selectEntry(SidebarItem::collection("menus"), "src/data/menus.json#main");
+    EXPECT_EQ(column->currentDetail(), Detail::TreeEditor);
+    ASSERT_NE(column->treeEditor(), nullptr);
+    EXPECT_TRUE(column->treeEditor()->isVisible());
+    EXPECT_TRUE(column->treeEditor()->isEnabled());
+    EXPECT_EQ(column->textEditor()->textView(), nullptr);
+}
+
+TEST_F(EditorColumnTest, MessagesAboutTheTextShowUnderIt)
+{
+    openVerein();
+    selectEntry(SidebarItem::collection("news"), "src/content/news/eintrag-1.md");
+    BodyWarnings *warnings = column->entryTextEditor()->warnings();
+    EXPECT_TRUE(warnings->isHidden());
+    model->setBody(model->body() + QStringLiteral("\n[Weg](/gibt-es-nicht/)\n"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->bodyMessages().empty(); }, 10000));
+    EXPECT_FALSE(warnings->isHidden());
+    ASSERT_EQ(warnings->messages().size(), model->bodyMessages().size());
+    EXPECT_EQ(warnings->messages()[0].text, model->bodyMessages()[0].text);
+    EXPECT_TRUE(warnings->messages()[0].text.startsWith("Zeile ")) << warnings->messages()[0].text.toStdString();
 }
 
 TEST_F(EditorColumnTest, AnEntryInTheTrashIsReadOnlyUnderTheTrashNotice)
