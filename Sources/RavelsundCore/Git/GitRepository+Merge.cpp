@@ -5,6 +5,7 @@
 
 #include <QStringList>
 #include <git2.h>
+#include <vector>
 
 namespace Ravelsund {
 
@@ -120,6 +121,54 @@ GitOid GitRepository::writeTree(const GitIndex &index) const
 {
     git_oid treeId;
     GitError::check(git_index_write_tree_to(&treeId, index.raw(), raw()), QStringLiteral("Baum schreiben"));
+    return GitOid::from(treeId);
+}
+
+GitOid GitRepository::writeTree(const GitIndex &index, const GitTree &near) const
+{
+    using namespace GitHandles;
+    Diff diff;
+    GitError::check(git_diff_tree_to_index(diff.out(), raw(), near.raw(), index.raw(), nullptr),
+                    QStringLiteral("Baum schreiben"));
+    const size_t count = git_diff_num_deltas(diff.get());
+    std::vector<git_tree_update> updates;
+    updates.reserve(count * 2);
+    for (size_t i = 0; i < count; ++i) {
+        const git_diff_delta *delta = git_diff_get_delta(diff.get(), i);
+        switch (delta->status) {
+        case GIT_DELTA_DELETED:
+            updates.push_back({GIT_TREE_UPDATE_REMOVE, {}, GIT_FILEMODE_UNREADABLE, delta->old_file.path});
+            break;
+        case GIT_DELTA_ADDED:
+        case GIT_DELTA_MODIFIED:
+            updates.push_back({GIT_TREE_UPDATE_UPSERT, delta->new_file.id, git_filemode_t(delta->new_file.mode),
+                               delta->new_file.path});
+            break;
+        case GIT_DELTA_TYPECHANGE:
+            updates.push_back({GIT_TREE_UPDATE_UPSERT, delta->new_file.id, git_filemode_t(delta->new_file.mode),
+                               delta->new_file.path});
+            break;
+        default:
+            // Anything else (an entry still in conflict): the plain way,
+            // with its own errors.
+            return writeTree(index);
+        }
+    }
+    // A file that became a folder or the other way round: the plain way
+    // (an update list may not remove and fill the same place).
+    for (const git_tree_update &removed : updates) {
+        if (removed.action != GIT_TREE_UPDATE_REMOVE)
+            continue;
+        const QByteArray gone = QByteArray(removed.path) + '/';
+        for (const git_tree_update &put : updates) {
+            const QByteArray path = QByteArray(put.path) + '/';
+            if (put.action == GIT_TREE_UPDATE_UPSERT && (path.startsWith(gone) || gone.startsWith(path)))
+                return writeTree(index);
+        }
+    }
+    git_oid treeId;
+    GitError::check(git_tree_create_updated(&treeId, raw(), near.raw(), updates.size(), updates.data()),
+                    QStringLiteral("Baum schreiben"));
     return GitOid::from(treeId);
 }
 

@@ -154,6 +154,10 @@ public:
     GitIndex mergeTrees(const GitTree &ancestor, const GitTree &ours, const GitTree &theirs) const;
     // Writes the index as a tree of this repository and answers its id.
     GitOid writeTree(const GitIndex &index) const;
+    // The same tree, made from `near` (a tree the index mostly agrees with)
+    // by changing only the paths where they differ: libgit2 then looks up the
+    // changed files' objects alone, not every file of the index.
+    GitOid writeTree(const GitIndex &index, const GitTree &near) const;
     // The message of one commit standing for every commit from `since`
     // (excluded) to `from`: the only message as it is, or "<n> Änderungen
     // zusammengefasst" and one "- <summary>" line per commit, oldest first;

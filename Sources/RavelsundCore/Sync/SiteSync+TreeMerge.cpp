@@ -197,7 +197,7 @@ void SiteSync::mergeDeletedPath(TreeMergeRun &run, const QString &path, const st
 
 GitOid SiteSync::commitMerge(TreeMergeRun &run, bool asMerge)
 {
-    const GitOid mergedTree = m_repo->writeTree(run.index);
+    const GitOid mergedTree = m_repo->writeTree(run.index, run.serverTree);
 
     // Uncommitted changes must not stand where the merge changes files. Only
     // those files are looked at in the working folder, not all of them.

@@ -1,4 +1,5 @@
 #include "Git/GitError.h"
+#include "Git/GitIndex.h"
 #include "Git/GitRepository.h"
 
 #include "Support/GitTestTools.h"
@@ -87,6 +88,11 @@ TEST_F(GitWorkingTree, changesListKindsInPathOrderAndSkipIgnoredFiles)
     EXPECT_EQ(repo.changes(), expected);
     EXPECT_EQ(repo.changedPaths(),
               QStringList({".gitignore", "B.md", "a.md", "link-me.md", "neu/tief/datei.md", "old.md", "staged.md"}));
+    // Among given paths only: the same answers for those, nothing for an
+    // ignored, unchanged or missing one, and no paths ask about none.
+    EXPECT_EQ(repo.changedPaths(QStringList{"old.md", "neu/tief/datei.md", "secret.txt", "link-me.md", "fehlt.md"}),
+              QStringList({"link-me.md", "neu/tief/datei.md", "old.md"}));
+    EXPECT_TRUE(repo.changedPaths(QStringList{}).isEmpty());
 
     // A file only gone from the folder is deleted too.
     git(work, {"reset", "-q", "--hard"});
@@ -180,6 +186,30 @@ TEST_F(GitWorkingTree, fastForwardWritesTheServerContentToDisk)
     EXPECT_EQ(gitErrorOf([&] { repo.fastForward(); }).kind(), GitError::Kind::localChanges);
     EXPECT_EQ(repo.headCommit().id, server);
     EXPECT_EQ(readFile(work, "a.md"), "my edit\n");
+}
+
+TEST_F(GitWorkingTree, aTreeWrittenFromANearTreeIsTheIndexsOwnTree)
+{
+    const GitOid first = repo.oid("HEAD");
+    git(work, {"rm", "-q", "old.md"});
+    writeFile(work, "a.md", "changed\n");
+    writeFile(work, "neu/tief/b.md", "b\n");
+    writeFile(work, "run.sh", "#!/bin/sh\n");
+    QFile::setPermissions(work + "/run.sh", QFile::permissions(work + "/run.sh") | QFile::ExeOwner);
+    repo.commitAll("zwei", "A", "a@example.invalid");
+    const GitOid second = repo.oid("HEAD");
+    // A file that becomes a folder.
+    QFile::remove(work + "/link-me.md");
+    writeFile(work, "link-me.md/drin.md", "d\n");
+    repo.commitAll("drei", "A", "a@example.invalid");
+    const GitOid third = repo.oid("HEAD");
+
+    for (const auto &[from, to] : {std::pair{first, second}, std::pair{second, third}, std::pair{third, first}}) {
+        const GitIndex merged = repo.mergeTrees(repo.tree(from), repo.tree(from), repo.tree(to));
+        EXPECT_EQ(repo.writeTree(merged), repo.tree(to).id());
+        EXPECT_EQ(repo.writeTree(merged, repo.tree(from)), repo.tree(to).id());
+        EXPECT_EQ(repo.writeTree(merged, repo.tree(to)), repo.tree(to).id());
+    }
 }
 
 TEST_F(GitWorkingTree, objectsReferencesAndTreeDifferences)
