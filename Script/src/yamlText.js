@@ -14,11 +14,31 @@ function yamlError(error) {
   return new Error(`Ungültiges YAML: ${message}`);
 }
 
-// Reads YAML text to plain JSON values. An empty text is null.
-export function readYAML(text) {
+// The values of the last texts read, as JSON text: a field write reads its
+// text up to three times (the caller, the edit, the check of the edit), and
+// the next write starts from the text the check has just read. Every
+// reading hands out a fresh copy, so no caller sees another's changes.
+const READINGS = new Map();
+const READINGS_KEPT = 16;
+const READING_TEXT_LIMIT = 1 << 20;
+
+// The JSON text of a YAML text's values; throws for text that is no valid YAML.
+function readingOf(text) {
+  const kept = READINGS.get(text);
+  if (kept !== undefined) return kept;
   const doc = parseDocument(text, { prettyErrors: false });
   if (doc.errors.length > 0) throw yamlError(doc.errors[0]);
-  return plainJSON(doc.toJS({ maxAliasCount: 100 })) ?? null;
+  const json = JSON.stringify(plainJSON(doc.toJS({ maxAliasCount: 100 })) ?? null);
+  if (text.length <= READING_TEXT_LIMIT) {
+    if (READINGS.size >= READINGS_KEPT) READINGS.delete(READINGS.keys().next().value);
+    READINGS.set(text, json);
+  }
+  return json;
+}
+
+// Reads YAML text to plain JSON values. An empty text is null.
+export function readYAML(text) {
+  return JSON.parse(readingOf(text));
 }
 
 function parseTokens(text) {
@@ -228,13 +248,11 @@ function addTextAttempt(path, value, eol) {
 
 // Reads the value of a text and checks that it is the expected one.
 function readsAs(text, expected) {
-  const doc = parseDocument(text, { prettyErrors: false });
-  if (doc.errors.length > 0) return false;
   let value;
   try {
-    value = plainJSON(doc.toJS({ maxAliasCount: 100 })) ?? null;
+    value = readYAML(text);
   } catch {
-    return false; // an alias that lost its anchor, say
+    return false; // no valid YAML, or an alias that lost its anchor, say
   }
   if (value === null && isObject(expected) && Object.keys(expected).length === 0) return true;
   return sameValue(value, expected);
