@@ -12,7 +12,6 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <set>
 
@@ -54,35 +53,6 @@ bool SiteModel::isTOMLEntry() const
     while (text.startsWith(QChar(0xFEFF)))
         text = text.mid(1);
     return text.startsWith(u"+++");
-}
-
-void SiteModel::writeAtomically(const QString &absolute, const QString &text)
-{
-    // The new text goes to a temporary file beside the old one and replaces
-    // it in one rename: a write that is cut off leaves the old text whole.
-    if (!QDir().mkpath(QFileInfo(absolute).path()))
-        throw FileError(tr("Der Ordner für %1 lässt sich nicht anlegen").arg(absolute));
-    QSaveFile file(absolute);
-    if (!file.open(QIODevice::WriteOnly))
-        throw FileError(tr("%1 lässt sich nicht schreiben: %2").arg(absolute, file.errorString()));
-    const QByteArray bytes = text.toUtf8();
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        throw FileError(tr("%1 lässt sich nicht schreiben: %2").arg(absolute, file.errorString()));
-}
-
-QString SiteModel::siteFilePath(const QString &path) const
-{
-    // Every write stays inside the site: no absolute path, no "..", and no
-    // link on the way that leads out.
-    if (!m_root || !SiteFiles::isConfinedRelative(path))
-        throw FileError(tr("%1 liegt nicht im Ordner der Website").arg(path));
-    const QString absolute = QDir(*m_root).filePath(path);
-    QString existing = path;
-    while (!QFileInfo::exists(QDir(*m_root).filePath(existing)) && existing.contains(u'/'))
-        existing = existing.left(existing.lastIndexOf(u'/'));
-    if (QFileInfo::exists(QDir(*m_root).filePath(existing)) && !SiteFiles::resolveInside(*m_root, existing))
-        throw FileError(tr("%1 liegt nicht im Ordner der Website").arg(path));
-    return absolute;
 }
 
 std::optional<QString> SiteModel::backupBeforeOverwrite(const QString &path)
@@ -177,12 +147,13 @@ QCoro::Task<> SiteModel::save()
                 text = co_await engine->setBody(body, text);
         }
 
-        const QString absolute = siteFilePath(pathToWrite);
+        // Written only inside the site (links included), whole or not at all.
+        const QString absolute = SiteFiles::writeTarget(*m_root, pathToWrite);
         const std::optional<QString> oldText = SiteFiles::readUtf8(absolute);
         if (!oldText)
             throw FileError(tr("%1 lässt sich nicht lesen").arg(pathToWrite));
         const std::optional<QString> backupFailure = backupBeforeOverwrite(pathToWrite);
-        writeAtomically(absolute, text);
+        SiteFiles::writeInside(*m_root, pathToWrite, text.toUtf8());
         QSet<QString> written = m_ownWrites;
         written.insert(pathToWrite);
         setOwnWrites(std::move(written));
@@ -248,7 +219,7 @@ QCoro::Task<> SiteModel::resolveWorkCopy(bool apply)
         for (const QString &path : workCopyFiles()) {
             QString failure;
             try {
-                const QString target = siteFilePath(path);
+                const QString target = SiteFiles::writeTarget(*m_root, path);
                 // A file whose old version could not be saved is not replaced.
                 if (const std::optional<QString> backup = backupBeforeOverwrite(path))
                     failure = *backup;

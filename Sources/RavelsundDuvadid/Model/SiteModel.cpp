@@ -2,6 +2,7 @@
 
 #include "EntryDocuments/EntryReader.h"
 #include "EntryDocuments/ScriptEngine.h"
+#include "Foundation/DetachedTask.h"
 #include "Foundation/Error.h"
 #include "Model/OpenModels.h"
 #include "SiteStructure/SiteRoutes.h"
@@ -210,19 +211,13 @@ QString SiteModel::windowTitle() const
 void SiteModel::launch(QCoro::Task<> task)
 {
     // The model stays alive while the work runs when a window owns it
-    // through a shared pointer; otherwise the work ends with the model.
-    [](QCoro::Task<> work, QPointer<SiteModel> model, std::shared_ptr<SiteModel> keep) -> QCoro::Task<> {
-        Q_UNUSED(keep) // held until the work ends
-        try {
-            co_await std::move(work);
-        } catch (const Error &error) {
-            if (model)
-                model->setErrorMessage(error.description());
-        } catch (const std::exception &error) {
-            if (model)
-                model->setErrorMessage(QString::fromUtf8(error.what()));
-        }
-    }(std::move(task), QPointer<SiteModel>(this), weak_from_this().lock());
+    // through a shared pointer (the handler holds it until the work ends);
+    // otherwise the work ends with the model.
+    runDetached(std::move(task),
+                [model = QPointer<SiteModel>(this), keep = weak_from_this().lock()](std::exception_ptr error) {
+                    if (model)
+                        model->setErrorMessage(errorDescription(error));
+                });
 }
 
 } // namespace Ravelsund

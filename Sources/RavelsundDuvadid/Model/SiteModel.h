@@ -298,11 +298,6 @@ public:
     // overwrite (plain folders only). Gives the failure's text when the copy
     // failed (also shown in status); nothing when it is saved or needs none.
     std::optional<QString> backupBeforeOverwrite(const QString &path);
-    // Writes a file whole or not at all (temporary file, then rename).
-    static void writeAtomically(const QString &absolute, const QString &text);
-    // The absolute path of a site path that may be written: inside the site
-    // by its text and through every link on the way. Throws FileError.
-    QString siteFilePath(const QString &path) const;
     void showBackupsInFinder();
     QString workCopyMessage() const;
     // Takes the legacy work copy over into the site, or puts it into the

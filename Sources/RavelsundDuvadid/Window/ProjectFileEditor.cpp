@@ -8,6 +8,7 @@
 #include "Editors/FormatPanel.h"
 #include "Editors/MarkdownEditor.h"
 #include "Foundation/Error.h"
+#include "Foundation/SiteFiles.h"
 #include "Model/SiteModel.h"
 #include "ProjectModel/GitIgnore.h"
 #include "ProjectModel/ProjectFiles+Templates.h"
@@ -219,7 +220,7 @@ QString ProjectFileEditor::fileLocation(const QString &path) const
     if (path.isEmpty() || !m_model->root())
         return {};
     try {
-        return m_model->siteFilePath(path);
+        return SiteFiles::writeTarget(*m_model->root(), path);
     } catch (const Error &) {
         return {};
     }

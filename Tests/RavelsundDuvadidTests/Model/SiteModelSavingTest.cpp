@@ -1,3 +1,4 @@
+#include "Foundation/SiteFiles.h"
 #include "Model/SiteModel.h"
 #include "SiteFixture.h"
 #include "Support/RecordingWorkspace.h"
@@ -240,8 +241,9 @@ TEST(SiteModelAtomicWriteChild, WritesUntilKilled)
         GTEST_SKIP() << "runs only as the child of AtomicWrite";
     const QString a = QString("alt\n").repeated(200000);
     const QString b = QString("neu!\n").repeated(200000);
+    const QFileInfo file(target);
     for (int i = 0;; ++i)
-        SiteModel::writeAtomically(target, i % 2 ? a : b);
+        SiteFiles::writeInside(file.path(), file.fileName(), (i % 2 ? a : b).toUtf8());
 }
 
 TEST(SiteModelAtomicWrite, AKilledWriteLeavesTheOldOrTheNewText)
