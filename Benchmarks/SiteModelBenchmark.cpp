@@ -144,6 +144,30 @@ void SaveOneField(benchmark::State &state)
 }
 BENCHMARK(SaveOneField)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// The first save in a new window, right after the site opened: the script's
+// first field write is part of it.
+void SaveFirstAfterOpening(benchmark::State &state)
+{
+    const QString site = generatedSite();
+    int n = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto model = std::make_shared<SiteModel>();
+        QCoro::waitFor(model->open(site));
+        model->setSelectedEntry(model->entries().at(QStringLiteral("blog")).front().relativePath);
+        if (!QTest::qWaitFor([&] { return !model->draft().empty(); }, 10000))
+            state.SkipWithError("the entry did not load");
+        JSONValue::Object draft = model->draft();
+        draft[QStringLiteral("title")] = JSONValue(QStringLiteral("Erster Titel %1").arg(n++));
+        model->setDraft(draft);
+        state.ResumeTiming();
+        QCoro::waitFor(model->save());
+        if (model->hasChanges() || model->errorMessage())
+            state.SkipWithError("the save failed");
+    }
+}
+BENCHMARK(SaveFirstAfterOpening)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 // The entry list filtered while the user types: one keystroke is the list
 // of the selected folder and the search over the whole collection of 5,000
 // entries for the text typed so far (the view computes both on each

@@ -6,6 +6,7 @@
 #include "Foundation/FileError.h"
 #include "Foundation/SiteFiles.h"
 #include "Foundation/TextOrder.h"
+#include "Model/EntryListSources.h"
 #include "ProjectModel/EntryFolderPath.h"
 #include "ProjectModel/Trash.h"
 #include "SiteStructure/AstroID.h"
@@ -37,6 +38,36 @@ void sortByTitle(std::vector<EntryRef> &list)
 }
 
 } // namespace
+
+std::shared_ptr<const SiteRoutes> SiteModel::makeRoutes(const EntryListSources &sources) const
+{
+    std::vector<SiteRoutes::Entry> routeEntries;
+    routeEntries.reserve(sources.sources.size());
+    for (const EntryListSources::Source &source : sources.sources)
+        routeEntries.push_back(source.route);
+    QSet<QString> customIDs;
+    for (const auto &[name, src] : m_sources) {
+        if (src.customIDs)
+            customIDs.insert(name);
+    }
+    return std::make_shared<const SiteRoutes>(m_root.value_or(QString()), m_projectConfig, routeEntries, std::nullopt,
+                                              customIDs);
+}
+
+void SiteModel::refreshMenus()
+{
+    std::vector<MenuRef> menus;
+    for (const CollectionSchema &schema : *m_schemas) {
+        if (source(schema.name).loader.kind == CollectionSource::Loader::Kind::Glob || !TreeShape::detect(schema.fields))
+            continue;
+        const auto list = m_entries->find(schema.name);
+        if (list == m_entries->end())
+            continue;
+        for (const EntryRef &entry : list->second)
+            menus.push_back({entry.relativePath, schema.name, entry.title});
+    }
+    setMenus(std::move(menus));
+}
 
 QCoro::Task<> SiteModel::reloadEntries()
 {
@@ -131,12 +162,13 @@ QCoro::Task<> SiteModel::reloadEntries()
 
     setEntries(std::move(lists));
 
-    QSet<QString> customIDs;
-    for (const auto &[name, src] : m_sources) {
-        if (src.customIDs)
-            customIDs.insert(name);
-    }
-    auto routes = std::make_shared<const SiteRoutes>(root, m_projectConfig, routeEntries, std::nullopt, customIDs);
+    // Route entries and link sources were gathered side by side, entry by
+    // entry; both are kept for renewing one saved entry later.
+    auto kept = std::make_shared<EntryListSources>();
+    kept->sources.reserve(linkSources.size());
+    for (size_t i = 0; i < linkSources.size() && i < routeEntries.size(); ++i)
+        kept->add({linkSources[i].path, routeEntries[i], {}});
+    const std::shared_ptr<const SiteRoutes> routes = makeRoutes(*kept);
     setRoutes(routes);
 
     QStringList names;
@@ -144,24 +176,12 @@ QCoro::Task<> SiteModel::reloadEntries()
         names << schema.name;
     setCollectionRouteFiles(ProjectConfig::routeFiles(root, names));
 
-    PathLists backlinks;
-    for (const LinkSource &link : linkSources) {
-        for (const QString &key : routes->linkedKeys(link.data, link.body))
-            backlinks[key] << link.path;
-    }
-    setBacklinks(std::move(backlinks));
+    for (size_t i = 0; i < kept->sources.size(); ++i)
+        kept->sources[i].linkedKeys = routes->linkedKeys(linkSources[i].data, linkSources[i].body);
+    setBacklinks(kept->backlinks());
+    m_listSources = std::move(kept);
 
-    std::vector<MenuRef> menus;
-    for (const CollectionSchema &schema : *schemas) {
-        if (source(schema.name).loader.kind == CollectionSource::Loader::Kind::Glob || !TreeShape::detect(schema.fields))
-            continue;
-        const auto list = m_entries->find(schema.name);
-        if (list == m_entries->end())
-            continue;
-        for (const EntryRef &entry : list->second)
-            menus.push_back({entry.relativePath, schema.name, entry.title});
-    }
-    setMenus(std::move(menus));
+    refreshMenus();
     co_await refreshMenuPlacements();
 
     scheduleValidation();

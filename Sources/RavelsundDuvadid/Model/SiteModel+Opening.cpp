@@ -225,6 +225,7 @@ QCoro::Task<> SiteModel::openAsFolder(QString folder)
                                               RecentSites::limit));
 
         co_await reloadEntries();
+        launch(warmUpSaving());
     } catch (const OpeningCancelled &) {
         abortOpening(folder);
     } catch (const Error &error) {

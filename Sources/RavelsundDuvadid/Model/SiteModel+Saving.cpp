@@ -160,7 +160,9 @@ QCoro::Task<> SiteModel::save()
         setLoadedText(text);
         setLoadedData(draft);
         setLoadedBody(entryPath.id || DataFile::formatOfPath(id) ? loadedBody : body);
-        co_await reloadAfterChange();
+        // Only the saved entry is read again where that suffices.
+        if (!co_await updateSavedEntry(id, pathToWrite))
+            co_await reloadAfterChange();
 
         const QString lead = m_mode == SiteMode::Git ? tr("Im Entwurf gesichert (noch nicht veröffentlicht)")
                                                      : tr("Gespeichert");
@@ -181,6 +183,23 @@ QCoro::Task<> SiteModel::save()
         setErrorMessage(tr("Speichern fehlgeschlagen: ") + error.description());
     } catch (const std::exception &error) {
         setErrorMessage(tr("Speichern fehlgeschlagen: ") + QString::fromUtf8(error.what()));
+    }
+}
+
+QCoro::Task<> SiteModel::warmUpSaving()
+{
+    // The script's first field and body writes in a process cost several
+    // times a later one; made once on a sample right after opening, the
+    // user's first save is as quick as the next.
+    const std::shared_ptr<ScriptEngine> engine = m_engine;
+    if (!engine)
+        co_return;
+    try {
+        const QString sample = QStringLiteral("---\ntitle: Probe\ntags: [a, b]\n---\n\nText.\n");
+        const FieldWrite write = co_await engine->setField(QStringLiteral("title"), JSONValue(QStringLiteral("Neu")), sample);
+        co_await engine->setBody(QStringLiteral("Neuer Text.\n"), write.text);
+    } catch (...) {
+        // A warm-up that fails changes nothing; the real save reports.
     }
 }
 

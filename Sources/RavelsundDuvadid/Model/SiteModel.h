@@ -44,6 +44,7 @@ class QTimer;
 namespace Ravelsund {
 
 class EntryReader;
+struct EntryListSources;
 class ScriptEngine;
 class SiteRoutes;
 class TreeShape;
@@ -584,10 +585,6 @@ private:
     // Loading.
     QCoro::Task<> loadSite(QString folder);
 
-    // Lists, revealing and the trash: clears the selected entry together with
-    // its unsaved edits (its file moved or is gone).
-    void dropSelectedEntry();
-
     // Reading.
     struct DataEntry
     {
@@ -600,6 +597,24 @@ private:
     QString titleOf(const JSONValue &data, const QString &fallback) const;
     EntryRef makeRef(const QString &collection, const QString &path, const JSONValue &data,
                      const QString &fallbackTitle) const;
+
+    // Lists, revealing and the trash: clears the selected entry together with
+    // its unsaved edits (its file moved or is gone).
+    void dropSelectedEntry();
+    // After a save in a plain folder: the saved entry (or its data file's
+    // collection) read again and renewed in the lists, the route map and the
+    // back-links, instead of reading every entry. False when that cannot be
+    // done here; the caller then reloads everything.
+    QCoro::Task<bool> updateSavedEntry(QString id, QString file);
+    std::optional<QString> collectionListing(const QString &id) const;
+    bool renewDataFile(const QString &collection, const std::vector<DataEntry> &pairs);
+    bool renewEntryFile(const QString &collection, const QString &id, const JSONValue &data, const QString &body);
+    std::shared_ptr<const SiteRoutes> makeRoutes(const EntryListSources &sources) const;
+    void refreshMenus();
+    // One field and one body write on a sample, so the script is warm for
+    // the first save.
+    QCoro::Task<> warmUpSaving();
+    std::shared_ptr<EntryListSources> m_listSources; // plain
 
 
     SiteMode m_mode = SiteMode::Folder;

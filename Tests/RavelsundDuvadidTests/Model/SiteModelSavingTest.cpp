@@ -164,6 +164,56 @@ TEST_F(SiteModelSaving, FailuresLeaveTheEditsPendingAndFailedBackupsVisible)
     EXPECT_FALSE(model->hasChanges());
 }
 
+// After a save the lists are renewed from the saved file alone; they must be
+// what reading every entry again gives.
+TEST_F(SiteModelSaving, TheListsAfterASaveAreThoseOfAFullReload)
+{
+    const QString site = copySite("verein");
+    auto model = makeModel();
+    openSite(*model, site);
+    const auto expectSameAsReload = [&](const char *step) {
+        const SiteModel::EntryLists entries = model->entries();
+        const SiteModel::PathLists backlinks = model->backlinks();
+        const SiteModel::EntryURLs urls = model->entryURLsByFile();
+        const std::vector<MenuRef> menus = model->menus();
+        awaitTask(model->reloadEntries());
+        EXPECT_TRUE(entries == model->entries()) << step;
+        EXPECT_EQ(backlinks, model->backlinks()) << step;
+        EXPECT_EQ(urls, model->entryURLsByFile()) << step;
+        EXPECT_TRUE(menus == model->menus()) << step;
+    };
+
+    // A new title moves the entry in the list; a new link adds a back-link.
+    model->setSidebarSelection(SidebarItem::collection("news"));
+    select(*model, "src/content/news/eintrag-1.md");
+    change(*model, "title", JSONValue("Zwölf"));
+    model->setBody(model->body() + "\nSiehe [Tipps](/news/c-sharp/).\n");
+    awaitTask(model->save());
+    ASSERT_FALSE(model->errorMessage()) << model->errorMessage()->toStdString();
+    EXPECT_EQ(titles(*model, "news").last(), "Zwölf");
+    EXPECT_TRUE(model->backlinks().at("/news/c-sharp").contains("src/content/news/eintrag-1.md"));
+    expectSameAsReload("title and link");
+
+    // A new slug moves the entry's address.
+    select(*model, "src/content/news/c#-tipps.md");
+    change(*model, "slug", JSONValue("cis"));
+    awaitTask(model->save());
+    ASSERT_FALSE(model->errorMessage()) << model->errorMessage()->toStdString();
+    EXPECT_EQ(model->entryURLsByFile().value("src/content/news/c#-tipps.md"), "/news/cis/");
+    EXPECT_EQ(model->selectedEntryURL(), "/news/cis/");
+    expectSameAsReload("slug");
+
+    // An entry of a shared data file renews its file's collection.
+    model->setSidebarSelection(SidebarItem::collection("menus"));
+    select(*model, "src/data/menus.json#main");
+    change(*model, "title", JSONValue("Oben"));
+    awaitTask(model->save());
+    ASSERT_FALSE(model->errorMessage()) << model->errorMessage()->toStdString();
+    EXPECT_EQ(titles(*model, "menus"), QStringList{"Oben"});
+    EXPECT_EQ(model->menus().front().title, "Oben");
+    expectSameAsReload("data entry");
+}
+
 TEST(SiteModelChangedLines, CountsByPosition)
 {
     EXPECT_EQ(SiteModel::changedLines("a\nb", "a\nc"), 1);

@@ -1,0 +1,160 @@
+#include "Model/SiteModel.h"
+
+#include "EntryDocuments/EntryReader.h"
+#include "Foundation/TextOrder.h"
+#include "Model/EntryListSources.h"
+#include "ProjectModel/EntryFolderPath.h"
+#include "SiteStructure/AstroID.h"
+#include "SiteStructure/SiteRoutes.h"
+
+#include <algorithm>
+
+namespace Ravelsund {
+
+namespace {
+
+// The order of a collection's list: by title, equal titles in reading order
+// (which is path order).
+bool listedBefore(const EntryRef &a, const EntryRef &b)
+{
+    if (TextOrder::localizedStandardLess(a.title, b.title))
+        return true;
+    if (TextOrder::localizedStandardLess(b.title, a.title))
+        return false;
+    return a.relativePath < b.relativePath;
+}
+
+bool isDraft(const SiteRoutes::Entry &entry)
+{
+    const auto draft = entry.data.find(QStringLiteral("draft"));
+    return draft != entry.data.end() && draft->second.isBool() && draft->second.toBool();
+}
+
+// Whether the route map stays the same when one entry changes from old to
+// new: the same identifier, address and draft state.
+bool sameRoute(const SiteRoutes &routes, const SiteRoutes::Entry &old, const SiteRoutes::Entry &now)
+{
+    return old.collection == now.collection && old.id == now.id && isDraft(old) == isDraft(now)
+        && routes.url(old) == routes.url(now);
+}
+
+} // namespace
+
+std::optional<QString> SiteModel::collectionListing(const QString &id) const
+{
+    for (const auto &[name, list] : *m_entries) {
+        if (name == trashCollection())
+            continue;
+        if (std::any_of(list.begin(), list.end(), [&](const EntryRef &e) { return e.relativePath == id; }))
+            return name;
+    }
+    return std::nullopt;
+}
+
+bool SiteModel::renewDataFile(const QString &collection, const std::vector<DataEntry> &pairs)
+{
+    EntryListSources &kept = *m_listSources;
+    std::vector<EntryRef> list;
+    std::vector<EntryListSources::Source> renewed;
+    for (const DataEntry &pair : pairs) {
+        list.push_back(pair.ref);
+        const JSONValue::Object *object = pair.entry.data.objectValue();
+        renewed.push_back({pair.ref.relativePath,
+                           {collection, pair.entry.id, object ? *object : JSONValue::Object()},
+                           m_routes->linkedKeys(pair.entry.data, QString())});
+    }
+    // The collection's sources lie side by side: they are replaced whole, in
+    // place.
+    std::vector<EntryListSources::Source> &all = kept.sources;
+    const auto first = std::find_if(all.begin(), all.end(), [&](const EntryListSources::Source &source) {
+        return source.route.collection == collection;
+    });
+    const auto last = std::find_if(first, all.end(), [&](const EntryListSources::Source &source) {
+        return source.route.collection != collection;
+    });
+    all.insert(all.erase(first, last), std::make_move_iterator(renewed.begin()), std::make_move_iterator(renewed.end()));
+    kept.index.clear();
+    for (size_t i = 0; i < all.size(); ++i)
+        kept.index.insert(all[i].path, i);
+
+    EntryLists lists = *m_entries;
+    lists[collection] = std::move(list);
+    setEntries(std::move(lists));
+    setRoutes(makeRoutes(kept));
+    setBacklinks(kept.backlinks());
+    refreshMenus();
+    return true;
+}
+
+bool SiteModel::renewEntryFile(const QString &collection, const QString &id, const JSONValue &data, const QString &body)
+{
+    EntryListSources &kept = *m_listSources;
+    const QString prefix = source(collection).base + u'/';
+    const auto at = kept.index.constFind(id);
+    const auto current = m_entries->find(collection);
+    if (at == kept.index.constEnd() || !id.startsWith(prefix) || current == m_entries->end())
+        return false;
+    const std::vector<EntryRef> &listed = current->second;
+    const auto old = std::find_if(listed.begin(), listed.end(), [&](const EntryRef &e) { return e.relativePath == id; });
+    if (old == listed.end())
+        return false;
+
+    const JSONValue::Object *object = data.objectValue();
+    const JSONValue::Object dataObject = object ? *object : JSONValue::Object();
+    EntryListSources::Source &entry = kept.sources[*at];
+    SiteRoutes::Entry route{collection, AstroID::glob(id.mid(prefix.size()), dataObject), dataObject};
+    QSet<QString> keys = m_routes->linkedKeys(data, body);
+    const bool routesChanged = !sameRoute(*m_routes, entry.route, route);
+    const bool linksChanged = keys != entry.linkedKeys;
+    entry.route = std::move(route);
+    entry.linkedKeys = std::move(keys);
+
+    const EntryRef ref = makeRef(collection, id, data, EntryFolderPath::baseName(id));
+    if (*old != ref) {
+        std::vector<EntryRef> list = listed;
+        list.erase(list.begin() + (old - listed.begin()));
+        list.insert(std::upper_bound(list.begin(), list.end(), ref, listedBefore), ref);
+        EntryLists lists = *m_entries;
+        lists[collection] = std::move(list);
+        setEntries(std::move(lists));
+    }
+    if (routesChanged)
+        setRoutes(makeRoutes(kept));
+    if (linksChanged)
+        setBacklinks(kept.backlinks());
+    return true;
+}
+
+QCoro::Task<bool> SiteModel::updateSavedEntry(QString id, QString file)
+{
+    // A Git working copy refreshes its Git state after a save, which reads
+    // the lists again anyway.
+    if (m_mode != SiteMode::Folder || !m_root || !m_routes || !m_listSources || !m_reader)
+        co_return false;
+    const std::shared_ptr<EntryListSources> kept = m_listSources;
+    const std::optional<QString> collection = collectionListing(id);
+    if (!collection)
+        co_return false;
+    const CollectionSource src = source(*collection);
+    bool renewed = false;
+    if (src.loader.kind == CollectionSource::Loader::Kind::File && src.loader.text == file) {
+        // A shared data file: its collection is read again from the file.
+        const std::vector<DataEntry> pairs = co_await dataEntries(*collection, file);
+        // The state may have moved on while the file was read.
+        renewed = m_listSources == kept && renewDataFile(*collection, pairs);
+    } else if (src.loader.kind == CollectionSource::Loader::Kind::Glob && id == file) {
+        // One file of a glob source: that file alone is read again.
+        std::vector<EntryReader::File> files(1);
+        files.front() = {id, fileURL(id)};
+        const std::vector<EntryReader::Reading> readings = co_await m_reader->read(std::move(files));
+        renewed = m_listSources == kept && readings.size() == 1
+            && renewEntryFile(*collection, id, readings.front().data, readings.front().body);
+    }
+    if (renewed) {
+        co_await refreshMenuPlacements();
+        scheduleValidation();
+    }
+    co_return renewed;
+}
+
+} // namespace Ravelsund
