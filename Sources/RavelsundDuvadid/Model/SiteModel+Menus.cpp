@@ -203,11 +203,11 @@ QCoro::Task<std::optional<QString>> SiteModel::changeMenu(MenuRef menu, QString 
 
     try {
         const QString text = co_await engine->setDataEntry(*path.id, JSONValue(*changed), read->text, *format);
-        const QString absolute = siteFilePath(path.file);
+        const QString absolute = SiteFiles::writeTarget(m_root.value_or(QString()), path.file);
         const std::optional<QString> backupFailure = backupBeforeOverwrite(path.file);
         if (backupFailure)
             status += QStringLiteral(" · ") + *backupFailure;
-        writeAtomically(absolute, text);
+        SiteFiles::writeInside(m_root.value_or(QString()), path.file, text.toUtf8());
         // Written by this window like a saved entry: the Git side commits it.
         QSet<QString> written = m_ownWrites;
         written.insert(path.file);

@@ -132,7 +132,7 @@ QCoro::Task<> SiteModel::createEntry(QString collection, QString title, QString 
     const QString sitePath = src.base + u'/' + path;
     QString absolute;
     try {
-        absolute = siteFilePath(sitePath);
+        absolute = SiteFiles::writeTarget(m_root.value_or(QString()), sitePath);
     } catch (const std::exception &error) {
         setErrorMessage(tr("Anlegen fehlgeschlagen: ") + describe(error));
         co_return;
@@ -175,13 +175,13 @@ QCoro::Task<> SiteModel::createEntry(QString collection, QString title, QString 
             text = co_await engine->newEntryText(values);
         }
         // The collection may have changed meanwhile: check again before writing.
-        absolute = siteFilePath(sitePath);
+        absolute = SiteFiles::writeTarget(m_root.value_or(QString()), sitePath);
         if (QFileInfo::exists(absolute)) {
             setErrorMessage(tr("Unter %1 gibt es schon einen Eintrag. Bitte einen anderen Titel oder Kurznamen wählen.")
                                 .arg(sitePath));
             co_return;
         }
-        writeAtomically(absolute, text);
+        SiteFiles::writeInside(m_root.value_or(QString()), sitePath, text.toUtf8());
     } catch (const std::exception &error) {
         setErrorMessage(tr("Anlegen fehlgeschlagen: ") + describe(error));
         co_return;
