@@ -3,6 +3,8 @@
 #include "EntryDocuments/ScriptResult.h"
 
 #include <QCoreApplication>
+#include <QRegularExpression>
+#include <QStringList>
 #include <cmath>
 #include <limits>
 
@@ -71,6 +73,32 @@ QString ValidationIssue::plainMessage() const
     if (keyword == u"minimum" || keyword == u"exclusiveMinimum")
         return tr("Wert zu klein");
     return message.value_or(keyword);
+}
+
+QString ValidationIssue::locatedMessage() const
+{
+    QStringList places;
+    for (const QString &step : path.split(u'/', Qt::SkipEmptyParts)) {
+        // A list index counts from 1 for the reader. An optional sign and
+        // digits within 64 bits make a number; the largest one, which has no
+        // successor, can only be an object's key and stays as written.
+        static const QRegularExpression number(QStringLiteral("^[+-]?[0-9]+$"));
+        bool fits = false;
+        const qint64 index = number.match(step).hasMatch() ? step.toLongLong(&fits) : 0;
+        if (fits && index < std::numeric_limits<qint64>::max())
+            places << QCoreApplication::translate("ValidationIssue", "Nr. ") + QString::number(index + 1);
+        else
+            places << step;
+    }
+    if (keyword == u"required" && params) {
+        if (const JSONValue *missing = params->find(QStringLiteral("missingProperty"))) {
+            if (const std::optional<QString> name = missing->stringValue())
+                places << *name;
+        }
+    }
+    if (places.isEmpty())
+        return plainMessage();
+    return places.join(QStringLiteral(" › ")) + QStringLiteral(": ") + plainMessage();
 }
 
 } // namespace Ravelsund

@@ -24,6 +24,10 @@ struct ValidationIssue
     QString description() const;
     // The German text shown under the field.
     QString plainMessage() const;
+    // plainMessage() behind the place of the offending value, as the check
+    // before publishing lists it: "tags › Nr. 3: Höchstens 20 Zeichen",
+    // "title: Pflichtfeld"; the plain message alone at the top level.
+    QString locatedMessage() const;
 
     friend bool operator==(const ValidationIssue &, const ValidationIssue &) = default;
 };

@@ -4,6 +4,15 @@
 
 namespace Ravelsund {
 
+namespace {
+thread_local std::stop_token t_currentStop;
+} // namespace
+
+std::stop_token ActorThread::currentStopToken()
+{
+    return t_currentStop;
+}
+
 ActorThread::ActorThread(std::function<void()> onExit) : m_onExit(std::move(onExit)), m_thread([this] { loop(); }) {}
 
 ActorThread::~ActorThread()
@@ -45,6 +54,7 @@ void ActorThread::post(std::unique_ptr<Task> job)
 void ActorThread::loop()
 {
     const std::stop_token token = m_stop.get_token();
+    t_currentStop = token;
     for (;;) {
         std::unique_ptr<Task> job;
         {

@@ -49,6 +49,11 @@ public:
 
     // The token jobs may poll; requested by requestStop() and the destructor.
     std::stop_token stopToken() const { return m_stop.get_token(); }
+    // The stop token of the executor whose job runs on the calling thread; a
+    // token that is never requested on any other thread. Lets a wait deep
+    // inside a job (for an answer from the GUI thread, say) end when its
+    // actor shuts down.
+    static std::stop_token currentStopToken();
     bool stopRequested() const { return m_stop.stop_requested(); }
     // Cancels the queue (see above) without waiting; the thread keeps
     // running until the destructor ends it.

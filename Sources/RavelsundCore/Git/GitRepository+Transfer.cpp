@@ -13,18 +13,20 @@
 namespace Ravelsund {
 
 GitRepository GitRepository::clone(const QString &address, const QString &folder,
-                                   const std::optional<GitCredentials> &credentials)
+                                   const std::optional<GitCredentials> &credentials, std::stop_token stop)
 {
     FixedGitCredentials provider(credentials);
-    return clone(address, folder, provider);
+    return clone(address, folder, provider, std::move(stop));
 }
 
-GitRepository GitRepository::clone(const QString &address, const QString &folder, GitCredentialProvider &provider)
+GitRepository GitRepository::clone(const QString &address, const QString &folder, GitCredentialProvider &provider,
+                                   std::stop_token stop)
 {
     Git::ensureInitialized();
     git_clone_options options;
     GitError::check(git_clone_options_init(&options, GIT_CLONE_OPTIONS_VERSION), QStringLiteral("Klon-Optionen"));
-    RemoteCallbacks callbacks(&provider, address);
+    RemoteCallbacks callbacks(&provider, address, std::move(stop));
+    callbacks.checkNotStopped();
     callbacks.install(options.fetch_opts.callbacks);
     git_repository *repo = nullptr;
     const QByteArray url = address.toUtf8();
@@ -34,13 +36,13 @@ GitRepository GitRepository::clone(const QString &address, const QString &folder
     return GitRepository(repo);
 }
 
-void GitRepository::fetch(const std::optional<GitCredentials> &credentials)
+void GitRepository::fetch(const std::optional<GitCredentials> &credentials, std::stop_token stop)
 {
     FixedGitCredentials provider(credentials);
-    fetch(provider);
+    fetch(provider, std::move(stop));
 }
 
-void GitRepository::fetch(GitCredentialProvider &provider)
+void GitRepository::fetch(GitCredentialProvider &provider, std::stop_token stop)
 {
     git_remote *remote = origin();
     // The remote is kept for the next transfer, its connection never.
@@ -52,7 +54,8 @@ void GitRepository::fetch(GitCredentialProvider &provider)
     // look up the branch's remote anew on every fetch (memory it never frees).
     options.update_fetchhead = 0;
     const char *url = git_remote_url(remote);
-    RemoteCallbacks callbacks(&provider, url ? QString::fromUtf8(url) : QString());
+    RemoteCallbacks callbacks(&provider, url ? QString::fromUtf8(url) : QString(), std::move(stop));
+    callbacks.checkNotStopped();
     callbacks.install(options.callbacks);
     callbacks.check(git_remote_fetch(remote, nullptr, &options, "Ravelsund: Abgleich"),
                     QStringLiteral("Abgleich"));

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <vector>
 
 struct git_commit;
@@ -66,10 +67,13 @@ public:
     static GitRepository open(const QString &folder);
     // Creates a repository (and missing parent folders) whose HEAD names `branch`.
     static GitRepository initialize(const QString &folder, const QString &branch, bool bare);
-    // Clones `address` into `folder` (remote "origin", server's default branch checked out).
+    // Clones `address` into `folder` (remote "origin", server's default branch
+    // checked out). A requested `stop` ends the transfer at its next progress
+    // report with CancellationError, leaving no folder behind.
     static GitRepository clone(const QString &address, const QString &folder,
-                               const std::optional<GitCredentials> &credentials);
-    static GitRepository clone(const QString &address, const QString &folder, GitCredentialProvider &provider);
+                               const std::optional<GitCredentials> &credentials, std::stop_token stop = {});
+    static GitRepository clone(const QString &address, const QString &folder, GitCredentialProvider &provider,
+                               std::stop_token stop = {});
 
     // Short name of the checked-out branch ("HEAD" when detached); none when
     // HEAD cannot be resolved, e.g. on an unborn branch.
@@ -84,9 +88,11 @@ public:
 
     // --- transfer with "origin" -------------------------------------------
 
-    // Updates the remote-tracking references, deleting those whose branch is gone.
-    void fetch(const std::optional<GitCredentials> &credentials);
-    void fetch(GitCredentialProvider &provider);
+    // Updates the remote-tracking references, deleting those whose branch is
+    // gone. A requested `stop` ends the transfer with CancellationError and
+    // the references as they were.
+    void fetch(const std::optional<GitCredentials> &credentials, std::stop_token stop = {});
+    void fetch(GitCredentialProvider &provider, std::stop_token stop = {});
     // Pushes `source` ("HEAD", a commit id, a full reference name or a local
     // branch) to refs/heads/<target>, fast-forward only.
     void push(const QString &source, const QString &target, const std::optional<GitCredentials> &credentials);

@@ -1,5 +1,6 @@
 #include "Git/RemoteCallbacks.h"
 
+#include "Foundation/CancellationError.h"
 #include "Git/GitError.h"
 #include "Git/RemoteAddress.h"
 
@@ -14,7 +15,32 @@ void RemoteCallbacks::install(git_remote_callbacks &callbacks)
         return acquireCredentials(reinterpret_cast<void **>(out), url, user, types, payload);
     };
     callbacks.push_update_reference = &RemoteCallbacks::updateReference;
+    // libgit2 ends the transfer when a progress callback returns an error:
+    // the object download, the server's progress lines and the packing of a
+    // push each report often enough to end a long transfer soon.
+    callbacks.transfer_progress = [](const git_indexer_progress *, void *payload) { return progress(payload); };
+    callbacks.sideband_progress = [](const char *, int, void *payload) { return progress(payload); };
+    callbacks.pack_progress = [](int, uint32_t, uint32_t, void *payload) { return progress(payload); };
+    callbacks.push_transfer_progress = [](unsigned int, unsigned int, size_t, void *payload) {
+        return progress(payload);
+    };
     callbacks.payload = this;
+}
+
+int RemoteCallbacks::progress(void *payload)
+{
+    auto *self = static_cast<RemoteCallbacks *>(payload);
+    if (!self || !self->m_stop.stop_requested())
+        return 0;
+    self->m_stopped = true;
+    git_error_set_str(GIT_ERROR_CALLBACK, "cancelled");
+    return GIT_EUSER;
+}
+
+void RemoteCallbacks::checkNotStopped() const
+{
+    if (m_stop.stop_requested())
+        throw CancellationError();
 }
 
 namespace {
@@ -34,6 +60,8 @@ int RemoteCallbacks::acquireCredentials(void **out, const char *url, const char 
     auto *self = static_cast<RemoteCallbacks *>(payload);
     if (!self)
         return -1;
+    if (self->m_stop.stop_requested())
+        return progress(payload);
     ++self->m_attempts;
     // A server that refuses what it got is not asked again: the second
     // request of a transfer ends it with GIT_EAUTH.
@@ -67,6 +95,8 @@ int RemoteCallbacks::updateReference(const char *ref, const char *status, void *
 
 void RemoteCallbacks::check(int result, const QString &step) const
 {
+    if (result < 0 && (m_stopped || (result == GIT_EUSER && m_stop.stop_requested())))
+        throw CancellationError();
     if (result < 0 && m_providerError)
         std::rethrow_exception(m_providerError);
     GitError::check(result, step);

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <exception>
+#include <stop_token>
 #include <vector>
 
 struct git_remote_callbacks;
@@ -11,8 +12,9 @@ struct git_remote_callbacks;
 namespace Ravelsund {
 
 // The callbacks of one libgit2 transfer (fetch, push or clone): offers the
-// provider's credentials once, to the remote's own address only, and collects
-// the references the server refused. Made anew for every transfer.
+// provider's credentials once, to the remote's own address only, collects
+// the references the server refused, and ends the transfer at its next
+// progress report once `stop` is requested. Made anew for every transfer.
 class RemoteCallbacks
 {
 public:
@@ -23,8 +25,8 @@ public:
     };
 
     // `remoteAddress` is the address the transfer was started with.
-    RemoteCallbacks(GitCredentialProvider *provider, QString remoteAddress)
-        : m_provider(provider), m_remoteAddress(std::move(remoteAddress))
+    RemoteCallbacks(GitCredentialProvider *provider, QString remoteAddress, std::stop_token stop = {})
+        : m_provider(provider), m_remoteAddress(std::move(remoteAddress)), m_stop(std::move(stop))
     {}
 
     void install(git_remote_callbacks &callbacks);
@@ -32,20 +34,27 @@ public:
     int attempts() const { return m_attempts; }
     const std::vector<Rejection> &rejected() const { return m_rejected; }
 
-    // Checks a libgit2 transfer result: an exception from the provider is
-    // rethrown first, then the result goes through GitError::check.
+    // Checks a libgit2 transfer result: a transfer ended because the stop
+    // was requested throws CancellationError, an exception from the provider
+    // is rethrown, then the result goes through GitError::check.
     void check(int result, const QString &step) const;
+    // Throws CancellationError when the stop was requested: before a
+    // transfer starts.
+    void checkNotStopped() const;
 
 private:
     static int acquireCredentials(void **out, const char *url, const char *usernameFromUrl, unsigned int allowedTypes,
                                   void *payload);
     static int updateReference(const char *ref, const char *status, void *payload);
+    static int progress(void *payload);
 
     GitCredentialProvider *m_provider;
     QString m_remoteAddress;
     int m_attempts = 0;
     std::vector<Rejection> m_rejected;
     std::exception_ptr m_providerError;
+    std::stop_token m_stop;
+    bool m_stopped = false;
 };
 
 } // namespace Ravelsund

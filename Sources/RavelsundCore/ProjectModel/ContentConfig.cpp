@@ -112,9 +112,15 @@ std::optional<QString> file(const QString &siteRoot)
 
 std::map<QString, CollectionSource> load(const QString &siteRoot, const QStringList &collections)
 {
+    return loadFrom([&siteRoot](const QString &path) { return SiteFiles::readInside(siteRoot, path); }, collections);
+}
+
+std::map<QString, CollectionSource> loadFrom(const std::function<std::optional<QString>(const QString &)> &read,
+                                             const QStringList &collections)
+{
     std::map<QString, CollectionSource> parsed;
     for (const QString &candidate : candidates()) {
-        if (const std::optional<QString> text = SiteFiles::readInside(siteRoot, candidate)) {
+        if (const std::optional<QString> text = read(candidate)) {
             parsed = parse(*text);
             break;
         }

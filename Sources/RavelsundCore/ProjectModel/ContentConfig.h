@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -30,6 +31,10 @@ std::optional<QString> file(const QString &siteRoot);
 // Every given collection name mapped to its source: the parsed one, or the
 // assumed glob source "src/content/<name>" when the configuration has none.
 std::map<QString, CollectionSource> load(const QString &siteRoot, const QStringList &collections);
+// The same, with the configuration read through `read` (site path to text,
+// none when there is no such file), as from a commit.
+std::map<QString, CollectionSource> loadFrom(const std::function<std::optional<QString>(const QString &)> &read,
+                                             const QStringList &collections);
 
 // Collection name to source for every collection of the `collections` export.
 std::map<QString, CollectionSource> parse(QStringView text);

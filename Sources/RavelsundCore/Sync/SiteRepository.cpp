@@ -101,7 +101,7 @@ QCoro::Task<SiteRepository::Opened> SiteRepository::open(QString folder, Credent
         try {
             const std::optional<GitCredentials> credentials =
                 self->m_credentials ? self->m_credentials() : std::nullopt;
-            repo->fetch(credentials);
+            repo->fetch(credentials, self->m_thread->stopToken());
         } catch (const GitError &error) {
             if (error.kind() == GitError::Kind::authentication)
                 throw;
@@ -124,7 +124,8 @@ QCoro::Task<std::shared_ptr<SiteRepository>> SiteRepository::clone(QString addre
     SiteRepository *self = site.get();
     QCoro::Task<> cloning = self->perform([self, address] {
         const std::optional<GitCredentials> credentials = self->m_credentials ? self->m_credentials() : std::nullopt;
-        self->m_repo = std::make_unique<GitRepository>(GitRepository::clone(address, self->m_folder, credentials));
+        self->m_repo = std::make_unique<GitRepository>(
+            GitRepository::clone(address, self->m_folder, credentials, self->m_thread->stopToken()));
     });
     return cloned(std::move(site), std::move(cloning));
 }
@@ -132,7 +133,9 @@ QCoro::Task<std::shared_ptr<SiteRepository>> SiteRepository::clone(QString addre
 SiteSync SiteRepository::makeSync(QSet<QString> dataFiles, QSet<QString> documentFiles)
 {
     const std::optional<GitCredentials> credentials = m_credentials ? m_credentials() : std::nullopt;
-    return SiteSync(*m_repo, *m_engine, credentials, m_author, std::move(dataFiles), std::move(documentFiles));
+    SiteSync sync(*m_repo, *m_engine, credentials, m_author, std::move(dataFiles), std::move(documentFiles));
+    sync.setStopToken(m_thread->stopToken());
+    return sync;
 }
 
 QCoro::Task<bool> SiteRepository::commit(QStringList paths, QString message)
@@ -240,7 +243,7 @@ QCoro::Task<SiteRepository::PullResult> SiteRepository::pull()
 {
     return perform([this] {
         const std::optional<GitCredentials> credentials = m_credentials ? m_credentials() : std::nullopt;
-        m_repo->fetch(credentials);
+        m_repo->fetch(credentials, m_thread->stopToken());
         const GitRepository::SyncState state = m_repo->syncState();
         if (state.behind == 0)
             return PullResult{PullResult::Kind::upToDate, 0};

@@ -33,9 +33,12 @@ class ScriptEngine;
 // commit therefore never comes between the steps of a synchronisation.
 //
 // Callers on the GUI thread co_await the operations. The callbacks below are
-// called on the repository's thread and may block there (for instance while
-// they ask the GUI thread and wait for the answer); they must not call back
-// into this repository.
+// called on the repository's thread and may block there; they must not call
+// back into this repository. A callback that needs the user (the conflicts
+// sheet as `decideAll`, a sign-in as the credential source) is a GuiQuestion:
+// the repository's thread waits for the answer, the GUI thread does not, and
+// the wait ends with CancellationError when the window or this repository
+// goes.
 class SiteRepository
 {
 public:

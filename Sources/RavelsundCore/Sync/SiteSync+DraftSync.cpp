@@ -35,7 +35,7 @@ SyncReport SiteSync::syncDraft(std::int64_t maxAttempts, const DecideAll &decide
         throw GitError(-1, QCoreApplication::translate("SiteSync", "Nicht auf dem Entwurf (%1)").arg(draft),
                        GitError::Kind::other);
     for (std::int64_t attempt = 1;; ++attempt) {
-        m_repo->fetch(m_credentials);
+        m_repo->fetch(m_credentials, m_stop);
         if (!resolved(*m_repo, remotePrefix + draft)) {
             m_repo->push(draft, draft, m_credentials);
             m_repo->setUpstream(draft);
@@ -94,9 +94,10 @@ SyncReport SiteSync::publishLive(std::int64_t maxAttempts, const std::optional<P
             return report;
         }
         if (preflight) {
+            const GitTree headTree = m_repo->tree(head);
             const QStringList changed =
-                liveCommit ? m_repo->changedPaths(m_repo->tree(*liveCommit), m_repo->tree(head)) : QStringList();
-            std::vector<PublishProblem> problems = (*preflight)(changed, head);
+                liveCommit ? m_repo->changedPaths(m_repo->tree(*liveCommit), headTree) : QStringList();
+            std::vector<PublishProblem> problems = (*preflight)(changed, head, headTree);
             if (!problems.empty())
                 throw PublishBlocked(std::move(problems));
         }

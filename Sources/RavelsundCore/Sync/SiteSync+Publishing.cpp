@@ -45,7 +45,7 @@ SyncReport SiteSync::publishResolving(std::int64_t maxAttempts, const Resolve &r
     SyncReport report;
     report.attempts = 1;
     bool merged = false;
-    m_repo->fetch(m_credentials);
+    m_repo->fetch(m_credentials, m_stop);
     for (;;) {
         const GitRepository::SyncState state = m_repo->syncState();
         if (state.ahead == 0 && state.behind == 0) {
@@ -66,7 +66,7 @@ SyncReport SiteSync::publishResolving(std::int64_t maxAttempts, const Resolve &r
         // What is checked is what goes: the head commit, pushed by its id.
         const GitOid head = m_repo->oid(QStringLiteral("HEAD"));
         if (preflight) {
-            std::vector<PublishProblem> problems = (*preflight)(m_repo->pathsNotPublished(), head);
+            std::vector<PublishProblem> problems = (*preflight)(m_repo->pathsNotPublished(), head, m_repo->tree(head));
             if (!problems.empty())
                 throw PublishBlocked(std::move(problems));
         }
@@ -82,7 +82,7 @@ SyncReport SiteSync::publishResolving(std::int64_t maxAttempts, const Resolve &r
                 throw;
         }
         ++report.attempts;
-        m_repo->fetch(m_credentials);
+        m_repo->fetch(m_credentials, m_stop);
     }
 }
 

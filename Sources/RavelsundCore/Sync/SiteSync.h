@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <stop_token>
 #include <vector>
 
 namespace Ravelsund {
@@ -58,12 +59,18 @@ public:
     // Asked once per batch of open conflicts; answers by MergeConflict::id(),
     // none when the user decided nothing.
     using DecideAll = std::function<std::optional<MergeAnswers>(const std::vector<MergeConflict> &)>;
-    // Checks what is about to go live: the changed paths as the commit that
-    // will be pushed holds them. An empty list lets the push go ahead.
-    using Preflight = std::function<std::vector<PublishProblem>(const QStringList &paths, const GitOid &commit)>;
+    // Checks what is about to go live: the changed paths, as `tree` (the tree
+    // of `commit`, the commit that will be pushed) holds them. Called on the
+    // repository's thread. An empty list lets the push go ahead; an error
+    // ends the publication unpushed.
+    using Preflight =
+        std::function<std::vector<PublishProblem>(const QStringList &paths, const GitOid &commit, const GitTree &tree)>;
 
     SiteSync(GitRepository &repo, ScriptEngine &engine, std::optional<GitCredentials> credentials, Author author,
              QSet<QString> dataFiles, QSet<QString> documentFiles);
+
+    // Once `stop` is requested, a fetch in progress ends with CancellationError.
+    void setStopToken(std::stop_token stop) { m_stop = std::move(stop); }
 
     // --- file merges (Merge/) ------------------------------------------------
 
@@ -135,6 +142,7 @@ private:
     Author m_author;
     QSet<QString> m_dataFiles;
     QSet<QString> m_documentFiles;
+    std::stop_token m_stop;
 };
 
 } // namespace Ravelsund

@@ -125,6 +125,26 @@ TEST(ValidationIssue, PlainMessagesAreGermanWithTheLimitAsAWholeNumber)
         EXPECT_EQ(i.plainMessage(), expected) << i.description().toStdString();
 }
 
+TEST(ValidationIssue, LocatedMessagesNameThePlaceWithListsCountedFromOne)
+{
+    const std::vector<std::pair<ValidationIssue, QString>> cases{
+        {issue("/tags/2", "maxLength", {}, R"({"limit":20})"), QStringLiteral("tags › Nr. 3: Höchstens 20 Zeichen")},
+        {issue("", "required", {}, R"({"missingProperty":"title"})"), QStringLiteral("title: Pflichtfeld")},
+        {issue("/items/0/label", "minLength", {}, R"({"limit":1})"),
+         QStringLiteral("items › Nr. 1 › label: Darf nicht leer sein")},
+        {issue("/seo", "required", {}, R"({"missingProperty":"bild"})"), QStringLiteral("seo › bild: Pflichtfeld")},
+        // no place at all: the plain message alone, without ": "
+        {issue("", "type"), QStringLiteral("Falscher Typ")},
+        {issue("//", "required", {}, R"({"missingProperty":3})"), QStringLiteral("Pflichtfeld")},
+        // signed numbers are numbers; the largest 64-bit one has no successor
+        {issue("/a/-1/+4", "type"), QStringLiteral("a › Nr. 0 › Nr. 5: Falscher Typ")},
+        {issue("/m/9223372036854775807", "type"), QStringLiteral("m › 9223372036854775807: Falscher Typ")},
+        {issue("/m/99999999999999999999/1e3", "type"), QStringLiteral("m › 99999999999999999999 › 1e3: Falscher Typ")},
+    };
+    for (const auto &[i, expected] : cases)
+        EXPECT_EQ(i.locatedMessage(), expected) << i.description().toStdString();
+}
+
 TEST(ValidationResultReading, TakesOptionalMessageAndParams)
 {
     const auto result = ValidationResult::fromJSON(JSONValue::parse(R"({"valid":false,"errors":[

@@ -1,3 +1,4 @@
+#include "Foundation/CancellationError.h"
 #include "Git/GitCredentialProvider.h"
 #include "Git/GitError.h"
 #include "Git/GitRepository.h"
@@ -8,6 +9,7 @@
 #include "GitErrorOf.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -207,4 +209,83 @@ TEST_F(GitTransferIntegration, localBareRepositoryByPathNeedsNoCredentials)
     repo.fetch(std::nullopt);
     EXPECT_EQ(git(root + "/site.git", {"rev-parse", "main"}), commit.id);
     EXPECT_TRUE(repo.syncState().isUpToDate());
+}
+
+namespace {
+
+// Gives the right credentials and, in the same breath, requests the stop:
+// the transfer is under way (connected, signed in) when the stop arrives.
+class StoppingProvider : public GitCredentialProvider
+{
+public:
+    std::optional<GitCredentials> credentials(const QString &) override
+    {
+        stop.request_stop();
+        return right;
+    }
+    std::stop_source stop;
+};
+
+QStringList listing(const QString &folder)
+{
+    QStringList entries;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        entries << it.next().mid(folder.size());
+    entries.sort();
+    return entries;
+}
+
+} // namespace
+
+TEST_F(GitTransferIntegration, aCancelledCloneStopsAndLeavesNoFolder)
+{
+    // Stopped before it starts: nothing is asked, nothing is made.
+    CountingProvider counting(right);
+    std::stop_source early;
+    early.request_stop();
+    EXPECT_THROW(GitRepository::clone(server->url("site.git"), work("early"), counting, early.get_token()),
+                 CancellationError);
+    EXPECT_EQ(counting.calls, 0);
+    EXPECT_FALSE(QFileInfo::exists(work("early")));
+
+    // Stopped in the middle: the half clone is gone, also from a folder
+    // that was there (empty) before.
+    for (const QString &name : {QStringLiteral("mitten"), QStringLiteral("leer")}) {
+        if (name == "leer")
+            QDir().mkpath(work(name));
+        StoppingProvider stopping;
+        EXPECT_THROW(GitRepository::clone(server->url("site.git"), work(name), stopping, stopping.stop.get_token()),
+                     CancellationError)
+            << name.toStdString();
+        EXPECT_EQ(listing(work(name)), QStringList()) << name.toStdString();
+    }
+    // The same clone without a stop works.
+    CountingProvider again(right);
+    GitRepository::clone(server->url("site.git"), work("mitten"), again);
+    EXPECT_EQ(readFile(work("mitten"), "index.md"), "# Start\n");
+}
+
+TEST_F(GitTransferIntegration, aCancelledFetchLeavesTheRepositoryAsItWas)
+{
+    CountingProvider provider(right);
+    GitRepository repo = GitRepository::clone(server->url("site.git"), work("a"), provider);
+    // The server moves on: there is something to download.
+    const QString other = work("other");
+    git(dir.path(), {"clone", "-q", root + "/site.git", other});
+    writeFile(other, "neu.md", QByteArray(200000, 'x'));
+    git(other, {"add", "-A"});
+    git(other, {"commit", "-q", "-m", "Neu"});
+    git(other, {"push", "-q", "origin", "main"});
+
+    const QString before = git(work("a"), {"for-each-ref"});
+    const QStringList objects = listing(work("a") + "/.git/objects");
+    StoppingProvider stopping;
+    EXPECT_THROW(repo.fetch(stopping, stopping.stop.get_token()), CancellationError);
+    EXPECT_EQ(git(work("a"), {"for-each-ref"}), before);
+    EXPECT_EQ(listing(work("a") + "/.git/objects"), objects);
+
+    CountingProvider again(right);
+    repo.fetch(again);
+    EXPECT_EQ(git(work("a"), {"rev-parse", "origin/main"}), git(other, {"rev-parse", "HEAD"}));
 }

@@ -21,7 +21,7 @@ protected:
     // A preflight that notes what it was given and finds `problems`.
     SiteRepository::Preflight checking(std::vector<PublishProblem> problems = {}, std::function<void()> meanwhile = {})
     {
-        return [this, problems, meanwhile](const QStringList &paths, const GitOid &commit) {
+        return [this, problems, meanwhile](const QStringList &paths, const GitOid &commit, const GitTree &) {
             checked << paths;
             commits << commit.toString();
             if (meanwhile)

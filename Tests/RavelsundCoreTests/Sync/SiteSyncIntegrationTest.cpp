@@ -3,11 +3,15 @@
 // files left to Git, deleted entries, and the branch and files on disk after
 // every move.
 
+#include "Foundation/CancellationError.h"
+#include "Foundation/GuiQuestion.h"
 #include "Git/GitError.h"
 #include "Sync/UnresolvedConflicts.h"
 #include "SyncFixture.h"
 
+#include <QCoroTimer>
 #include <QRegularExpression>
+#include <QTimer>
 #include <thread>
 
 using namespace Ravelsund;
@@ -216,3 +220,66 @@ TEST_F(SiteSyncIntegration, anUncommittedChangeInTheWayIsRefusedAndKept)
 }
 
 } // namespace
+
+namespace {
+
+// The user's answer, given on the GUI thread a while after the question came.
+QCoro::Task<std::optional<MergeAnswers>> answerLater(std::vector<MergeConflict> conflicts, QStringList *asked)
+{
+    for (const MergeConflict &conflict : conflicts)
+        *asked << conflict.description();
+    QTimer sheet;
+    sheet.setSingleShot(true);
+    sheet.start(50);
+    co_await sheet;
+    MergeAnswers answers;
+    for (const MergeConflict &conflict : conflicts)
+        answers[conflict.id()] = MergeChoice::local;
+    co_return answers;
+}
+
+} // namespace
+
+// The repository's thread asks, the GUI thread answers later through the
+// bridge, and the window stays responsive meanwhile.
+TEST_F(SiteSyncIntegration, conflictDecisionsAreAnsweredOnTheGuiThread)
+{
+    otherPushes({{"src/content/blog/b.md", "---\ntitle: Server\n---\nText B.\n"}});
+    iCommit({{"src/content/blog/b.md", "---\ntitle: Lokal\n---\nText B.\n"}});
+    QObject window;
+    QStringList questions;
+    const SiteRepository::DecideAll decideAll =
+        GuiQuestion<std::optional<MergeAnswers>, std::vector<MergeConflict>>(
+            &window, [&questions](std::vector<MergeConflict> conflicts) {
+                return answerLater(std::move(conflicts), &questions);
+            });
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(5);
+
+    const SyncReport report = syncDraft(decideAll);
+    EXPECT_EQ(questions, QStringList({"src/content/blog/b.md: title"}));
+    EXPECT_EQ(report.action, SyncReport::Action::merged);
+    EXPECT_EQ(onServer("entwurf", "src/content/blog/b.md"), "---\ntitle: Lokal\n---\nText B.\n");
+    EXPECT_GT(ticks, 3);
+
+    // The window goes while the question is open: the synchronisation ends
+    // as cancelled, the branch stays where it was.
+    otherPushes({{"src/content/blog/b.md", "---\ntitle: Server 2\n---\nText B.\n"}});
+    iCommit({{"src/content/blog/b.md", "---\ntitle: Lokal 2\n---\nText B.\n"}});
+    const QString head = git(mine(), {"rev-parse", "HEAD"});
+    auto closing = std::make_unique<QObject>();
+    const SiteRepository::DecideAll unanswered =
+        GuiQuestion<std::optional<MergeAnswers>, std::vector<MergeConflict>>(
+            closing.get(), [&closing](std::vector<MergeConflict>) -> QCoro::Task<std::optional<MergeAnswers>> {
+                QTimer::singleShot(20, [&closing] { closing.reset(); });
+                QTimer sheet; // open until the user answers, which never happens
+                sheet.setSingleShot(true);
+                sheet.start(std::chrono::seconds(30));
+                co_await sheet;
+                co_return std::nullopt;
+            });
+    EXPECT_THROW(syncDraft(unanswered), CancellationError);
+    EXPECT_EQ(git(mine(), {"rev-parse", "HEAD"}), head);
+}
