@@ -5,6 +5,7 @@
 // live branch. Goal: at most 1 s. A second case also deletes a picture that
 // no entry links to, so the check reads and parses every entry of the site.
 #include "EntryDocuments/ScriptEngine.h"
+#include "Git/GitRepository.h"
 #include "ProjectModel/CollectionSchema.h"
 #include "Sync/PublishCheck.h"
 #include "Sync/SiteRepository.h"
