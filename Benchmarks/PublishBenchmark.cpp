@@ -17,6 +17,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -26,6 +27,18 @@ using namespace Ravelsund::Testing;
 namespace {
 
 constexpr int entryCount = 5000;
+
+// The real git, waiting as long as it takes (making the site takes a while).
+void runGit(const QString &folder, const QStringList &arguments)
+{
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.start(QStringLiteral("git"),
+                  QStringList{"-c", "user.name=B", "-c", "user.email=b@example.invalid"} + arguments);
+    process.waitForFinished(-1);
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        qFatal("git %s failed", qPrintable(arguments.join(u' ')));
+}
 
 QString entryPath(int i)
 {
@@ -62,7 +75,7 @@ struct Site
     {
         const QString seed = dir.path() + "/seed";
         QDir().mkpath(seed);
-        git(seed, {"init", "-q", "-b", "main"});
+        runGit(seed, {"init", "-q", "-b", "main"});
         writeFile(seed, "src/content.config.ts",
                   "import { defineCollection } from 'astro:content';\nimport { glob } from 'astro/loaders';\n"
                   "const blog = defineCollection({ loader: glob({ pattern: '**/*.md', base: "
@@ -72,15 +85,18 @@ struct Site
         writeFile(seed, "src/content/bilder/unbenutzt.png", "png");
         for (int i = 0; i < entryCount; ++i)
             writeFile(seed, entryPath(i), entry(i, 0));
-        git(seed, {"add", "-A"});
-        git(seed, {"commit", "-q", "-m", "Start"});
-        git(seed, {"branch", "entwurf"});
-        git(dir.path(), {"clone", "-q", "--bare", seed, dir.path() + "/srv/site.git"});
+        runGit(seed, {"add", "-A"});
+        runGit(seed, {"commit", "-q", "-m", "Start"});
+        runGit(seed, {"branch", "entwurf"});
+        runGit(dir.path(), {"clone", "-q", "--bare", seed, dir.path() + "/srv/site.git"});
         server = std::make_unique<GitHttpServer>(dir.path() + "/srv");
         server->requireCredentials("anna", "tok", false);
 
         mine = dir.path() + "/mine";
-        GitRepository::clone(server->url("site.git"), mine, GitCredentials{"anna", "tok"});
+        // The first copy comes straight from the folder (a whole-site pack
+        // over the loopback server is no part of publishing); every transfer
+        // after it goes through the server.
+        GitRepository::clone(dir.path() + "/srv/site.git", mine, std::nullopt).setOrigin(server->url("site.git"));
         repository = awaitTask(SiteRepository::open(
                                    mine, [] { return std::optional<GitCredentials>(GitCredentials{"anna", "tok"}); },
                                    engine, SiteSync::Author{"B", "b@example.invalid"}))
