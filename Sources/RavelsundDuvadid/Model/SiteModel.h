@@ -284,6 +284,22 @@ public:
     // application's own while no site is open.
     QString windowTitle() const;
 
+    // ---- Files for the field form (SiteModel+Media.cpp) ----
+    // Files can be placed for the selected entry: an entry is selected, the
+    // sidebar shows a collection, one of its folders or the trash, and the
+    // entry is neither inside a shared data file, nor in the trash, nor TOML.
+    bool canImportMedia() const;
+    // How the selected entry refers to a site media path (a public file by
+    // its address under the base path, else relative to the entry's
+    // folder); nothing without a selected entry or for an entry inside a
+    // shared data file.
+    std::optional<QString> mediaReference(const QString &mediaPath) const;
+    // The references the selected entry writes for the given files, in
+    // order; empty when canImportMedia is false. Files are not copied yet:
+    // a file inside the site is referenced where it lies; a file outside is
+    // refused with a German errorMessage.
+    QCoro::Task<QStringList> importMedia(QStringList files);
+
     // ---- Saving (SiteModel+Saving.cpp) ----
     // Unsaved edits of the entry or the project file.
     bool hasChanges() const;
