@@ -204,8 +204,10 @@ void FieldForm::rebuild()
     headerPalette.setColor(QPalette::WindowText, SemanticColors::color(SemanticColor::secondaryText, headerPalette));
     header->setPalette(headerPalette);
     m_fieldLayout->addWidget(header);
+    FieldEnvironment environment;
+    environment.model = m_model;
     for (const Field &field : current->fields) {
-        auto *row = new FieldRow(field, binding(field.name), {}, m_fieldSection);
+        auto *row = new FieldRow(field, binding(field.name), environment, m_fieldSection);
         m_fieldLayout->addWidget(row);
         m_rows.push_back(row);
     }

@@ -4,20 +4,30 @@
 #include "App/SymbolIcon.h"
 #include "Editors/DictionaryEditor.h"
 #include "Editors/GrowingTextEdit.h"
+#include "Editors/ImageThumbnail.h"
 #include "Editors/IssueList.h"
 #include "Editors/ListEditor.h"
 #include "Editors/ObjectEditor.h"
+#include "Media/MediaLibrary.h"
+#include "Model/SiteModel.h"
 
+#include <QCoroTask>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTextBoundaryFinder>
 #include <QToolButton>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace Ravelsund {
@@ -46,6 +56,32 @@ QFont captionFont(const QFont &base)
     QFont font = base;
     font.setPointSizeF(base.pointSizeF() * 0.9);
     return font;
+}
+
+QStringList droppedFiles(const QMimeData *data)
+{
+    QStringList files;
+    if (!data || !data->hasUrls())
+        return files;
+    for (const QUrl &url : data->urls()) {
+        if (url.isLocalFile())
+            files << url.toLocalFile();
+    }
+    return files;
+}
+
+// Imports one file for the entry selected now and hands its reference to
+// store, unless the selection moved on meanwhile: a reference seen from
+// one entry is never written into another.
+QCoro::Task<> importFirst(QPointer<SiteModel> model, QString file, std::function<void(const QString &)> store)
+{
+    const std::optional<QString> entry = model->selectedEntry();
+    QStringList files;
+    files << file;
+    const QStringList references = co_await model->importMedia(std::move(files));
+    if (!model || references.isEmpty() || model->selectedEntry() != entry)
+        co_return;
+    store(references.first());
 }
 
 } // namespace
@@ -156,6 +192,11 @@ void FieldRow::build()
             useSecondaryText(m_counter);
             m_layout->addWidget(m_counter);
         }
+        if (kind.tag() == FieldKind::Tag::Text && m_environment.model) {
+            buildFileLine();
+            setAcceptDrops(true);
+            m_text->viewport()->installEventFilter(this);
+        }
         break;
     }
     case Control::Number:
@@ -248,6 +289,176 @@ void FieldRow::build()
     m_layout->addWidget(m_warnings);
 }
 
+void FieldRow::buildFileLine()
+{
+    m_fileLine = new QWidget(this);
+    m_fileLine->setObjectName(QStringLiteral("fileLine"));
+    auto *line = new QHBoxLayout(m_fileLine);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(8);
+    m_thumbnail = new ImageThumbnail(m_fileLine);
+    line->addWidget(m_thumbnail, 0, Qt::AlignTop);
+    auto *button = new QToolButton(m_fileLine);
+    button->setObjectName(QStringLiteral("fileButton"));
+    button->setAutoRaise(true);
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    button->setFont(captionFont(font()));
+    button->setIcon(SymbolIcon::icon(QStringLiteral("photo.badge.plus"), button));
+    button->setProperty(SymbolIcon::symbolProperty, QStringLiteral("photo.badge.plus"));
+    connect(button, &QToolButton::clicked, this, &FieldRow::chooseFile);
+    line->addWidget(button, 0, Qt::AlignTop);
+    line->addStretch(1);
+    m_fileButton = button;
+    m_layout->addWidget(m_fileLine);
+}
+
+bool FieldRow::isImageField() const
+{
+    if (!m_environment.model)
+        return false;
+    return FieldValues::isImageField(m_field, m_environment.model->imageFields(), m_environment.depth,
+                                     m_environment.listFieldName);
+}
+
+bool FieldRow::isFileField() const
+{
+    if (!m_environment.model)
+        return false;
+    const SiteModel &model = *m_environment.model;
+    return FieldValues::isFileField(m_field, m_value.get(), isImageField(), model.canImportMedia(),
+                                    model.imageFields().has_value());
+}
+
+void FieldRow::refreshFileLine(const std::optional<JSONValue> &value)
+{
+    if (!m_fileLine)
+        return;
+    const bool image = isImageField();
+    const bool shown = isFileField();
+    m_fileLine->setVisible(shown);
+    if (!shown)
+        return;
+    m_fileButton->setText(image ? tr("Bild wählen …") : tr("Datei wählen …"));
+    m_fileButton->setToolTip(
+        image ? tr("Bild neben den Eintrag kopieren und hier eintragen (oder auf das Feld ziehen)")
+              : tr("Bild oder Datei neben den Eintrag kopieren und hier eintragen (oder auf das Feld ziehen)"));
+    const std::optional<QString> text = value ? value->stringValue() : std::nullopt;
+    const std::optional<QString> file = image && text ? m_environment.model->mediaFile(*text) : std::nullopt;
+    m_thumbnail->setVisible(file.has_value());
+    if (file)
+        m_thumbnail->setFile(*file, *text);
+}
+
+QFileDialog *FieldRow::fileChooser() const
+{
+    return m_chooser;
+}
+
+void FieldRow::chooseFile()
+{
+    if (m_chooser || !m_environment.model)
+        return;
+    const bool image = isImageField();
+    auto *chooser = new QFileDialog(window(), image ? tr("Bild wählen") : tr("Datei wählen"));
+    chooser->setObjectName(QStringLiteral("fileChooser"));
+    chooser->setAttribute(Qt::WA_DeleteOnClose);
+    chooser->setFileMode(QFileDialog::ExistingFile);
+    chooser->setAcceptMode(QFileDialog::AcceptOpen);
+    QStringList images;
+    for (const QString &extension : MediaLibrary::extensions().mid(0, 12))
+        images << QStringLiteral("*.") + extension << QStringLiteral("*.") + extension.toUpper();
+    const QString imageFilter = tr("Bilder (%1)").arg(images.join(u' '));
+    if (image)
+        chooser->setNameFilters({imageFilter});
+    else
+        chooser->setNameFilters({tr("Alle Dateien (*)"), imageFilter, tr("PDF-Dokumente (*.pdf *.PDF)")});
+    // It opens in the entry's folder.
+    if (const std::optional<QString> &entry = m_environment.model->selectedEntry(); entry && m_environment.model->root())
+        chooser->setDirectory(QFileInfo(m_environment.model->fileURL(*entry)).path());
+    connect(chooser, &QFileDialog::fileSelected, this, &FieldRow::importFile);
+    m_chooser = chooser;
+    chooser->open();
+}
+
+bool FieldRow::takesDrop(const QMimeData *data) const
+{
+    return m_field.kind.tag() == FieldKind::Tag::Text && m_environment.model &&
+           m_environment.model->canImportMedia() && !droppedFiles(data).isEmpty();
+}
+
+void FieldRow::importFile(const QString &file)
+{
+    if (!m_environment.model)
+        return;
+    QPointer<FieldRow> self(this);
+    m_environment.model->launch(importFirst(m_environment.model, file, [self](const QString &reference) {
+        if (!self)
+            return;
+        // Unlike typing, the control does not show this value yet.
+        self->m_value.set(JSONValue(reference));
+        self->refreshControl(self->m_value.get());
+    }));
+}
+
+void FieldRow::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (takesDrop(event->mimeData())) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void FieldRow::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (takesDrop(event->mimeData())) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void FieldRow::dropEvent(QDropEvent *event)
+{
+    if (!takesDrop(event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    // Taken at once; the reference follows when the import has finished.
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    importFile(droppedFiles(event->mimeData()).first());
+}
+
+bool FieldRow::eventFilter(QObject *watched, QEvent *event)
+{
+    // File drops on the text field are the row's: without this the text
+    // field would type the file's address.
+    if (m_text && watched == m_text->viewport()) {
+        switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop: {
+            auto *drop = static_cast<QDropEvent *>(event);
+            if (droppedFiles(drop->mimeData()).isEmpty())
+                break; // text drags stay the text field's
+            if (event->type() == QEvent::Drop)
+                dropEvent(drop);
+            else if (event->type() == QEvent::DragEnter)
+                dragEnterEvent(static_cast<QDragEnterEvent *>(event));
+            else
+                dragMoveEvent(static_cast<QDragMoveEvent *>(event));
+            return true;
+        }
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void FieldRow::write(const FieldValues::Change &change)
 {
     if (change.kind == FieldValues::Change::Kind::Keep)
@@ -276,6 +487,7 @@ void FieldRow::refreshControl(const std::optional<JSONValue> &value)
         m_nested->refresh();
         return;
     }
+    refreshFileLine(value);
     if (m_counter) {
         const auto string = value ? value->stringValue() : std::nullopt;
         m_counter->setText(

@@ -4,6 +4,7 @@
 #include "Editors/ValueBinding.h"
 #include "ProjectModel/Field.h"
 
+#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 
@@ -12,6 +13,8 @@
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
+class QFileDialog;
+class QMimeData;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -21,6 +24,7 @@ class QVBoxLayout;
 namespace Ravelsund {
 
 class GrowingTextEdit;
+class ImageThumbnail;
 class IssueList;
 class NestedEditor;
 
@@ -44,6 +48,22 @@ public:
 
     static bool editable(const FieldKind &kind) { return FieldValues::editable(kind); }
 
+    // Image fields (declared with image(), or elements of a list of images)
+    // and the text fields that get the file line: a thumbnail of the named
+    // image and the button that chooses a file.
+    bool isImageField() const;
+    bool isFileField() const;
+    // The file chooser while it is open.
+    QFileDialog *fileChooser() const;
+    // Opens the file chooser (images only for an image field).
+    void chooseFile();
+
+protected:
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     enum class Control { Text, Number, Boolean, Choice, Date, Object, List, Dictionary, ReadOnly };
 
@@ -54,6 +74,12 @@ private:
     void refreshChoice(const std::optional<JSONValue> &value);
     void write(const FieldValues::Change &change);
     void write(std::optional<JSONValue> value);
+    void buildFileLine();
+    void refreshFileLine(const std::optional<JSONValue> &value);
+    // Files dropped on a text row are taken while files can be placed for
+    // the entry; only the first is imported.
+    bool takesDrop(const QMimeData *data) const;
+    void importFile(const QString &file);
     QLineEdit *makeLineEdit();
     bool usesCaption() const;
 
@@ -77,6 +103,10 @@ private:
     QToolButton *m_clearDate = nullptr;
     QPushButton *m_setDate = nullptr;
     QLabel *m_summary = nullptr;
+    QWidget *m_fileLine = nullptr;
+    ImageThumbnail *m_thumbnail = nullptr;
+    QToolButton *m_fileButton = nullptr;
+    QPointer<QFileDialog> m_chooser;
     NestedEditor *m_nested = nullptr;
     IssueList *m_issues = nullptr;
     IssueList *m_warnings = nullptr;

@@ -299,4 +299,38 @@ std::optional<QString> FieldValues::keyProblem(const QString &key, const QString
     return std::nullopt;
 }
 
+bool FieldValues::isImageField(const Field &field, const std::optional<std::set<QString>> &imageFields, int depth,
+                               const std::optional<QString> &listFieldName)
+{
+    if (field.kind.tag() != FieldKind::Tag::Text || !imageFields)
+        return false;
+    if (imageFields->count(field.name))
+        return true;
+    return depth > 0 && listFieldName && imageFields->count(*listFieldName);
+}
+
+bool FieldValues::isFileField(const Field &field, const std::optional<JSONValue> &value, bool isImageField,
+                              bool canImportMedia, bool configurationReadable)
+{
+    if (field.kind.tag() != FieldKind::Tag::Text || !canImportMedia)
+        return false;
+    if (isImageField)
+        return true;
+    if (value && value->isString()) {
+        const QString text = *value->stringValue();
+        if (text.startsWith(QLatin1String("./")) || text.startsWith(QLatin1String("../")))
+            return true;
+    }
+    static const QStringList readable{QStringLiteral("datei"), QStringLiteral("file"), QStringLiteral("pdf")};
+    static const QStringList byName{QStringLiteral("cover"), QStringLiteral("bild"),  QStringLiteral("image"),
+                                    QStringLiteral("foto"),  QStringLiteral("photo"), QStringLiteral("logo"),
+                                    QStringLiteral("datei"), QStringLiteral("file"),  QStringLiteral("pdf")};
+    const QString name = field.name.toLower();
+    for (const QString &word : configurationReadable ? readable : byName) {
+        if (name.endsWith(word))
+            return true;
+    }
+    return false;
+}
+
 } // namespace Ravelsund

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <optional>
+#include <set>
 
 namespace Ravelsund {
 
@@ -73,6 +74,17 @@ struct FieldValues
     static QString newKey(const QSet<QString> &taken);
     // What is wrong with a key typed for a dictionary entry, else nothing.
     static std::optional<QString> keyProblem(const QString &key, const QString &current, const QSet<QString> &taken);
+
+    // Image fields: text fields the content configuration declares with
+    // image() (imageFields absent: it could not be read), and the element
+    // rows of a list so declared, found by the list's name.
+    static bool isImageField(const Field &field, const std::optional<std::set<QString>> &imageFields, int depth,
+                             const std::optional<QString> &listFieldName);
+    // Text fields that get the file line while files can be placed: image
+    // fields, values starting with "./" or "../", and names ending in a word
+    // of files (more words when the configuration could not be read).
+    static bool isFileField(const Field &field, const std::optional<JSONValue> &value, bool isImageField,
+                            bool canImportMedia, bool configurationReadable);
 };
 
 } // namespace Ravelsund

@@ -154,5 +154,52 @@ TEST(FieldValues, KeysAndItemTitles)
     EXPECT_EQ(FieldValues::itemTitle(items, 4), "Nr. 5");
 }
 
+TEST(FieldValues, ImageFieldsByConfigurationAndListName)
+{
+    const std::set<QString> images{"cover", "galerie"};
+    const Field cover("cover", FieldKind::text(), false, {}, {}, {}, {}, false);
+    const Field wert("Wert", FieldKind::text(), true, {}, {}, {}, {}, false);
+    const Field number("cover", FieldKind::number(), false, {}, {}, {}, {}, false);
+    EXPECT_TRUE(FieldValues::isImageField(cover, images, 0, std::nullopt));
+    EXPECT_FALSE(FieldValues::isImageField(cover, std::nullopt, 0, std::nullopt));
+    EXPECT_FALSE(FieldValues::isImageField(number, images, 0, std::nullopt));
+    // The element rows of a list of images are found by the list's name,
+    // a top-level "Wert" and the elements of another list are not.
+    EXPECT_TRUE(FieldValues::isImageField(wert, images, 1, QString("galerie")));
+    EXPECT_FALSE(FieldValues::isImageField(wert, images, 1, QString("tags")));
+    EXPECT_FALSE(FieldValues::isImageField(wert, images, 0, QString("galerie")));
+}
+
+TEST(FieldValues, FileFieldsByImageValueAndNameWords)
+{
+    struct Case
+    {
+        const char *name;
+        std::optional<JSONValue> value;
+        bool image, canImport, readable, expected;
+    };
+    const Case cases[] = {
+        {"cover", std::nullopt, true, true, true, true},
+        {"cover", std::nullopt, true, false, true, false},   // nothing can be placed
+        {"titel", JSONValue("../a.pdf"), false, true, true, true},
+        {"titel", JSONValue("./a.pdf"), false, true, true, true},
+        {"titel", JSONValue("https://x.de/a.pdf"), false, true, true, false},
+        {"Anhang-Datei", std::nullopt, false, true, true, true},
+        {"handbuchPDF", std::nullopt, false, true, true, true},
+        {"profilFoto", std::nullopt, false, true, true, false}, // readable: only the file words
+        {"profilFoto", std::nullopt, false, true, false, true},
+        {"Titelbild", std::nullopt, false, true, false, true},
+        {"LOGO", std::nullopt, false, true, false, true},
+        {"titel", std::nullopt, false, true, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Field text(c.name, FieldKind::text(), false, {}, {}, {}, {}, false);
+        EXPECT_EQ(FieldValues::isFileField(text, c.value, c.image, c.canImport, c.readable), c.expected);
+    }
+    const Field date("datei", FieldKind::date(), false, {}, {}, {}, {}, false);
+    EXPECT_FALSE(FieldValues::isFileField(date, std::nullopt, false, true, true));
+}
+
 } // namespace
 } // namespace Ravelsund
