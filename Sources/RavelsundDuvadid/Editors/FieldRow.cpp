@@ -8,6 +8,7 @@
 #include "Editors/IssueList.h"
 #include "Editors/ListEditor.h"
 #include "Editors/ObjectEditor.h"
+#include "Editors/ReferencePicker.h"
 #include "Media/MediaLibrary.h"
 #include "Model/SiteModel.h"
 
@@ -127,8 +128,10 @@ void FieldRow::build()
     const FieldKind &kind = m_field.kind;
     switch (kind.tag()) {
     case FieldKind::Tag::Text:
-    case FieldKind::Tag::Reference:
         m_control = Control::Text;
+        break;
+    case FieldKind::Tag::Reference:
+        m_control = referenceTarget() ? Control::Reference : Control::Text;
         break;
     case FieldKind::Tag::Number:
     case FieldKind::Tag::Integer:
@@ -174,8 +177,10 @@ void FieldRow::build()
     // The environment of nested rows: one level deeper; lists and
     // dictionaries hand down their name and reference target.
     FieldEnvironment inner = m_environment.nested();
-    if (m_control == Control::List || m_control == Control::Dictionary)
+    if (m_control == Control::List || m_control == Control::Dictionary) {
         inner.listFieldName = m_field.name;
+        inner.referenceTarget = referenceTarget();
+    }
 
     switch (m_control) {
     case Control::Text: {
@@ -192,6 +197,18 @@ void FieldRow::build()
             useSecondaryText(m_counter);
             m_layout->addWidget(m_counter);
         }
+        if (kind.tag() == FieldKind::Tag::Reference) {
+            // No picker can be offered: the identifier is typed.
+            m_referenceNote = new QLabel(m_environment.model
+                                             ? m_environment.model->referenceNote(m_field.name)
+                                             : tr("Verweis: Ziel-Collection in content.config.ts nicht lesbar"),
+                                         this);
+            m_referenceNote->setObjectName(QStringLiteral("referenceNote"));
+            m_referenceNote->setWordWrap(true);
+            m_referenceNote->setFont(captionFont(font()));
+            useSecondaryText(m_referenceNote);
+            m_layout->addWidget(m_referenceNote);
+        }
         if (kind.tag() == FieldKind::Tag::Text && m_environment.model) {
             buildFileLine();
             setAcceptDrops(true);
@@ -199,6 +216,12 @@ void FieldRow::build()
         }
         break;
     }
+    case Control::Reference:
+        m_reference = new ReferencePicker(FieldValues::spokenLabel(m_field), *referenceTarget(), m_field.required,
+                                          m_value, m_environment.model, this);
+        m_caption->setBuddy(m_reference);
+        m_layout->addWidget(m_reference, 0, Qt::AlignLeft);
+        break;
     case Control::Number:
         m_line = makeLineEdit();
         m_caption->setBuddy(m_line);
@@ -312,6 +335,15 @@ void FieldRow::buildFileLine()
     m_layout->addWidget(m_fileLine);
 }
 
+std::optional<QString> FieldRow::referenceTarget() const
+{
+    if (m_environment.model) {
+        if (std::optional<QString> own = m_environment.model->referenceTarget(m_field.name))
+            return own;
+    }
+    return m_environment.referenceTarget;
+}
+
 bool FieldRow::isImageField() const
 {
     if (!m_environment.model)
@@ -402,12 +434,7 @@ void FieldRow::importFile(const QString &file)
 
 void FieldRow::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (takesDrop(event->mimeData())) {
-        event->setDropAction(Qt::CopyAction);
-        event->accept();
-    } else {
-        event->ignore();
-    }
+    dragMoveEvent(event);
 }
 
 void FieldRow::dragMoveEvent(QDragMoveEvent *event)
@@ -446,8 +473,6 @@ bool FieldRow::eventFilter(QObject *watched, QEvent *event)
                 break; // text drags stay the text field's
             if (event->type() == QEvent::Drop)
                 dropEvent(drop);
-            else if (event->type() == QEvent::DragEnter)
-                dragEnterEvent(static_cast<QDragEnterEvent *>(event));
             else
                 dragMoveEvent(static_cast<QDragMoveEvent *>(event));
             return true;
@@ -531,6 +556,9 @@ void FieldRow::refreshControl(const std::optional<JSONValue> &value)
     }
     case Control::Choice:
         refreshChoice(value);
+        break;
+    case Control::Reference:
+        m_reference->refresh();
         break;
     case Control::Date:
         refreshDate(value);

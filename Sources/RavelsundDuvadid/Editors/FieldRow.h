@@ -27,6 +27,7 @@ class GrowingTextEdit;
 class ImageThumbnail;
 class IssueList;
 class NestedEditor;
+class ReferencePicker;
 
 // Edits one field of an entry: a control for the field's kind, the
 // conversion between the control and the stored value, and the field's
@@ -65,7 +66,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    enum class Control { Text, Number, Boolean, Choice, Date, Object, List, Dictionary, ReadOnly };
+    enum class Control { Text, Reference, Number, Boolean, Choice, Date, Object, List, Dictionary, ReadOnly };
 
     void build();
     void buildCaption(bool shown);
@@ -82,6 +83,9 @@ private:
     void importFile(const QString &file);
     QLineEdit *makeLineEdit();
     bool usesCaption() const;
+    // The collection a reference names: the row's own, else the one the
+    // enclosing list or dictionary hands down.
+    std::optional<QString> referenceTarget() const;
 
     Field m_field;
     ValueBinding m_value;
@@ -103,6 +107,8 @@ private:
     QToolButton *m_clearDate = nullptr;
     QPushButton *m_setDate = nullptr;
     QLabel *m_summary = nullptr;
+    ReferencePicker *m_reference = nullptr;
+    QLabel *m_referenceNote = nullptr;
     QWidget *m_fileLine = nullptr;
     ImageThumbnail *m_thumbnail = nullptr;
     QToolButton *m_fileButton = nullptr;
