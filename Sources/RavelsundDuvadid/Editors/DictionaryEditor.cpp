@@ -1,12 +1,9 @@
 #include "Editors/DictionaryEditor.h"
 
-#include "App/SymbolIcon.h"
 #include "Editors/FieldRow.h"
 #include "Editors/KeyField.h"
-#include "Editors/ObjectEditor.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -14,38 +11,9 @@ namespace Ravelsund {
 
 DictionaryEditor::DictionaryEditor(const QString &label, FieldKind inner, ValueBinding value,
                                    FieldEnvironment environment, QWidget *parent)
-    : NestedEditor(parent), m_inner(std::move(inner)), m_value(std::move(value)),
-      m_environment(std::move(environment))
+    : CardStack(label, tr("Neuen Schlüssel hinzufügen"), tr("Schlüssel zu %1 hinzufügen").arg(label),
+                std::move(inner), std::move(value), std::move(environment), parent)
 {
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
-    auto *header = new QHBoxLayout;
-    header->setSpacing(4);
-    auto *title = new QLabel(label, this);
-    title->setObjectName(QStringLiteral("fieldLabel"));
-    QFont bold = font();
-    bold.setWeight(QFont::DemiBold);
-    title->setFont(bold);
-    header->addWidget(title);
-    header->addStretch(1);
-    auto *addButton = new QToolButton(this);
-    addButton->setObjectName(QStringLiteral("addButton"));
-    addButton->setAutoRaise(true);
-    addButton->setIcon(SymbolIcon::icon(QStringLiteral("plus"), addButton));
-    addButton->setToolTip(tr("Neuen Schlüssel hinzufügen"));
-    addButton->setAccessibleName(tr("Schlüssel zu %1 hinzufügen").arg(label));
-    connect(addButton, &QToolButton::clicked, this, &DictionaryEditor::add);
-    header->addWidget(addButton);
-    layout->addLayout(header);
-    m_empty = new QLabel(tr("leer"), this);
-    QPalette palette = m_empty->palette();
-    palette.setColor(QPalette::WindowText, palette.color(QPalette::PlaceholderText));
-    m_empty->setPalette(palette);
-    layout->addWidget(m_empty);
-    m_cards = new QVBoxLayout;
-    m_cards->setSpacing(8);
-    layout->addLayout(m_cards);
     refresh();
 }
 
@@ -97,43 +65,29 @@ void DictionaryEditor::refresh()
         taken.insert(key);
     }
     QStringList shown;
-    for (const Card &card : m_cardList)
-        shown.append(card.key);
+    for (const Entry &entry : m_entries)
+        shown.append(entry.key);
     if (shown != keys) {
-        for (const Card &card : m_cardList)
-            delete card.frame;
-        m_cardList.clear();
+        for (const Entry &entry : m_entries)
+            delete entry.frame;
+        m_entries.clear();
         for (const QString &key : keys) {
-            Card card{key, new QFrame(this), nullptr, nullptr};
-            ObjectEditor::styleAsCard(card.frame);
+            const Card card = addCard();
             card.frame->setAccessibleName(key);
-            auto *cardLayout = new QVBoxLayout(card.frame);
-            cardLayout->setContentsMargins(10, 10, 10, 10);
-            cardLayout->setSpacing(8);
-            auto *header = new QHBoxLayout;
-            header->setSpacing(4);
-            card.keyField = new KeyField(key, [this, key](const QString &to) { rename(key, to); }, card.frame);
-            header->addWidget(card.keyField, 1);
-            auto *removeButton = new QToolButton(card.frame);
-            removeButton->setAutoRaise(true);
-            removeButton->setIcon(SymbolIcon::icon(QStringLiteral("minus.circle"), removeButton));
-            removeButton->setToolTip(tr("Entfernen"));
-            removeButton->setAccessibleName(tr("Entfernen"));
+            auto *keyField = new KeyField(key, [this, key](const QString &to) { rename(key, to); }, card.frame);
+            card.header->addWidget(keyField, 1);
+            QToolButton *removeButton = iconButton(QStringLiteral("minus.circle"), tr("Entfernen"), card.frame);
             connect(removeButton, &QToolButton::clicked, this, [this, key] { remove(key); });
-            header->addWidget(removeButton, 0, Qt::AlignTop);
-            cardLayout->addLayout(header);
-            Field valueField(tr("Wert"), m_inner, true, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                             false);
-            card.row = new FieldRow(valueField, m_value.member(key), m_environment, card.frame);
-            cardLayout->addWidget(card.row);
-            m_cards->addWidget(card.frame);
-            m_cardList.push_back(card);
+            card.header->addWidget(removeButton, 0, Qt::AlignTop);
+            auto *row = new FieldRow(valueField(), m_value.member(key), m_environment, card.frame);
+            card.body->addWidget(row);
+            m_entries.push_back({key, card.frame, keyField, row});
         }
     }
-    m_empty->setVisible(keys.isEmpty());
-    for (Card &card : m_cardList) {
-        card.keyField->setKey(card.key, taken);
-        card.row->refresh();
+    showEmpty(keys.isEmpty());
+    for (Entry &entry : m_entries) {
+        entry.keyField->setKey(entry.key, taken);
+        entry.row->refresh();
     }
 }
 

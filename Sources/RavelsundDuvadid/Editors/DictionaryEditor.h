@@ -1,16 +1,10 @@
 #pragma once
 
-#include "Editors/FieldEnvironment.h"
-#include "Editors/NestedEditor.h"
-#include "Editors/ValueBinding.h"
-#include "ProjectModel/FieldKind.h"
+#include "Editors/CardStack.h"
 
 #include <QStringList>
 
 #include <vector>
-
-class QLabel;
-class QVBoxLayout;
 
 namespace Ravelsund {
 
@@ -20,7 +14,7 @@ class KeyField;
 // The entries of a dictionary value, each in a card with its editable key, a
 // remove button and a row for its value ("Wert"). Every change writes the
 // whole object; removing the last entry leaves an empty object.
-class DictionaryEditor : public NestedEditor
+class DictionaryEditor : public CardStack
 {
     Q_OBJECT
 
@@ -30,12 +24,12 @@ public:
 
     void refresh() override;
 
-    void add();
+    void add() override;
     void remove(const QString &key);
     void rename(const QString &key, const QString &newKey);
 
 private:
-    struct Card
+    struct Entry
     {
         QString key;
         QFrame *frame;
@@ -45,12 +39,7 @@ private:
 
     JSONValue::Object entries() const;
 
-    FieldKind m_inner;
-    ValueBinding m_value;
-    FieldEnvironment m_environment;
-    QVBoxLayout *m_cards = nullptr;
-    QLabel *m_empty = nullptr;
-    std::vector<Card> m_cardList;
+    std::vector<Entry> m_entries;
 };
 
 } // namespace Ravelsund

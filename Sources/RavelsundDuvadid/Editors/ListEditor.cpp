@@ -1,6 +1,5 @@
 #include "Editors/ListEditor.h"
 
-#include "App/SymbolIcon.h"
 #include "Editors/FieldRow.h"
 #include "Editors/ObjectEditor.h"
 
@@ -11,51 +10,11 @@
 
 namespace Ravelsund {
 
-namespace {
-
-QToolButton *iconButton(const QString &symbol, const QString &text, QWidget *parent)
-{
-    auto *button = new QToolButton(parent);
-    button->setAutoRaise(true);
-    button->setIcon(SymbolIcon::icon(symbol, button));
-    button->setToolTip(text);
-    button->setAccessibleName(text);
-    return button;
-}
-
-} // namespace
-
 ListEditor::ListEditor(const QString &label, FieldKind inner, ValueBinding value, FieldEnvironment environment,
                        QWidget *parent)
-    : NestedEditor(parent), m_label(label), m_inner(std::move(inner)), m_value(std::move(value)),
-      m_environment(std::move(environment))
+    : CardStack(label, tr("Element am Ende hinzufügen"), tr("Element zu %1 hinzufügen").arg(label), std::move(inner),
+                std::move(value), std::move(environment), parent)
 {
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
-    auto *header = new QHBoxLayout;
-    header->setSpacing(4);
-    auto *title = new QLabel(label, this);
-    title->setObjectName(QStringLiteral("fieldLabel"));
-    QFont bold = font();
-    bold.setWeight(QFont::DemiBold);
-    title->setFont(bold);
-    header->addWidget(title);
-    header->addStretch(1);
-    auto *addButton = iconButton(QStringLiteral("plus"), tr("Element am Ende hinzufügen"), this);
-    addButton->setObjectName(QStringLiteral("addButton"));
-    addButton->setAccessibleName(tr("Element zu %1 hinzufügen").arg(label));
-    connect(addButton, &QToolButton::clicked, this, &ListEditor::add);
-    header->addWidget(addButton);
-    layout->addLayout(header);
-    m_empty = new QLabel(tr("leer"), this);
-    QPalette palette = m_empty->palette();
-    palette.setColor(QPalette::WindowText, palette.color(QPalette::PlaceholderText));
-    m_empty->setPalette(palette);
-    layout->addWidget(m_empty);
-    m_cards = new QVBoxLayout;
-    m_cards->setSpacing(8);
-    layout->addLayout(m_cards);
     refresh();
 }
 
@@ -97,49 +56,35 @@ void ListEditor::rebuild(const JSONValue::Array &array)
 {
     // Cards are kept by position: only the surplus is removed and only the
     // missing ones are made, so the cards being typed into stay.
-    while (m_cardList.size() > array.size()) {
-        delete m_cardList.back().frame;
-        m_cardList.pop_back();
+    while (m_items.size() > array.size()) {
+        delete m_items.back().frame;
+        m_items.pop_back();
     }
     const JSONValue emptyElement = empty(m_inner);
-    while (m_cardList.size() < array.size()) {
-        const std::size_t index = m_cardList.size();
-        Card card{};
-        card.frame = new QFrame(this);
-        ObjectEditor::styleAsCard(card.frame);
-        auto *cardLayout = new QVBoxLayout(card.frame);
-        cardLayout->setContentsMargins(10, 10, 10, 10);
-        cardLayout->setSpacing(8);
-        auto *header = new QHBoxLayout;
-        header->setSpacing(4);
-        card.title = new QLabel(card.frame);
-        card.title->setObjectName(QStringLiteral("itemTitle"));
-        QFont bold = font();
-        bold.setWeight(QFont::DemiBold);
-        card.title->setFont(bold);
-        header->addWidget(card.title, 1);
-        card.up = iconButton(QStringLiteral("chevron.up"), tr("Nach oben"), card.frame);
-        card.down = iconButton(QStringLiteral("chevron.down"), tr("Nach unten"), card.frame);
-        auto *removeButton = iconButton(QStringLiteral("minus.circle"), tr("Entfernen"), card.frame);
-        connect(card.up, &QToolButton::clicked, this, [this, index] { move(index, -1); });
-        connect(card.down, &QToolButton::clicked, this, [this, index] { move(index, +1); });
+    while (m_items.size() < array.size()) {
+        const std::size_t index = m_items.size();
+        const Card card = addCard();
+        Item item{card.frame, ObjectEditor::titleLabel(QString(), card.frame), nullptr, nullptr, nullptr, nullptr};
+        item.title->setObjectName(QStringLiteral("itemTitle"));
+        card.header->addWidget(item.title, 1);
+        item.up = iconButton(QStringLiteral("chevron.up"), tr("Nach oben"), card.frame);
+        item.down = iconButton(QStringLiteral("chevron.down"), tr("Nach unten"), card.frame);
+        QToolButton *removeButton = iconButton(QStringLiteral("minus.circle"), tr("Entfernen"), card.frame);
+        connect(item.up, &QToolButton::clicked, this, [this, index] { move(index, -1); });
+        connect(item.down, &QToolButton::clicked, this, [this, index] { move(index, +1); });
         connect(removeButton, &QToolButton::clicked, this, [this, index] { remove(index); });
-        header->addWidget(card.up);
-        header->addWidget(card.down);
-        header->addWidget(removeButton);
-        cardLayout->addLayout(header);
+        card.header->addWidget(item.up);
+        card.header->addWidget(item.down);
+        card.header->addWidget(removeButton);
         const ValueBinding element = m_value.element(index, emptyElement);
         if (m_inner.tag() == FieldKind::Tag::Object) {
-            card.object = new ObjectEditor(QString(), m_inner.fields(), element, m_environment, card.frame);
-            cardLayout->addWidget(card.object);
+            item.object = new ObjectEditor(QString(), m_inner.fields(), element, m_environment, card.frame);
+            card.body->addWidget(item.object);
         } else {
-            Field valueField(tr("Wert"), m_inner, true, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                             false);
-            card.row = new FieldRow(valueField, element, m_environment, card.frame);
-            cardLayout->addWidget(card.row);
+            item.row = new FieldRow(valueField(), element, m_environment, card.frame);
+            card.body->addWidget(item.row);
         }
-        m_cards->addWidget(card.frame);
-        m_cardList.push_back(card);
+        m_items.push_back(item);
     }
 }
 
@@ -147,18 +92,18 @@ void ListEditor::refresh()
 {
     const JSONValue::Array array = items();
     rebuild(array);
-    m_empty->setVisible(array.empty());
-    for (std::size_t i = 0; i < m_cardList.size(); ++i) {
-        Card &card = m_cardList[i];
+    showEmpty(array.empty());
+    for (std::size_t i = 0; i < m_items.size(); ++i) {
+        Item &item = m_items[i];
         const QString title = FieldValues::itemTitle(array, i);
-        card.title->setText(title);
-        card.frame->setAccessibleName(tr("%1, Element %2 von %3").arg(title).arg(i + 1).arg(array.size()));
-        card.up->setEnabled(i > 0);
-        card.down->setEnabled(i + 1 < array.size());
-        if (card.object)
-            card.object->refresh();
+        item.title->setText(title);
+        item.frame->setAccessibleName(tr("%1, Element %2 von %3").arg(title).arg(i + 1).arg(array.size()));
+        item.up->setEnabled(i > 0);
+        item.down->setEnabled(i + 1 < array.size());
+        if (item.object)
+            item.object->refresh();
         else
-            card.row->refresh();
+            item.row->refresh();
     }
 }
 

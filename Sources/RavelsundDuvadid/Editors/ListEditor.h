@@ -1,15 +1,11 @@
 #pragma once
 
-#include "Editors/FieldEnvironment.h"
-#include "Editors/NestedEditor.h"
-#include "Editors/ValueBinding.h"
-#include "ProjectModel/FieldKind.h"
+#include "Editors/CardStack.h"
 
 #include <vector>
 
 class QLabel;
 class QToolButton;
-class QVBoxLayout;
 
 namespace Ravelsund {
 
@@ -19,7 +15,7 @@ class FieldRow;
 // with buttons to move it up or down and to remove it; the add button
 // appends the empty value of the element kind. Every change writes the
 // whole array.
-class ListEditor : public NestedEditor
+class ListEditor : public CardStack
 {
     Q_OBJECT
 
@@ -30,12 +26,12 @@ public:
     void refresh() override;
 
     static JSONValue empty(const FieldKind &kind) { return FieldValues::emptyValue(kind); }
-    void add();
+    void add() override;
     void move(std::size_t index, int offset);
     void remove(std::size_t index);
 
 private:
-    struct Card
+    struct Item
     {
         QFrame *frame;
         QLabel *title;
@@ -48,13 +44,7 @@ private:
     JSONValue::Array items() const;
     void rebuild(const JSONValue::Array &items);
 
-    QString m_label;
-    FieldKind m_inner;
-    ValueBinding m_value;
-    FieldEnvironment m_environment;
-    QVBoxLayout *m_cards = nullptr;
-    QLabel *m_empty = nullptr;
-    std::vector<Card> m_cardList;
+    std::vector<Item> m_items;
 };
 
 } // namespace Ravelsund

@@ -16,17 +16,14 @@ ObjectEditor::ObjectEditor(const QString &label, const std::vector<Field> &field
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
     if (!label.isEmpty()) {
-        auto *title = new QLabel(label, this);
+        QLabel *title = titleLabel(label, this);
         title->setObjectName(QStringLiteral("fieldLabel"));
-        QFont bold = font();
-        bold.setWeight(QFont::DemiBold);
-        title->setFont(bold);
         layout->addWidget(title);
     }
     auto *card = new QFrame(this);
     styleAsCard(card);
     auto *cardLayout = new QVBoxLayout(card);
-    cardLayout->setContentsMargins(10, 10, 10, 10);
+    cardLayout->setContentsMargins(12, 12, 12, 12);
     cardLayout->setSpacing(8);
     for (const Field &field : fields) {
         auto *row = new FieldRow(field, value.member(field.name), environment, card);
@@ -44,6 +41,15 @@ void ObjectEditor::refresh()
 {
     for (FieldRow *row : m_rows)
         row->refresh();
+}
+
+QLabel *ObjectEditor::titleLabel(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    QFont bold = label->font();
+    bold.setWeight(QFont::DemiBold);
+    label->setFont(bold);
+    return label;
 }
 
 void ObjectEditor::styleAsCard(QFrame *frame)

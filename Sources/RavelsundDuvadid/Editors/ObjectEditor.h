@@ -7,6 +7,8 @@
 
 #include <vector>
 
+class QLabel;
+
 namespace Ravelsund {
 
 class FieldRow;
@@ -25,6 +27,8 @@ public:
 
     // The card look shared by the nested editors.
     static void styleAsCard(QFrame *frame);
+    // A label in the bold face of the nested editors' titles.
+    static QLabel *titleLabel(const QString &text, QWidget *parent);
 
 private:
     std::vector<FieldRow *> m_rows;

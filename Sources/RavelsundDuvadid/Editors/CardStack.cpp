@@ -1,0 +1,80 @@
+#include "Editors/CardStack.h"
+
+#include "App/SymbolIcon.h"
+#include "Editors/ObjectEditor.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace Ravelsund {
+
+CardStack::CardStack(const QString &label, const QString &addHelp, const QString &addName, FieldKind inner,
+                     ValueBinding value, FieldEnvironment environment, QWidget *parent)
+    : NestedEditor(parent), m_inner(std::move(inner)), m_value(std::move(value)),
+      m_environment(std::move(environment))
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    auto *header = new QHBoxLayout;
+    header->setSpacing(4);
+    QLabel *title = ObjectEditor::titleLabel(label, this);
+    title->setObjectName(QStringLiteral("fieldLabel"));
+    header->addWidget(title);
+    header->addStretch(1);
+    QToolButton *addButton = iconButton(QStringLiteral("plus"), addHelp, this);
+    addButton->setObjectName(QStringLiteral("addButton"));
+    addButton->setAccessibleName(addName);
+    connect(addButton, &QToolButton::clicked, this, [this] { add(); });
+    header->addWidget(addButton);
+    layout->addLayout(header);
+    m_empty = new QLabel(tr("leer"), this);
+    m_empty->setObjectName(QStringLiteral("emptyNote"));
+    QPalette palette = m_empty->palette();
+    palette.setColor(QPalette::WindowText, palette.color(QPalette::PlaceholderText));
+    m_empty->setPalette(palette);
+    layout->addWidget(m_empty);
+    m_cards = new QVBoxLayout;
+    m_cards->setSpacing(8);
+    layout->addLayout(m_cards);
+}
+
+CardStack::Card CardStack::addCard()
+{
+    Card card;
+    card.frame = new QFrame(this);
+    ObjectEditor::styleAsCard(card.frame);
+    card.body = new QVBoxLayout(card.frame);
+    card.body->setContentsMargins(12, 8, 12, 12);
+    card.body->setSpacing(8);
+    card.header = new QHBoxLayout;
+    card.header->setSpacing(4);
+    card.body->addLayout(card.header);
+    m_cards->addWidget(card.frame);
+    return card;
+}
+
+void CardStack::showEmpty(bool empty)
+{
+    m_empty->setVisible(empty);
+}
+
+QToolButton *CardStack::iconButton(const QString &symbol, const QString &text, QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setAutoRaise(true);
+    button->setIcon(SymbolIcon::icon(symbol, button));
+    button->setProperty(SymbolIcon::symbolProperty, symbol);
+    button->setToolTip(text);
+    button->setAccessibleName(text);
+    return button;
+}
+
+Field CardStack::valueField() const
+{
+    return Field(tr("Wert"), m_inner, true, std::nullopt, std::nullopt, std::nullopt, std::nullopt, false);
+}
+
+} // namespace Ravelsund
