@@ -33,6 +33,12 @@ int GrowingTextEdit::heightForLines() const
 
 void GrowingTextEdit::updateHeight()
 {
+    // Up to six lines the field grows and shows no scroll bar; beyond, it
+    // scrolls.
+    int lines = 0;
+    for (QTextBlock block = document()->begin(); block.isValid() && lines <= 6; block = block.next())
+        lines += std::max(1, block.layout() ? block.layout()->lineCount() : 1);
+    setVerticalScrollBarPolicy(lines > 6 ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     const int height = heightForLines();
     if (height != this->height())
         setFixedHeight(height);

@@ -56,9 +56,15 @@ void ObjectEditor::styleAsCard(QFrame *frame)
 {
     frame->setObjectName(QStringLiteral("card"));
     const QPalette palette = frame->palette();
-    frame->setStyleSheet(QStringLiteral("QFrame#card { background: %1; border: 1px solid %2; border-radius: 8px; }")
-                             .arg(SemanticColors::color(SemanticColor::cardBackground, palette).name(),
-                                  SemanticColors::color(SemanticColor::separator, palette).name()));
+    // (the separator is translucent: rgba keeps its alpha, which name() drops)
+    const QColor border = SemanticColors::color(SemanticColor::separator, palette);
+    frame->setStyleSheet(
+        QStringLiteral("QFrame#card { background: %1; border: 1px solid rgba(%2, %3, %4, %5); border-radius: 8px; }")
+            .arg(SemanticColors::color(SemanticColor::cardBackground, palette).name())
+            .arg(border.red())
+            .arg(border.green())
+            .arg(border.blue())
+            .arg(border.alpha()));
 }
 
 } // namespace Ravelsund
