@@ -69,7 +69,7 @@ void DictionaryEditor::refresh()
         shown.append(entry.key);
     if (shown != keys) {
         for (const Entry &entry : m_entries)
-            delete entry.frame;
+            discard(entry.frame);
         m_entries.clear();
         for (const QString &key : keys) {
             const Card card = addCard();

@@ -4,6 +4,8 @@
 #include "App/SymbolIcon.h"
 #include "Editors/FieldRow.h"
 #include "Editors/IssueList.h"
+#include "Editors/MenuSection.h"
+#include "Editors/NestedEditor.h"
 #include "Model/SiteModel.h"
 
 #include <QHBoxLayout>
@@ -16,7 +18,7 @@ namespace Ravelsund {
 
 namespace {
 
-QWidget *note(const QString &symbol, const QString &text, QWidget *parent)
+QWidget *note(const QString &symbol, const QString &text, QWidget *parent, bool callout = false)
 {
     auto *box = new QWidget(parent);
     auto *layout = new QHBoxLayout(box);
@@ -32,8 +34,9 @@ QWidget *note(const QString &symbol, const QString &text, QWidget *parent)
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, secondary);
     label->setPalette(palette);
+    // Captions are a step smaller than callouts.
     QFont small = label->font();
-    small.setPointSizeF(small.pointSizeF() * 0.9);
+    small.setPointSizeF(small.pointSizeF() * (callout ? 0.95 : 0.9));
     label->setFont(small);
     layout->addWidget(icon, 0, Qt::AlignTop);
     layout->addWidget(label, 1);
@@ -76,9 +79,15 @@ FieldForm::FieldForm(SiteModel *model, QWidget *parent) : QWidget(parent), m_mod
 
     if (m_model) {
         for (auto signal : {&SiteModel::sidebarSelectionChanged, &SiteModel::selectedEntryChanged,
-                            &SiteModel::schemasChanged, &SiteModel::loadedTextChanged})
+                            &SiteModel::schemasChanged, &SiteModel::sourcesChanged, &SiteModel::loadedTextChanged})
             connect(m_model, signal, this, &FieldForm::rebuild);
         connect(m_model, &SiteModel::draftChanged, this, &FieldForm::refresh);
+        // The messages of the last validation, under their fields.
+        const auto takeMessages = [this] { setMessages(m_model->issues(), m_model->warnings()); };
+        connect(m_model, &SiteModel::issuesChanged, this, takeMessages);
+        connect(m_model, &SiteModel::warningsChanged, this, takeMessages);
+        m_issues = m_model->issues();
+        m_warnings = m_model->warnings();
     }
     rebuild();
 }
@@ -152,24 +161,32 @@ void FieldForm::rebuild()
         m_stack->setCurrentWidget(m_emptyState);
         if (m_content) {
             m_rows.clear();
-            delete m_scroll->takeWidget();
+            NestedEditor::discard(m_scroll->takeWidget());
             m_content = nullptr;
         }
         m_builtSchema.reset();
         m_builtEntry.reset();
+        m_builtSections.clear();
+        m_menuSection = nullptr;
         return;
     }
     const bool toml = m_model->isTOMLEntry();
+    const bool customIDs = m_model->selectedHasCustomIDs();
+    const bool showsMenu = !m_model->isDataEntry() && !m_model->isTrash();
+    const bool imageFieldsByName = !m_model->imageFields();
+    const QString sections = QStringLiteral("%1%2%3%4").arg(toml).arg(customIDs).arg(showsMenu).arg(imageFieldsByName);
     const bool sameSchema =
         m_builtSchema && m_builtSchema->name == current->name && m_builtSchema->fields == current->fields;
-    if (m_content && sameSchema && m_builtEntry == entry && m_tomlNote->isVisibleTo(m_content) == toml) {
+    if (m_content && sameSchema && m_builtEntry == entry && m_builtSections == sections) {
         refresh();
         return;
     }
     m_builtSchema = current;
     m_builtEntry = entry;
+    m_builtSections = sections;
+    m_menuSection = nullptr;
     m_rows.clear();
-    delete m_scroll->takeWidget();
+    NestedEditor::discard(m_scroll->takeWidget());
 
     m_content = new QWidget;
     m_content->setObjectName(QStringLiteral("fieldFormContent"));
@@ -180,10 +197,17 @@ void FieldForm::rebuild()
     m_tomlNote = note(QStringLiteral("lock"),
                       tr("TOML kann die App nur lesen. Ändern bitte in einem Texteditor; die Prüfung zeigt Fehler "
                          "weiterhin an."),
-                      m_content);
+                      m_content, true);
     m_tomlNote->setObjectName(QStringLiteral("tomlNote"));
     m_tomlNote->setVisible(toml);
     m_contentLayout->addWidget(m_tomlNote);
+
+    if (customIDs)
+        m_contentLayout->addWidget(note(QStringLiteral("info.circle"),
+                                        tr("Diese Collection bildet ihre IDs mit eigenem Code (generateId). Adresse, "
+                                           "Menü und Verweise auf ihre Einträge kann die App deshalb nicht sicher "
+                                           "bestimmen."),
+                                        m_content));
 
     m_formErrors = new IssueList(false, m_content);
     m_formErrors->setObjectName(QStringLiteral("formErrors"));
@@ -213,6 +237,25 @@ void FieldForm::rebuild()
     }
     m_fieldSection->setEnabled(!toml);
     m_contentLayout->addWidget(m_fieldSection);
+
+    if (showsMenu) {
+        m_menuSection = new MenuSection(m_model, m_content);
+        m_contentLayout->addWidget(m_menuSection);
+    }
+    if (imageFieldsByName) {
+        auto *imageNote = new QLabel(
+            tr("Bildfelder sind am Namen erkannt: content.config.ts ließ sich für diese Collection nicht lesen."),
+            m_content);
+        imageNote->setObjectName(QStringLiteral("imageFieldNote"));
+        imageNote->setWordWrap(true);
+        QFont small = imageNote->font();
+        small.setPointSizeF(small.pointSizeF() * 0.9);
+        imageNote->setFont(small);
+        QPalette palette = imageNote->palette();
+        palette.setColor(QPalette::WindowText, SemanticColors::color(SemanticColor::secondaryText, palette));
+        imageNote->setPalette(palette);
+        m_contentLayout->addWidget(imageNote);
+    }
     m_contentLayout->addStretch(1);
 
     m_scroll->setWidget(m_content);

@@ -19,6 +19,7 @@ namespace Ravelsund {
 
 class FieldRow;
 class IssueList;
+class MenuSection;
 class SiteModel;
 
 // The form of the selected entry's front matter or data: one row per field of
@@ -47,6 +48,7 @@ public:
 
     FieldRow *row(const QString &name) const;
     bool showsFields() const;
+    MenuSection *menuSection() const { return m_menuSection; }
 
 private:
     void rebuild();
@@ -59,12 +61,15 @@ private:
     QWidget *m_content = nullptr;
     QVBoxLayout *m_contentLayout = nullptr;
     QWidget *m_tomlNote = nullptr;
+    MenuSection *m_menuSection = nullptr;
     IssueList *m_formErrors = nullptr;
     QWidget *m_fieldSection = nullptr;
     QVBoxLayout *m_fieldLayout = nullptr;
     std::vector<FieldRow *> m_rows;
     std::optional<CollectionSchema> m_builtSchema;
     std::optional<QString> m_builtEntry;
+    // The notes and sections the content was built with.
+    QString m_builtSections;
     std::map<QString, QStringList> m_issues;
     std::map<QString, QStringList> m_warnings;
 };

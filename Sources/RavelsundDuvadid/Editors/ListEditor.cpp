@@ -57,7 +57,7 @@ void ListEditor::rebuild(const JSONValue::Array &array)
     // Cards are kept by position: only the surplus is removed and only the
     // missing ones are made, so the cards being typed into stay.
     while (m_items.size() > array.size()) {
-        delete m_items.back().frame;
+        discard(m_items.back().frame);
         m_items.pop_back();
     }
     const JSONValue emptyElement = empty(m_inner);

@@ -13,6 +13,18 @@ class NestedEditor : public QFrame
 public:
     using QFrame::QFrame;
     virtual void refresh() = 0;
+
+    // Takes a widget out of the form and deletes it once control is back in
+    // the event loop: the widget may hold the button whose click (or the
+    // field whose edit) is being handled right now.
+    static void discard(QWidget *widget)
+    {
+        if (!widget)
+            return;
+        widget->hide();
+        widget->setParent(nullptr);
+        widget->deleteLater();
+    }
 };
 
 } // namespace Ravelsund

@@ -173,6 +173,30 @@ TEST_F(FieldFormTest, MessagesReachTheirRowsAndFormErrorsShowAboveTheFields)
         EXPECT_FALSE(lists(row).contains("nicht gezeigt"));
 }
 
+TEST_F(FieldFormTest, ACardRemovedWithItsOwnButtonGoesAway)
+{
+    openBlogEntry();
+    // The button's own card goes while its click is handled.
+    auto buttons = [&](const QString &field) {
+        QList<QToolButton *> found;
+        for (QToolButton *button : form->row(field)->findChildren<QToolButton *>())
+            if (button->accessibleName() == "Entfernen" && button->isVisibleTo(form.get()))
+                found << button;
+        return found;
+    };
+    ASSERT_EQ(buttons("tags").size(), 1);
+    QTest::mouseClick(buttons("tags").first(), Qt::LeftButton);
+    EXPECT_EQ(draftValue("tags"), JSONValue(JSONValue::Array{}));
+    form->row("translations")->findChild<QToolButton *>("addButton")->click();
+    QTest::qWait(1); // new cards show once the event loop ran
+    ASSERT_EQ(buttons("translations").size(), 1);
+    QTest::mouseClick(buttons("translations").first(), Qt::LeftButton);
+    EXPECT_EQ(draftValue("translations"), JSONValue(JSONValue::Object{}));
+    QTest::qWait(1);
+    EXPECT_TRUE(buttons("tags").isEmpty());
+    EXPECT_TRUE(buttons("translations").isEmpty());
+}
+
 TEST(FieldRowDate, ShowsPickerButtonOrTextAndSetsAndClears)
 {
     Field optionalDate("tag", FieldKind::date(), false, {}, {}, {}, {}, false);
