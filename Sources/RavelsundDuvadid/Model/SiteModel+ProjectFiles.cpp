@@ -30,21 +30,6 @@ SidebarNode projectNode(const ProjectFiles::Folder &folder)
 
 } // namespace
 
-const ProjectFiles::Folder *SiteModel::projectFolder(const QString &path) const
-{
-    if (!m_projectTree)
-        return nullptr;
-    const ProjectFiles::Folder *folder = &*m_projectTree;
-    for (const QString &piece : path.split(u'/', Qt::SkipEmptyParts)) {
-        const auto sub = std::find_if(folder->folders.begin(), folder->folders.end(),
-                                      [&](const ProjectFiles::Folder &f) { return f.name == piece; });
-        if (sub == folder->folders.end())
-            return nullptr;
-        folder = &*sub;
-    }
-    return folder;
-}
-
 std::optional<QString> SiteModel::projectFileURL(const QString &path) const
 {
     // Only paths inside the site: no absolute path, no way up and out.

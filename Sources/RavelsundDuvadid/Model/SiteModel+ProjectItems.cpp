@@ -13,7 +13,7 @@ const ProjectFiles::Folder *SiteModel::projectFolder(const QString &path) const
     const ProjectFiles::Folder *folder = &*m_projectTree;
     if (path.isEmpty())
         return folder;
-    for (const QString &part : path.split(QLatin1Char('/'))) {
+    for (const QString &part : path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
         const auto found = std::find_if(folder->folders.begin(), folder->folders.end(),
                                         [&](const ProjectFiles::Folder &sub) { return sub.name == part; });
         if (found == folder->folders.end())

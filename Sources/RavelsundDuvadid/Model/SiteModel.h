@@ -276,9 +276,6 @@ public:
     std::vector<EntryRef> visibleEntries() const;
 
     // ---- Project files in the sidebar and the file list (SiteModel+ProjectFiles.cpp) ----
-    // The folder of the project tree at a site-relative folder path (the top
-    // for ""); nothing without a tree or for a path the tree does not know.
-    const ProjectFiles::Folder *projectFolder(const QString &path) const;
     // The absolute path of a site-relative path under the first project root
     // that has it on disk (file or folder); nothing when none has it.
     std::optional<QString> projectFileURL(const QString &path) const;
@@ -286,8 +283,6 @@ public:
     QStringList visibleProjectFiles() const;
     // The project tree as one sidebar node (none without a tree).
     std::vector<SidebarNode> projectNodes() const;
-    // Project items may be renamed and trashed: a site is open.
-    bool canChangeProjectFiles() const { return m_root.has_value(); }
     // Shows the item in the file manager; nothing when it does not exist.
     void revealProjectPath(const QString &path) const;
 

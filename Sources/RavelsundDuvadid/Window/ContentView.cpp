@@ -10,7 +10,10 @@
 #include "Window/EditorColumn.h"
 #include "Window/EmptyStateView.h"
 #include "Window/EntryLoadingIndicator.h"
+#include "Window/ListColumn.h"
 #include "Window/OpeningOverlay.h"
+#include "Window/SidebarView.h"
+#include "Window/WindowViewState.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -42,7 +45,7 @@ QWidget *column(const QString &name, QWidget *parent, std::optional<SemanticColo
 } // namespace
 
 ContentView::ContentView(std::shared_ptr<SiteModel> model, QWidget *parent)
-    : QWidget(parent), m_model(std::move(model))
+    : QWidget(parent), m_model(std::move(model)), m_viewState(new WindowViewState(this))
 {
     setObjectName(QStringLiteral("contentView"));
     m_stack = new QStackedLayout(this);
@@ -65,6 +68,14 @@ ContentView::ContentView(std::shared_ptr<SiteModel> model, QWidget *parent)
     m_detailColumn->layout()->addWidget(m_editorColumn);
     m_split->addWidget(m_sidebarColumn);
     m_split->addWidget(m_contentColumn);
+    m_sidebarColumn->layout()->addWidget(new SidebarView(m_model.get(), m_viewState, m_sidebarColumn));
+    m_contentColumn->layout()->addWidget(new ListColumn(m_model.get(), m_viewState, m_contentColumn));
+    // Rows and menus ask through the view state; the window asks to delete.
+    m_viewState->setCanPresent(WindowViewState::Sheet::Delete, true);
+    connect(m_viewState, &WindowViewState::deletePathChanged, this,
+            [this] { setDeletePath(m_viewState->deletePath()); });
+    connect(this, &ContentView::deletePathChanged, m_viewState,
+            [this] { m_viewState->setDeletePath(m_deletePath); });
     m_inspectorColumn = column(QStringLiteral("inspectorColumn"), m_split, SemanticColor::sidebarBackground);
     m_inspectorColumn->setMinimumWidth(260);
     m_inspectorColumn->setMaximumWidth(440);

@@ -20,6 +20,7 @@ class NodeForm;
 class EntryLoadingIndicator;
 class OpeningOverlay;
 class SiteModel;
+class WindowViewState;
 
 // The content of one main window: the empty state while no site is open,
 // else the columns of the site (sidebar, list, editor); over everything the
@@ -56,6 +57,8 @@ public:
     // The help text of the toolbar button "Felder".
     QString inspectorHelp() const;
     QSplitter *splitView() const { return m_split; }
+    // What rows, buttons and context menus ask the window to present.
+    WindowViewState *viewState() const { return m_viewState; }
     OpeningOverlay *openingOverlay() const { return m_overlay; }
     EntryLoadingIndicator *entryLoadingIndicator() const { return m_loadingIndicator; }
     QFileDialog *folderChooser() const { return m_importer; }
@@ -93,6 +96,7 @@ private:
     void presentDeleteConfirmation();
 
     std::shared_ptr<SiteModel> m_model;
+    WindowViewState *m_viewState;
     QStackedLayout *m_stack;
     QWidget *m_empty;
     QSplitter *m_split;

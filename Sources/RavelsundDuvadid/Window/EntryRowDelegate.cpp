@@ -1,0 +1,121 @@
+#include "Window/EntryRowDelegate.h"
+
+#include "App/SemanticColor.h"
+#include "App/SymbolIcon.h"
+#include "Window/RowRoles.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QPainter>
+#include <QTextLayout>
+
+namespace Ravelsund {
+
+namespace {
+
+constexpr int padX = 12;
+constexpr int padY = 7;
+constexpr int badgeSize = 16;
+constexpr int lineGap = 2;
+
+} // namespace
+
+EntryRowDelegate::EntryRowDelegate(QAbstractItemView *view) : QStyledItemDelegate(view), m_view(view) {}
+
+QFont EntryRowDelegate::captionFont(const QFont &base) const
+{
+    QFont font = base;
+    font.setPixelSize(11);
+    return font;
+}
+
+int EntryRowDelegate::textWidth(int rowWidth, bool badge) const
+{
+    return std::max(40, rowWidth - 2 * padX - (badge ? badgeSize + 8 : 0));
+}
+
+QSize EntryRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const QFontMetrics title(option.font);
+    const QFontMetrics caption(captionFont(option.font));
+    const int rowWidth = m_view->viewport()->width();
+    const bool badge = !index.data(RowRoles::Badge).toString().isEmpty();
+    const bool twoLines =
+        title.horizontalAdvance(index.data(Qt::DisplayRole).toString()) > textWidth(rowWidth, badge);
+    const int height = padY + title.lineSpacing() * (twoLines ? 2 : 1) + lineGap + caption.height() + padY;
+    return {rowWidth, height};
+}
+
+void EntryRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    const QWidget *widget = option.widget;
+    QStyle *style = widget ? widget->style() : QApplication::style();
+    const QString title = opt.text;
+    opt.text.clear();
+    opt.icon = QIcon();
+    style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, painter, widget);
+
+    painter->save();
+    const bool selected = opt.state & QStyle::State_Selected;
+    const QPalette &palette = opt.palette;
+    const QColor text = palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
+    const QColor secondary =
+        selected ? palette.color(QPalette::HighlightedText) : SemanticColors::color(SemanticColor::secondaryText, palette);
+
+    const bool badge = !index.data(RowRoles::Badge).toString().isEmpty();
+    QRect area = opt.rect.adjusted(padX, padY, -padX, -padY);
+    if (badge) {
+        const QRect badgeRect(area.right() - badgeSize + 1, opt.rect.center().y() - badgeSize / 2, badgeSize,
+                              badgeSize);
+        QIcon &icon = selected ? m_selectedBadge : m_badge;
+        if (icon.isNull()) {
+            icon = SymbolIcon::icon(QStringLiteral("pencil.circle.fill"),
+                                    selected ? text : SemanticColors::color(SemanticColor::tint, palette));
+        }
+        icon.paint(painter, badgeRect);
+        area.setRight(badgeRect.left() - 8);
+    }
+
+    // Title: one line, or two with the second elided at its end.
+    const QFontMetrics metrics(opt.font);
+    painter->setFont(opt.font);
+    painter->setPen(text);
+    int y = area.top();
+    if (metrics.horizontalAdvance(title) <= area.width()) {
+        painter->drawText(QRect(area.left(), y, area.width(), metrics.lineSpacing()), Qt::AlignLeft | Qt::AlignVCenter,
+                          title);
+        y += metrics.lineSpacing();
+    } else {
+        QTextLayout layout(title, opt.font);
+        QTextOption wrap;
+        wrap.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(wrap);
+        layout.beginLayout();
+        QTextLine first = layout.createLine();
+        first.setLineWidth(area.width());
+        layout.endLayout();
+        const QString head = title.left(first.textLength());
+        const QString tail = title.mid(first.textLength()).trimmed();
+        painter->drawText(QRect(area.left(), y, area.width(), metrics.lineSpacing()), Qt::AlignLeft | Qt::AlignVCenter,
+                          head.trimmed());
+        y += metrics.lineSpacing();
+        painter->drawText(QRect(area.left(), y, area.width(), metrics.lineSpacing()), Qt::AlignLeft | Qt::AlignVCenter,
+                          metrics.elidedText(tail, Qt::ElideRight, area.width()));
+        y += metrics.lineSpacing();
+    }
+
+    // Subtitle: the path, elided in the middle.
+    const QFont caption = captionFont(opt.font);
+    const QFontMetrics captionMetrics(caption);
+    painter->setFont(caption);
+    painter->setPen(secondary);
+    painter->drawText(QRect(area.left(), y + lineGap, area.width(), captionMetrics.height()),
+                      Qt::AlignLeft | Qt::AlignVCenter,
+                      captionMetrics.elidedText(index.data(RowRoles::Subtitle).toString(), Qt::ElideMiddle,
+                                                area.width()));
+    painter->restore();
+}
+
+} // namespace Ravelsund

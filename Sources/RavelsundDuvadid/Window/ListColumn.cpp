@@ -1,0 +1,29 @@
+#include "Window/ListColumn.h"
+
+#include "Model/SiteModel.h"
+#include "Window/EntryListView.h"
+#include "Window/ProjectFileList.h"
+
+namespace Ravelsund {
+
+ListColumn::ListColumn(SiteModel *model, WindowViewState *state, QWidget *parent)
+    : QStackedWidget(parent),
+      m_model(model),
+      m_entries(new EntryListView(model, state, this)),
+      m_files(new ProjectFileList(model, state, this))
+{
+    setObjectName(QStringLiteral("listColumn"));
+    addWidget(m_entries);
+    addWidget(m_files);
+    connect(m_model, &SiteModel::sidebarSelectionChanged, this, &ListColumn::showSelection);
+    showSelection();
+}
+
+void ListColumn::showSelection()
+{
+    const auto &selection = m_model->sidebarSelection();
+    const bool project = selection && selection->kind == SidebarItem::Kind::Project;
+    setCurrentWidget(project ? static_cast<QWidget *>(m_files) : m_entries);
+}
+
+} // namespace Ravelsund

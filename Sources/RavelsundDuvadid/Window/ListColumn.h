@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QStackedWidget>
+
+namespace Ravelsund {
+
+class EntryListView;
+class ProjectFileList;
+class SiteModel;
+class WindowViewState;
+
+// The middle column of a site window: the project file list while a project
+// folder is selected in the sidebar, the entry list for every other
+// selection (a collection, a folder, the trash, or none).
+class ListColumn : public QStackedWidget
+{
+    Q_OBJECT
+public:
+    ListColumn(SiteModel *model, WindowViewState *state, QWidget *parent = nullptr);
+
+    EntryListView *entryList() const { return m_entries; }
+    ProjectFileList *fileList() const { return m_files; }
+
+private:
+    void showSelection();
+
+    SiteModel *m_model;
+    EntryListView *m_entries;
+    ProjectFileList *m_files;
+};
+
+} // namespace Ravelsund

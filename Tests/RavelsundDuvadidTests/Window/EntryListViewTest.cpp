@@ -1,0 +1,248 @@
+#include "Window/EntryListView.h"
+
+#include "Model/SiteFixture.h"
+#include "Model/SiteModel.h"
+#include "Window/EntryListModel.h"
+#include "Window/ListHeader.h"
+#include "Window/RowRoles.h"
+#include "Window/SearchField.h"
+#include "Window/UnavailableView.h"
+#include "Window/WindowViewState.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace Ravelsund;
+
+namespace {
+
+class EntryListViewTest : public Testing::SiteFixture
+{
+protected:
+    // Collections set on the model directly: "news" with a top entry, a
+    // folder "blog" and an index entry below it; "musik" for the search;
+    // "custom" that the app cannot edit; two trashed entries.
+    void fill(SiteModel &model)
+    {
+        model.setRoot(m_folder.path());
+        CollectionSchema news, musik, custom;
+        news.name = "news";
+        musik.name = "musik";
+        custom.name = "custom";
+        model.setSchemas({news, musik, custom});
+        model.setSources({{"custom", CollectionSource(CollectionSource::Loader::other("eigener Loader"))}});
+        const auto ref = [](QString collection, QString path, QString title, std::optional<QString> slug = {}) {
+            return EntryRef{collection, path, title, slug, false};
+        };
+        EntryRef changed = ref("news", "src/content/news/a.md", "Ein sehr langer Titel");
+        changed.changed = true;
+        model.setEntries({
+            {"news",
+             {changed, ref("news", "src/content/news/blog/b.md", "Bericht"),
+              ref("news", "src/content/news/blog/c/index.md", "Chronik")}},
+            {"musik",
+             {ref("musik", "src/content/musik/eins.md", "Uber Musik"),
+              ref("musik", "src/content/musik/Über/zwei.md", "Zwei", "neue-musik"),
+              ref("musik", "src/content/musik/drei.md", "Drei", "musik")}},
+            {"custom", {ref("custom", "src/content/custom/x.md", "X")}},
+            {"__papierkorb", {ref("__papierkorb", "src/content/news/alt.md", "Alt")}},
+        });
+    }
+
+    static QStringList titles(const EntryListView &view)
+    {
+        QStringList result;
+        for (const EntryRef &entry : view.rows()->listed())
+            result << entry.title;
+        return result;
+    }
+    static QString overlay(const EntryListView &view)
+    {
+        return view.emptyView()->isHidden() ? QString() : view.emptyView()->title();
+    }
+};
+
+TEST_F(EntryListViewTest, FoldersCountsAndTheSearchOverTheWholeCollection)
+{
+    auto model = makeModel();
+    WindowViewState state;
+    fill(*model);
+    EntryListView view(model.get(), &state);
+
+    model->setSidebarSelection(SidebarItem::collection("news"));
+    EXPECT_EQ(view.header()->title(), "news");
+    EXPECT_EQ(titles(view), QStringList{"Ein sehr langer Titel"});
+    EXPECT_EQ(view.header()->count(), "1 Eintrag");
+    const QModelIndex first = view.rows()->index(0);
+    EXPECT_EQ(first.data(RowRoles::Subtitle).toString(), "a.md");
+    EXPECT_EQ(first.data(RowRoles::Badge).toString(), "pencil.circle.fill");
+    EXPECT_EQ(first.data(Qt::ToolTipRole).toString(), "Geändert");
+    model->setMode(SiteMode::Git);
+    EXPECT_EQ(first.data(Qt::ToolTipRole).toString(), "Noch nicht veröffentlicht");
+
+    // An index file belongs to the folder above its own.
+    model->setSidebarSelection(SidebarItem::inFolder("news", "blog"));
+    EXPECT_EQ(titles(view), (QStringList{"Bericht", "Chronik"}));
+    EXPECT_EQ(view.rows()->index(1).data(RowRoles::Subtitle).toString(), "blog/c/index.md");
+
+    // The search reaches the whole collection; the title keeps the folder's count.
+    SearchField &search = *view.searchField();
+    EXPECT_TRUE(search.hitLabel()->isHidden());
+    search.edit()->setText("titel");
+    EXPECT_EQ(titles(view), QStringList{"Ein sehr langer Titel"});
+    EXPECT_EQ(view.header()->count(), "2 Einträge");
+    EXPECT_EQ(search.hitLabel()->text(), "1 Treffer");
+    EXPECT_FALSE(search.clearButton()->isHidden());
+    EXPECT_EQ(overlay(view), "");
+
+    // Blanks list the folder, count it as hits, and never say "no results".
+    search.edit()->setText("   ");
+    EXPECT_EQ(titles(view), (QStringList{"Bericht", "Chronik"}));
+    EXPECT_EQ(search.hitLabel()->text(), "2 Treffer");
+    EXPECT_FALSE(search.clearButton()->isHidden());
+    EXPECT_EQ(overlay(view), "");
+
+    // No hits: the search's own message, also in a folder that is empty.
+    search.edit()->setText("nirgends");
+    EXPECT_EQ(overlay(view), "Keine Ergebnisse für „nirgends“");
+    model->setSidebarSelection(SidebarItem::inFolder("news", "blog/leer"));
+    EXPECT_EQ(search.text(), "nirgends"); // the same collection keeps its search
+    EXPECT_EQ(overlay(view), "Keine Ergebnisse für „nirgends“");
+    search.clearButton()->click();
+    EXPECT_EQ(search.text(), "");
+    EXPECT_EQ(overlay(view), "Hier liegen keine Einträge");
+    EXPECT_EQ(view.emptyView()->description(), "Einträge in Unterordnern stehen links unter dem Ordner.");
+    EXPECT_EQ(view.emptyView()->symbol(), "folder");
+
+    // Words folded, all required, each may match another text.
+    model->setSidebarSelection(SidebarItem::collection("musik"));
+    search.edit()->setText("über   MUSIK");
+    EXPECT_EQ(titles(view), (QStringList{"Uber Musik", "Zwei"}));
+    // Another collection, or the trash, starts with an empty search.
+    model->setSidebarSelection(SidebarItem::collection("news"));
+    EXPECT_EQ(search.text(), "");
+    search.edit()->setText("x");
+    model->setSidebarSelection(SidebarItem::trash());
+    EXPECT_EQ(search.text(), "");
+}
+
+TEST_F(EntryListViewTest, MessagesButtonsAndTheTrash)
+{
+    auto model = makeModel();
+    WindowViewState state;
+    fill(*model);
+    EntryListView view(model.get(), &state);
+
+    // No selection.
+    EXPECT_EQ(view.header()->title(), "Einträge");
+    EXPECT_EQ(view.header()->count(), "0 Einträge");
+    EXPECT_EQ(overlay(view), "Keine Collection gewählt");
+    EXPECT_EQ(view.emptyView()->symbol(), "sidebar.left");
+    EXPECT_FALSE(view.searchField()->isEnabled());
+    EXPECT_FALSE(view.newEntryButton()->isEnabled());
+    EXPECT_TRUE(view.revealButton()->isEnabled());
+
+    // A collection the app cannot edit: its reason over the rows.
+    model->setSidebarSelection(SidebarItem::collection("custom"));
+    EXPECT_EQ(overlay(view), "Noch nicht bearbeitbar");
+    EXPECT_EQ(view.emptyView()->symbol(), "lock.doc");
+    EXPECT_TRUE(view.emptyView()->description().contains("eigener Loader"));
+    EXPECT_EQ(view.rows()->rowCount(), 1);
+
+    // The trash: full paths, no new entries, no message while empty.
+    state.setCanPresent(WindowViewState::Sheet::NewEntry, true);
+    model->setSidebarSelection(SidebarItem::trash());
+    EXPECT_EQ(view.header()->title(), "Papierkorb");
+    EXPECT_EQ(view.rows()->index(0).data(RowRoles::Subtitle).toString(), "src/content/news/alt.md");
+    EXPECT_FALSE(view.newEntryButton()->isEnabled());
+    EXPECT_TRUE(view.searchField()->isEnabled());
+    auto entries = model->entries();
+    entries.erase("__papierkorb");
+    model->setEntries(entries);
+    EXPECT_EQ(view.rows()->rowCount(), 0);
+    EXPECT_EQ(overlay(view), "");
+
+    // "Neuer Eintrag" opens the sheet for the selected folder.
+    model->setSidebarSelection(SidebarItem::inFolder("news", "blog"));
+    ASSERT_TRUE(view.newEntryButton()->isEnabled());
+    EXPECT_EQ(view.newEntryButton()->toolTip(), "Neuen Eintrag in „news“ anlegen (Strg+Alt+N)");
+    view.newEntryButton()->click();
+    EXPECT_TRUE(state.showNewEntry());
+    EXPECT_EQ(state.newEntryFolder(), "blog");
+}
+
+TEST_F(EntryListViewTest, KeyboardEscapeAndStrgAltF)
+{
+    auto model = makeModel();
+    WindowViewState state;
+    fill(*model);
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *view = new EntryListView(model.get(), &state, &window);
+    layout->addWidget(view);
+    window.resize(320, 600);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    model->setSidebarSelection(SidebarItem::collection("news"));
+    view->list()->setFocus();
+
+    QTest::keyClick(&window, Qt::Key_F, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_TRUE(view->searchField()->edit()->hasFocus());
+
+    // Escape clears a field with text and is used up; in an empty field it
+    // goes on to the window.
+    struct Watcher : QObject
+    {
+        int escapes = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape)
+                ++escapes;
+            return false;
+        }
+    } watcher;
+    view->installEventFilter(&watcher);
+    view->searchField()->installEventFilter(&watcher);
+    QTest::keyClicks(view->searchField()->edit(), "bericht");
+    QTest::keyClick(view->searchField()->edit(), Qt::Key_Escape);
+    EXPECT_EQ(view->searchField()->text(), "");
+    EXPECT_EQ(watcher.escapes, 0);
+    QTest::keyClick(view->searchField()->edit(), Qt::Key_Escape);
+    EXPECT_GT(watcher.escapes, 0);
+}
+
+TEST_F(EntryListViewTest, SelectingARowSavesFirstAndStaysWhenTheSaveFails)
+{
+    const QString site = copySite("verein");
+    auto model = makeModel();
+    openSite(*model, site);
+    WindowViewState state;
+    EntryListView view(model.get(), &state);
+    model->setSidebarSelection(SidebarItem::collection("news"));
+    const auto rowOf = [&](const QString &id) { return view.rows()->index(view.rows()->rowOf(id)); };
+    const auto selectedId = [&] {
+        const QModelIndexList rows = view.list()->selectionModel()->selectedRows();
+        return rows.isEmpty() ? QString() : view.rows()->listed()[size_t(rows.first().row())].id();
+    };
+    const QString one = "src/content/news/eintrag-1.md";
+    const QString two = "src/content/news/eintrag-2.md";
+
+    view.list()->selectionModel()->setCurrentIndex(rowOf(one), QItemSelectionModel::ClearAndSelect);
+    EXPECT_EQ(model->selectedEntry(), one);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->loadedData().count("title"); }, 10000));
+    JSONValue::Object draft = model->draft();
+    draft["title"] = JSONValue("Geändert");
+    model->setDraft(draft);
+    QFile::remove(site + "/" + one);
+    view.list()->selectionModel()->setCurrentIndex(rowOf(two), QItemSelectionModel::ClearAndSelect);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->errorMessage().has_value(); }, 10000));
+    EXPECT_EQ(model->selectedEntry(), one);
+    EXPECT_EQ(selectedId(), one);
+}
+
+} // namespace
