@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
 #include <QScrollBar>
@@ -76,6 +77,8 @@ struct OpenList
         view = std::make_unique<EntryListView>(model.get(), &viewState);
         view->resize(300, 800);
         view->show();
+        if (!QTest::qWaitForWindowExposed(view.get()))
+            state.SkipWithError("the list was not shown");
         model->setSidebarSelection(SidebarItem::collection(QStringLiteral("blog")));
         QCoreApplication::processEvents();
     }
@@ -93,10 +96,15 @@ void SearchKeystroke(benchmark::State &state)
         QElapsedTimer timer;
         timer.start();
         // Type the query, then take it back key by key.
-        if (typing)
-            QTest::keyClick(edit, query.at(at++));
-        else
-            QTest::keyClick(edit, Qt::Key_Backspace), --at;
+        if (typing) {
+            // A key with its text, as the keyboard sends it (also "ü").
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, query.mid(at, 1));
+            QApplication::sendEvent(edit, &press);
+            ++at;
+        } else {
+            QTest::keyClick(edit, Qt::Key_Backspace);
+            --at;
+        }
         QCoreApplication::processEvents();
         open.view->list()->viewport()->repaint();
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
@@ -120,6 +128,24 @@ void FilterOnly(benchmark::State &state)
         open.view->rows()->setSearch(texts.at(n++ % texts.size()));
 }
 BENCHMARK(FilterOnly)->Unit(benchmark::kMillisecond)->Iterations(50);
+
+// What the view model asks of the site model per keystroke, apart.
+void ModelVisible(benchmark::State &state)
+{
+    OpenList open(state);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(open.model->visibleEntries());
+}
+BENCHMARK(ModelVisible)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void ModelListed(benchmark::State &state)
+{
+    OpenList open(state);
+    const std::vector<EntryRef> visible = open.model->visibleEntries();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(open.model->listedEntries(QStringLiteral("über beitrag 47"), visible));
+}
+BENCHMARK(ModelListed)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 // Scrolling the whole collection's rows (a search for "beitrag" lists all
 // 5,000) one page at a time, painting each page, with the entry files gone.

@@ -18,14 +18,19 @@ void EntryListModel::setSearch(const QString &search)
     if (search == m_search)
         return;
     m_search = search;
-    refresh();
+    list();
 }
 
 void EntryListModel::refresh()
 {
-    std::vector<EntryRef> visible = m_model->visibleEntries();
-    m_visibleCount = qsizetype(visible.size());
-    std::vector<EntryRef> listed = m_model->listedEntries(m_search, std::move(visible));
+    m_visible = m_model->visibleEntries();
+    m_visibleCount = qsizetype(m_visible.size());
+    list();
+}
+
+void EntryListModel::list()
+{
+    std::vector<EntryRef> listed = m_model->listedEntries(m_search, m_visible);
 
     const bool sameRows = listed.size() == m_listed.size() &&
                           std::equal(listed.begin(), listed.end(), m_listed.begin(),

@@ -39,8 +39,14 @@ signals:
     void listChanged();
 
 private:
+    // Lists the entries for the search text from the visible ones.
+    void list();
+
     SiteModel *m_model;
     QString m_search;
+    // The selected folder's entries: they change with the model's lists and
+    // the selection, not with the search text, so typing reuses them.
+    std::vector<EntryRef> m_visible;
     qsizetype m_visibleCount = 0;
     std::vector<EntryRef> m_listed;
 };

@@ -54,6 +54,7 @@ ProjectFileList::ProjectFileList(SiteModel *model, WindowViewState *state, QWidg
     m_list->setModel(m_rows);
     auto *delegate = new SidebarRowDelegate(m_list);
     delegate->setTintedSymbols(false);
+    delegate->setLeadingPadding(12);
     m_list->setItemDelegate(delegate);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setUniformItemSizes(true);

@@ -66,7 +66,7 @@ void SidebarRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     QColor textColor = selected ? palette.color(QPalette::HighlightedText) : palette.color(QPalette::Text);
     if (dimmed && !selected)
         textColor = secondary;
-    QRect rest = opt.rect.adjusted(6, 0, -8, 0);
+    QRect rest = opt.rect.adjusted(m_leading, 0, -8, 0);
 
     const QString symbolName = index.data(RowRoles::Symbol).toString();
     if (!symbolName.isEmpty()) {

@@ -17,6 +17,8 @@ public:
 
     // Symbols in the accent colour (the sidebar) or the text colour (lists).
     void setTintedSymbols(bool tinted) { m_tinted = tinted; }
+    // Room before the symbol (lists line their rows up with their header).
+    void setLeadingPadding(int padding) { m_leading = padding; }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
@@ -25,6 +27,7 @@ private:
     QIcon symbol(const QString &name, const QColor &color) const;
     mutable QHash<QString, QIcon> m_icons;
     bool m_tinted = true;
+    int m_leading = 6;
 };
 
 } // namespace Ravelsund
