@@ -3,11 +3,11 @@
 #include "App/SemanticColor.h"
 #include "App/SymbolIcon.h"
 #include "Model/SiteModel.h"
+#include "Window/ContentUnavailableView.h"
 #include "Window/EntryListModel.h"
 #include "Window/EntryRowDelegate.h"
 #include "Window/ListHeader.h"
 #include "Window/SearchField.h"
-#include "Window/UnavailableView.h"
 #include "Window/WindowViewState.h"
 
 #include <QAction>
@@ -22,6 +22,18 @@
 #include <QVBoxLayout>
 
 namespace Ravelsund {
+
+namespace {
+
+// Shows an empty list's message over it.
+void showMessage(ContentUnavailableView *view, const QString &symbol, const QString &title,
+                 const QString &description = {})
+{
+    view->setContent(symbol, title, description);
+    view->show();
+}
+
+} // namespace
 
 EntryListView::EntryListView(SiteModel *model, WindowViewState *state, QWidget *parent)
     : QWidget(parent), m_model(model), m_state(state), m_rows(new EntryListModel(model, this))
@@ -89,7 +101,8 @@ EntryListView::EntryListView(SiteModel *model, WindowViewState *state, QWidget *
     m_list->setBatchSize(200);
     layout->addWidget(m_list, 1);
 
-    m_empty = new UnavailableView(m_list);
+    m_empty = new ContentUnavailableView(m_list);
+    m_empty->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_empty->setObjectName(QStringLiteral("entryListEmpty"));
     m_empty->setAutoFillBackground(true);
 
@@ -164,14 +177,14 @@ void EntryListView::showList()
     const QString search = m_search->text();
     std::optional<QString> reason = key && !trash ? m_model->unsupportedReason(*key) : std::nullopt;
     if (!key) {
-        m_empty->show(QStringLiteral("sidebar.left"), tr("Keine Collection gewählt"));
+        showMessage(m_empty, QStringLiteral("sidebar.left"), tr("Keine Collection gewählt"));
     } else if (reason) {
-        m_empty->show(QStringLiteral("lock.doc"), tr("Noch nicht bearbeitbar"), *reason);
+        showMessage(m_empty, QStringLiteral("lock.doc"), tr("Noch nicht bearbeitbar"), *reason);
     } else if (listed == 0 && !search.trimmed().isEmpty()) {
-        m_empty->show(QStringLiteral("magnifyingglass"), tr("Keine Ergebnisse für „%1“").arg(search),
+        showMessage(m_empty, QStringLiteral("magnifyingglass"), tr("Keine Ergebnisse für „%1“").arg(search),
                       tr("Prüfe die Schreibweise oder versuche eine neue Suche."));
     } else if (visible == 0 && !trash) {
-        m_empty->show(QStringLiteral("folder"), tr("Hier liegen keine Einträge"),
+        showMessage(m_empty, QStringLiteral("folder"), tr("Hier liegen keine Einträge"),
                       tr("Einträge in Unterordnern stehen links unter dem Ordner."));
     } else {
         m_empty->hide();

@@ -17,7 +17,7 @@ class EntryListModel;
 class ListHeader;
 class SearchField;
 class SiteModel;
-class UnavailableView;
+class ContentUnavailableView;
 class WindowViewState;
 
 // The list column for a collection, one of its folders, the trash or no
@@ -36,7 +36,7 @@ public:
     QListView *list() const { return m_list; }
     ListHeader *header() const { return m_header; }
     SearchField *searchField() const { return m_search; }
-    UnavailableView *emptyView() const { return m_empty; }
+    ContentUnavailableView *emptyView() const { return m_empty; }
     QToolButton *newEntryButton() const { return m_newEntry; }
     QToolButton *revealButton() const { return m_reveal; }
     QWidget *routeHints() const { return m_hints; }
@@ -65,7 +65,7 @@ private:
     QVBoxLayout *m_hintRows;
     SearchField *m_search;
     QListView *m_list;
-    UnavailableView *m_empty;
+    ContentUnavailableView *m_empty;
     std::optional<QString> m_key; // the collection key the search belongs to
     bool m_syncing = false;
 };

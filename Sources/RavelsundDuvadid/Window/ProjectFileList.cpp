@@ -2,11 +2,11 @@
 
 #include "App/Workspace.h"
 #include "Model/SiteModel.h"
+#include "Window/ContentUnavailableView.h"
 #include "Window/ListHeader.h"
 #include "Window/ProjectFileListModel.h"
 #include "Window/ProjectMenus.h"
 #include "Window/SidebarRowDelegate.h"
-#include "Window/UnavailableView.h"
 #include "Window/WindowViewState.h"
 
 #include <QAction>
@@ -18,6 +18,18 @@
 #include <QVBoxLayout>
 
 namespace Ravelsund {
+
+namespace {
+
+// Shows an empty list's message over it.
+void showMessage(ContentUnavailableView *view, const QString &symbol, const QString &title,
+                 const QString &description = {})
+{
+    view->setContent(symbol, title, description);
+    view->show();
+}
+
+} // namespace
 
 ProjectFileList::ProjectFileList(SiteModel *model, WindowViewState *state, QWidget *parent)
     : QWidget(parent), m_model(model), m_state(state), m_rows(new ProjectFileListModel(model, this))
@@ -64,7 +76,8 @@ ProjectFileList::ProjectFileList(SiteModel *model, WindowViewState *state, QWidg
     m_list->setTextElideMode(Qt::ElideRight);
     layout->addWidget(m_list, 1);
 
-    m_empty = new UnavailableView(m_list);
+    m_empty = new ContentUnavailableView(m_list);
+    m_empty->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_empty->setObjectName(QStringLiteral("fileListEmpty"));
 
     connect(m_list, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
@@ -116,7 +129,7 @@ void ProjectFileList::showHeader()
     m_newFile->setToolTip(canCreate ? tr("Neue Datei oder neuen Ordner hier anlegen (Strg+Alt+N)")
                                     : WindowViewState::unavailableReason());
     if (count == 0)
-        m_empty->show(QStringLiteral("folder"), tr("Keine Dateien"),
+        showMessage(m_empty, QStringLiteral("folder"), tr("Keine Dateien"),
                       tr("Unterordner stehen links. Mit + legst du hier eine Datei an."));
     else
         m_empty->hide();

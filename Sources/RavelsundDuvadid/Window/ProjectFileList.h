@@ -14,7 +14,7 @@ namespace Ravelsund {
 class ListHeader;
 class ProjectFileListModel;
 class SiteModel;
-class UnavailableView;
+class ContentUnavailableView;
 class WindowViewState;
 
 // The list column while a project folder is selected in the sidebar: the
@@ -31,7 +31,7 @@ public:
     ProjectFileListModel *rows() const { return m_rows; }
     QListView *list() const { return m_list; }
     ListHeader *header() const { return m_header; }
-    UnavailableView *emptyView() const { return m_empty; }
+    ContentUnavailableView *emptyView() const { return m_empty; }
     QToolButton *newFileButton() const { return m_newFile; }
     QToolButton *revealButton() const { return m_reveal; }
     // The folder the header stands for ("" for the site folder).
@@ -54,7 +54,7 @@ private:
     ProjectFileListModel *m_rows;
     ListHeader *m_header;
     QListView *m_list;
-    UnavailableView *m_empty;
+    ContentUnavailableView *m_empty;
     QToolButton *m_newFile;
     QToolButton *m_reveal;
     bool m_syncing = false;
