@@ -194,11 +194,16 @@ TEST_F(SiteModelSaving, TheListsAfterASaveAreThoseOfAFullReload)
     EXPECT_TRUE(model->backlinks().at("/news/c-sharp").contains("src/content/news/eintrag-1.md"));
     expectSameAsReload("title and link");
 
-    // A new slug moves the entry's address.
+    // A new slug moves the entry's address; the entry linking to the old
+    // one is named in the notice.
     select(*model, "src/content/news/c#-tipps.md");
     change(*model, "slug", JSONValue("cis"));
     awaitTask(model->save());
-    ASSERT_FALSE(model->errorMessage()) << model->errorMessage()->toStdString();
+    ASSERT_TRUE(model->errorMessage());
+    EXPECT_TRUE(model->errorMessage()->startsWith("Die Adresse ist jetzt /news/cis/. Auf die alte Adresse "
+                                                  "/news/c-sharp/ verlinken noch:"))
+        << model->errorMessage()->toStdString();
+    model->setErrorMessage(std::nullopt);
     EXPECT_EQ(model->entryURLsByFile().value("src/content/news/c#-tipps.md"), "/news/cis/");
     EXPECT_EQ(model->selectedEntryURL(), "/news/cis/");
     expectSameAsReload("slug");
