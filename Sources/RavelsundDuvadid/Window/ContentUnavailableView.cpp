@@ -36,11 +36,12 @@ ContentUnavailableView::ContentUnavailableView(QWidget *parent) : QWidget(parent
     m_description->setObjectName(QStringLiteral("unavailableDescription"));
     m_description->setAlignment(Qt::AlignCenter);
     m_description->setWordWrap(true);
-    m_description->setMaximumWidth(420);
     QPalette secondary = m_description->palette();
     secondary.setColor(QPalette::WindowText, SemanticColors::color(SemanticColor::secondaryText, palette()));
     m_description->setPalette(secondary);
-    layout->addWidget(m_description, 0, Qt::AlignHCenter);
+    // The full width, text centred: a wrapped label placed by alignment
+    // gets a guessed width and loses its last lines.
+    layout->addWidget(m_description);
     layout->addStretch(1);
 }
 
