@@ -7,6 +7,7 @@
 #include "Window/EntryListModel.h"
 #include "Window/EntryRowDelegate.h"
 #include "Window/ListHeader.h"
+#include "Window/ListSelection.h"
 #include "Window/SearchField.h"
 #include "Window/WindowViewState.h"
 
@@ -268,12 +269,7 @@ void EntryListView::showModelSelection()
     m_syncing = true;
     const std::optional<QString> &selected = m_model->selectedEntry();
     const int row = selected ? m_rows->rowOf(*selected) : -1;
-    if (row >= 0) {
-        m_list->selectionModel()->setCurrentIndex(m_rows->index(row), QItemSelectionModel::ClearAndSelect);
-        m_list->scrollTo(m_rows->index(row));
-    } else {
-        m_list->selectionModel()->clearSelection();
-    }
+    showSelectedRow(m_list, row >= 0 ? m_rows->index(row) : QModelIndex());
     m_syncing = false;
 }
 

@@ -4,6 +4,7 @@
 #include "Model/SiteModel.h"
 #include "Window/ContentUnavailableView.h"
 #include "Window/ListHeader.h"
+#include "Window/ListSelection.h"
 #include "Window/ProjectFileListModel.h"
 #include "Window/ProjectMenus.h"
 #include "Window/SidebarRowDelegate.h"
@@ -152,12 +153,7 @@ void ProjectFileList::showModelSelection()
     m_syncing = true;
     const std::optional<QString> &selected = m_model->selectedFile();
     const int row = selected ? m_rows->rowOf(*selected) : -1;
-    if (row >= 0) {
-        m_list->selectionModel()->setCurrentIndex(m_rows->index(row), QItemSelectionModel::ClearAndSelect);
-        m_list->scrollTo(m_rows->index(row));
-    } else {
-        m_list->selectionModel()->clearSelection();
-    }
+    showSelectedRow(m_list, row >= 0 ? m_rows->index(row) : QModelIndex());
     m_syncing = false;
 }
 
