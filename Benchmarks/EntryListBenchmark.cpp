@@ -6,6 +6,7 @@
 // row that read its file would show nothing. Goal: at most 16 ms per
 // keystroke.
 
+#include "GeneratedSite.h"
 #include "Model/SiteModel.h"
 #include "Window/EntryListModel.h"
 #include "Window/EntryListView.h"
@@ -15,7 +16,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
@@ -31,34 +31,16 @@ namespace {
 
 constexpr int entryCount = 5000;
 
-void write(const QString &path, const QString &text)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    file.open(QIODevice::WriteOnly);
-    file.write(text.toUtf8());
-}
-
 // A site like the blog fixture with 5,000 short articles in 50 folders.
 const QString &generatedSite()
 {
     static QTemporaryDir folder;
-    static const QString site = [] {
-        const QString root = folder.filePath(QStringLiteral("gross"));
-        const QString fixture = QStringLiteral(RAVELSUND_FIXTURES_DIR "/Sites/blog/");
-        for (const char *file : {"package.json", "astro.config.mjs", "src/content.config.ts", "src/data/authors.json",
-                                 ".astro/collections/blog.schema.json", ".astro/collections/authors.schema.json"}) {
-            QDir().mkpath(QFileInfo(root + u'/' + QString::fromUtf8(file)).path());
-            QFile::copy(fixture + QString::fromUtf8(file), root + u'/' + QString::fromUtf8(file));
-        }
-        for (int i = 0; i < entryCount; ++i) {
-            write(root + QStringLiteral("/src/content/blog/ordner-%1/beitrag-%2.md").arg(i % 50).arg(i),
-                  QStringLiteral("---\ntitle: Beitrag %1 über das Vereinsleben im Frühjahr\n"
-                                 "date: 2024-01-01\nauthor: anna\n---\n\nText.\n")
-                      .arg(i));
-        }
-        return root;
-    }();
+    static const QString site =
+        GeneratedSite::create(folder.filePath(QStringLiteral("gross")), {}, entryCount, [](int i) {
+            return QStringLiteral("---\ntitle: Beitrag %1 über das Vereinsleben im Frühjahr\n"
+                                  "date: 2024-01-01\nauthor: anna\n---\n\nText.\n")
+                .arg(i);
+        });
     return site;
 }
 

@@ -6,11 +6,11 @@
 // the runs. Run it under "taskset -c 0" for the single-core figure.
 
 #include "EntryDocuments/EntryReader.h"
+#include "GeneratedSite.h"
 #include "Model/SiteModel.h"
 #include "Model/SidebarItem.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -23,46 +23,29 @@ namespace {
 
 constexpr int entryCount = 5000;
 
-void write(const QString &path, const QString &text)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    file.open(QIODevice::WriteOnly);
-    file.write(text.toUtf8());
-}
-
 // A site like the blog fixture with 5,000 articles in 50 folders: front
 // matter of about 400 bytes and a body of about 1.5 KB each.
 const QString &generatedSite()
 {
     static QTemporaryDir folder;
     static const QString site = [] {
-        const QString root = folder.filePath(QStringLiteral("gross"));
-        const QString fixture = QStringLiteral(RAVELSUND_FIXTURES_DIR "/Sites/blog/");
-        for (const char *file : {"package.json", "astro.config.mjs", "src/content.config.ts", "src/data/authors.json",
-                                 ".astro/collections/blog.schema.json", ".astro/collections/authors.schema.json",
-                                 "src/pages/blog/[...slug].astro"}) {
-            QDir().mkpath(QFileInfo(root + u'/' + QString::fromUtf8(file)).path());
-            QFile::copy(fixture + QString::fromUtf8(file), root + u'/' + QString::fromUtf8(file));
-        }
         QString body;
         while (body.size() < 1500)
             body += QStringLiteral("Ein Absatz mit **fettem** Text und einem [Link](/blog/beitrag-7/).\n\n");
-        for (int i = 0; i < entryCount; ++i) {
-            const QString text =
-                QStringLiteral("---\ntitle: Beitrag %1 über das Vereinsleben\n"
-                               "description: Was im Verein los war, kurz zusammengefasst für alle Mitglieder.\n"
-                               "date: 2024-%2-%3T08:15:00Z\ntags: [verein, \"nummer %1\", bericht]\n"
-                               "draft: false\nauthor: anna\ncategory: news\nreadingTime: %4\n"
-                               "seo:\n  title: Beitrag %1\n  noindex: false\n"
-                               "links:\n  - label: Start\n    href: https://verein.example.org/\n---\n\n")
-                    .arg(i)
-                    .arg(1 + i % 12, 2, 10, QLatin1Char('0'))
-                    .arg(1 + i % 28, 2, 10, QLatin1Char('0'))
-                    .arg(1 + i % 9);
-            write(root + QStringLiteral("/src/content/blog/ordner-%1/beitrag-%2.md").arg(i % 50).arg(i), text + body);
-        }
-        return root;
+        return GeneratedSite::create(
+            folder.filePath(QStringLiteral("gross")), {"src/pages/blog/[...slug].astro"}, entryCount, [&](int i) {
+                return QStringLiteral("---\ntitle: Beitrag %1 über das Vereinsleben\n"
+                                      "description: Was im Verein los war, kurz zusammengefasst für alle Mitglieder.\n"
+                                      "date: 2024-%2-%3T08:15:00Z\ntags: [verein, \"nummer %1\", bericht]\n"
+                                      "draft: false\nauthor: anna\ncategory: news\nreadingTime: %4\n"
+                                      "seo:\n  title: Beitrag %1\n  noindex: false\n"
+                                      "links:\n  - label: Start\n    href: https://verein.example.org/\n---\n\n")
+                           .arg(i)
+                           .arg(1 + i % 12, 2, 10, QLatin1Char('0'))
+                           .arg(1 + i % 28, 2, 10, QLatin1Char('0'))
+                           .arg(1 + i % 9)
+                       + body;
+            });
     }();
     return site;
 }

@@ -6,12 +6,11 @@
 // check of an entry, after the background work of the opening has had its
 // second; "Edit" times the runs that follow further edits.
 
+#include "GeneratedSite.h"
 #include "Model/SiteModel.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -24,34 +23,20 @@ namespace {
 constexpr int entryCount = 5000;
 const QString checkedEntry = QStringLiteral("src/content/blog/ordner-0/mit-links.md");
 
-void write(const QString &path, const QString &text)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    file.open(QIODevice::WriteOnly);
-    file.write(text.toUtf8());
-}
-
 const QString &generatedSite()
 {
     static QTemporaryDir folder;
     static const QString site = [] {
-        const QString root = folder.filePath(QStringLiteral("gross"));
-        const QString fixture = QStringLiteral(RAVELSUND_FIXTURES_DIR "/Sites/blog/");
-        for (const char *file : {"package.json", "astro.config.mjs", "src/content.config.ts", "src/data/authors.json",
-                                 ".astro/collections/blog.schema.json", ".astro/collections/authors.schema.json",
-                                 "src/pages/blog/[...slug].astro", "src/pages/index.astro"}) {
-            QDir().mkpath(QFileInfo(root + u'/' + QString::fromUtf8(file)).path());
-            QFile::copy(fixture + QString::fromUtf8(file), root + u'/' + QString::fromUtf8(file));
-        }
-        const QString body = QStringLiteral("Ein Absatz mit einem [Link](/blog/beitrag-7/) zum Verein.\n\n").repeated(20);
-        for (int i = 0; i < entryCount; ++i) {
-            write(root + QStringLiteral("/src/content/blog/ordner-%1/beitrag-%2.md").arg(i % 50).arg(i),
-                  QStringLiteral("---\ntitle: Beitrag %1\ndate: 2024-05-01T08:15:00Z\ntags: [verein]\n"
-                                 "author: anna\n---\n\n")
-                          .arg(i)
-                      + body);
-        }
+        const QString body =
+            QStringLiteral("Ein Absatz mit einem [Link](/blog/beitrag-7/) zum Verein.\n\n").repeated(20);
+        const QString root = GeneratedSite::create(
+            folder.filePath(QStringLiteral("gross")), {"src/pages/blog/[...slug].astro", "src/pages/index.astro"},
+            entryCount, [&](int i) {
+                return QStringLiteral("---\ntitle: Beitrag %1\ndate: 2024-05-01T08:15:00Z\ntags: [verein]\n"
+                                      "author: anna\n---\n\n")
+                           .arg(i)
+                       + body;
+            });
         // The entry under test: 50 links of every kind the check knows.
         QString links;
         for (int i = 0; i < 50; ++i) {
@@ -63,10 +48,11 @@ const QString &generatedSite()
             default: links += QStringLiteral("Extern [Seite](https://example.org/%1).\n").arg(i); break;
             }
         }
-        write(root + u'/' + checkedEntry,
-              QStringLiteral("---\ntitle: Mit Links\ndate: 2024-05-01T08:15:00Z\ntags: [a, b]\nauthor: niemand\n"
-                             "links:\n  - label: Start\n    href: https://example.org/\n---\n\n")
-                  + links);
+        GeneratedSite::write(root + u'/' + checkedEntry,
+                             QStringLiteral("---\ntitle: Mit Links\ndate: 2024-05-01T08:15:00Z\ntags: [a, b]\n"
+                                            "author: niemand\n"
+                                            "links:\n  - label: Start\n    href: https://example.org/\n---\n\n")
+                                 + links);
         return root;
     }();
     return site;
