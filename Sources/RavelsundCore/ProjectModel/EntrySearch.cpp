@@ -25,16 +25,23 @@ QStringList words(const QString &searchText)
 
 bool matches(const QStringList &words, const std::vector<std::optional<QString>> &texts)
 {
-    if (words.isEmpty())
-        return true;
+    return words.isEmpty() || matchesText(words, searchText(texts));
+}
+
+QString searchText(const std::vector<std::optional<QString>> &texts)
+{
     QStringList present;
     for (const auto &text : texts) {
         if (text)
             present << TextFolding::fold(*text);
     }
-    const QString joined = present.join(QLatin1Char('\n'));
+    return present.join(QLatin1Char('\n'));
+}
+
+bool matchesText(const QStringList &words, const QString &searchText)
+{
     for (const QString &word : words) {
-        if (!joined.contains(word))
+        if (!searchText.contains(word))
             return false;
     }
     return true;

@@ -15,4 +15,10 @@ QStringList words(const QString &searchText);
 // No words match everything.
 bool matches(const QStringList &words, const std::vector<std::optional<QString>> &texts);
 
+// The present texts folded and joined with line breaks: what matches()
+// searches, to be kept by a caller that searches the same texts often.
+QString searchText(const std::vector<std::optional<QString>> &texts);
+// Whether every word occurs in a text made by searchText().
+bool matchesText(const QStringList &words, const QString &searchText);
+
 } // namespace Ravelsund::EntrySearch

@@ -21,10 +21,23 @@ std::vector<EntryRef> SiteModel::listedEntries(const QString &search, std::optio
     const auto list = m_entries->find(isTrash() ? trashCollection() : *collection);
     if (list == m_entries->end())
         return {};
+    // Each entry's folded texts are kept for the lists they were made from,
+    // so a keystroke folds only the search text.
+    if (m_searchTextsOf != m_entries) {
+        m_searchTexts.clear();
+        m_searchTextsOf = m_entries;
+    }
+    std::vector<QString> &texts = m_searchTexts[list->first];
+    if (texts.size() != list->second.size()) {
+        texts.clear();
+        texts.reserve(list->second.size());
+        for (const EntryRef &entry : list->second)
+            texts.push_back(EntrySearch::searchText({entry.title, entry.slug, entry.relativePath}));
+    }
     std::vector<EntryRef> result;
-    for (const EntryRef &entry : list->second) {
-        if (EntrySearch::matches(words, {entry.title, entry.slug, entry.relativePath}))
-            result.push_back(entry);
+    for (size_t i = 0; i < list->second.size(); ++i) {
+        if (EntrySearch::matchesText(words, texts[i]))
+            result.push_back(list->second[i]);
     }
     return result;
 }

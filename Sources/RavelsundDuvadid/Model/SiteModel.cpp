@@ -205,7 +205,10 @@ QString SiteModel::windowTitle() const
 {
     if (!m_root)
         return tr("Ravelsund CMS – Vorschau");
-    return QFileInfo(QDir::cleanPath(*m_root)).fileName();
+    const QString folder = QFileInfo(QDir::cleanPath(*m_root)).fileName();
+    if (m_mode == SiteMode::Git)
+        return folder + QStringLiteral(" · ") + m_authorName;
+    return folder;
 }
 
 void SiteModel::launch(QCoro::Task<> task)

@@ -159,6 +159,9 @@ public:
     // ---- Git working copy ----
     const QSet<QString> &ownWrites() const { return m_ownWrites; }
     void setOwnWrites(QSet<QString> value) { writeEqual(m_ownWrites, std::move(value), &SiteModel::ownWritesChanged); }
+    // The commit author of the open Git site, shown in the window title.
+    const QString &authorName() const { return m_authorName; }
+    void setAuthorName(QString value) { writeEqual(m_authorName, std::move(value), &SiteModel::authorNameChanged); }
     const std::optional<OpeningInfo> &opening() const { return m_opening; }
     void setOpening(std::optional<OpeningInfo> value) { writeEqual(m_opening, std::move(value), &SiteModel::openingChanged); }
     const QSet<QString> &unpublished() const { return m_unpublished; }
@@ -578,6 +581,7 @@ signals:
     void statusChanged();
     void errorMessageChanged();
     void ownWritesChanged();
+    void authorNameChanged();
     void openingChanged();
     void unpublishedChanged();
     void requestedActionChanged();
@@ -675,6 +679,7 @@ private:
     QString m_status;
     std::optional<QString> m_errorMessage;
     QSet<QString> m_ownWrites;
+    QString m_authorName;
     std::optional<OpeningInfo> m_opening;
     std::optional<std::stop_source> m_openTask; // plain
     QSet<QString> m_unpublished;
@@ -694,6 +699,10 @@ private:
     QTimer *m_loadingTimer = nullptr; // plain
     // Reads entry files for the lists, with a cache across openings.
     std::unique_ptr<EntryReader> m_reader;
+    // The search's folded texts of each collection's entries, in list order,
+    // for the entry lists they were made from.
+    mutable std::shared_ptr<const EntryLists> m_searchTextsOf;
+    mutable std::map<QString, std::vector<QString>> m_searchTexts;
 };
 
 } // namespace Ravelsund

@@ -52,7 +52,8 @@ MainWindow::MainWindow(QWidget *parent)
     buildToolbar();
     buildMenus();
     connect(m_model.get(), &SiteModel::rootChanged, this, &MainWindow::buildMenus);
-    connect(m_model.get(), &SiteModel::rootChanged, this, [this] { setWindowTitle(m_model->windowTitle()); });
+    for (auto signal : {&SiteModel::rootChanged, &SiteModel::modeChanged, &SiteModel::authorNameChanged})
+        connect(m_model.get(), signal, this, [this] { setWindowTitle(m_model->windowTitle()); });
     setWindowTitle(m_model->windowTitle());
     connect(m_model.get(), &SiteModel::modeChanged, this, &MainWindow::buildMenus);
 }

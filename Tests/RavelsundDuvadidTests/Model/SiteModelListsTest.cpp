@@ -80,6 +80,16 @@ TEST_F(SiteModelLists, SearchesTheWholeCollectionWithFoldedWords)
     EXPECT_EQ(paths(model->listedEntries("musik")), QStringList{".ravelsund/papierkorb/src/content/blog/alt.md"});
     EXPECT_EQ(model->visibleEntries().size(), 1u);
 
+    // New lists are searched anew: a renamed entry is found by its new title
+    // only, even when the list keeps its length.
+    model->setSidebarSelection(SidebarItem::collection("blog"));
+    EXPECT_EQ(paths(model->listedEntries("zwei")), QStringList{"src/content/blog/reise/tag-2.md"});
+    SiteModel::EntryLists renamed = model->entries();
+    renamed["blog"][3].title = "Tag drei";
+    model->setEntries(renamed);
+    EXPECT_TRUE(model->listedEntries("zwei").empty());
+    EXPECT_EQ(paths(model->listedEntries("drei")), QStringList{"src/content/blog/reise/tag-2.md"});
+
     // Without a collection nothing is searched.
     model->setSidebarSelection(SidebarItem::media());
     EXPECT_TRUE(model->listedEntries("musik").empty());

@@ -81,6 +81,22 @@ TEST_F(MainWindowTest, OpensWithTitleAndSizesAndTheEmptyState)
     EXPECT_TRUE(openFolder->isVisible());
 }
 
+TEST_F(MainWindowTest, TheTitleNamesTheFolderAndInGitModeTheAuthor)
+{
+    MainWindow window;
+    SiteModel &model = window.model();
+    model.setRoot(QStringLiteral("/home/anna/Sites/verein/"));
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("verein"));
+    model.setAuthorName(QStringLiteral("Anna Berg"));
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("verein"));
+    model.setMode(SiteMode::Git);
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("verein · Anna Berg"));
+    model.setAuthorName(QStringLiteral("Jo"));
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("verein · Jo"));
+    model.setRoot(std::nullopt);
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Ravelsund CMS – Vorschau"));
+}
+
 TEST_F(MainWindowTest, TheFolderChooserOpensTheChosenSiteInTheWindow)
 {
     const QString site = blogSite();
