@@ -86,7 +86,6 @@ void openAndLoadFirst(benchmark::State &state, bool keepReadings)
         model->setSelectedEntry(list.front().relativePath);
         if (!QTest::qWaitFor([&] { return !model->draft().empty(); }, 10000))
             state.SkipWithError("the first entry did not load");
-
     }
     state.counters["entries"] = entryCount;
     state.counters["peakMB"] = double(peakMemoryKB()) / 1024.0;

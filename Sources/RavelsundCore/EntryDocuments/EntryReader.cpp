@@ -1,6 +1,7 @@
 #include "EntryDocuments/EntryReader.h"
 
 #include "EntryDocuments/DataFile.h"
+#include "EntryDocuments/MarkdownLinks.h"
 #include "EntryDocuments/ScriptEngine.h"
 #include "EntryDocuments/ScriptError.h"
 #include "EntryDocuments/ScriptResult.h"
@@ -103,16 +104,64 @@ JSONValue::Array batchOf(const std::vector<EntryReader::File> &files, std::vecto
     return batch;
 }
 
-// One script call for a batch, started from a pool thread: writing the
-// texts as JSON (most of a call's cost outside the script) then happens off
-// the GUI thread and for several batches at once. The call keeps the engine
-// alive.
-QFuture<JSONValue> readBatch(std::shared_ptr<ScriptEngine> engine, JSONValue::Array files)
+// What a batch gives for one file: its reading or its error.
+struct Outcome
 {
-    return QtConcurrent::run([engine = std::move(engine), files = std::move(files)]() mutable {
+    EntryReader::Reading reading;
+    std::exception_ptr error;
+};
+
+// One file's reading from the script's result for it.
+EntryReader::Reading readingOf(const JSONValue &item, bool isDataFile, const QString &text)
+{
+    const JSONValue::Object &fields = ScriptResult::object(item, "readEntries");
+    if (const auto error = fields.find(QStringLiteral("error")); error != fields.end())
+        throw ScriptError(ScriptResult::string(error->second, "Fehler"));
+    EntryReader::Reading reading;
+    if (isDataFile) {
+        // As readDocument: the document must be an object.
+        reading.data = JSONValue(ScriptResult::object(ScriptResult::member(item, "data"), "Dokument"));
+        return reading;
+    }
+    reading.data = ScriptResult::member(item, "data");
+    // The body comes as the length of the text's end, or whole.
+    if (const JSONValue *length = item.find(QStringLiteral("bodyLength"))) {
+        const qsizetype n = qsizetype(length->numberValue().value_or(-1));
+        if (n < 0 || n > text.size())
+            throw ScriptError(QStringLiteral("readEntries: ungültige Länge des Textes"));
+        reading.body = text.right(n);
+    } else {
+        reading.body = ScriptResult::string(ScriptResult::member(item, "body"), "Text");
+    }
+    for (const MarkdownLink &link : MarkdownLinks::extract(reading.body))
+        reading.bodyLinks << link.target;
+    return reading;
+}
+
+// One script call for a batch, started from a pool thread: writing the
+// texts as JSON (most of a call's cost outside the script) and turning the
+// results into readings then happen off the GUI thread and for several
+// batches at once. The call keeps the engine alive; texts holds the batch's
+// texts and data files which are data files.
+QFuture<std::vector<Outcome>> readBatch(std::shared_ptr<ScriptEngine> engine, JSONValue::Array files,
+                                        std::vector<std::pair<QString, bool>> texts)
+{
+    return QtConcurrent::run([engine = std::move(engine), files = std::move(files), texts = std::move(texts)]() mutable {
         JSONValue::Array arguments;
         arguments.push_back(JSONValue(std::move(files)));
-        return engine->callBlocking(QStringLiteral("readEntries"), arguments);
+        const JSONValue result = engine->callBlocking(QStringLiteral("readEntries"), arguments);
+        const JSONValue::Array &items = ScriptResult::array(result, "readEntries");
+        if (items.size() != texts.size())
+            throw ScriptError(QStringLiteral("readEntries: falsche Anzahl Ergebnisse"));
+        std::vector<Outcome> outcomes(texts.size());
+        for (size_t i = 0; i < texts.size(); ++i) {
+            try {
+                outcomes[i].reading = readingOf(items[i], texts[i].second, texts[i].first);
+            } catch (...) {
+                outcomes[i].error = std::current_exception();
+            }
+        }
+        return outcomes;
     });
 }
 
@@ -215,45 +264,26 @@ QCoro::Task<std::vector<EntryReader::Reading>> EntryReader::read(std::vector<Fil
         std::vector<std::pair<size_t, size_t>> ranges;
         for (size_t start = 0; start < pending.size(); start += size_t(batchSize))
             ranges.emplace_back(start, std::min(pending.size(), start + size_t(batchSize)));
-        std::vector<QFuture<JSONValue>> calls;
+        std::vector<QFuture<std::vector<Outcome>>> calls;
         calls.reserve(ranges.size());
         for (size_t b = 0; b < ranges.size(); ++b) {
-            calls.push_back(readBatch(engines[b % engines.size()], batchOf(files, pending, ranges[b])));
+            std::vector<std::pair<QString, bool>> texts;
+            texts.reserve(ranges[b].second - ranges[b].first);
+            for (size_t p = ranges[b].first; p < ranges[b].second; ++p)
+                texts.emplace_back(pending[p].text, isData[size_t(pending[p].index)]);
+            calls.push_back(readBatch(engines[b % engines.size()], batchOf(files, pending, ranges[b]), std::move(texts)));
         }
         for (size_t b = 0; b < ranges.size(); ++b) {
             if (checkpoint)
                 checkpoint();
-            const JSONValue result = co_await calls[b];
-            const JSONValue::Array &items = ScriptResult::array(result, "readEntries");
-            if (items.size() != ranges[b].second - ranges[b].first)
-                throw ScriptError(QStringLiteral("readEntries: falsche Anzahl Ergebnisse"));
+            std::vector<Outcome> outcomes = co_await calls[b];
             for (size_t p = ranges[b].first; p < ranges[b].second; ++p) {
-                const qsizetype index = pending[p].index;
-                const JSONValue &item = items[p - ranges[b].first];
-                try {
-                    const JSONValue::Object &fields = ScriptResult::object(item, "readEntries");
-                    if (const auto error = fields.find(QStringLiteral("error")); error != fields.end())
-                        throw ScriptError(ScriptResult::string(error->second, "Fehler"));
-                    Reading reading;
-                    if (isData[size_t(index)]) {
-                        // As readDocument: the document must be an object.
-                        reading.data = JSONValue(ScriptResult::object(ScriptResult::member(item, "data"), "Dokument"));
-                    } else {
-                        reading.data = ScriptResult::member(item, "data");
-                        // The body comes as the length of the text's end, or whole.
-                        if (const JSONValue *length = item.find(QStringLiteral("bodyLength"))) {
-                            const qsizetype n = qsizetype(length->numberValue().value_or(-1));
-                            if (n < 0 || n > pending[p].text.size())
-                                throw ScriptError(QStringLiteral("readEntries: ungültige Länge des Textes"));
-                            reading.body = pending[p].text.right(n);
-                        } else {
-                            reading.body = ScriptResult::string(ScriptResult::member(item, "body"), "Text");
-                        }
-                    }
-                    readings[size_t(index)] = std::move(reading);
-                } catch (...) {
-                    errors[size_t(index)] = std::current_exception();
-                }
+                const size_t index = size_t(pending[p].index);
+                Outcome &outcome = outcomes[p - ranges[b].first];
+                if (outcome.error)
+                    errors[index] = outcome.error;
+                else
+                    readings[index] = std::move(outcome.reading);
             }
         }
         std::lock_guard lock(cache().mutex);

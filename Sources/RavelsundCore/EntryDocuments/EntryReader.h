@@ -4,6 +4,7 @@
 
 #include <QCoroTask>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -34,6 +35,9 @@ public:
     {
         JSONValue data;
         QString body; // empty for data files
+        // The targets of the body's Markdown links in the body's order
+        // (MarkdownLinks::extract), read along for the back-links.
+        QStringList bodyLinks;
         friend bool operator==(const Reading &, const Reading &) = default;
     };
 

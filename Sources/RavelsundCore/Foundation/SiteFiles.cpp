@@ -1,6 +1,7 @@
 #include "Foundation/SiteFiles.h"
 
 #include "Foundation/FileError.h"
+#include "Foundation/FolderEntry.h"
 #include "Foundation/TextOrder.h"
 
 #include <QCoreApplication>
@@ -183,19 +184,32 @@ bool walkFiles(const QString &siteRoot, const QString &folder,
         if (entered.contains(canonical))
             return;
         entered.insert(canonical);
-        QStringList names =
-            QDir(absolute).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-        std::sort(names.begin(), names.end(), TextOrder::codePointLess);
-        for (const QString &name : names) {
-            const QString path = absolute + u'/' + name;
-            const QString relativePath = relative.isEmpty() ? name : relative + u'/' + name;
-            const QFileInfo info(path);
-            if (info.isSymLink() && !isInside(root, info.canonicalFilePath()))
-                continue; // a link that leads out of the site, or nowhere
-            if (info.isDir())
-                walk(path, relativePath);
-            else if (info.isFile())
+        std::vector<FolderEntry> entries = FolderEntry::list(absolute);
+        std::sort(entries.begin(), entries.end(),
+                  [](const FolderEntry &a, const FolderEntry &b) { return TextOrder::codePointLess(a.name, b.name); });
+        for (const FolderEntry &entry : entries) {
+            const QString path = absolute + u'/' + entry.name;
+            const QString relativePath = relative.isEmpty() ? entry.name : relative + u'/' + entry.name;
+            switch (entry.kind) {
+            case FolderEntry::Kind::File:
                 visit(relativePath, path);
+                break;
+            case FolderEntry::Kind::Folder:
+                walk(path, relativePath);
+                break;
+            case FolderEntry::Kind::Link: {
+                const QFileInfo info(path);
+                if (!isInside(root, info.canonicalFilePath()))
+                    break; // a link that leads out of the site, or nowhere
+                if (info.isDir())
+                    walk(path, relativePath);
+                else if (info.isFile())
+                    visit(relativePath, path);
+                break;
+            }
+            case FolderEntry::Kind::Other:
+                break;
+            }
         }
     };
     walk(QDir::cleanPath(folder), QString());

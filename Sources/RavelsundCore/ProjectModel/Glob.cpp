@@ -175,8 +175,19 @@ bool isSupported(QStringView pattern)
 
 bool matches(QStringView pattern, QStringView path)
 {
-    if (isPlain(pattern) && isPlain(path))
-        return SafeRegex::matchesWhole(regexSource(pattern), path);
+    if (isPlain(pattern) && isPlain(path)) {
+        // A collection's few patterns meet every file of a large site: each
+        // is translated once per thread.
+        thread_local QHash<QString, QString> translated;
+        const QString key = pattern.toString();
+        auto known = translated.constFind(key);
+        if (known == translated.constEnd()) {
+            if (translated.size() > 256)
+                translated.clear();
+            known = translated.insert(key, regexSource(pattern));
+        }
+        return SafeRegex::matchesWhole(*known, path);
+    }
     ClusterTokens tokens;
     const QString mappedPattern = tokens.map(pattern);
     const QString mappedPath = tokens.map(path);

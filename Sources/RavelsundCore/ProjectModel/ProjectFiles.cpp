@@ -1,5 +1,6 @@
 #include "ProjectModel/ProjectFiles.h"
 
+#include "Foundation/FolderEntry.h"
 #include "Foundation/SiteFiles.h"
 #include "Foundation/TextOrder.h"
 #include "ProjectModel/EntryFiles.h"
@@ -90,11 +91,19 @@ struct Walk
         for (const auto &dir : dirs) {
             if (!dir)
                 continue;
-            const QStringList names =
-                QDir(*dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-            for (const QString &entry : names) {
+            for (const FolderEntry &listed : FolderEntry::list(*dir)) {
+                const QString &entry = listed.name;
                 if (hiddenNames().contains(entry))
                     continue;
+                // Plain files and folders need no status query of their own.
+                if (listed.kind == FolderEntry::Kind::File) {
+                    fileNames.insert(entry);
+                    continue;
+                }
+                if (listed.kind == FolderEntry::Kind::Folder) {
+                    folderNames.insert(entry);
+                    continue;
+                }
                 const QFileInfo info(*dir + QLatin1Char('/') + entry);
                 if (!info.exists())
                     continue;

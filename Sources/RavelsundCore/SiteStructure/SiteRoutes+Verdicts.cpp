@@ -243,6 +243,18 @@ void SiteRoutes::collectKeys(const JSONValue &value, QSet<QString> &out) const
     }
 }
 
+QSet<QString> SiteRoutes::linkedKeys(const JSONValue::Object &data, const QStringList &bodyLinks) const
+{
+    QSet<QString> keys;
+    for (const auto &member : data)
+        collectKeys(member.second, keys);
+    for (const QString &target : bodyLinks) {
+        if (const auto internal = internalPath(target))
+            keys.insert(key(*internal));
+    }
+    return keys;
+}
+
 QSet<QString> SiteRoutes::linkedKeys(const JSONValue &data, const QString &body) const
 {
     QSet<QString> keys;

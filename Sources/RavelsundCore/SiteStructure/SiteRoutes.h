@@ -116,6 +116,9 @@ public:
     std::vector<LinkFinding> findingsInMarkdown(const QString &body) const;
     // The keys of every address an entry links to, existing or not.
     QSet<QString> linkedKeys(const JSONValue &data, const QString &body) const;
+    // The same for data that is an object, with the targets of the body's
+    // links already taken out (MarkdownLinks::extract).
+    QSet<QString> linkedKeys(const JSONValue::Object &data, const QStringList &bodyLinks) const;
 
 private:
     static QStringList files(const QString &folder, const QString &siteRoot);

@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
 #include <set>
@@ -23,12 +24,16 @@ namespace Ravelsund {
 
 namespace {
 
-// What one entry contributes to back-links: its path, data and body.
+// What one entry contributes to back-links: its path, data and body. Data
+// that is an object travels in the entry's route-map entry instead (moved
+// there, not copied), and its body as the targets of the body's links.
 struct LinkSource
 {
     QString path;
     JSONValue data;
     QString body;
+    bool dataInRoute = false;
+    QStringList bodyLinks;
 };
 
 void sortByTitle(std::vector<EntryRef> &list)
@@ -124,19 +129,24 @@ QCoro::Task<> SiteModel::reloadEntries()
             files.reserve(found.size());
             for (const QString &path : found)
                 files.push_back({path, fileURL(path)});
-            const std::vector<EntryReader::Reading> readings =
-                co_await m_reader->read(files, [this] { checkCancelled(); });
+            std::vector<EntryReader::Reading> readings = co_await m_reader->read(files, [this] { checkCancelled(); });
 
             list.reserve(files.size());
             const qsizetype prefix = src.base.size() + 1;
             for (size_t i = 0; i < files.size(); ++i) {
                 const QString &path = files[i].path;
-                const JSONValue &data = readings[i].data;
-                const JSONValue::Object *object = data.objectValue();
-                const JSONValue::Object dataObject = object ? *object : JSONValue::Object();
-                routeEntries.push_back({name, AstroID::glob(path.mid(prefix), dataObject), dataObject});
-                linkSources.push_back({path, data, readings[i].body});
-                list.push_back(makeRef(name, path, data, EntryFolderPath::baseName(path)));
+                EntryReader::Reading &reading = readings[i];
+                list.push_back(makeRef(name, path, reading.data, EntryFolderPath::baseName(path)));
+                // The data moves on: into the route map when it is an object
+                // (back-links read it there), else into the link sources.
+                if (JSONValue::Object *object = reading.data.objectValue()) {
+                    QString id = AstroID::glob(path.mid(prefix), *object);
+                    routeEntries.push_back({name, std::move(id), std::move(*object)});
+                    linkSources.push_back({path, JSONValue(), QString(), true, std::move(reading.bodyLinks)});
+                } else {
+                    routeEntries.push_back({name, AstroID::glob(path.mid(prefix)), JSONValue::Object()});
+                    linkSources.push_back({path, std::move(reading.data), std::move(reading.body), false, {}});
+                }
             }
             sortByTitle(list);
             break;
@@ -167,7 +177,7 @@ QCoro::Task<> SiteModel::reloadEntries()
     auto kept = std::make_shared<EntryListSources>();
     kept->sources.reserve(linkSources.size());
     for (size_t i = 0; i < linkSources.size() && i < routeEntries.size(); ++i)
-        kept->add({linkSources[i].path, routeEntries[i], {}});
+        kept->add({linkSources[i].path, std::move(routeEntries[i]), {}});
     const std::shared_ptr<const SiteRoutes> routes = makeRoutes(*kept);
     setRoutes(routes);
 
@@ -176,8 +186,14 @@ QCoro::Task<> SiteModel::reloadEntries()
         names << schema.name;
     setCollectionRouteFiles(ProjectConfig::routeFiles(root, names));
 
-    for (size_t i = 0; i < kept->sources.size(); ++i)
-        kept->sources[i].linkedKeys = routes->linkedKeys(linkSources[i].data, linkSources[i].body);
+    // Every entry's links on its own, side by side on the pool's threads: the
+    // route map is only read.
+    EntryListSources::Source *const first = kept->sources.data();
+    QtConcurrent::blockingMap(kept->sources, [&routes, &linkSources, first](EntryListSources::Source &source) {
+        const LinkSource &links = linkSources[size_t(&source - first)];
+        source.linkedKeys = links.dataInRoute ? routes->linkedKeys(source.route.data, links.bodyLinks)
+                                              : routes->linkedKeys(links.data, links.body);
+    });
     setBacklinks(kept->backlinks());
     m_listSources = std::move(kept);
 
