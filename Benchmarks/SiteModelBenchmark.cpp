@@ -1,9 +1,11 @@
 // Opening a generated site of 5,000 entries through the window's model:
 // from open() to the entry lists filled and the first entry loaded into the
 // editor. "First" reads every entry through the script in a new window
-// (nothing kept from an earlier opening); "Again" opens the same unchanged
-// site once more in the same window. Peak memory is the process's high-water mark (VmHWM) after
-// the runs. Run it under "taskset -c 0" for the single-core figure.
+// (nothing kept from an earlier opening); "FirstOnOneCore" does the same with
+// every thread of the process held to one processor (the single-core
+// figure); "Again" opens the same unchanged site once more in the same
+// window. peakMB is the process's high-water mark (VmHWM) over the
+// benchmark's own runs: the mark is reset when each benchmark starts.
 
 #include "EntryDocuments/EntryReader.h"
 #include "GeneratedSite.h"
@@ -16,6 +18,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <benchmark/benchmark.h>
+
+#include <sched.h>
 
 using namespace Ravelsund;
 
@@ -50,6 +54,23 @@ const QString &generatedSite()
     return site;
 }
 
+// Starts the high-water mark of the process's memory afresh.
+void resetPeakMemory()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
+}
+
+// Holds every thread of the process to the given processors (threads
+// started later inherit their starter's set).
+void pinProcess(const cpu_set_t &set)
+{
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        sched_setaffinity(pid_t(task.toInt()), sizeof(set), &set);
+}
+
 qint64 peakMemoryKB()
 {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -62,9 +83,20 @@ qint64 peakMemoryKB()
 }
 
 // One opening, timed from open() to the first entry's values in the editor.
-void openAndLoadFirst(benchmark::State &state, bool keepReadings)
+void openAndLoadFirst(benchmark::State &state, bool keepReadings, bool oneCore = false)
 {
     const QString site = generatedSite();
+    cpu_set_t all;
+    sched_getaffinity(0, sizeof(all), &all);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &all)) {
+            CPU_SET(cpu, &one);
+            break;
+        }
+    }
+    resetPeakMemory();
     std::shared_ptr<SiteModel> model;
     if (keepReadings) {
         model = std::make_shared<SiteModel>();
@@ -77,6 +109,8 @@ void openAndLoadFirst(benchmark::State &state, bool keepReadings)
             model = std::make_shared<SiteModel>();
         }
         model->setSelectedEntry(std::nullopt);
+        if (oneCore)
+            pinProcess(one);
         state.ResumeTiming();
 
         QCoro::waitFor(model->open(site));
@@ -86,6 +120,11 @@ void openAndLoadFirst(benchmark::State &state, bool keepReadings)
         model->setSelectedEntry(list.front().relativePath);
         if (!QTest::qWaitFor([&] { return !model->draft().empty(); }, 10000))
             state.SkipWithError("the first entry did not load");
+        if (oneCore) {
+            state.PauseTiming();
+            pinProcess(all);
+            state.ResumeTiming();
+        }
     }
     state.counters["entries"] = entryCount;
     state.counters["peakMB"] = double(peakMemoryKB()) / 1024.0;
@@ -96,6 +135,12 @@ void OpenFirst(benchmark::State &state)
     openAndLoadFirst(state, false);
 }
 BENCHMARK(OpenFirst)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void OpenFirstOnOneCore(benchmark::State &state)
+{
+    openAndLoadFirst(state, false, true);
+}
+BENCHMARK(OpenFirstOnOneCore)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void OpenAgain(benchmark::State &state)
 {

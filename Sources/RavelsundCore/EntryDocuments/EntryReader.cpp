@@ -15,6 +15,7 @@
 #include <QHash>
 
 #include <sys/stat.h>
+#include <time.h>
 
 #include <algorithm>
 #include <exception>
@@ -50,10 +51,32 @@ std::optional<Stamp> stampOf(const QString &absolute)
                  qint64(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec, quint64(info.st_ino)};
 }
 
+// A file's state changes whenever it is written, but only as finely as the
+// file system's clock ticks: a write in the same tick as the read before it
+// can leave every part of the stamp as it was. A file changed less than this
+// long before it was read is "racy": its stamp alone does not prove it
+// unchanged, so its text is compared before what is kept is used.
+constexpr qint64 racyWindowNs = 2'000'000'000;
+
+qint64 nowNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// The fingerprint of a file's text.
+size_t fingerprint(const QString &text)
+{
+    return qHash(QStringView(text), size_t(0x5261'7665'6c73'756e));
+}
+
 struct Kept
 {
     Stamp stamp;
     bool isDataFile = false;
+    size_t fingerprint = 0;
+    bool racy = true;
     EntryReader::Reading reading;
 };
 
@@ -186,6 +209,17 @@ void EntryReader::forgetAll()
     cache().files.clear();
 }
 
+std::optional<EntryReader::Reading> EntryReader::kept(const File &file, const QString &text)
+{
+    const bool isDataFile = DataFile::formatOfPath(file.path).has_value();
+    const size_t print = fingerprint(text);
+    std::lock_guard lock(cache().mutex);
+    const auto entry = cache().files.constFind(file.absolute);
+    if (entry == cache().files.cend() || entry->isDataFile != isDataFile || entry->fingerprint != print)
+        return std::nullopt;
+    return entry->reading;
+}
+
 void EntryReader::warmUp(qsizetype expectedFiles)
 {
     enginesFor(expectedFiles);
@@ -230,8 +264,11 @@ QCoro::Task<std::vector<EntryReader::Reading>> EntryReader::read(std::vector<Fil
     std::vector<std::optional<Stamp>> stamps(static_cast<size_t>(count));
     std::vector<bool> isData(static_cast<size_t>(count));
 
-    // What is kept and unchanged needs no reading.
+    // What is kept and unchanged needs no reading; a racy file is read and
+    // compared with what was kept.
+    const qint64 readStart = nowNs();
     std::vector<Pending> pending;
+    std::vector<std::pair<qsizetype, size_t>> racy; // index, kept fingerprint
     {
         std::lock_guard lock(cache().mutex);
         for (qsizetype i = 0; i < count; ++i) {
@@ -242,12 +279,27 @@ QCoro::Task<std::vector<EntryReader::Reading>> EntryReader::read(std::vector<Fil
             if (stamps[size_t(i)] && kept != cache().files.cend() && kept->stamp == *stamps[size_t(i)]
                 && kept->isDataFile == isData[size_t(i)]) {
                 readings[size_t(i)] = kept->reading;
+                if (kept->racy)
+                    racy.emplace_back(i, kept->fingerprint);
                 continue;
             }
             pending.push_back({i, QString()});
         }
     }
+    for (const auto &[index, kept] : racy) {
+        const File &file = files[size_t(index)];
+        try {
+            QString text = readText(file.path, file.absolute);
+            if (fingerprint(text) != kept)
+                pending.push_back({index, std::move(text)});
+        } catch (...) {
+            errors[size_t(index)] = std::current_exception();
+        }
+    }
+    std::sort(pending.begin(), pending.end(), [](const Pending &a, const Pending &b) { return a.index < b.index; });
     for (Pending &item : pending) {
+        if (!item.text.isNull())
+            continue;
         const File &file = files[size_t(item.index)];
         try {
             item.text = readText(file.path, file.absolute);
@@ -290,7 +342,20 @@ QCoro::Task<std::vector<EntryReader::Reading>> EntryReader::read(std::vector<Fil
         for (const Pending &item : pending) {
             const size_t i = size_t(item.index);
             if (!errors[i] && stamps[i])
-                cache().files.insert(files[i].absolute, Kept{*stamps[i], isData[i], readings[i]});
+                cache().files.insert(files[i].absolute, Kept{*stamps[i], isData[i], fingerprint(item.text),
+                                                             stamps[i]->changed >= readStart - racyWindowNs, readings[i]});
+        }
+    }
+    // Racy files found unchanged stop being racy once their change lies far
+    // enough back.
+    if (!racy.empty()) {
+        std::lock_guard lock(cache().mutex);
+        for (const auto &[index, kept] : racy) {
+            const size_t i = size_t(index);
+            auto entry = cache().files.find(files[i].absolute);
+            if (!errors[i] && stamps[i] && entry != cache().files.end() && entry->stamp == *stamps[i]
+                && entry->fingerprint == kept && stamps[i]->changed < readStart - racyWindowNs)
+                entry->racy = false;
         }
     }
 

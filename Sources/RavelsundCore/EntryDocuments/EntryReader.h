@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace Ravelsund {
@@ -22,7 +23,8 @@ class ScriptEngine;
 // Speed: files go to the script many at a time in one call; large reads are
 // spread over several engines, each on its own thread; and every result is
 // kept, process-wide, under the file's path and its size, modification and
-// change times and inode, so reading an unchanged file again costs one stat.
+// change times and inode, so reading an unchanged file again costs one stat
+// (and a comparison of its text when it changed just before it was read).
 class EntryReader
 {
 public:
@@ -53,6 +55,10 @@ public:
     // script cannot parse (ScriptError, JSONError). checkpoint runs between
     // batches and may throw to stop the read.
     QCoro::Task<std::vector<Reading>> read(std::vector<File> files, std::function<void()> checkpoint = {});
+
+    // What was kept for the file when it was last read with this very text,
+    // or nothing.
+    static std::optional<Reading> kept(const File &file, const QString &text);
 
     // Starts the extra engines ahead of the first large read.
     void warmUp(qsizetype expectedFiles);

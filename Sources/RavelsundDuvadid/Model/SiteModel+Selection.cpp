@@ -1,6 +1,7 @@
 #include "Model/SiteModel.h"
 
 #include "EntryDocuments/DataFile.h"
+#include "EntryDocuments/EntryReader.h"
 #include "EntryDocuments/ScriptEngine.h"
 #include "Foundation/Error.h"
 #include "Foundation/SiteFiles.h"
@@ -54,6 +55,11 @@ QCoro::Task<> SiteModel::loadSelectedEntry()
                 throw Error(tr("Eintrag „%1“ steht nicht mehr in der Datei").arg(*path.id));
             if (const JSONValue::Object *object = entry->data.objectValue())
                 result.data = *object;
+        } else if (const std::optional<EntryReader::Reading> listed = EntryReader::kept({*id, absolute}, result.text)) {
+            // The lists read this very text a moment ago.
+            if (const JSONValue::Object *object = listed->data.objectValue())
+                result.data = *object;
+            result.body = listed->body;
         } else if (const std::optional<DataFile::Format> format = DataFile::formatOfPath(*id)) {
             result.data = co_await engine->readDocument(result.text, *format);
         } else {

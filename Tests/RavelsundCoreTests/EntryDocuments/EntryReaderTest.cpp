@@ -1,4 +1,5 @@
 #include "EntryDocuments/EntryReader.h"
+#include "EntryDocuments/MarkdownLinks.h"
 #include "EntryDocuments/ScriptEngine.h"
 #include "Foundation/Error.h"
 #include "Support/AwaitTask.h"
@@ -30,12 +31,17 @@ protected:
         f.open(QIODevice::ReadOnly);
         const QString text = QString::fromUtf8(f.readAll());
         try {
-            if (file.path.endsWith(".md"))
-                return QString::fromUtf8(awaitTask(m_engine->data(text)).toJson()) + "|" + awaitTask(m_engine->body(text));
+            if (file.path.endsWith(".md")) {
+                const QString body = awaitTask(m_engine->body(text));
+                QStringList links;
+                for (const MarkdownLink &link : MarkdownLinks::extract(body))
+                    links << link.target;
+                return QString::fromUtf8(awaitTask(m_engine->data(text)).toJson()) + "|" + body + "|" + links.join(' ');
+            }
             const auto format = file.path.endsWith(".json") ? DataFile::Format::Json
                 : file.path.endsWith(".toml")               ? DataFile::Format::Toml
                                                             : DataFile::Format::Yaml;
-            return QString::fromUtf8(JSONValue(awaitTask(m_engine->readDocument(text, format))).toJson()) + "|";
+            return QString::fromUtf8(JSONValue(awaitTask(m_engine->readDocument(text, format))).toJson()) + "||";
         } catch (const Error &error) {
             return "Fehler: " + error.message();
         }
@@ -45,7 +51,8 @@ protected:
     {
         try {
             const auto readings = awaitTask(reader.read({file}));
-            return QString::fromUtf8(readings[0].data.toJson()) + "|" + readings[0].body;
+            return QString::fromUtf8(readings[0].data.toJson()) + "|" + readings[0].body + "|"
+                + readings[0].bodyLinks.join(' ');
         } catch (const Error &error) {
             return "Fehler: " + error.message();
         }
@@ -61,6 +68,7 @@ TEST_F(EntryReaderTest, GivesWhatTheSingleCallsGive)
     const std::vector<EntryReader::File> files = {
         add("a.md", "---\ntitle: A\ntags: [x, y]\n---\nText\r\nmit CRLF\n"),
         add("ohne.md", "Nur Text, kein Kopf.\n"),
+        add("links.md", "---\ntitle: L\n---\n[Start](/) und [Extern](https://e.org/x)\n\n`[kein](/link)`\n"),
         add("bom.md", "\xef\xbb\xbf---\ntitle: B\n---\n\nKörper\n"),
         add("toml.md", "+++\ntitle = \"T\"\n+++\nKörper\n"),
         add("ort.yaml", "name: Rathaus\n"),
@@ -113,3 +121,34 @@ TEST_F(EntryReaderTest, ReadsAChangedFileAgainAndSpreadsLargeReads)
 }
 
 } // namespace
+
+// A file rewritten right after it was read can keep its size and every time
+// stamp (they tick coarsely): what was kept must not be served for it.
+TEST_F(EntryReaderTest, NeverServesWhatWasKeptForAFileRewrittenInTheSameTick)
+{
+    EntryReader::forgetAll();
+    EntryReader reader(m_engine, 1);
+    for (int round = 0; round < 20; ++round) {
+        const EntryReader::File file = add("schnell.md", QString("---\ntitle: Alt%1\n---\n").arg(round % 10).toUtf8());
+        ASSERT_EQ(awaitTask(reader.read({file}))[0].data.find("title")->stringValue(), QString("Alt%1").arg(round % 10));
+        add("schnell.md", QString("---\ntitle: Neu%1\n---\n").arg(round % 10).toUtf8());
+        EXPECT_EQ(awaitTask(reader.read({file}))[0].data.find("title")->stringValue(), QString("Neu%1").arg(round % 10))
+            << "round " << round;
+    }
+}
+
+TEST_F(EntryReaderTest, GivesWhatWasKeptOnlyForTheSameText)
+{
+    EntryReader::forgetAll();
+    const QByteArray text = "---\ntitle: Gelesen\n---\nKörper\n";
+    const EntryReader::File file = add("e.md", text);
+    const EntryReader::File data = add("d.json", "{\"name\": \"Anna\"}");
+    EXPECT_FALSE(EntryReader::kept(file, QString::fromUtf8(text)));
+    EntryReader reader(m_engine, 1);
+    const auto readings = awaitTask(reader.read({file, data}));
+    EXPECT_EQ(EntryReader::kept(file, QString::fromUtf8(text)), readings[0]);
+    EXPECT_EQ(EntryReader::kept(data, "{\"name\": \"Anna\"}"), readings[1]);
+    EXPECT_FALSE(EntryReader::kept(file, "---\ntitle: Anders\n---\nKörper\n"));
+    // The same text under a path read another way is not the same reading.
+    EXPECT_FALSE(EntryReader::kept({"e.json", file.absolute}, QString::fromUtf8(text)));
+}
