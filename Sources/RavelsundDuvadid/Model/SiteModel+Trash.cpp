@@ -1,6 +1,6 @@
 #include "Model/SiteModel.h"
 
-#include "Foundation/Error.h"
+#include "Foundation/DetachedTask.h"
 #include "ProjectModel/Trash.h"
 
 #include <QDir>
@@ -12,14 +12,6 @@
 namespace Ravelsund {
 
 namespace {
-
-// The text of an error as it describes itself.
-QString describe(const std::exception &error)
-{
-    if (const auto *own = dynamic_cast<const Error *>(&error))
-        return own->description();
-    return QString::fromUtf8(error.what());
-}
 
 // Whether anything (also a dangling link) is at the path.
 bool exists(const QString &absolute)
@@ -39,25 +31,37 @@ void SiteModel::dropSelectedEntry()
     setSelectedEntry(std::nullopt);
 }
 
+QCoro::Task<bool> SiteModel::changeTrash(QString failurePrefix, std::function<void()> change)
+{
+    try {
+        change();
+    } catch (const std::exception &) {
+        setErrorMessage(failurePrefix + errorDescription(std::current_exception()));
+        co_return false;
+    }
+    co_return co_await reloadAfterTrashChange(std::move(failurePrefix));
+}
+
+QCoro::Task<bool> SiteModel::reloadAfterTrashChange(QString failurePrefix)
+{
+    dropSelectedEntry();
+    try {
+        co_await reloadAfterChange();
+    } catch (const std::exception &) {
+        setErrorMessage(failurePrefix + errorDescription(std::current_exception()));
+        co_return false;
+    }
+    co_return true;
+}
+
 QCoro::Task<> SiteModel::trashSelectedEntry()
 {
     if (m_mode != SiteMode::Git || isTrash() || !m_selectedEntry || !m_root)
         co_return;
     const QString path = *m_selectedEntry;
-    const QString prefix = tr("Konnte nicht in den Papierkorb legen: ");
-    try {
-        Trash::moveToTrash(path, *m_root);
-    } catch (const std::exception &error) {
-        setErrorMessage(prefix + describe(error));
+    std::function<void()> change = [path, root = *m_root] { Trash::moveToTrash(path, root); };
+    if (!co_await changeTrash(tr("Konnte nicht in den Papierkorb legen: "), std::move(change)))
         co_return;
-    }
-    dropSelectedEntry();
-    try {
-        co_await reloadAfterChange();
-    } catch (const std::exception &error) {
-        setErrorMessage(prefix + describe(error));
-        co_return;
-    }
     setStatus(tr("In den Papierkorb gelegt: %1 · geht mit „Veröffentlichen“ offline, bleibt wiederherstellbar").arg(path));
 }
 
@@ -65,21 +69,12 @@ QCoro::Task<> SiteModel::restoreSelectedEntry()
 {
     if (m_mode != SiteMode::Git || !isTrash() || !m_selectedEntry || !m_root)
         co_return;
-    const QString prefix = tr("Wiederherstellen fehlgeschlagen: ");
     QString original;
-    try {
-        original = Trash::restore(*m_selectedEntry, *m_root);
-    } catch (const std::exception &error) {
-        setErrorMessage(prefix + describe(error));
+    std::function<void()> change = [&original, path = *m_selectedEntry, root = *m_root] {
+        original = Trash::restore(path, root);
+    };
+    if (!co_await changeTrash(tr("Wiederherstellen fehlgeschlagen: "), std::move(change)))
         co_return;
-    }
-    dropSelectedEntry();
-    try {
-        co_await reloadAfterChange();
-    } catch (const std::exception &error) {
-        setErrorMessage(prefix + describe(error));
-        co_return;
-    }
     reveal(original);
     setStatus(QStringLiteral("Wiederhergestellt: ") + original);
 }
@@ -89,20 +84,9 @@ QCoro::Task<> SiteModel::purgeSelectedEntry()
     if (m_mode != SiteMode::Git || !isTrash() || !m_selectedEntry || !m_root)
         co_return;
     const QString path = *m_selectedEntry;
-    const QString prefix = tr("Löschen fehlgeschlagen: ");
-    try {
-        Trash::purge(path, *m_root);
-    } catch (const std::exception &error) {
-        setErrorMessage(prefix + describe(error));
+    std::function<void()> change = [path, root = *m_root] { Trash::purge(path, root); };
+    if (!co_await changeTrash(tr("Löschen fehlgeschlagen: "), std::move(change)))
         co_return;
-    }
-    dropSelectedEntry();
-    try {
-        co_await reloadAfterChange();
-    } catch (const std::exception &error) {
-        setErrorMessage(prefix + describe(error));
-        co_return;
-    }
     setStatus(tr("Endgültig gelöscht: %1 · wird mit „Veröffentlichen“ für alle entfernt").arg(path));
 }
 
@@ -147,8 +131,8 @@ QCoro::Task<> SiteModel::emptyTrash()
         try {
             Trash::purge(path, root);
             purged << unit;
-        } catch (const std::exception &error) {
-            failure = prefix + describe(error);
+        } catch (const std::exception &) {
+            failure = prefix + errorDescription(std::current_exception());
             break;
         }
     }
@@ -162,13 +146,8 @@ QCoro::Task<> SiteModel::emptyTrash()
         }
         co_return;
     }
-    dropSelectedEntry();
-    try {
-        co_await reloadAfterChange();
-    } catch (const std::exception &error) {
-        setErrorMessage(prefix + describe(error));
+    if (!co_await reloadAfterTrashChange(prefix))
         co_return;
-    }
     setStatus(tr("Papierkorb geleert: %1 Einträge · wird mit „Veröffentlichen“ für alle entfernt").arg(paths.size()));
 }
 
