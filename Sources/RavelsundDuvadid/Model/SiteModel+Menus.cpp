@@ -3,6 +3,7 @@
 #include "EntryDocuments/DataFile.h"
 #include "EntryDocuments/ScriptEngine.h"
 #include "EntryDocuments/TreeShape.h"
+#include "Foundation/DetachedTask.h"
 #include "Foundation/Error.h"
 #include "Foundation/SiteFiles.h"
 #include "SiteStructure/SiteRoutes.h"
@@ -10,17 +11,6 @@
 #include <QFileInfo>
 
 namespace Ravelsund {
-
-namespace {
-
-QString describe(const std::exception &error)
-{
-    if (const auto *own = dynamic_cast<const Error *>(&error))
-        return own->description();
-    return QString::fromUtf8(error.what());
-}
-
-} // namespace
 
 QCoro::Task<std::optional<SiteModel::MenuData>> SiteModel::menuData(MenuRef menu)
 {
@@ -60,6 +50,15 @@ QCoro::Task<std::optional<SiteModel::MenuData>> SiteModel::menuData(MenuRef menu
     co_return std::nullopt;
 }
 
+QCoro::Task<std::optional<SiteModel::MenuData>> SiteModel::readableMenuData(MenuRef menu)
+{
+    try {
+        co_return co_await menuData(std::move(menu));
+    } catch (const std::exception &) {
+        co_return std::nullopt;
+    }
+}
+
 QString SiteModel::placeTrail(const MenuRef &menu, const IndexPath &path, const JSONValue::Object &data,
                               const TreeShape &shape) const
 {
@@ -73,12 +72,7 @@ QCoro::Task<std::vector<MenuPlace>> SiteModel::menuParents()
     std::vector<MenuPlace> places;
     const std::vector<MenuRef> menus = m_menus;
     for (const MenuRef &menu : menus) {
-        std::optional<MenuData> read;
-        try {
-            read = co_await menuData(menu);
-        } catch (const std::exception &) {
-            continue;
-        }
+        const std::optional<MenuData> read = co_await readableMenuData(menu);
         if (!read)
             continue;
         for (const IndexPath &path : read->shape.parents(read->data))
@@ -97,12 +91,7 @@ QCoro::Task<> SiteModel::refreshMenuPlacements()
     std::vector<MenuTarget> targets;
     if (url && routes && !menus.empty()) {
         for (const MenuRef &menu : menus) {
-            std::optional<MenuData> read;
-            try {
-                read = co_await menuData(menu);
-            } catch (const std::exception &) {
-                continue;
-            }
+            const std::optional<MenuData> read = co_await readableMenuData(menu);
             if (!read)
                 continue;
             const std::vector<IndexPath> found = read->shape.placements(*url, read->data, *routes);
@@ -192,8 +181,8 @@ QCoro::Task<std::optional<QString>> SiteModel::changeMenu(MenuRef menu, QString 
     std::optional<MenuData> read;
     try {
         read = co_await menuData(menu);
-    } catch (const std::exception &error) {
-        co_return fail(describe(error));
+    } catch (const std::exception &) {
+        co_return fail(errorDescription(std::current_exception()));
     }
     if (!read || !path.id || !format)
         co_return std::nullopt;
@@ -213,8 +202,8 @@ QCoro::Task<std::optional<QString>> SiteModel::changeMenu(MenuRef menu, QString 
         written.insert(path.file);
         setOwnWrites(std::move(written));
         co_await reloadAfterChange();
-    } catch (const std::exception &error) {
-        co_return fail(describe(error));
+    } catch (const std::exception &) {
+        co_return fail(errorDescription(std::current_exception()));
     }
     setStatus(status
               + (m_mode == SiteMode::Git ? tr(" · noch nicht veröffentlicht") : tr(" · gespeichert")));
@@ -229,12 +218,7 @@ QCoro::Task<int> SiteModel::relinkMenus(QString from, QString to, QStringList *f
     int count = 0;
     const std::vector<MenuRef> menus = m_menus;
     for (const MenuRef &menu : menus) {
-        std::optional<MenuData> read;
-        try {
-            read = co_await menuData(menu);
-        } catch (const std::exception &) {
-            continue;
-        }
+        const std::optional<MenuData> read = co_await readableMenuData(menu);
         if (!read || read->shape.placements(from, read->data, *routes).empty())
             continue;
         int *found = &count;

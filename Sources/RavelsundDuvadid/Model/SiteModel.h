@@ -527,7 +527,7 @@ private:
     // Gives the failure's text when the change could not be written.
     QCoro::Task<std::optional<QString>> changeMenu(MenuRef menu, QString status, MenuChange change);
     QCoro::Task<int> relinkMenus(QString from, QString to, QStringList *failures = nullptr);
-    // -- Steps the trash operations share (SiteModel+Trash.cpp) --
+    // -- Steps the trash and menu operations share (SiteModel+Trash.cpp, +Menus.cpp) --
     // Runs one change of the trash, then lets go of the selected entry and
     // reads the lists again. A failure of either goes to errorMessage after
     // failurePrefix; true when both went through.
@@ -535,6 +535,9 @@ private:
     // After a change of the trash: the selected entry let go and the lists
     // read again, as changeTrash.
     QCoro::Task<bool> reloadAfterTrashChange(QString failurePrefix);
+    // The menu's data; nothing also when it cannot be read (such a menu is
+    // passed over).
+    QCoro::Task<std::optional<MenuData>> readableMenuData(MenuRef menu);
     QCoro::Task<std::optional<QString>> dateSample(QString collection, CollectionSchema schema);
     struct ServingPage
     {
