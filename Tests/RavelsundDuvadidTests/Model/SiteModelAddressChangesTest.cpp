@@ -1,26 +1,15 @@
 #include "Model/SiteModel.h"
 #include "SiteFixture.h"
+#include "Support/TextFiles.h"
 
 #include <QTest>
 
 using namespace Ravelsund;
 using Testing::awaitTask;
+using Testing::readText;
+using Testing::writeText;
 
 namespace {
-
-QString readText(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
-
-void writeText(const QString &path, const QString &text)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(text.toUtf8());
-}
 
 const QString closing = "\n\nDiese Links bitte anpassen; die Linkprüfung zeigt sie dort an.";
 

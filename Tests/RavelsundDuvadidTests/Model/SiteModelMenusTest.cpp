@@ -1,5 +1,6 @@
 #include "Model/SiteModel.h"
 #include "SiteFixture.h"
+#include "Support/TextFiles.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -8,22 +9,10 @@
 
 using namespace Ravelsund;
 using Testing::awaitTask;
+using Testing::readText;
+using Testing::writeText;
 
 namespace {
-
-QString readText(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
-
-void writeText(const QString &path, const QString &text)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(text.toUtf8());
-}
 
 const QString menuFile = "src/data/menus.json";
 const QString mainMenu = "src/data/menus.json#main";

@@ -1,5 +1,6 @@
 #include "Model/SiteModel.h"
 #include "SiteFixture.h"
+#include "Support/TextFiles.h"
 
 #include <QProcess>
 #include <QTest>
@@ -8,18 +9,11 @@
 
 using namespace Ravelsund;
 using Testing::awaitTask;
+using Testing::writeText;
 
 namespace {
 
 const QString trash = ".ravelsund/papierkorb/";
-
-void writeText(const QString &path, const QString &text)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(text.toUtf8());
-}
 
 // A folder whose items cannot be removed while it lives: read-only for a
 // plain user, immutable for root (where the file system allows it).

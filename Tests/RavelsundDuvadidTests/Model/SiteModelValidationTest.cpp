@@ -1,5 +1,6 @@
 #include "Model/SiteModel.h"
 #include "SiteFixture.h"
+#include "Support/TextFiles.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -7,17 +8,10 @@
 
 using namespace Ravelsund;
 using Testing::awaitTask;
+using Testing::writeText;
 using Note = ValidationReport::Note;
 
 namespace {
-
-void writeText(const QString &path, const QString &text)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(text.toUtf8());
-}
 
 // A blog entry without its required title, with a reference to an unknown
 // author, a cover that does not exist, a broken site link and images that
