@@ -113,17 +113,16 @@ EntryListView::EntryListView(SiteModel *model, WindowViewState *state, QWidget *
             menu->popup(m_list->viewport()->mapToGlobal(at));
         }
     });
-    connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
-        if (m_syncing)
-            return;
-        const QModelIndexList rows = m_list->selectionModel()->selectedRows();
-        requestSelection(rows.isEmpty()
-                             ? std::nullopt
-                             : std::optional<QString>(m_rows->listed()[size_t(rows.first().row())].id()));
-    });
+    m_selection = new ListSelection(
+        m_list, {[this] { return m_model->selectedEntry(); },
+                 [model = m_model](const std::optional<QString> &id) {
+                     model->changeSelection([model, id] { model->setSelectedEntry(id); });
+                 },
+                 [this](int row) { return m_rows->listed()[size_t(row)].id(); },
+                 [this](const QString &id) { return m_rows->rowOf(id); }});
     connect(m_rows, &EntryListModel::listChanged, this, &EntryListView::showList);
-    connect(m_rows, &QAbstractItemModel::modelReset, this, &EntryListView::showModelSelection);
-    connect(m_model, &SiteModel::selectedEntryChanged, this, &EntryListView::showModelSelection);
+    connect(m_rows, &QAbstractItemModel::modelReset, m_selection, &ListSelection::showModelSelection);
+    connect(m_model, &SiteModel::selectedEntryChanged, m_selection, &ListSelection::showModelSelection);
     connect(m_model, &SiteModel::sidebarSelectionChanged, this, &EntryListView::selectionKeyChanged);
     connect(m_model, &SiteModel::rootChanged, this, &EntryListView::showList);
     connect(m_state, &WindowViewState::presentableChanged, this, &EntryListView::showList);
@@ -134,7 +133,7 @@ EntryListView::EntryListView(SiteModel *model, WindowViewState *state, QWidget *
     m_key = m_model->selectedCollection();
     showList();
     showRouteHints();
-    showModelSelection();
+    m_selection->showModelSelection();
 }
 
 void EntryListView::selectionKeyChanged()
@@ -262,23 +261,6 @@ void EntryListView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     placeEmptyView();
-}
-
-void EntryListView::showModelSelection()
-{
-    m_syncing = true;
-    const std::optional<QString> &selected = m_model->selectedEntry();
-    const int row = selected ? m_rows->rowOf(*selected) : -1;
-    showSelectedRow(m_list, row >= 0 ? m_rows->index(row) : QModelIndex());
-    m_syncing = false;
-}
-
-void EntryListView::requestSelection(const std::optional<QString> &id)
-{
-    if (id == m_model->selectedEntry())
-        return;
-    m_model->changeSelection([model = m_model, id] { model->setSelectedEntry(id); });
-    showModelSelection();
 }
 
 QMenu *EntryListView::contextMenu(const QModelIndex &index)

@@ -15,6 +15,7 @@ namespace Ravelsund {
 
 class EntryListModel;
 class ListHeader;
+class ListSelection;
 class SearchField;
 class SiteModel;
 class ContentUnavailableView;
@@ -49,8 +50,6 @@ protected:
 private:
     void showList();
     void showRouteHints();
-    void showModelSelection();
-    void requestSelection(const std::optional<QString> &id);
     void selectionKeyChanged();
     void placeEmptyView();
     void newEntry();
@@ -66,8 +65,8 @@ private:
     SearchField *m_search;
     QListView *m_list;
     ContentUnavailableView *m_empty;
+    ListSelection *m_selection;
     std::optional<QString> m_key; // the collection key the search belongs to
-    bool m_syncing = false;
 };
 
 } // namespace Ravelsund

@@ -1,20 +1,46 @@
 #pragma once
 
-#include <QAbstractItemView>
-#include <QItemSelectionModel>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QAbstractItemView;
 
 namespace Ravelsund {
 
-// Shows the model's selection in a list: the row selected and scrolled to,
-// or no selection when the row is not listed (an invalid index).
-inline void showSelectedRow(QAbstractItemView *list, const QModelIndex &row)
+// Keeps a list's selected row and one selection of the model in step. The
+// row the user selects is handed to `select` by its id (nothing when no row
+// is selected) unless the model has it already; the list then shows what the
+// model chose, as after every change of the model's selection: the row
+// selected and scrolled to, or no selection when the row is not listed.
+class ListSelection : public QObject
 {
-    if (row.isValid()) {
-        list->selectionModel()->setCurrentIndex(row, QItemSelectionModel::ClearAndSelect);
-        list->scrollTo(row);
-    } else {
-        list->selectionModel()->clearSelection();
-    }
-}
+public:
+    struct Binding
+    {
+        // The model's selection.
+        std::function<std::optional<QString>()> selected;
+        // Asks the model to select (through its selection rule).
+        std::function<void(const std::optional<QString> &id)> select;
+        // The id of a row, and the row of an id (-1 when it is not listed).
+        std::function<QString(int row)> idOfRow;
+        std::function<int(const QString &id)> rowOf;
+    };
+
+    // Lives as long as the list.
+    ListSelection(QAbstractItemView *list, Binding binding);
+
+    // Shows the model's selection in the list, without handing it back.
+    void showModelSelection();
+
+private:
+    void rowSelected();
+
+    QAbstractItemView *m_list;
+    Binding m_binding;
+    bool m_showing = false;
+};
 
 } // namespace Ravelsund

@@ -87,23 +87,23 @@ ProjectFileList::ProjectFileList(SiteModel *model, WindowViewState *state, QWidg
             menu->popup(m_list->viewport()->mapToGlobal(at));
         }
     });
-    connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
-        if (m_syncing)
-            return;
-        const QModelIndexList rows = m_list->selectionModel()->selectedRows();
-        requestSelection(rows.isEmpty() ? std::nullopt
-                                        : std::optional<QString>(m_rows->files()[size_t(rows.first().row())].path));
-    });
+    m_selection = new ListSelection(
+        m_list, {[this] { return m_model->selectedFile(); },
+                 [model = m_model](const std::optional<QString> &path) {
+                     model->changeSelection([model, path] { model->setSelectedFile(path); });
+                 },
+                 [this](int row) { return m_rows->files()[size_t(row)].path; },
+                 [this](const QString &path) { return m_rows->rowOf(path); }});
     connect(m_rows, &QAbstractItemModel::modelReset, this, [this] {
         showHeader();
-        showModelSelection();
+        m_selection->showModelSelection();
     });
-    connect(m_model, &SiteModel::selectedFileChanged, this, &ProjectFileList::showModelSelection);
+    connect(m_model, &SiteModel::selectedFileChanged, m_selection, &ListSelection::showModelSelection);
     for (auto signal : {&SiteModel::sidebarSelectionChanged, &SiteModel::rootChanged})
         connect(m_model, signal, this, &ProjectFileList::showHeader);
     connect(m_state, &WindowViewState::presentableChanged, this, &ProjectFileList::showHeader);
     showHeader();
-    showModelSelection();
+    m_selection->showModelSelection();
 }
 
 QString ProjectFileList::folder() const
@@ -146,23 +146,6 @@ void ProjectFileList::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     placeEmptyView();
-}
-
-void ProjectFileList::showModelSelection()
-{
-    m_syncing = true;
-    const std::optional<QString> &selected = m_model->selectedFile();
-    const int row = selected ? m_rows->rowOf(*selected) : -1;
-    showSelectedRow(m_list, row >= 0 ? m_rows->index(row) : QModelIndex());
-    m_syncing = false;
-}
-
-void ProjectFileList::requestSelection(const std::optional<QString> &path)
-{
-    if (path == m_model->selectedFile())
-        return;
-    m_model->changeSelection([model = m_model, path] { model->setSelectedFile(path); });
-    showModelSelection();
 }
 
 void ProjectFileList::revealFromHeader()

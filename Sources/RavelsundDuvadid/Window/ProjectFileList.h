@@ -12,6 +12,7 @@ class QToolButton;
 namespace Ravelsund {
 
 class ListHeader;
+class ListSelection;
 class ProjectFileListModel;
 class SiteModel;
 class ContentUnavailableView;
@@ -44,8 +45,6 @@ protected:
 
 private:
     void showHeader();
-    void showModelSelection();
-    void requestSelection(const std::optional<QString> &path);
     void revealFromHeader();
     void placeEmptyView();
 
@@ -57,7 +56,7 @@ private:
     ContentUnavailableView *m_empty;
     QToolButton *m_newFile;
     QToolButton *m_reveal;
-    bool m_syncing = false;
+    ListSelection *m_selection;
 };
 
 } // namespace Ravelsund

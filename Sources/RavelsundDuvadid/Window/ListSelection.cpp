@@ -1,0 +1,42 @@
+#include "Window/ListSelection.h"
+
+#include <QAbstractItemView>
+#include <QItemSelectionModel>
+
+namespace Ravelsund {
+
+ListSelection::ListSelection(QAbstractItemView *list, Binding binding)
+    : QObject(list), m_list(list), m_binding(std::move(binding))
+{
+    connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this, &ListSelection::rowSelected);
+}
+
+void ListSelection::showModelSelection()
+{
+    m_showing = true;
+    const std::optional<QString> selected = m_binding.selected();
+    const int row = selected ? m_binding.rowOf(*selected) : -1;
+    const QModelIndex index = row >= 0 ? m_list->model()->index(row, 0) : QModelIndex();
+    if (index.isValid()) {
+        m_list->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+        m_list->scrollTo(index);
+    } else {
+        m_list->selectionModel()->clearSelection();
+    }
+    m_showing = false;
+}
+
+void ListSelection::rowSelected()
+{
+    if (m_showing)
+        return;
+    const QModelIndexList rows = m_list->selectionModel()->selectedRows();
+    const std::optional<QString> id =
+        rows.isEmpty() ? std::nullopt : std::optional<QString>(m_binding.idOfRow(rows.first().row()));
+    if (id == m_binding.selected())
+        return;
+    m_binding.select(id);
+    showModelSelection();
+}
+
+} // namespace Ravelsund
