@@ -63,6 +63,12 @@ void ContentUnavailableView::setContent(const QString &symbol, const QString &ti
     paintSymbol();
 }
 
+void ContentUnavailableView::showContent(const QString &symbol, const QString &title, const QString &description)
+{
+    setContent(symbol, title, description);
+    show();
+}
+
 QString ContentUnavailableView::title() const
 {
     return m_title->text();

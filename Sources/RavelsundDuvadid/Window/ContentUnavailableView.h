@@ -18,6 +18,8 @@ public:
                            QWidget *parent = nullptr);
 
     void setContent(const QString &symbol, const QString &title, const QString &description = {});
+    // Sets the content and shows the view (an empty list's message).
+    void showContent(const QString &symbol, const QString &title, const QString &description = {});
 
     QString symbol() const { return m_symbol; }
     QString title() const;

@@ -24,18 +24,6 @@
 
 namespace Ravelsund {
 
-namespace {
-
-// Shows an empty list's message over it.
-void showMessage(ContentUnavailableView *view, const QString &symbol, const QString &title,
-                 const QString &description = {})
-{
-    view->setContent(symbol, title, description);
-    view->show();
-}
-
-} // namespace
-
 EntryListView::EntryListView(SiteModel *model, WindowViewState *state, QWidget *parent)
     : QWidget(parent), m_model(model), m_state(state), m_rows(new EntryListModel(model, this))
 {
@@ -177,15 +165,15 @@ void EntryListView::showList()
     const QString search = m_search->text();
     std::optional<QString> reason = key && !trash ? m_model->unsupportedReason(*key) : std::nullopt;
     if (!key) {
-        showMessage(m_empty, QStringLiteral("sidebar.left"), tr("Keine Collection gewählt"));
+        m_empty->showContent(QStringLiteral("sidebar.left"), tr("Keine Collection gewählt"));
     } else if (reason) {
-        showMessage(m_empty, QStringLiteral("lock.doc"), tr("Noch nicht bearbeitbar"), *reason);
+        m_empty->showContent(QStringLiteral("lock.doc"), tr("Noch nicht bearbeitbar"), *reason);
     } else if (listed == 0 && !search.trimmed().isEmpty()) {
-        showMessage(m_empty, QStringLiteral("magnifyingglass"), tr("Keine Ergebnisse für „%1“").arg(search),
-                      tr("Prüfe die Schreibweise oder versuche eine neue Suche."));
+        m_empty->showContent(QStringLiteral("magnifyingglass"), tr("Keine Ergebnisse für „%1“").arg(search),
+                             tr("Prüfe die Schreibweise oder versuche eine neue Suche."));
     } else if (visible == 0 && !trash) {
-        showMessage(m_empty, QStringLiteral("folder"), tr("Hier liegen keine Einträge"),
-                      tr("Einträge in Unterordnern stehen links unter dem Ordner."));
+        m_empty->showContent(QStringLiteral("folder"), tr("Hier liegen keine Einträge"),
+                             tr("Einträge in Unterordnern stehen links unter dem Ordner."));
     } else {
         m_empty->hide();
     }

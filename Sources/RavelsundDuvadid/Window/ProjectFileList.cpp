@@ -20,18 +20,6 @@
 
 namespace Ravelsund {
 
-namespace {
-
-// Shows an empty list's message over it.
-void showMessage(ContentUnavailableView *view, const QString &symbol, const QString &title,
-                 const QString &description = {})
-{
-    view->setContent(symbol, title, description);
-    view->show();
-}
-
-} // namespace
-
 ProjectFileList::ProjectFileList(SiteModel *model, WindowViewState *state, QWidget *parent)
     : QWidget(parent), m_model(model), m_state(state), m_rows(new ProjectFileListModel(model, this))
 {
@@ -130,8 +118,8 @@ void ProjectFileList::showHeader()
     m_newFile->setToolTip(canCreate ? tr("Neue Datei oder neuen Ordner hier anlegen (Strg+Alt+N)")
                                     : WindowViewState::unavailableReason());
     if (count == 0)
-        showMessage(m_empty, QStringLiteral("folder"), tr("Keine Dateien"),
-                      tr("Unterordner stehen links. Mit + legst du hier eine Datei an."));
+        m_empty->showContent(QStringLiteral("folder"), tr("Keine Dateien"),
+                             tr("Unterordner stehen links. Mit + legst du hier eine Datei an."));
     else
         m_empty->hide();
     placeEmptyView();
