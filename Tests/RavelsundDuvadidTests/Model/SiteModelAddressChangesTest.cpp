@@ -1,5 +1,5 @@
 #include "Model/SiteModel.h"
-#include "SiteFixture.h"
+#include "Support/OpenSiteFixture.h"
 #include "Support/TextFiles.h"
 
 #include <QTest>
@@ -16,22 +16,18 @@ const QString closing = "\n\nDiese Links bitte anpassen; die Linkprüfung zeigt 
 // The verein site with an entry "Startseite" that links to /news/eintrag-1/
 // (which the main menu links too), and "eintrag 2", which links to
 // /news/eintrag-10/; eintrag-10 links to itself.
-class SiteModelAddressChanges : public Testing::SiteFixture
+class SiteModelAddressChanges : public Testing::OpenSiteFixture
 {
 protected:
     void SetUp() override
     {
-        SiteFixture::SetUp();
+        OpenSiteFixture::SetUp();
         m_site = copySite("verein");
         writeText(m_site + "/src/content/news/startseite.md", "---\ntitle: Startseite\n---\n[Eins](/news/eintrag-1/)\n");
         const QString ten = m_site + "/src/content/news/eintrag-10.md";
         writeText(ten, readText(ten) + "\n[Ich](/news/eintrag-10/)\n");
-        m_model = makeModel();
-        openSite(*m_model, m_site);
+        openCopy();
     }
-
-    QString m_site;
-    std::shared_ptr<SiteModel> m_model;
 };
 
 } // namespace

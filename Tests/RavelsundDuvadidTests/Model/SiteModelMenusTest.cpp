@@ -1,5 +1,5 @@
 #include "Model/SiteModel.h"
-#include "SiteFixture.h"
+#include "Support/OpenSiteFixture.h"
 #include "Support/TextFiles.h"
 
 #include <QJsonArray>
@@ -19,18 +19,13 @@ const QString mainMenu = "src/data/menus.json#main";
 
 // The verein site, whose menus.json holds the menu "main" with the links
 // "/", "/news/" and below it "/news/eintrag-1/".
-class SiteModelMenus : public Testing::SiteFixture
+class SiteModelMenus : public Testing::OpenSiteFixture
 {
 protected:
     void SetUp() override
     {
-        SiteFixture::SetUp();
+        OpenSiteFixture::SetUp();
         m_site = copySite("verein");
-    }
-    void open()
-    {
-        m_model = makeModel();
-        openSite(*m_model, m_site);
     }
     void select(const QString &collection, const QString &id)
     {
@@ -49,16 +44,13 @@ protected:
         return menus.at(0).toObject().value("items").toArray();
     }
     MenuRef menu() const { return m_model->menus().at(0); }
-
-    QString m_site;
-    std::shared_ptr<SiteModel> m_model;
 };
 
 } // namespace
 
 TEST_F(SiteModelMenus, PlacesAndTargetsOfTheSelectedEntry)
 {
-    open();
+    openCopy();
     ASSERT_EQ(m_model->menus(), (std::vector<MenuRef>{{mainMenu, "menus", "Hauptmenü"}}));
     select("news", "src/content/news/eintrag-1.md");
     ASSERT_EQ(m_model->selectedEntryURL(), "/news/eintrag-1/");
@@ -81,7 +73,7 @@ TEST_F(SiteModelMenus, PlacesAndTargetsOfTheSelectedEntry)
 
 TEST_F(SiteModelMenus, AddingWritesOnlyThatNodeBacksUpAndReports)
 {
-    open();
+    openCopy();
     const QString before = readText(m_site + "/" + menuFile);
     select("news", "src/content/news/eintrag-10.md");
     const MenuPlace top = m_model->menuTargets().at(0).place;
@@ -126,7 +118,7 @@ TEST_F(SiteModelMenus, AddingWritesOnlyThatNodeBacksUpAndReports)
 TEST_F(SiteModelMenus, AnEntryWithoutTitleIsLinkedWithItsAddress)
 {
     writeText(m_site + "/src/content/news/ohne.md", "---\nslug: ohne\n---\nText.\n");
-    open();
+    openCopy();
     select("news", "src/content/news/ohne.md");
     awaitTask(m_model->addSelectedEntry(m_model->menuTargets().at(0).place));
     EXPECT_EQ(items().at(2).toObject(), (QJsonObject{{"label", "/news/ohne/"}, {"href", "/news/ohne/"}}));
@@ -134,7 +126,7 @@ TEST_F(SiteModelMenus, AnEntryWithoutTitleIsLinkedWithItsAddress)
 
 TEST_F(SiteModelMenus, ATOMLMenuIsNotChanged)
 {
-    open();
+    openCopy();
     MenuRef toml{"src/data/menus.toml#main", "menus", "TOML"};
     awaitTask(m_model->removeFromMenu({toml, {0}, "TOML › Start"}));
     EXPECT_EQ(m_model->errorMessage(), "Das Menü steht in einer TOML-Datei; die kann die App nur lesen, nicht ändern.");
@@ -142,7 +134,7 @@ TEST_F(SiteModelMenus, ATOMLMenuIsNotChanged)
 
 TEST_F(SiteModelMenus, EditingTheTreeInTheDraft)
 {
-    open();
+    openCopy();
     select("menus", mainMenu);
     ASSERT_TRUE(m_model->treeShape());
     EXPECT_FALSE(m_model->canAddChild());
@@ -187,7 +179,7 @@ TEST_F(SiteModelMenus, EditingTheTreeInTheDraft)
 
 TEST_F(SiteModelMenus, NodeFieldsAndTheirMessages)
 {
-    open();
+    openCopy();
     select("menus", mainMenu);
     m_model->setSelectedNode(std::vector<int>{1});
     EXPECT_EQ(m_model->nodeValue("label"), JSONValue("News"));
@@ -218,7 +210,7 @@ TEST_F(SiteModelMenus, RelinkingKeepsQueryAndFragment)
     menus.replace(R"({ "label": "Start", "href": "/" })",
                   R"({ "label": "Start", "href": "/news/eintrag-1/?a=1" }, { "label": "Team", "href": "/news/eintrag-1#team" })");
     writeText(m_site + "/" + menuFile, menus);
-    open();
+    openCopy();
 
     EXPECT_EQ(awaitTask(m_model->followAddressChanges({{"src/content/news/eintrag-1.md", "/news/eintrag-1/", "/news/eintrag-1"}})), "");
     const QString status = awaitTask(

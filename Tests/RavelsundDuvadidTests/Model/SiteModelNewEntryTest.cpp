@@ -1,5 +1,5 @@
 #include "Model/SiteModel.h"
-#include "SiteFixture.h"
+#include "Support/OpenSiteFixture.h"
 #include "Support/TextFiles.h"
 
 #include <QRegularExpression>
@@ -12,7 +12,7 @@ using Testing::writeText;
 
 namespace {
 
-class SiteModelNewEntry : public Testing::SiteFixture
+class SiteModelNewEntry : public Testing::OpenSiteFixture
 {
 protected:
     void open(const QString &name)
@@ -20,8 +20,7 @@ protected:
         m_site = copySite(name);
         if (name == "verein")
             writeText(m_site + "/src/pages/news/archiv.astro", "---\n---\n<h1>Archiv</h1>\n");
-        m_model = makeModel();
-        openSite(*m_model, m_site);
+        openCopy();
     }
     void settle()
     {
@@ -35,9 +34,6 @@ protected:
         return std::any_of(list->second.begin(), list->second.end(),
                            [&](const EntryRef &entry) { return entry.relativePath == path; });
     }
-
-    QString m_site;
-    std::shared_ptr<SiteModel> m_model;
 };
 
 } // namespace

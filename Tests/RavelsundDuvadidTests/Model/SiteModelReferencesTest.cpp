@@ -1,5 +1,5 @@
 #include "Model/SiteModel.h"
-#include "SiteFixture.h"
+#include "Support/OpenSiteFixture.h"
 
 #include <QTest>
 
@@ -7,19 +7,15 @@ using namespace Ravelsund;
 
 namespace {
 
-class SiteModelReferences : public Testing::SiteFixture
+class SiteModelReferences : public Testing::OpenSiteFixture
 {
 protected:
     void SetUp() override
     {
-        SiteFixture::SetUp();
+        OpenSiteFixture::SetUp();
         m_site = copySite("blog");
-        m_model = makeModel();
-        openSite(*m_model, m_site);
+        openCopy();
     }
-
-    QString m_site;
-    std::shared_ptr<SiteModel> m_model;
 };
 
 const QString generic = "Verweis: Ziel-Collection in content.config.ts nicht lesbar";

@@ -1,5 +1,5 @@
 #include "Model/SiteModel.h"
-#include "SiteFixture.h"
+#include "Support/OpenSiteFixture.h"
 #include "Support/TextFiles.h"
 
 #include <QElapsedTimer>
@@ -27,16 +27,15 @@ const char *faultyText = "---\n"
                          "![Foto](./weg.png)\n"
                          "![](./2024-05-01-erster-beitrag/cover.png)\n";
 
-class SiteModelValidation : public Testing::SiteFixture
+class SiteModelValidation : public Testing::OpenSiteFixture
 {
 protected:
     void SetUp() override
     {
-        SiteFixture::SetUp();
+        OpenSiteFixture::SetUp();
         m_site = copySite("blog");
         writeText(m_site + "/" + faultyEntry, faultyText);
-        m_model = makeModel();
-        openSite(*m_model, m_site);
+        openCopy();
         m_model->setSidebarSelection(SidebarItem::collection("blog"));
     }
 
@@ -52,9 +51,6 @@ protected:
     {
         ASSERT_TRUE(QTest::qWaitFor([&] { return !m_model->validationPending(); }, 10000));
     }
-
-    QString m_site;
-    std::shared_ptr<SiteModel> m_model;
 };
 
 } // namespace
