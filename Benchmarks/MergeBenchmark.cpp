@@ -11,9 +11,21 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
 using namespace Ravelsund;
 
 namespace {
+
+// The processor time of the whole process (all threads, the script
+// engine's included), in seconds.
+double processCPUSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
 
 struct EntryTexts
 {
@@ -50,6 +62,7 @@ void BM_EntryMerge200FieldsAnd100KB(benchmark::State &state)
     GitRepository repo = GitRepository::initialize(dir.path(), "main", false);
     SiteSync sync(repo, engine, std::nullopt, {"B", "b@example.invalid"}, {}, {});
     const EntryTexts texts = largeEntries();
+    const double cpuBefore = processCPUSeconds();
     for (auto _ : state) {
         const SiteSync::EntryOutcome outcome =
             sync.mergeEntry("src/content/blog/gross.md", texts.base, texts.server, texts.local, {});
@@ -57,6 +70,10 @@ void BM_EntryMerge200FieldsAnd100KB(benchmark::State &state)
             state.SkipWithError("unexpected merge outcome");
         benchmark::DoNotOptimize(outcome.text);
     }
+    // Most of a merge runs on the script engine's thread, which the CPU
+    // column (the calling thread's) leaves out.
+    state.counters["processCPU_ms"] =
+        benchmark::Counter((processCPUSeconds() - cpuBefore) * 1000, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_EntryMerge200FieldsAnd100KB)->Unit(benchmark::kMillisecond);
 
@@ -64,10 +81,21 @@ void BM_ScriptCallOnLargeEntry(benchmark::State &state)
 {
     static ScriptEngine engine;
     const EntryTexts texts = largeEntries();
-    const char *names[] = {"data", "body", "setField", "setBody", "echo"};
+    const char *names[] = {"data", "body", "setField", "setBody", "echo", "readEntries", "writeEntry"};
     const QString name = QString::fromLatin1(names[state.range(0)]);
+    JSONValue::Array tenFields;
+    for (int i = 100; i < 110; ++i)
+        tenFields.emplace_back(JSONValue::Array{QStringLiteral("feld%1").arg(i), QStringLiteral("Lokal %1").arg(i), false});
+    const double cpuBefore = processCPUSeconds();
     for (auto _ : state) {
-        if (name == "setField")
+        if (name == "readEntries") {
+            JSONValue::Array files;
+            for (const QString *text : {&texts.base, &texts.server, &texts.local})
+                files.emplace_back(JSONValue::Array{*text, QString()});
+            engine.callBlocking(name, {JSONValue(std::move(files))});
+        } else if (name == "writeEntry")
+            engine.callBlocking(name, {texts.server, tenFields, texts.local.mid(texts.local.indexOf("\n---\n") + 5)});
+        else if (name == "setField")
             engine.callBlocking(name, {texts.base, "feld150", "x", false});
         else if (name == "setBody")
             engine.callBlocking(name, {texts.base, "kurz\n"});
@@ -76,9 +104,11 @@ void BM_ScriptCallOnLargeEntry(benchmark::State &state)
         else
             engine.callBlocking(name, {texts.base});
     }
+    state.counters["processCPU_ms"] =
+        benchmark::Counter((processCPUSeconds() - cpuBefore) * 1000, benchmark::Counter::kAvgIterations);
     state.SetLabel(name.toStdString());
 }
-BENCHMARK(BM_ScriptCallOnLargeEntry)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScriptCallOnLargeEntry)->DenseRange(0, 6)->Unit(benchmark::kMillisecond);
 
 void BM_DataMergeOf5000Entries(benchmark::State &state)
 {

@@ -99,6 +99,16 @@ export function setEntryField(text, name, value, remove) {
   return { text: parts.head + edited.text + parts.closing + parts.body, method };
 }
 
+// Several writes to one entry at once: each field in turn ({name, value,
+// remove} as setEntryField takes them, each write on the text the previous
+// one gave), then the body unless it is null. The text is exactly what the
+// writes one after another give.
+export function writeEntry(text, fields, body) {
+  let result = text;
+  for (const { name, value, remove } of fields) result = setEntryField(result, name, value, remove).text;
+  return body === null ? result : setEntryBody(result, body);
+}
+
 // The entry after reading and writing it back: the front matter written anew
 // by the YAML library (comments kept), the body as it was.
 export function roundTrip(text) {

@@ -2,7 +2,7 @@
 // returns the JSON text of the result, or throws an Error whose message the
 // user may see. Arguments are only ever read with JSON.parse.
 
-import { entryBody, entryData, roundTrip, setEntryBody, setEntryField } from './frontmatter.js';
+import { entryBody, entryData, roundTrip, setEntryBody, setEntryField, writeEntry } from './frontmatter.js';
 import { checkFormat, dataFile, newDocument, readDocument, removeDataEntry, setDataEntry, setDocument } from './dataFiles.js';
 import { propertyOrder, validate } from './schema.js';
 
@@ -39,6 +39,14 @@ function readEntries(files) {
   });
 }
 
+function fieldWrites(list) {
+  if (!Array.isArray(list)) throw new Error('Die Feldänderungen müssen eine Liste sein.');
+  return list.map((write) => {
+    if (!Array.isArray(write)) throw new Error('Eine Feldänderung muss eine Liste sein.');
+    return { name: text(write[0], 'Der Feldname'), value: write[1] ?? null, remove: write[2] === true };
+  });
+}
+
 const CALLS = {
   dataFile: (a) => dataFile(text(a[0], 'Der Dateiinhalt'), format(a[1])),
   readDocument: (a) => readDocument(text(a[0], 'Der Dateiinhalt'), format(a[1])),
@@ -51,6 +59,11 @@ const CALLS = {
   documentRoundTrip: (a) => roundTrip(text(a[0], 'Der Eintrag')),
   body: (a) => entryBody(text(a[0], 'Der Eintrag')),
   setBody: (a) => setEntryBody(text(a[0], 'Der Eintrag'), text(a[1], 'Der Text')),
+  // "setField" for each [name, value, remove] of a list, then "setBody"
+  // unless the body is null, in one call: the text those calls one after
+  // another would give.
+  writeEntry: (a) => writeEntry(text(a[0], 'Der Eintrag'), fieldWrites(a[1]),
+    a[2] === null || a[2] === undefined ? null : text(a[2], 'Der Text')),
   propertyOrder: (a) => propertyOrder(text(a[0], 'Das Schema')),
   validate: (a) => validate(a[0], a[1] ?? null),
   // Many entry files in one call: [[text, format or ""], …] gives, per file,

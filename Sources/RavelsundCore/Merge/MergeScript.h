@@ -4,7 +4,9 @@
 #include "ProjectModel/JSONValue.h"
 
 #include <QString>
+#include <QStringList>
 #include <optional>
+#include <vector>
 
 namespace Ravelsund {
 
@@ -19,11 +21,26 @@ public:
     explicit MergeScript(ScriptEngine &engine) : m_engine(engine) {}
 
     // Entries with front matter.
-    JSONValue data(const QString &text);
-    QString body(const QString &text);
-    // Writes the field (none removes it) and answers the whole new text.
-    QString setField(const QString &text, const QString &name, const std::optional<JSONValue> &value);
-    QString setBody(const QString &text, const QString &body);
+    struct EntryReading
+    {
+        JSONValue data; // the front matter
+        QString body;
+    };
+    // The front matter and the body of several texts in one call, in their
+    // order. Throws the script's error for the first text it cannot read.
+    std::vector<EntryReading> readEntries(const QStringList &texts);
+    // A field write: a value, or none to remove the field.
+    struct FieldChange
+    {
+        QString name;
+        std::optional<JSONValue> value;
+    };
+    // Writes the fields one after another (none removes one), each on the
+    // text the previous write gave, then the body unless none, in one call;
+    // answers the whole new text, the same as the script's single "setField"
+    // and "setBody" calls one by one give.
+    QString writeEntry(const QString &text, const std::vector<FieldChange> &fields,
+                       const std::optional<QString> &body);
 
     // Data files and documents.
     DataFile dataFile(const QString &text, DataFile::Format format);

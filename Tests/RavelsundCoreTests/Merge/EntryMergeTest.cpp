@@ -16,13 +16,11 @@ QString entry(const QString &frontMatter, const QString &body)
 
 const QString baseBody = "Erster Absatz.\n\nZweiter Absatz.\n\nDritter Absatz.\n";
 
-QStringList withReads(QStringList writes, qsizetype fieldWrites)
+// The calls of one merge: one reading of the three versions, and one write
+// when anything is written.
+QStringList callsWith(bool write)
 {
-    QStringList calls = {"data", "data", "data"};
-    calls += writes.mid(0, fieldWrites);
-    calls += QStringList{"body", "body", "body"};
-    calls += writes.mid(fieldWrites);
-    return calls;
+    return write ? QStringList{"readEntries", "writeEntry"} : QStringList{"readEntries"};
 }
 
 class EntryMerge : public FileMergeFixture
@@ -34,7 +32,7 @@ TEST_F(EntryMerge, identicalTextsChangeNothing)
     const QString text = entry("title: A\n", baseBody);
     const auto outcome = sync().mergeEntry("a.md", text, text, text, answering());
     EXPECT_EQ(outcome, (SiteSync::EntryOutcome{text, {}, {}, {}}));
-    EXPECT_EQ(recorder().names(), withReads({}, 0));
+    EXPECT_EQ(recorder().names(), callsWith(false));
 }
 
 TEST_F(EntryMerge, carriesLocalFieldsInNameOrderOntoTheServersText)
@@ -45,7 +43,7 @@ TEST_F(EntryMerge, carriesLocalFieldsInNameOrderOntoTheServersText)
     const auto outcome = sync().mergeEntry("p.md", base, server, local, answering());
     EXPECT_EQ(outcome.autoMerged, QStringList({"p.md: date", "p.md: old", "p.md: tags", "p.md: title"}));
     EXPECT_TRUE(outcome.conflicts.empty());
-    EXPECT_EQ(recorder().names(), withReads({"setField", "setField", "setField", "setField"}, 4));
+    EXPECT_EQ(recorder().names(), callsWith(true));
     EXPECT_EQ(recorder().engine().callBlocking("data", {outcome.text}),
               JSONValue::parse(R"({"title":"B","date":"2024-02-02","draft":true,"tags":["a"]})"));
     EXPECT_TRUE(outcome.text.startsWith("---\ntitle: B\ndate: 2024-02-02\n")) << outcome.text.toStdString();
@@ -56,20 +54,13 @@ TEST_F(EntryMerge, removalIsFlaggedAndNullIsWrittenAsValue)
 {
     const QString base = entry("a: 1\nb: 1\n", "x\n");
     const QString local = entry("b: null\n", "x\n");
-    sync().mergeEntry("p.md", base, base, local, answering());
+    const auto outcome = sync().mergeEntry("p.md", base, base, local, answering());
+    EXPECT_EQ(outcome.text, local);
     const JSONValue calls = recorder().calls();
-    std::vector<JSONValue> writes;
-    for (const JSONValue &call : *calls.arrayValue()) {
-        if (call.find("name")->stringValue() == QStringLiteral("setField"))
-            writes.push_back(*call.find("args"));
-    }
-    ASSERT_EQ(writes.size(), 2u);
-    EXPECT_EQ((*writes[0].arrayValue())[1], JSONValue("a"));
-    EXPECT_EQ((*writes[0].arrayValue())[2], JSONValue());
-    EXPECT_EQ((*writes[0].arrayValue())[3], JSONValue(true));
-    EXPECT_EQ((*writes[1].arrayValue())[1], JSONValue("b"));
-    EXPECT_EQ((*writes[1].arrayValue())[2], JSONValue());
-    EXPECT_EQ((*writes[1].arrayValue())[3], JSONValue(false));
+    ASSERT_EQ(calls.arrayValue()->size(), 2u);
+    const JSONValue &write = (*calls.arrayValue())[1];
+    EXPECT_EQ(*write.find("name"), JSONValue("writeEntry"));
+    EXPECT_EQ((*write.find("args")->arrayValue())[1], JSONValue::parse(R"([["a",null,true],["b",null,false]])"));
 }
 
 // The decision table, one field at a time: which cases conflict, with which
@@ -164,11 +155,73 @@ TEST_F(EntryMerge, canonicallyEqualBodiesAreNoChange)
     EXPECT_TRUE(outcome.conflicts.empty());
 }
 
-TEST_F(EntryMerge, aFailingWriteFailsTheWholeMerge)
+TEST_F(EntryMerge, aFailingWriteFailsTheWholeMergeBeforeTheBodyIsAsked)
 {
-    recorder().failOn("setField", 3);
-    const QString base = entry("a: 1\nb: 1\nc: 1\n", "");
-    EXPECT_THROW(sync().mergeEntry("f.md", base, base, entry("a: 2\nb: 2\nc: 2\n", ""), answering()), ScriptError);
+    recorder().failOn("writeEntry", 1);
+    const QString base = entry("a: 1\nb: 1\nc: 1\n", baseBody);
+    const QString server = entry("a: 1\nb: 1\nc: 1\n", "Server.\n");
+    EXPECT_THROW(sync().mergeEntry("f.md", base, server, entry("a: 2\nb: 2\nc: 2\n", "Lokal.\n"), answering()),
+                 ScriptError);
+    EXPECT_TRUE(asked.empty());
+}
+
+// The writes go to the script in one call; the text must be byte for byte
+// what single "setField" calls in name order and a "setBody" call give.
+TEST_F(EntryMerge, oneWriteGivesTheTextOfSingleWrites)
+{
+    struct Case
+    {
+        const char *name;
+        QString base, server, local;
+    } cases[] = {
+        {"crlfAndBody", "---\r\nb: 1\r\nz: [1, 2]\r\n---\r\nText\r\n",
+         "---\r\nb: 1\r\nz: [1, 2]\r\n---\r\nText\r\nServer\r\n",
+         "---\r\na: neu\r\nb: 2 # Kommentar\r\nz: [1, 3]\r\n---\r\nLokal\r\nText\r\n"},
+        {"noFinalBreakAndRemoval", "---\nx: 1\ny: 2\n---", "---\nx: 1\ny: 2\nw: 0\n---", "---\nx: 5\n---"},
+        {"noFrontMatterYet", "Nur Text\n", "Nur Text\n", "---\ntitle: \"Neu: mit Doppelpunkt\"\nn: null\n---\nNur Text\n"},
+        {"nestedAndMultiLine", "---\nm:\n  a: 1\n  b: 2\nt: x\n---\n", "---\nm:\n  a: 1\n  b: 2\nt: x\n---\n",
+         "---\nm:\n  a: 1\n  b: 3\n  c: [x]\nt: \"zwei\\nZeilen\"\n---\n"},
+        {"emptyFrontMatter", "---\n---\nA\n", "---\n---\nA\nB\n", "---\nq: 1\n---\nA\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto outcome = sync().mergeEntry("e.md", c.base, c.server, c.local, answering());
+        ASSERT_TRUE(outcome.conflicts.empty());
+
+        ScriptEngine &engine = recorder().engine();
+        const auto fields = [&](const QString &text) {
+            const JSONValue data = engine.callBlocking("data", {text});
+            return data.objectValue() ? *data.objectValue() : JSONValue::Object();
+        };
+        const JSONValue::Object b = fields(c.base), l = fields(c.local);
+        QStringList names;
+        for (const auto &[name, value] : b)
+            names << name;
+        for (const auto &[name, value] : l)
+            names << name;
+        names.sort();
+        names.removeDuplicates();
+        QString expected = c.server;
+        for (const QString &name : names) {
+            if (outcome.autoMerged.contains("e.md: " + name)) {
+                const auto value = l.find(name);
+                const bool removed = value == l.end();
+                expected = *engine.callBlocking("setField", {expected, name, removed ? JSONValue() : value->second,
+                                                             removed})
+                                .find("text")
+                                ->stringValue();
+            }
+        }
+        if (outcome.autoMerged.contains("e.md: Text")) {
+            const QString body = SiteSync::mergeLines(*engine.callBlocking("body", {c.base}).stringValue(),
+                                                      *engine.callBlocking("body", {c.server}).stringValue(),
+                                                      *engine.callBlocking("body", {c.local}).stringValue())
+                                     .value();
+            expected = *engine.callBlocking("setBody", {expected, body}).stringValue();
+        }
+        EXPECT_GT(outcome.autoMerged.size(), 0);
+        EXPECT_EQ(outcome.text, expected);
+    }
 }
 
 } // namespace
