@@ -3,7 +3,7 @@
 
 import { parse as parseTOML } from 'smol-toml';
 import { Document, parseDocument } from 'yaml';
-import { WRITE_OPTIONS, editYAML, readYAML } from './yamlText.js';
+import { WRITE_OPTIONS, editYAML, editYAMLInPlaceInTurn, readYAML } from './yamlText.js';
 import { diffValues, isObject, lineEnding, plainJSON, sameValue, withLineEnding } from './values.js';
 
 export const TOML_READ_ONLY = 'TOML kann die App nur lesen, nicht schreiben. Bitte in einem Texteditor ändern.';
@@ -74,6 +74,15 @@ export function setEntryBody(text, body) {
   return parts.head + parts.source + closing + body;
 }
 
+// The edits of one field write on the front matter's value `current`, or
+// none when the field already is as asked.
+function fieldEdits(current, name, value, remove) {
+  const has = Object.prototype.hasOwnProperty.call(current, name);
+  if (remove ? !has : has && sameValue(current[name], value)) return null;
+  return remove ? [{ op: 'remove', path: [name] }] : has ? diffValues(current[name], value, [name])
+    : [{ op: 'add', path: [name], value }];
+}
+
 // Changes, adds or removes one field of the front matter.
 export function setEntryField(text, name, value, remove) {
   const parts = splitEntry(text);
@@ -90,10 +99,8 @@ export function setEntryField(text, name, value, remove) {
     throw new Error('Das Frontmatter ist kein Objekt aus Feldern und Werten.');
   }
   const has = Object.prototype.hasOwnProperty.call(current, name);
-  if (remove ? !has : has && sameValue(current[name], value)) return { text, method: 'unchanged' };
-
-  const ops = remove ? [{ op: 'remove', path: [name] }] : has ? diffValues(current[name], value, [name])
-    : [{ op: 'add', path: [name], value }];
+  const ops = fieldEdits(current, name, value, remove);
+  if (!ops) return { text, method: 'unchanged' };
   const edited = editYAML(parts.source, ops);
   const method = edited.method === 'document' ? 'document' : remove ? 'remove' : has ? 'cst' : 'append';
   return { text: parts.head + edited.text + parts.closing + parts.body, method };
@@ -104,9 +111,33 @@ export function setEntryField(text, name, value, remove) {
 // one gave), then the body unless it is null. The text is exactly what the
 // writes one after another give.
 export function writeEntry(text, fields, body) {
-  let result = text;
-  for (const { name, value, remove } of fields) result = setEntryField(result, name, value, remove).text;
-  return body === null ? result : setEntryBody(result, body);
+  const written = writeFieldsInPlace(text, fields) ??
+    fields.reduce((result, field) => setEntryField(result, field.name, field.value, field.remove).text, text);
+  return body === null ? written : setEntryBody(written, body);
+}
+
+// The field writes of writeEntry on one split and one reading of the text,
+// when each of them is an edit in place of a YAML front matter: every write
+// edits a different field, so each one's edits are those it would compute
+// on the text the writes before it gave, and editYAMLInPlaceInTurn makes
+// them as the single writes would. Null for anything else (no front matter
+// yet, a field named twice, an edit that writes the document anew), which
+// the single writes then do.
+function writeFieldsInPlace(text, fields) {
+  if (fields.length === 0) return text;
+  const parts = splitEntry(text);
+  if (parts.kind !== 'yaml' || new Set(fields.map((field) => field.name)).size !== fields.length) return null;
+  const data = readYAML(parts.source);
+  const current = data === null ? {} : data;
+  if (!isObject(current)) return null;
+  const opLists = [];
+  for (const { name, value, remove } of fields) {
+    const ops = fieldEdits(current, name, value, remove);
+    if (ops) opLists.push(ops);
+  }
+  if (opLists.length === 0) return text;
+  const source = editYAMLInPlaceInTurn(parts.source, opLists);
+  return source === null ? null : parts.head + source + parts.closing + parts.body;
 }
 
 // The entry after reading and writing it back: the front matter written anew

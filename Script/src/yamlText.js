@@ -3,7 +3,7 @@
 // byte for byte; every edit is read back and checked, and only when the text
 // cannot be edited in place is the document written anew.
 
-import { CST, Document, Parser, parseDocument, stringify } from 'yaml';
+import { CST, Composer, Document, Parser, YAMLParseError, parseDocument, stringify } from 'yaml';
 import { isObject, lineEnding, plainJSON, sameValue, withLineEnding } from './values.js';
 
 // Options for text the script writes itself: no line folding.
@@ -14,34 +14,68 @@ function yamlError(error) {
   return new Error(`Ungültiges YAML: ${message}`);
 }
 
-// The values of the last texts read, as JSON text: a field write reads its
-// text up to three times (the caller, the edit, the check of the edit), and
-// the next write starts from the text the check has just read. Every
-// reading hands out a fresh copy, so no caller sees another's changes.
+// The last texts read: their values as JSON text and their syntax tokens. A
+// field write reads its text up to three times (the caller, the edit, the
+// check of the edit) and parses the tokens of the text it edits, and the
+// next write starts from the text the check has just read. Every reading
+// hands out a fresh copy (of the values, and of the tokens, which an edit
+// changes), so no caller sees another's changes.
 const READINGS = new Map();
 const READINGS_KEPT = 16;
 const READING_TEXT_LIMIT = 1 << 20;
 
-// The JSON text of a YAML text's values; throws for text that is no valid YAML.
+// The one document of a text composed from its tokens, as parseDocument
+// gives it (a second document is an error).
+function composeDocument(tokens, text) {
+  let doc = null;
+  for (const next of new Composer().compose(tokens, true, text.length)) {
+    if (!doc) {
+      doc = next;
+    } else {
+      doc.errors.push(new YAMLParseError(next.range.slice(0, 2), 'MULTIPLE_DOCS',
+        'Source contains multiple documents; please use YAML.parseAllDocuments()'));
+      break;
+    }
+  }
+  return doc;
+}
+
+// The reading of a YAML text ({json, tokens}); throws for text that is no
+// valid YAML.
 function readingOf(text) {
   const kept = READINGS.get(text);
   if (kept !== undefined) return kept;
-  const doc = parseDocument(text, { prettyErrors: false });
+  // Composing only reads the tokens: they stay as parsed.
+  const tokens = [...new Parser().parse(text)];
+  const doc = composeDocument(tokens, text);
   if (doc.errors.length > 0) throw yamlError(doc.errors[0]);
-  const json = JSON.stringify(plainJSON(doc.toJS({ maxAliasCount: 100 })) ?? null);
+  const reading = { json: JSON.stringify(plainJSON(doc.toJS({ maxAliasCount: 100 })) ?? null), tokens };
   if (text.length <= READING_TEXT_LIMIT) {
     if (READINGS.size >= READINGS_KEPT) READINGS.delete(READINGS.keys().next().value);
-    READINGS.set(text, json);
+    READINGS.set(text, reading);
   }
-  return json;
+  return reading;
 }
 
 // Reads YAML text to plain JSON values. An empty text is null.
 export function readYAML(text) {
-  return JSON.parse(readingOf(text));
+  return JSON.parse(readingOf(text).json);
 }
 
+// A deep copy of syntax tokens (plain objects, arrays and primitives).
+function copyTokens(value) {
+  if (Array.isArray(value)) return value.map(copyTokens);
+  if (value === null || typeof value !== 'object') return value;
+  const copy = {};
+  for (const key of Object.keys(value)) copy[key] = copyTokens(value[key]);
+  return copy;
+}
+
+// The syntax tokens of a text, to edit: a copy of those of a text read
+// lately, else parsed.
 function parseTokens(text) {
+  const kept = READINGS.get(text);
+  if (kept !== undefined) return copyTokens(kept.tokens);
   return [...new Parser().parse(text)];
 }
 
@@ -298,16 +332,14 @@ function applyInPlace(text, op, current, eol) {
   return null;
 }
 
-// Applies edits ({op, path, value}) to a YAML text. Returns the new text and
-// how it was made: "cst" (edited in place), "document" (written anew).
-export function editYAML(text, ops) {
+// Applies edits to a YAML text whose value is `current`, all in place.
+// Returns the new text and its value, or null when an edit cannot be made in
+// place.
+function editInPlace(text, ops, current) {
   const eol = lineEnding(text);
-  let current = readYAML(text);
-  if (current === null) current = {};
   // A text without a final line break would glue a new line to its last one.
   const addedBreak = text !== '' && !/\n$/.test(text);
   let working = addedBreak ? text + eol : text;
-  let inPlace = true;
   for (const op of ops) {
     let result = applyInPlace(working, op, current, eol);
     // Where a place cannot be edited (inside a flow collection, say), write
@@ -317,18 +349,36 @@ export function editYAML(text, ops) {
       const target = op.op === 'remove' ? removeIn(current, op.path) : setIn(current, op.path, op.value);
       result = applyInPlace(working, { op: 'set', path, value: getIn(target, path) }, current, eol);
     }
-    if (!result) {
-      inPlace = false;
-      break;
-    }
+    if (!result) return null;
     working = result.text;
     current = result.value;
   }
-  if (inPlace) {
-    if (addedBreak && working.endsWith(eol)) working = working.slice(0, -eol.length);
-    return { text: working, method: 'cst' };
-  }
+  if (addedBreak && working.endsWith(eol)) working = working.slice(0, -eol.length);
+  return { text: working, value: current };
+}
+
+// Applies edits ({op, path, value}) to a YAML text. Returns the new text and
+// how it was made: "cst" (edited in place), "document" (written anew).
+export function editYAML(text, ops) {
+  const current = readYAML(text);
+  const edited = editInPlace(text, ops, current === null ? {} : current);
+  if (edited) return { text: edited.text, method: 'cst' };
   return { text: rewriteYAML(text, ops), method: 'document' };
+}
+
+// Several editYAML calls in a row, each on the text the one before gave,
+// when every one of them edits in place: the same text, with the text read
+// once instead of once per call. Null as soon as one call would write the
+// document anew, or leaves a last line without its line break (where a
+// caller that splits the text again would no longer find the same parts).
+export function editYAMLInPlaceInTurn(text, opLists) {
+  const read = readYAML(text);
+  let edited = { text, value: read === null ? {} : read };
+  for (const ops of opLists) {
+    edited = editInPlace(edited.text, ops, edited.value);
+    if (!edited || (edited.text !== '' && !edited.text.endsWith('\n'))) return null;
+  }
+  return edited.text;
 }
 
 // Writes the document anew with the library (comments kept where it can).
