@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <memory>
+
 #include <sys/resource.h>
 
 using namespace Ravelsund;
@@ -25,6 +27,19 @@ double processCPUSeconds()
     getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// The engine the benchmarks share, started once (its JIT warm across them)
+// and destroyed before main returns: an engine destroyed in the exit
+// handlers (a static) ends its thread after the libraries' own exit-time
+// teardown, and the thread's cleanup then fails (a corrupted heap).
+std::unique_ptr<ScriptEngine> sharedEngine;
+
+ScriptEngine &engine()
+{
+    if (!sharedEngine)
+        sharedEngine = std::make_unique<ScriptEngine>();
+    return *sharedEngine;
 }
 
 struct EntryTexts
@@ -57,10 +72,9 @@ EntryTexts largeEntries()
 
 void BM_EntryMerge200FieldsAnd100KB(benchmark::State &state)
 {
-    static ScriptEngine engine;
     QTemporaryDir dir;
     GitRepository repo = GitRepository::initialize(dir.path(), "main", false);
-    SiteSync sync(repo, engine, std::nullopt, {"B", "b@example.invalid"}, {}, {});
+    SiteSync sync(repo, engine(), std::nullopt, {"B", "b@example.invalid"}, {}, {});
     const EntryTexts texts = largeEntries();
     const double cpuBefore = processCPUSeconds();
     for (auto _ : state) {
@@ -79,7 +93,7 @@ BENCHMARK(BM_EntryMerge200FieldsAnd100KB)->Unit(benchmark::kMillisecond);
 
 void BM_ScriptCallOnLargeEntry(benchmark::State &state)
 {
-    static ScriptEngine engine;
+    ScriptEngine &engine = ::engine();
     const EntryTexts texts = largeEntries();
     const char *names[] = {"data", "body", "setField", "setBody", "echo", "readEntries", "writeEntry"};
     const QString name = QString::fromLatin1(names[state.range(0)]);
@@ -133,4 +147,13 @@ BENCHMARK(BM_DataMergeOf5000Entries)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    sharedEngine.reset();
+    return 0;
+}

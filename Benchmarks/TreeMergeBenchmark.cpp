@@ -42,7 +42,10 @@ QByteArray entry(int i, const QString &title, const QString &description)
 
 void BM_TreeMerge10Of10000Files(benchmark::State &state)
 {
-    static ScriptEngine engine;
+    // Not a static: an engine destroyed in the exit handlers ends its thread
+    // after the libraries' own exit-time teardown, and the thread's cleanup
+    // then fails (a corrupted heap, "corrupted double-linked list").
+    ScriptEngine engine;
     QTemporaryDir dir;
     const QString work = dir.path();
     GitRepository repo = GitRepository::initialize(work, "entwurf", false);

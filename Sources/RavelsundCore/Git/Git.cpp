@@ -8,7 +8,14 @@ namespace Ravelsund::Git {
 void ensureInitialized()
 {
     static std::once_flag once;
-    std::call_once(once, [] { git_libgit2_init(); });
+    std::call_once(once, [] {
+        git_libgit2_init();
+        // Folders of up to a few thousand files stay in libgit2's object
+        // cache (its default keeps only trees below 4 KB, about 100 files,
+        // and reads every larger one from disk again on each walk, diff and
+        // merge).
+        git_libgit2_opts(GIT_OPT_SET_CACHE_OBJECT_LIMIT, int(GIT_OBJECT_TREE), size_t(256 * 1024));
+    });
 }
 
 QString version()

@@ -266,20 +266,84 @@ GitTree GitRepository::treeWithID(const GitOid &treeId) const
     return GitTree(tree, m_handle);
 }
 
+namespace {
+
+// The differing file paths of two trees, found by walking only the folders
+// whose object differs: a change of ten files in a tree of ten thousand
+// reads the few folders on their way, not every entry (as a diff would).
+// Files are blobs, links and submodules; a file differs in its object or its
+// mode. Either tree may be none (empty).
+class TreeDifference
+{
+public:
+    TreeDifference(git_repository *repo, QSet<QString> &paths) : m_repo(repo), m_paths(paths) {}
+
+    void compare(const git_tree *from, const git_tree *to, const QByteArray &prefix)
+    {
+        const size_t fromCount = from ? git_tree_entrycount(from) : 0;
+        for (size_t i = 0; i < fromCount; ++i) {
+            const git_tree_entry *entry = git_tree_entry_byindex(from, i);
+            const char *name = git_tree_entry_name(entry);
+            const git_tree_entry *other = to ? git_tree_entry_byname(to, name) : nullptr;
+            if (!other) {
+                addAll(entry, prefix);
+                continue;
+            }
+            if (git_oid_equal(git_tree_entry_id(entry), git_tree_entry_id(other)) &&
+                git_tree_entry_filemode(entry) == git_tree_entry_filemode(other))
+                continue;
+            const bool folder = git_tree_entry_type(entry) == GIT_OBJECT_TREE;
+            const bool otherFolder = git_tree_entry_type(other) == GIT_OBJECT_TREE;
+            if (folder && otherFolder) {
+                Tree a = lookup(entry), b = lookup(other);
+                compare(a.get(), b.get(), prefix + name + '/');
+            } else if (!folder && !otherFolder) {
+                m_paths.insert(QString::fromUtf8(prefix + name));
+            } else {
+                addAll(entry, prefix);
+                addAll(other, prefix);
+            }
+        }
+        const size_t toCount = to ? git_tree_entrycount(to) : 0;
+        for (size_t i = 0; i < toCount; ++i) {
+            const git_tree_entry *entry = git_tree_entry_byindex(to, i);
+            if (!from || !git_tree_entry_byname(from, git_tree_entry_name(entry)))
+                addAll(entry, prefix);
+        }
+    }
+
+private:
+    Tree lookup(const git_tree_entry *entry)
+    {
+        Tree tree;
+        GitError::check(git_tree_lookup(tree.out(), m_repo, git_tree_entry_id(entry)), QStringLiteral("Unterschiede"));
+        return tree;
+    }
+
+    // The entry's path, or every file below it when it is a folder.
+    void addAll(const git_tree_entry *entry, const QByteArray &prefix)
+    {
+        const QByteArray path = prefix + git_tree_entry_name(entry);
+        if (git_tree_entry_type(entry) != GIT_OBJECT_TREE) {
+            m_paths.insert(QString::fromUtf8(path));
+            return;
+        }
+        const Tree tree = lookup(entry);
+        const size_t count = git_tree_entrycount(tree.get());
+        for (size_t i = 0; i < count; ++i)
+            addAll(git_tree_entry_byindex(tree.get(), i), path + '/');
+    }
+
+    git_repository *m_repo;
+    QSet<QString> &m_paths;
+};
+
+} // namespace
+
 QStringList GitRepository::changedPaths(const GitTree &from, const GitTree &to) const
 {
-    Diff diff;
-    GitError::check(git_diff_tree_to_tree(diff.out(), raw(), from.raw(), to.raw(), nullptr),
-                    QStringLiteral("Unterschiede"));
     QSet<QString> paths;
-    const size_t count = git_diff_num_deltas(diff.get());
-    for (size_t i = 0; i < count; ++i) {
-        const git_diff_delta *delta = git_diff_get_delta(diff.get(), i);
-        if (delta->old_file.path)
-            paths.insert(QString::fromUtf8(delta->old_file.path));
-        if (delta->new_file.path)
-            paths.insert(QString::fromUtf8(delta->new_file.path));
-    }
+    TreeDifference(raw(), paths).compare(from.raw(), to.raw(), QByteArray());
     QStringList result(paths.begin(), paths.end());
     std::sort(result.begin(), result.end(), pathLess);
     return result;

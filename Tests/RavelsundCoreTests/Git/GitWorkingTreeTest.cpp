@@ -231,3 +231,44 @@ TEST_F(GitWorkingTree, objectsReferencesAndTreeDifferences)
     EXPECT_EQ(repo.commitID("HEAD"), second.toString());
     EXPECT_EQ(repo.commitID("refs/heads/fehlt"), std::nullopt);
 }
+
+// The differing paths of two trees are found by walking only the folders
+// that differ; they must be exactly the files real git names, in both
+// directions: nested changes, whole folders added and removed, a file that
+// becomes a folder and back, a mode change, and untouched folders beside.
+TEST_F(GitWorkingTree, treeDifferencesAreTheFilesGitNames)
+{
+    for (int i = 0; i < 5; ++i)
+        writeFile(work, QString("same/%1.md").arg(i), "gleich\n");
+    writeFile(work, "deep/a/b/c.md", "c\n");
+    writeFile(work, "deep/a/keep.md", "k\n");
+    writeFile(work, "gone/x/y.md", "y\n");
+    writeFile(work, "gone/z.md", "z\n");
+    writeFile(work, "becomes-folder", "f\n");
+    writeFile(work, "becomes-file/inner.md", "i\n");
+    writeFile(work, "script.sh", "echo\n");
+    repo.commitAll("vorher", "A", "a@example.invalid");
+    const GitOid before = repo.oid("HEAD");
+
+    writeFile(work, "deep/a/b/c.md", "c geändert\n");
+    writeFile(work, "deep/a/neu/d.md", "d\n");
+    QDir(work + "/gone").removeRecursively();
+    QFile::remove(work + "/becomes-folder");
+    writeFile(work, "becomes-folder/inner.md", "i\n");
+    QDir(work + "/becomes-file").removeRecursively();
+    writeFile(work, "becomes-file", "f\n");
+    QFile(work + "/script.sh").setPermissions(QFile(work + "/script.sh").permissions() | QFile::ExeOwner);
+    repo.commitAll("nachher", "A", "a@example.invalid");
+    const GitOid after = repo.oid("HEAD");
+
+    for (const auto &[from, to] : {std::pair{before, after}, std::pair{after, before}}) {
+        QStringList expected =
+            git(work, {"diff-tree", "-r", "--name-only", "--no-renames", from.toString(), to.toString()})
+                .split('\n', Qt::SkipEmptyParts);
+        expected.sort();
+        EXPECT_EQ(expected.size(), 9);
+        QStringList found = repo.changedPaths(repo.tree(from), repo.tree(to));
+        found.sort();
+        EXPECT_EQ(found, expected);
+    }
+}
