@@ -87,7 +87,14 @@ TEST(GuiQuestion, AWindowThatGoesEndsTheWaitAndLaterQuestions)
     });
     ActorThread actor;
     QFuture<QString> waiting = actor.run([question] { return question(1); });
-    QTimer::singleShot(50, [&] { window.reset(); });
+    // The window goes once the question is on screen, however long the
+    // worker took to ask it.
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (asked > 0 && window)
+            window.reset();
+    });
+    closer.start(10);
     EXPECT_THROW(awaitTask(awaited(waiting)),
                  CancellationError);
     EXPECT_EQ(asked, 1);
