@@ -112,7 +112,9 @@ struct Form
 };
 
 // Each iteration selects another entry of the collection: the rows are made
-// anew, filled from the draft and laid out.
+// anew, filled from the draft, laid out and drawn, and the event loop runs
+// once as it does after every selection in the window (the previous form is
+// deleted, pending layout requests are handled).
 void BM_BuildForm(benchmark::State &state)
 {
     Form f;
@@ -120,6 +122,7 @@ void BM_BuildForm(benchmark::State &state)
     for (auto _ : state) {
         f.model.setSelectedEntry(QStringLiteral("src/content/bench/e%1.md").arg(which++ % 2));
         f.form.grab();
+        QApplication::processEvents();
     }
 }
 BENCHMARK(BM_BuildForm)->Unit(benchmark::kMillisecond);

@@ -1,6 +1,7 @@
 #include "Editors/CardStack.h"
 
 #include "App/SymbolIcon.h"
+#include "Editors/CardFrame.h"
 #include "Editors/ObjectEditor.h"
 
 #include <QHBoxLayout>
@@ -44,8 +45,7 @@ CardStack::CardStack(const QString &label, const QString &addHelp, const QString
 CardStack::Card CardStack::addCard()
 {
     Card card;
-    card.frame = new QFrame(this);
-    ObjectEditor::styleAsCard(card.frame);
+    card.frame = new CardFrame(this);
     card.body = new QVBoxLayout(card.frame);
     card.body->setContentsMargins(12, 8, 12, 12);
     card.body->setSpacing(8);

@@ -188,7 +188,7 @@ void FieldForm::rebuild()
     m_rows.clear();
     NestedEditor::discard(m_scroll->takeWidget());
 
-    m_content = new QWidget;
+    m_content = new QWidget(m_scroll);
     m_content->setObjectName(QStringLiteral("fieldFormContent"));
     m_contentLayout = new QVBoxLayout(m_content);
     m_contentLayout->setContentsMargins(16, 12, 16, 16);

@@ -210,7 +210,9 @@ void FieldRow::build()
             m_layout->addWidget(m_referenceNote);
         }
         if (kind.tag() == FieldKind::Tag::Text && m_environment.model) {
-            buildFileLine();
+            // The file line itself is made when the field first counts as
+            // a file field.
+            m_offersFileLine = true;
             setAcceptDrops(true);
             m_text->viewport()->installEventFilter(this);
         }
@@ -244,46 +246,10 @@ void FieldRow::build()
             write(FieldValues::writeChoice(m_field, m_choice->itemData(index).toString()));
         });
         break;
-    case Control::Date: {
-        m_line = makeLineEdit();
-        m_layout->addWidget(m_line);
-        connect(m_line, &QLineEdit::textEdited, this,
-                [this](const QString &text) { write(FieldValues::writeText(m_field, text)); });
-        m_setDate = new QPushButton(tr("Datum setzen"), this);
-        m_layout->addWidget(m_setDate, 0, Qt::AlignLeft);
-        connect(m_setDate, &QPushButton::clicked, this,
-                [this] { write(JSONValue(FieldValues::dateText(FieldValues::todayUTC()))); });
-        m_datePicker = new QWidget(this);
-        auto *pickerRow = new QHBoxLayout(m_datePicker);
-        pickerRow->setContentsMargins(0, 0, 0, 0);
-        pickerRow->setSpacing(4);
-        m_date = new QDateEdit(m_datePicker);
-        m_date->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-        m_date->setCalendarPopup(true);
-        m_date->setAccessibleName(FieldValues::spokenLabel(m_field));
-        pickerRow->addWidget(m_date);
-        connect(m_date, &QDateEdit::userDateChanged, this,
-                [this](const QDate &date) { write(JSONValue(FieldValues::dateText(date))); });
-        if (!m_field.required || m_field.nullable) {
-            m_clearDate = new QToolButton(m_datePicker);
-            m_clearDate->setAutoRaise(true);
-            m_clearDate->setIcon(SymbolIcon::icon(
-                QStringLiteral("xmark.circle.fill"), SemanticColors::color(SemanticColor::secondaryText, palette())));
-            m_clearDate->setProperty(SymbolIcon::symbolProperty, QStringLiteral("xmark.circle.fill"));
-            m_clearDate->setAccessibleName(tr("Datum entfernen"));
-            m_clearDate->setToolTip(m_field.required ? tr("Auf null setzen (kein Datum)") : tr("Datum entfernen"));
-            pickerRow->addWidget(m_clearDate);
-            connect(m_clearDate, &QToolButton::clicked, this, [this] {
-                if (m_field.required && m_field.nullable)
-                    write(JSONValue(nullptr));
-                else
-                    write(std::nullopt);
-            });
-        }
-        pickerRow->addStretch(1);
-        m_layout->addWidget(m_datePicker);
+    case Control::Date:
+        // The text field, the button and the picker are made when the value
+        // first needs them (refreshDate).
         break;
-    }
     case Control::Object:
         m_nested = new ObjectEditor(FieldValues::label(m_field), m_field.kind.fields(), m_value,
                                     m_environment.nested(), this);
@@ -306,10 +272,34 @@ void FieldRow::build()
         break;
     }
 
-    m_issues = new IssueList(false, this);
-    m_warnings = new IssueList(true, this);
-    m_layout->addWidget(m_issues);
-    m_layout->addWidget(m_warnings);
+}
+
+void FieldRow::placeBeforeMessages(QWidget *widget)
+{
+    // Messages stay last, errors above warnings.
+    int index = m_layout->count();
+    for (QWidget *list : {static_cast<QWidget *>(m_issues), static_cast<QWidget *>(m_warnings)}) {
+        if (list) {
+            index = std::min(index, m_layout->indexOf(list));
+        }
+    }
+    m_layout->insertWidget(index, widget);
+}
+
+void FieldRow::showMessages(bool warnings, const QStringList &messages)
+{
+    IssueList *&list = warnings ? m_warnings : m_issues;
+    if (!list) {
+        // Most rows never show a message: the list is made with the first.
+        if (messages.isEmpty())
+            return;
+        list = new IssueList(warnings, this);
+        if (warnings || !m_warnings)
+            m_layout->addWidget(list);
+        else
+            m_layout->insertWidget(m_layout->indexOf(m_warnings), list);
+    }
+    list->setMessages(messages);
 }
 
 void FieldRow::buildFileLine()
@@ -332,7 +322,7 @@ void FieldRow::buildFileLine()
     line->addWidget(button, 0, Qt::AlignTop);
     line->addStretch(1);
     m_fileButton = button;
-    m_layout->addWidget(m_fileLine);
+    placeBeforeMessages(m_fileLine);
 }
 
 std::optional<QString> FieldRow::referenceTarget() const
@@ -363,13 +353,18 @@ bool FieldRow::isFileField() const
 
 void FieldRow::refreshFileLine(const std::optional<JSONValue> &value)
 {
-    if (!m_fileLine)
+    if (!m_offersFileLine)
         return;
     const bool image = isImageField();
     const bool shown = isFileField();
-    m_fileLine->setVisible(shown);
-    if (!shown)
+    if (!shown) {
+        if (m_fileLine)
+            m_fileLine->hide();
         return;
+    }
+    if (!m_fileLine)
+        buildFileLine();
+    m_fileLine->show();
     m_fileButton->setText(image ? tr("Bild wählen …") : tr("Datei wählen …"));
     m_fileButton->setToolTip(
         image ? tr("Bild neben den Eintrag kopieren und hier eintragen (oder auf das Feld ziehen)")
@@ -502,8 +497,8 @@ void FieldRow::write(std::optional<JSONValue> value)
 void FieldRow::refresh(const QStringList &issues, const QStringList &warnings)
 {
     refreshControl(m_value.get());
-    m_issues->setMessages(issues);
-    m_warnings->setMessages(warnings);
+    showMessages(false, issues);
+    showMessages(true, warnings);
 }
 
 void FieldRow::refreshControl(const std::optional<JSONValue> &value)
@@ -583,22 +578,82 @@ void FieldRow::refreshChoice(const std::optional<JSONValue> &value)
     m_choice->setCurrentIndex(m_choice->findData(current));
 }
 
+void FieldRow::buildDateText()
+{
+    m_line = makeLineEdit();
+    placeBeforeMessages(m_line);
+    connect(m_line, &QLineEdit::textEdited, this,
+            [this](const QString &text) { write(FieldValues::writeText(m_field, text)); });
+}
+
+void FieldRow::buildDateButton()
+{
+    m_setDate = new QPushButton(tr("Datum setzen"), this);
+    placeBeforeMessages(m_setDate);
+    m_layout->setAlignment(m_setDate, Qt::AlignLeft);
+    connect(m_setDate, &QPushButton::clicked, this,
+            [this] { write(JSONValue(FieldValues::dateText(FieldValues::todayUTC()))); });
+}
+
+void FieldRow::buildDatePicker()
+{
+    m_datePicker = new QWidget(this);
+    auto *pickerRow = new QHBoxLayout(m_datePicker);
+    pickerRow->setContentsMargins(0, 0, 0, 0);
+    pickerRow->setSpacing(4);
+    m_date = new QDateEdit(m_datePicker);
+    m_date->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    m_date->setCalendarPopup(true);
+    m_date->setAccessibleName(FieldValues::spokenLabel(m_field));
+    pickerRow->addWidget(m_date);
+    connect(m_date, &QDateEdit::userDateChanged, this,
+            [this](const QDate &date) { write(JSONValue(FieldValues::dateText(date))); });
+    if (!m_field.required || m_field.nullable) {
+        m_clearDate = new QToolButton(m_datePicker);
+        m_clearDate->setAutoRaise(true);
+        m_clearDate->setIcon(SymbolIcon::icon(QStringLiteral("xmark.circle.fill"),
+                                              SemanticColors::color(SemanticColor::secondaryText, palette())));
+        m_clearDate->setProperty(SymbolIcon::symbolProperty, QStringLiteral("xmark.circle.fill"));
+        m_clearDate->setAccessibleName(tr("Datum entfernen"));
+        m_clearDate->setToolTip(m_field.required ? tr("Auf null setzen (kein Datum)") : tr("Datum entfernen"));
+        pickerRow->addWidget(m_clearDate);
+        connect(m_clearDate, &QToolButton::clicked, this, [this] {
+            if (m_field.required && m_field.nullable)
+                write(JSONValue(nullptr));
+            else
+                write(std::nullopt);
+        });
+    }
+    pickerRow->addStretch(1);
+    placeBeforeMessages(m_datePicker);
+}
+
 void FieldRow::refreshDate(const std::optional<JSONValue> &value)
 {
     const auto date = FieldValues::calendarDate(value);
     const bool isString = value && value->isString();
     const bool asText = isString && !date;
     const bool asButton = !isString && (!m_field.required || m_field.nullable);
-    m_line->setVisible(asText);
-    m_setDate->setVisible(asButton);
-    m_datePicker->setVisible(!asText && !asButton);
+    const bool asPicker = !asText && !asButton;
+    if (asText && !m_line)
+        buildDateText();
+    if (asButton && !m_setDate)
+        buildDateButton();
+    if (asPicker && !m_datePicker)
+        buildDatePicker();
+    if (m_line)
+        m_line->setVisible(asText);
+    if (m_setDate)
+        m_setDate->setVisible(asButton);
+    if (m_datePicker)
+        m_datePicker->setVisible(asPicker);
     if (m_caption)
         m_caption->setBuddy(asText ? static_cast<QWidget *>(m_line) : asButton ? static_cast<QWidget *>(m_setDate) : m_date);
     if (asText && m_line->text() != *value->stringValue()) {
         const QSignalBlocker blocker(m_line);
         m_line->setText(*value->stringValue());
     }
-    if (!asText && !asButton) {
+    if (asPicker) {
         const QSignalBlocker blocker(m_date);
         m_date->setDate(date.value_or(FieldValues::todayUTC()));
     }

@@ -72,10 +72,16 @@ private:
     void buildCaption(bool shown);
     void refreshControl(const std::optional<JSONValue> &value);
     void refreshDate(const std::optional<JSONValue> &value);
+    void buildDateText();
+    void buildDateButton();
+    void buildDatePicker();
     void refreshChoice(const std::optional<JSONValue> &value);
     void write(const FieldValues::Change &change);
     void write(std::optional<JSONValue> value);
     void buildFileLine();
+    // Adds a widget made after the row was built above its messages.
+    void placeBeforeMessages(QWidget *widget);
+    void showMessages(bool warnings, const QStringList &messages);
     void refreshFileLine(const std::optional<JSONValue> &value);
     // Files dropped on a text row are taken while files can be placed for
     // the entry; only the first is imported.
@@ -109,6 +115,7 @@ private:
     QLabel *m_summary = nullptr;
     ReferencePicker *m_reference = nullptr;
     QLabel *m_referenceNote = nullptr;
+    bool m_offersFileLine = false;
     QWidget *m_fileLine = nullptr;
     ImageThumbnail *m_thumbnail = nullptr;
     QToolButton *m_fileButton = nullptr;

@@ -1,6 +1,6 @@
 #include "Editors/ObjectEditor.h"
 
-#include "App/SemanticColor.h"
+#include "Editors/CardFrame.h"
 #include "Editors/FieldRow.h"
 
 #include <QLabel>
@@ -20,8 +20,7 @@ ObjectEditor::ObjectEditor(const QString &label, const std::vector<Field> &field
         title->setObjectName(QStringLiteral("fieldLabel"));
         layout->addWidget(title);
     }
-    auto *card = new QFrame(this);
-    styleAsCard(card);
+    auto *card = new CardFrame(this);
     auto *cardLayout = new QVBoxLayout(card);
     cardLayout->setContentsMargins(12, 12, 12, 12);
     cardLayout->setSpacing(8);
@@ -50,21 +49,6 @@ QLabel *ObjectEditor::titleLabel(const QString &text, QWidget *parent)
     bold.setWeight(QFont::DemiBold);
     label->setFont(bold);
     return label;
-}
-
-void ObjectEditor::styleAsCard(QFrame *frame)
-{
-    frame->setObjectName(QStringLiteral("card"));
-    const QPalette palette = frame->palette();
-    // (the separator is translucent: rgba keeps its alpha, which name() drops)
-    const QColor border = SemanticColors::color(SemanticColor::separator, palette);
-    frame->setStyleSheet(
-        QStringLiteral("QFrame#card { background: %1; border: 1px solid rgba(%2, %3, %4, %5); border-radius: 8px; }")
-            .arg(SemanticColors::color(SemanticColor::cardBackground, palette).name())
-            .arg(border.red())
-            .arg(border.green())
-            .arg(border.blue())
-            .arg(border.alpha()));
 }
 
 } // namespace Ravelsund

@@ -25,8 +25,6 @@ public:
 
     void refresh() override;
 
-    // The card look shared by the nested editors.
-    static void styleAsCard(QFrame *frame);
     // A label in the bold face of the nested editors' titles.
     static QLabel *titleLabel(const QString &text, QWidget *parent);
 
