@@ -71,16 +71,18 @@ QStringList droppedFiles(const QMimeData *data)
     return files;
 }
 
-// Imports one file for the entry selected now and hands its reference to
-// store, unless the selection moved on meanwhile: a reference seen from
-// one entry is never written into another.
+// Imports one file for the entry (and menu node) selected now and hands its
+// reference to store, unless the selection moved on meanwhile: a reference
+// seen from one entry is never written into another, nor into another node.
 QCoro::Task<> importFirst(QPointer<SiteModel> model, QString file, std::function<void(const QString &)> store)
 {
     const std::optional<QString> entry = model->selectedEntry();
+    // Rows of the node form write into the selected menu node.
+    const auto node = model->selectedNode();
     QStringList files;
     files << file;
     const QStringList references = co_await model->importMedia(std::move(files));
-    if (!model || references.isEmpty() || model->selectedEntry() != entry)
+    if (!model || references.isEmpty() || model->selectedEntry() != entry || model->selectedNode() != node)
         co_return;
     store(references.first());
 }

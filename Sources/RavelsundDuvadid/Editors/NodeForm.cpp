@@ -59,6 +59,12 @@ NodeForm::NodeForm(SiteModel *model, QWidget *parent) : QWidget(parent), m_model
     for (auto signal : {&SiteModel::draftChanged, &SiteModel::selectedNodeChanged, &SiteModel::messagesChanged,
                         &SiteModel::selectedEntryChanged, &SiteModel::schemasChanged})
         connect(m_model, signal, this, &NodeForm::refresh);
+    // What the rows learned from the content configuration (reference
+    // targets, image fields) may have changed: they are made anew.
+    connect(m_model, &SiteModel::sourcesChanged, this, [this] {
+        m_built.reset();
+        refresh();
+    });
     refresh();
 }
 
@@ -98,20 +104,25 @@ void NodeForm::refresh()
     m_section->setText(depth == 1 ? tr("Menüpunkt") : tr("Unterpunkt"));
     m_section->setAccessibleName(m_section->text());
 
-    // The rows belong to a level: made anew when the level or the entry
-    // changes, otherwise refreshed in place (the caret stays).
+    // The rows belong to a level: made anew when the level, its fields or
+    // the entry change, otherwise refreshed in place (the caret stays).
+    const std::vector<Field> &fields = shape->levels[std::min<size_t>(depth, shape->levels.size()) - 1];
     const std::pair<QString, int> key{m_model->selectedEntry().value_or(QString()), depth};
-    if (m_built != key) {
+    if (m_built != key || m_builtFields != fields) {
         for (FieldRow *row : m_rows)
             delete row;
         m_rows.clear();
-        const std::vector<Field> &fields = shape->levels[std::min<size_t>(depth, shape->levels.size()) - 1];
+        m_builtFields = fields;
         SiteModel *model = m_model;
         for (const Field &field : fields) {
             const QString name = field.name;
             ValueBinding binding{[model, name] { return model->nodeValue(name); },
                                  [model, name](std::optional<JSONValue> value) { model->setNodeValue(name, std::move(value)); }};
-            auto *row = new FieldRow(field, std::move(binding), {}, m_rowsBox);
+            // The rows see the model as the entry form's rows do: reference
+            // pickers, notes and the file line work inside a node as well.
+            FieldEnvironment environment;
+            environment.model = m_model;
+            auto *row = new FieldRow(field, std::move(binding), environment, m_rowsBox);
             m_rowsLayout->addWidget(row);
             m_rows.push_back(row);
         }

@@ -46,6 +46,7 @@ private:
     QLabel *m_children;
     std::vector<FieldRow *> m_rows;
     std::optional<std::pair<QString, int>> m_built; // entry and depth the rows were made for
+    std::vector<Field> m_builtFields;
 };
 
 } // namespace Ravelsund

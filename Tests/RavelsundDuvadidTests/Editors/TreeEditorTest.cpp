@@ -3,6 +3,7 @@
 #include "Editors/FieldRow.h"
 #include "Editors/NodeForm.h"
 #include "Editors/OutlineTree.h"
+#include "Editors/ReferencePicker.h"
 #include "Model/SidebarItem.h"
 #include "Model/SiteFixture.h"
 #include "Window/ContentUnavailableView.h"
@@ -15,6 +16,18 @@
 
 namespace Ravelsund {
 namespace {
+
+// The fields with every "href", nested ones too, of the kind reference.
+std::vector<Field> linksAsReferences(std::vector<Field> fields)
+{
+    for (Field &field : fields) {
+        if (field.name == "href")
+            field.kind = FieldKind::reference();
+        else if (field.kind.tag() == FieldKind::Tag::List && field.kind.element()->tag() == FieldKind::Tag::Object)
+            field.kind = FieldKind::list(FieldKind::object(linksAsReferences(field.kind.element()->fields())));
+    }
+    return fields;
+}
 
 // The menu of the verein site: Start, News (Eins).
 class TreeEditorTest : public Testing::SiteFixture
@@ -109,6 +122,32 @@ TEST_F(TreeEditorTest, TheNodeFormEditsTheSelectedNode)
     EXPECT_EQ(form->childrenNote(), QString()) << "the deepest level has no sub-items";
     model->setSelectedNode(IndexPath{0});
     EXPECT_EQ(form->childrenNote(), "Keine Unterpunkte");
+}
+
+TEST_F(TreeEditorTest, NodeRowsSeeTheModelAsTheEntryFormsRowsDo)
+{
+    // The links of this menu name news entries by reference.
+    model->setSelectedNode(IndexPath{1, 0});
+    std::vector<CollectionSchema> schemas = model->schemas();
+    for (CollectionSchema &schema : schemas) {
+        if (schema.name == "menus")
+            schema.fields = linksAsReferences(schema.fields);
+    }
+    model->setSchemas(schemas);
+    SiteModel::Sources sources = model->sources();
+    sources.at("menus").references = {{"href", "news"}};
+    model->setSources(sources);
+    ASSERT_TRUE(form->showsNode());
+    auto *picker = form->row("href")->findChild<ReferencePicker *>();
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(picker->currentText(), "/news/eintrag-1/ (unbekannt)");
+    const int entry = picker->findData(QStringLiteral("eintrag-1"));
+    ASSERT_GE(entry, 0);
+    emit picker->activated(entry);
+    EXPECT_EQ(model->nodeValue("href"), JSONValue("eintrag-1"));
+    EXPECT_EQ(picker->currentData().toString(), "eintrag-1");
+    // The label stays a text row.
+    EXPECT_EQ(form->row("label")->findChild<ReferencePicker *>(), nullptr);
 }
 
 TEST_F(TreeEditorTest, AnEmptyRequiredLabelFlagsItsRowAndItsField)
