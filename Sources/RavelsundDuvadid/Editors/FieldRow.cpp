@@ -228,6 +228,8 @@ void FieldRow::build()
         break;
     case Control::Number:
         m_line = makeLineEdit();
+        // Wide enough for long numbers, not for a line of text.
+        m_line->setMaximumWidth(m_line->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 16 + 12);
         m_caption->setBuddy(m_line);
         m_layout->addWidget(m_line);
         connect(m_line, &QLineEdit::textEdited, this,

@@ -20,9 +20,14 @@ ObjectEditor::ObjectEditor(const QString &label, const std::vector<Field> &field
         title->setObjectName(QStringLiteral("fieldLabel"));
         layout->addWidget(title);
     }
-    auto *card = new CardFrame(this);
+    // A titled object gets its own card; the members of a list element sit
+    // directly in the element's card (no frame inside a frame).
+    QWidget *card = label.isEmpty() ? new QWidget(this) : new CardFrame(this);
     auto *cardLayout = new QVBoxLayout(card);
-    cardLayout->setContentsMargins(12, 12, 12, 12);
+    if (label.isEmpty())
+        cardLayout->setContentsMargins(0, 0, 0, 0);
+    else
+        cardLayout->setContentsMargins(12, 12, 12, 12);
     cardLayout->setSpacing(8);
     for (const Field &field : fields) {
         auto *row = new FieldRow(field, value.member(field.name), environment, card);

@@ -74,7 +74,8 @@ TreeEditor::TreeEditor(SiteModel *model, QWidget *parent) : QWidget(parent), m_m
             action->setEnabled(m_model->canMoveSelectedNode(TreeShape::Step(action->data().toInt())));
     });
     m_move->setMenu(moveMenu);
-    m_hint = new QLabel(tr("Ziehen oder Alt+Umschalt mit Pfeiltasten zum Sortieren und Umhängen"), buttons);
+    m_hintText = tr("Ziehen oder Alt+Umschalt mit Pfeiltasten zum Sortieren und Umhängen");
+    m_hint = new QLabel(m_hintText, buttons);
     m_hint->setObjectName(QStringLiteral("treeHint"));
     QFont caption = m_hint->font();
     caption.setPixelSize(11);
@@ -82,8 +83,14 @@ TreeEditor::TreeEditor(SiteModel *model, QWidget *parent) : QWidget(parent), m_m
     QPalette secondary = m_hint->palette();
     secondary.setColor(QPalette::WindowText, SemanticColors::color(SemanticColor::secondaryText, palette()));
     m_hint->setPalette(secondary);
-    m_hint->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // The hint takes the width the buttons leave: it wraps to a second line
+    // where needed, and a column too narrow for that shows none of it
+    // rather than a cut-off start.
+    m_hint->setWordWrap(true);
+    m_hint->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    m_hint->setFixedHeight(2 * m_hint->fontMetrics().lineSpacing());
     m_hint->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_hint->installEventFilter(this);
     row->addWidget(m_add);
     row->addWidget(m_addChild);
     row->addWidget(m_remove);
@@ -99,6 +106,22 @@ TreeEditor::TreeEditor(SiteModel *model, QWidget *parent) : QWidget(parent), m_m
                         &SiteModel::selectedEntryChanged, &SiteModel::schemasChanged})
         connect(m_model, signal, this, &TreeEditor::refresh);
     refresh();
+}
+
+bool TreeEditor::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_hint && event->type() == QEvent::Resize)
+        fitHint();
+    return QWidget::eventFilter(watched, event);
+}
+
+void TreeEditor::fitHint()
+{
+    const QFontMetrics metrics = m_hint->fontMetrics();
+    const QRect needed = metrics.boundingRect(QRect(0, 0, std::max(1, m_hint->width()), 10 * metrics.lineSpacing()),
+                                              Qt::TextWordWrap, m_hintText);
+    const bool fits = needed.width() <= m_hint->width() && needed.height() <= m_hint->height();
+    m_hint->setText(fits ? m_hintText : QString());
 }
 
 void TreeEditor::refresh()

@@ -26,9 +26,14 @@ public:
     QToolButton *removeButton() const { return m_remove; }
     QToolButton *moveButton() const { return m_move; }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void refresh();
     void refreshButtons();
+    // Shows the hint only where it fits whole in two lines.
+    void fitHint();
 
     SiteModel *m_model;
     OutlineTree *m_outline;
@@ -37,6 +42,7 @@ private:
     QToolButton *m_remove;
     QToolButton *m_move;
     QLabel *m_hint;
+    QString m_hintText;
 };
 
 } // namespace Ravelsund
