@@ -5,7 +5,10 @@
 // every thread of the process held to one processor (the single-core
 // figure); "Again" opens the same unchanged site once more in the same
 // window. peakMB is the process's high-water mark (VmHWM) over the
-// benchmark's own runs: the mark is reset when each benchmark starts.
+// benchmark's own runs: the mark is reset when each benchmark starts. The
+// openings' CPU column is the processor time of the whole process (every
+// engine and pool thread), which a busy machine does not inflate the way it
+// does the wall time.
 
 #include "EntryDocuments/EntryReader.h"
 #include "GeneratedSite.h"
@@ -134,19 +137,19 @@ void OpenFirst(benchmark::State &state)
 {
     openAndLoadFirst(state, false);
 }
-BENCHMARK(OpenFirst)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(OpenFirst)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime();
 
 void OpenFirstOnOneCore(benchmark::State &state)
 {
     openAndLoadFirst(state, false, true);
 }
-BENCHMARK(OpenFirstOnOneCore)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(OpenFirstOnOneCore)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime();
 
 void OpenAgain(benchmark::State &state)
 {
     openAndLoadFirst(state, true);
 }
-BENCHMARK(OpenAgain)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(OpenAgain)->Unit(benchmark::kMillisecond)->Iterations(5)->MeasureProcessCPUTime();
 
 // One field of one entry changed and saved: from save() to the file written
 // and the lists current again (the first save after opening included).

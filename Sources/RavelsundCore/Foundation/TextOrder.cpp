@@ -2,6 +2,9 @@
 
 #include <QCollator>
 
+#include <algorithm>
+#include <numeric>
+
 namespace Ravelsund::TextOrder {
 
 bool codePointLess(const QString &a, const QString &b)
@@ -11,7 +14,9 @@ bool codePointLess(const QString &a, const QString &b)
     return std::lexicographical_compare(ua.begin(), ua.end(), ub.begin(), ub.end());
 }
 
-bool localizedStandardLess(const QString &a, const QString &b)
+namespace {
+
+const QCollator &standardCollator()
 {
     static thread_local const QCollator collator = [] {
         QCollator c{QLocale(QLocale::German, QLocale::Germany)};
@@ -19,10 +24,35 @@ bool localizedStandardLess(const QString &a, const QString &b)
         c.setNumericMode(true);
         return c;
     }();
-    const int result = collator.compare(a, b);
+    return collator;
+}
+
+} // namespace
+
+bool localizedStandardLess(const QString &a, const QString &b)
+{
+    const int result = standardCollator().compare(a, b);
     if (result != 0)
         return result < 0;
     return a < b;
+}
+
+std::vector<size_t> localizedStandardOrder(const std::vector<QString> &texts)
+{
+    const QCollator &collator = standardCollator();
+    std::vector<QCollatorSortKey> keys;
+    keys.reserve(texts.size());
+    for (const QString &text : texts)
+        keys.push_back(collator.sortKey(text));
+    std::vector<size_t> order(texts.size());
+    std::iota(order.begin(), order.end(), size_t(0));
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        const int result = keys[a].compare(keys[b]);
+        if (result != 0)
+            return result < 0;
+        return texts[a] < texts[b];
+    });
+    return order;
 }
 
 } // namespace Ravelsund::TextOrder

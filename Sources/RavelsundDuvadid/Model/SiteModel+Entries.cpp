@@ -38,8 +38,28 @@ struct LinkSource
 
 void sortByTitle(std::vector<EntryRef> &list)
 {
-    std::stable_sort(list.begin(), list.end(),
-                     [](const EntryRef &a, const EntryRef &b) { return TextOrder::localizedStandardLess(a.title, b.title); });
+    std::vector<QString> titles;
+    titles.reserve(list.size());
+    for (const EntryRef &entry : list)
+        titles.push_back(entry.title);
+    std::vector<EntryRef> sorted;
+    sorted.reserve(list.size());
+    for (const size_t i : TextOrder::localizedStandardOrder(titles))
+        sorted.push_back(std::move(list[i]));
+    list = std::move(sorted);
+}
+
+// The route map of the given entries, with the model's site, configuration
+// and collection sources.
+std::shared_ptr<const SiteRoutes> routesOf(const SiteModel &model, const std::vector<SiteRoutes::Entry> &entries)
+{
+    QSet<QString> customIDs;
+    for (const auto &[name, src] : model.sources()) {
+        if (src.customIDs)
+            customIDs.insert(name);
+    }
+    return std::make_shared<const SiteRoutes>(model.root().value_or(QString()), model.projectConfig(), entries,
+                                              std::nullopt, customIDs);
 }
 
 } // namespace
@@ -50,13 +70,7 @@ std::shared_ptr<const SiteRoutes> SiteModel::makeRoutes(const EntryListSources &
     routeEntries.reserve(sources.sources.size());
     for (const EntryListSources::Source &source : sources.sources)
         routeEntries.push_back(source.route);
-    QSet<QString> customIDs;
-    for (const auto &[name, src] : m_sources) {
-        if (src.customIDs)
-            customIDs.insert(name);
-    }
-    return std::make_shared<const SiteRoutes>(m_root.value_or(QString()), m_projectConfig, routeEntries, std::nullopt,
-                                              customIDs);
+    return routesOf(*this, routeEntries);
 }
 
 void SiteModel::refreshMenus()
@@ -173,12 +187,15 @@ QCoro::Task<> SiteModel::reloadEntries()
     setEntries(std::move(lists));
 
     // Route entries and link sources were gathered side by side, entry by
-    // entry; both are kept for renewing one saved entry later.
+    // entry; both are kept for renewing one saved entry later. The route map
+    // is built from the gathered entries before they move there.
+    const size_t sourceCount = std::min(linkSources.size(), routeEntries.size());
+    routeEntries.resize(sourceCount);
+    const std::shared_ptr<const SiteRoutes> routes = routesOf(*this, routeEntries);
     auto kept = std::make_shared<EntryListSources>();
-    kept->sources.reserve(linkSources.size());
-    for (size_t i = 0; i < linkSources.size() && i < routeEntries.size(); ++i)
+    kept->sources.reserve(sourceCount);
+    for (size_t i = 0; i < sourceCount; ++i)
         kept->add({linkSources[i].path, std::move(routeEntries[i]), {}});
-    const std::shared_ptr<const SiteRoutes> routes = makeRoutes(*kept);
     setRoutes(routes);
 
     QStringList names;
