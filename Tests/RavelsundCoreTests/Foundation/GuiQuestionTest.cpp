@@ -8,7 +8,9 @@
 #include "Support/AwaitTask.h"
 
 #include <QCoroFuture>
+#include <QCoroSignal>
 #include <QCoroTimer>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -77,12 +79,16 @@ TEST(GuiQuestion, TheWorkerWaitsForAnAnswerGivenLaterWhileTheGuiThreadRuns)
 TEST(GuiQuestion, AWindowThatGoesEndsTheWaitAndLaterQuestions)
 {
     auto window = std::make_unique<QObject>();
+    // The user answers only after the window went, when nobody waits any
+    // more; the test lets that happen, so no question is left open at exit.
+    QTimer userAnswers;
+    userAnswers.setSingleShot(true);
     std::atomic<int> asked = 0;
-    const Question question(window.get(), [&asked](int) -> QCoro::Task<QString> {
+    bool answered = false;
+    const Question question(window.get(), [&](int) -> QCoro::Task<QString> {
         ++asked;
-        QTimer timer;
-        timer.start(std::chrono::seconds(60)); // the user never answers
-        co_await timer;
+        co_await qCoro(&userAnswers, &QTimer::timeout);
+        answered = true;
         co_return QString();
     });
     ActorThread actor;
@@ -100,6 +106,9 @@ TEST(GuiQuestion, AWindowThatGoesEndsTheWaitAndLaterQuestions)
     EXPECT_EQ(asked, 1);
     EXPECT_THROW(actor.runBlocking([question] { return question(2); }), CancellationError);
     EXPECT_EQ(asked, 1);
+
+    userAnswers.start(0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return answered; }));
 }
 
 TEST(GuiQuestion, AnActorThatShutsDownNeverWaitsForTheUser)
