@@ -316,19 +316,24 @@ TEST(ScriptEngine, ScriptErrorsCarryTheLineTheScriptThrewOn)
 TEST(ScriptEngine, DestroyingTheEngineCancelsCallsQueuedAndInFlightAndWaitsForNone)
 {
     using namespace std::chrono_literals;
-    // Only a stop ends "forever": the limit is far beyond the test's time.
+    // The start takes 300 ms, so every call below is queued before the first
+    // one runs. Only a stop ends "forever": the limit is far beyond the test's
+    // time.
     auto engine = std::make_unique<ScriptEngine>(QString::fromUtf8(R"JS(
+      var end = Date.now() + 300; while (Date.now() < end) {}
       globalThis.RV = { call: function (name, json) {
         if (name === "forever") { for (;;) {} }
         if (name === "setField") return JSON.stringify({ text: JSON.parse(json)[0] + "x", method: "append" });
         return JSON.stringify("ok");
       } };)JS"),
                                                  QStringLiteral("test.js"), 10min);
-    run(engine->ready());
 
-    // A multi-step operation whose first step ends before the engine goes,
-    // then a call in flight, calls queued behind it, and a blocking caller.
+    // A multi-step operation whose first step ends before the engine goes
+    // (the call queued behind that step tells when; its later steps queue up
+    // behind the call in flight), then a call in flight, calls queued behind
+    // it, and a blocking caller.
     QCoro::Task<QString> multiStep = engine->newEntryText({{"a", 1}, {"b", 2}, {"c", 3}});
+    QCoro::Task<JSONValue> afterFirstStep = engine->call(QStringLiteral("any"), {});
     QCoro::Task<JSONValue> inFlight = engine->call(QStringLiteral("forever"), {});
     QCoro::Task<QString> queued = engine->body("x");
     std::promise<void> blockingStarted;
@@ -338,6 +343,7 @@ TEST(ScriptEngine, DestroyingTheEngineCancelsCallsQueuedAndInFlightAndWaitsForNo
         blockingError = scriptErrorOf([&] { raw->callBlocking(QStringLiteral("data"), {}); });
     });
     blockingStarted.get_future().wait();
+    EXPECT_EQ(run(std::move(afterFirstStep)), JSONValue("ok"));
     QTimer::singleShot(100ms, [&] { engine.reset(); });
 
     EXPECT_THROW(run(std::move(inFlight)), CancellationError);
