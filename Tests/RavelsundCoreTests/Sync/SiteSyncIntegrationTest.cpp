@@ -9,8 +9,10 @@
 #include "Sync/UnresolvedConflicts.h"
 #include "SyncFixture.h"
 
+#include <QCoroSignal>
 #include <QCoroTimer>
 #include <QRegularExpression>
+#include <QTest>
 #include <QTimer>
 #include <thread>
 
@@ -270,16 +272,22 @@ TEST_F(SiteSyncIntegration, conflictDecisionsAreAnsweredOnTheGuiThread)
     iCommit({{"src/content/blog/b.md", "---\ntitle: Lokal 2\n---\nText B.\n"}});
     const QString head = git(mine(), {"rev-parse", "HEAD"});
     auto closing = std::make_unique<QObject>();
+    // The sheet stays open until the user answers, after the window went and
+    // nobody waits any more; the test lets that happen, so no question is
+    // left open at exit.
+    QTimer userAnswers;
+    userAnswers.setSingleShot(true);
+    bool answered = false;
     const SiteRepository::DecideAll unanswered =
         GuiQuestion<std::optional<MergeAnswers>, std::vector<MergeConflict>>(
-            closing.get(), [&closing](std::vector<MergeConflict>) -> QCoro::Task<std::optional<MergeAnswers>> {
+            closing.get(), [&](std::vector<MergeConflict>) -> QCoro::Task<std::optional<MergeAnswers>> {
                 QTimer::singleShot(20, [&closing] { closing.reset(); });
-                QTimer sheet; // open until the user answers, which never happens
-                sheet.setSingleShot(true);
-                sheet.start(std::chrono::seconds(30));
-                co_await sheet;
+                co_await qCoro(&userAnswers, &QTimer::timeout);
+                answered = true;
                 co_return std::nullopt;
             });
     EXPECT_THROW(syncDraft(unanswered), CancellationError);
     EXPECT_EQ(git(mine(), {"rev-parse", "HEAD"}), head);
+    userAnswers.start(0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return answered; }));
 }
