@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QCoroSignal>
+#include <QCoroTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
@@ -95,7 +96,7 @@ QCoro::Task<> sleep(std::chrono::milliseconds duration, std::stop_token stop)
             Qt::QueuedConnection);
     });
     timer.start(duration);
-    co_await qCoro(&timer, &QTimer::timeout);
+    co_await timer;
     if (stop.stop_requested())
         throw CancellationError();
 }

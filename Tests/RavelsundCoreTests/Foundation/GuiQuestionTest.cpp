@@ -83,11 +83,12 @@ TEST(GuiQuestion, AWindowThatGoesEndsTheWaitAndLaterQuestions)
     // more; the test lets that happen, so no question is left open at exit.
     QTimer userAnswers;
     userAnswers.setSingleShot(true);
+    userAnswers.start(std::chrono::minutes(1));
     std::atomic<int> asked = 0;
     bool answered = false;
     const Question question(window.get(), [&](int) -> QCoro::Task<QString> {
         ++asked;
-        co_await qCoro(&userAnswers, &QTimer::timeout);
+        co_await userAnswers;
         answered = true;
         co_return QString();
     });

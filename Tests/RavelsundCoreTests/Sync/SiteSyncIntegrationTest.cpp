@@ -9,7 +9,6 @@
 #include "Sync/UnresolvedConflicts.h"
 #include "SyncFixture.h"
 
-#include <QCoroSignal>
 #include <QCoroTimer>
 #include <QRegularExpression>
 #include <QTest>
@@ -277,12 +276,13 @@ TEST_F(SiteSyncIntegration, conflictDecisionsAreAnsweredOnTheGuiThread)
     // left open at exit.
     QTimer userAnswers;
     userAnswers.setSingleShot(true);
+    userAnswers.start(std::chrono::minutes(1));
     bool answered = false;
     const SiteRepository::DecideAll unanswered =
         GuiQuestion<std::optional<MergeAnswers>, std::vector<MergeConflict>>(
             closing.get(), [&](std::vector<MergeConflict>) -> QCoro::Task<std::optional<MergeAnswers>> {
                 QTimer::singleShot(20, [&closing] { closing.reset(); });
-                co_await qCoro(&userAnswers, &QTimer::timeout);
+                co_await userAnswers;
                 answered = true;
                 co_return std::nullopt;
             });
