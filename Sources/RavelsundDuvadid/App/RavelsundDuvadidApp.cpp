@@ -25,7 +25,11 @@ int RavelsundDuvadidApp::run(int argc, char **argv)
     RavelsundDuvadidApp ravelsund;
     QObject::connect(&ravelsund, &RavelsundDuvadidApp::quitting, &app, &QApplication::quit, Qt::QueuedConnection);
     ravelsund.newMainWindow();
-    return app.exec();
+    const int result = app.exec();
+    // Work still running in the background (a validation, a warm-up) ends
+    // before the engines it uses are torn down with the application.
+    SiteModel::finishRunningTasks(std::chrono::seconds(5));
+    return result;
 }
 
 void RavelsundDuvadidApp::prepareApplication()

@@ -8,6 +8,7 @@
 #include "SiteStructure/SiteRoutes.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
@@ -21,6 +22,18 @@ namespace {
 // before it shows that an entry is still loading.
 constexpr int validationDelayMs = 150;
 constexpr int loadingIndicatorDelayMs = 250;
+
+// GUI thread only, like the models.
+int runningTaskCount = 0;
+
+QCoro::Task<> counted(QCoro::Task<> task)
+{
+    struct Ended
+    {
+        ~Ended() { --runningTaskCount; }
+    } ended;
+    co_await std::move(task);
+}
 
 } // namespace
 
@@ -216,11 +229,24 @@ void SiteModel::launch(QCoro::Task<> task)
     // The model stays alive while the work runs when a window owns it
     // through a shared pointer (the handler holds it until the work ends);
     // otherwise the work ends with the model.
-    runDetached(std::move(task),
+    ++runningTaskCount;
+    runDetached(counted(std::move(task)),
                 [model = QPointer<SiteModel>(this), keep = weak_from_this().lock()](std::exception_ptr error) {
                     if (model)
                         model->setErrorMessage(errorDescription(error));
                 });
+}
+
+int SiteModel::runningTasks()
+{
+    return runningTaskCount;
+}
+
+void SiteModel::finishRunningTasks(std::chrono::milliseconds limit)
+{
+    const QDeadlineTimer deadline(limit);
+    while (runningTaskCount > 0 && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
 }
 
 } // namespace Ravelsund

@@ -31,6 +31,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -293,6 +294,12 @@ public:
     // itself); its errors become errorMessage. The model stays alive until
     // the work ends.
     void launch(QCoro::Task<> task);
+    // The launched work of all models that has not ended yet.
+    static int runningTasks();
+    // Runs the event loop until every model's launched work has ended or
+    // the limit passed; after the last window, so that no work is cut off
+    // halfway and no script engine outlives the application.
+    static void finishRunningTasks(std::chrono::milliseconds limit);
 
     // The title of the window: the site folder's name, or the
     // application's own while no site is open.

@@ -72,6 +72,15 @@ protected:
         QSettings().clear();
     }
 
+    void TearDown() override
+    {
+        // Work the models launched and nobody awaits (a validation, the
+        // saving warm-up) ends before the test's objects go, so none is
+        // left suspended with its model and engine when the program ends.
+        SiteModel::finishRunningTasks(std::chrono::seconds(10));
+        EXPECT_EQ(SiteModel::runningTasks(), 0) << "launched work still runs after ten seconds";
+    }
+
     QTemporaryDir m_folder;
 };
 

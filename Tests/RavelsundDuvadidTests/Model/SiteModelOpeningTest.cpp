@@ -38,6 +38,24 @@ TEST_F(SiteModelOpening, OpensAPlainFolderAndRemembersIt)
     EXPECT_TRUE(model->workCopyLocation()->endsWith("/RavelsundDuvadid/" + QFileInfo(*model->workCopyLocation()).fileName()));
 }
 
+TEST_F(SiteModelOpening, WorkLeftRunningAfterTheOpeningEndsBeforeTheApplication)
+{
+    // The opening leaves work of its own running (the saving warm-up); a
+    // window that goes at once keeps its model until that work ended, and
+    // the application lets it end before the engines are torn down.
+    const QString site = copySite("verein");
+    auto model = makeModel();
+    openSite(*model, site);
+    ASSERT_GT(SiteModel::runningTasks(), 0);
+    const std::weak_ptr<SiteModel> left = model;
+    model.reset();
+    EXPECT_FALSE(left.expired());
+
+    SiteModel::finishRunningTasks(std::chrono::seconds(10));
+    EXPECT_EQ(SiteModel::runningTasks(), 0);
+    EXPECT_TRUE(left.expired());
+}
+
 TEST_F(SiteModelOpening, EveryOpeningGetsItsOwnBackupFolder)
 {
     const QString site = copySite("verein");

@@ -51,7 +51,11 @@ protected:
         Testing::SiteFixture::SetUp();
         MainWindow::setDidAutoOpen(true); // no start-up reopening
     }
-    void TearDown() override { MainWindow::setDidAutoOpen(false); }
+    void TearDown() override
+    {
+        MainWindow::setDidAutoOpen(false);
+        SiteFixture::TearDown();
+    }
 
     void openInWindow(const QString &name)
     {
