@@ -5,11 +5,13 @@
 #include "EntryDocuments/ScriptEngine.h"
 #include "EntryDocuments/ScriptError.h"
 #include "EntryDocuments/ScriptResult.h"
+#include "EntryDocuments/SimpleYAML.h"
 #include "Foundation/FileError.h"
 #include "Foundation/SiteFiles.h"
 
 #include <QCoreApplication>
 #include <QCoroFuture>
+#include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QFile>
 #include <QHash>
@@ -105,12 +107,80 @@ QString readText(const QString &path, const QString &absolute)
     return *text;
 }
 
-// A file whose text goes to the script.
+// A file to read: its text, and its reading when it needed no script.
 struct Pending
 {
     qsizetype index;
     QString text;
+    std::optional<EntryReader::Reading> quick;
 };
+
+// The body's link targets, read along for the back-links.
+QStringList linkTargets(const QString &body)
+{
+    QStringList targets;
+    for (const MarkdownLink &link : MarkdownLinks::extract(body))
+        targets << link.target;
+    return targets;
+}
+
+// A document's reading without the script, where its front matter is of
+// the plain kind SimpleYAML reads; split as the script splits: an opening
+// "---" line (after any byte order marks), the front matter, a closing
+// "---" line, the body. A text without that frame has no data and is all
+// body; TOML front matter ("+++") is left to the script.
+std::optional<EntryReader::Reading> quickReading(const QString &text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && text[i] == QChar(0xfeff))
+        ++i;
+    const auto onlyBlanks = [&](qsizetype from, qsizetype to) {
+        for (qsizetype k = from; k < to; ++k) {
+            if (text[k] != u' ' && text[k] != u'\t')
+                return false;
+        }
+        return true;
+    };
+    EntryReader::Reading whole;
+    whole.data = JSONValue(JSONValue::Object{});
+    whole.body = text;
+    qsizetype openingEnd = -1; // after the opening line's break
+    if (QStringView(text).mid(i).startsWith(u"+++"))
+        return std::nullopt;
+    if (QStringView(text).mid(i).startsWith(u"---")) {
+        const qsizetype newline = text.indexOf(u'\n', i + 3);
+        if (newline != -1) {
+            const qsizetype lineEnd = newline > i + 3 && text[newline - 1] == u'\r' ? newline - 1 : newline;
+            if (onlyBlanks(i + 3, lineEnd))
+                openingEnd = newline + 1;
+        }
+    }
+    if (openingEnd < 0) {
+        whole.bodyLinks = linkTargets(whole.body);
+        return whole;
+    }
+    for (qsizetype pos = openingEnd;;) {
+        const qsizetype newline = text.indexOf(u'\n', pos);
+        const qsizetype lineEnd = newline == -1 ? text.size() : newline;
+        const qsizetype contentEnd = lineEnd > pos && text[lineEnd - 1] == u'\r' ? lineEnd - 1 : lineEnd;
+        if (QStringView(text).mid(pos, contentEnd - pos).startsWith(u"---") && onlyBlanks(pos + 3, contentEnd)) {
+            std::optional<JSONValue> data = SimpleYAML::read(text.mid(openingEnd, pos - openingEnd));
+            if (!data)
+                return std::nullopt;
+            EntryReader::Reading reading;
+            reading.data = data->isNull() ? JSONValue(JSONValue::Object{}) : std::move(*data);
+            reading.body = text.mid(newline == -1 ? text.size() : newline + 1);
+            reading.bodyLinks = linkTargets(reading.body);
+            return reading;
+        }
+        if (newline == -1)
+            break;
+        pos = newline + 1;
+    }
+    // An opening line that is never closed is no front matter.
+    whole.bodyLinks = linkTargets(whole.body);
+    return whole;
+}
 
 // The script's arguments for a range of pending files: [text, format or ""].
 JSONValue::Array batchOf(const std::vector<EntryReader::File> &files, std::vector<Pending> &pending,
@@ -156,8 +226,7 @@ EntryReader::Reading readingOf(const JSONValue &item, bool isDataFile, const QSt
     } else {
         reading.body = ScriptResult::string(ScriptResult::member(item, "body"), "Text");
     }
-    for (const MarkdownLink &link : MarkdownLinks::extract(reading.body))
-        reading.bodyLinks << link.target;
+    reading.bodyLinks = linkTargets(reading.body);
     return reading;
 }
 
@@ -297,40 +366,57 @@ QCoro::Task<std::vector<EntryReader::Reading>> EntryReader::read(std::vector<Fil
         }
     }
     std::sort(pending.begin(), pending.end(), [](const Pending &a, const Pending &b) { return a.index < b.index; });
-    for (Pending &item : pending) {
-        if (!item.text.isNull())
-            continue;
-        const File &file = files[size_t(item.index)];
-        try {
-            item.text = readText(file.path, file.absolute);
-        } catch (...) {
-            errors[size_t(item.index)] = std::current_exception();
-        }
+    // The texts, and the readings of documents whose front matter needs no
+    // script, on the pool's threads.
+    if (!pending.empty()) {
+        co_await QtConcurrent::map(pending, [&files, &errors, &isData](Pending &item) {
+            const size_t i = size_t(item.index);
+            try {
+                if (item.text.isNull())
+                    item.text = readText(files[i].path, files[i].absolute);
+                if (!isData[i])
+                    item.quick = quickReading(item.text);
+            } catch (...) {
+                errors[i] = std::current_exception();
+            }
+        });
     }
     std::erase_if(pending, [&](const Pending &item) { return bool(errors[size_t(item.index)]); });
 
+    // The rest goes to the script.
+    std::vector<Pending> scripted;
+    for (Pending &item : pending) {
+        if (item.quick)
+            readings[size_t(item.index)] = std::move(*item.quick);
+        else
+            scripted.push_back({item.index, item.text, std::nullopt});
+    }
+    if (checkpoint)
+        checkpoint();
+
     if (!pending.empty()) {
-        const std::vector<std::shared_ptr<ScriptEngine>> engines = enginesFor(qsizetype(pending.size()));
+        const std::vector<std::shared_ptr<ScriptEngine>> engines =
+            scripted.empty() ? std::vector<std::shared_ptr<ScriptEngine>>{} : enginesFor(qsizetype(scripted.size()));
         // Batches in file order, dealt out to the engines in turn; all are
         // queued at once so the engines work side by side.
         std::vector<std::pair<size_t, size_t>> ranges;
-        for (size_t start = 0; start < pending.size(); start += size_t(batchSize))
-            ranges.emplace_back(start, std::min(pending.size(), start + size_t(batchSize)));
+        for (size_t start = 0; start < scripted.size(); start += size_t(batchSize))
+            ranges.emplace_back(start, std::min(scripted.size(), start + size_t(batchSize)));
         std::vector<QFuture<std::vector<Outcome>>> calls;
         calls.reserve(ranges.size());
         for (size_t b = 0; b < ranges.size(); ++b) {
             std::vector<std::pair<QString, bool>> texts;
             texts.reserve(ranges[b].second - ranges[b].first);
             for (size_t p = ranges[b].first; p < ranges[b].second; ++p)
-                texts.emplace_back(pending[p].text, isData[size_t(pending[p].index)]);
-            calls.push_back(readBatch(engines[b % engines.size()], batchOf(files, pending, ranges[b]), std::move(texts)));
+                texts.emplace_back(scripted[p].text, isData[size_t(scripted[p].index)]);
+            calls.push_back(readBatch(engines[b % engines.size()], batchOf(files, scripted, ranges[b]), std::move(texts)));
         }
         for (size_t b = 0; b < ranges.size(); ++b) {
             if (checkpoint)
                 checkpoint();
             std::vector<Outcome> outcomes = co_await calls[b];
             for (size_t p = ranges[b].first; p < ranges[b].second; ++p) {
-                const size_t index = size_t(pending[p].index);
+                const size_t index = size_t(scripted[p].index);
                 Outcome &outcome = outcomes[p - ranges[b].first];
                 if (outcome.error)
                     errors[index] = outcome.error;

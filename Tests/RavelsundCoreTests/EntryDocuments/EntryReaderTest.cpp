@@ -75,6 +75,17 @@ TEST_F(EntryReaderTest, GivesWhatTheSingleCallsGive)
         add("ort.toml", "name = \"Bootshaus\"\n"),
         add("liste.json", "[1, 2]"),
         add("kaputt.md", "---\ntitle: [offen\n---\n"),
+        // Front matter read without the script and with it, side by side.
+        add("verschachtelt.md", "---\r\ntitle: V # Kommentar\r\nseo:\r\n  title: S\r\n  noindex: false\r\n"
+                                "links:\r\n  - label: Start\r\n    href: https://e.org/\r\n---  \r\n\r\nText\r\n"),
+        add("leer.md", "---\n---\nNur Körper\n"),
+        add("kommentar.md", "---\n# nur ein Kommentar\n\n---\nKörper"),
+        add("offen.md", "---\ntitle: Nie geschlossen\n"),
+        add("kein-kopf.md", "---x\ntitle: T\n---\n"),
+        add("ende.md", "---\ntitle: E\n---"),
+        add("block.md", "---\ntitle: B\nsummary: |\n  Zwei\n  Zeilen\n---\nText\n"),
+        add("doppelt.md", "---\ntitle: A\ntitle: B\n---\n"),
+        add("skalar.md", "---\nnur Text\n---\n"),
     };
     EntryReader reader(m_engine, 1);
     for (const EntryReader::File &file : files)
@@ -106,7 +117,8 @@ TEST_F(EntryReaderTest, ReadsAChangedFileAgainAndSpreadsLargeReads)
     EntryReader::forgetAll();
     std::vector<EntryReader::File> files;
     for (int i = 0; i < 3200; ++i)
-        files.push_back(add(QString("e%1.md").arg(i), QString("---\ntitle: E%1\n---\nText %1\n").arg(i).toUtf8()));
+        // A block scalar: front matter only the script reads.
+        files.push_back(add(QString("e%1.md").arg(i), QString("---\ntitle: E%1\nsummary: |\n  S\n---\nText %1\n").arg(i).toUtf8()));
     EntryReader reader(m_engine, 3);
     const auto first = awaitTask(reader.read(files));
     ASSERT_EQ(first.size(), files.size());
