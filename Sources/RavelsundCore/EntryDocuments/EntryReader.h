@@ -20,7 +20,9 @@ class ScriptEngine;
 // and, for documents, its body. The results are those of the single calls
 // readDocument, data and body, file by file.
 //
-// Speed: files go to the script many at a time in one call; large reads are
+// Speed: front matter of the plain kind (SimpleYAML) is read without the
+// script, on the pool's threads; the other files go to the script many at
+// a time in one call; large reads are
 // spread over several engines, each on its own thread; and every result is
 // kept, process-wide, under the file's path and its size, modification and
 // change times and inode, so reading an unchanged file again costs one stat

@@ -8,14 +8,17 @@
 #include "Foundation/TextOrder.h"
 #include "Model/EntryListSources.h"
 #include "ProjectModel/EntryFolderPath.h"
+#include "ProjectModel/GitIgnore.h"
 #include "ProjectModel/Trash.h"
 #include "SiteStructure/AstroID.h"
 #include "SiteStructure/SiteRoutes.h"
 
 #include <QCoreApplication>
+#include <QCoroFuture>
 #include <QDir>
 #include <QFileInfo>
 #include <QtConcurrent/QtConcurrentMap>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <set>
@@ -94,6 +97,9 @@ QCoro::Task<> SiteModel::reloadEntries()
         co_return;
     const QString root = *m_root;
     const std::shared_ptr<const Schemas> schemas = m_schemas;
+    // The project tree is scanned meanwhile on a pool thread.
+    QFuture<ProjectFiles::Folder> projectTree =
+        QtConcurrent::run([root] { return ProjectFiles::scan({root}, GitIgnore::fromSiteRoot(root)); });
 
     EntryLists lists;
     std::vector<SiteRoutes::Entry> routeEntries;
@@ -218,7 +224,7 @@ QCoro::Task<> SiteModel::reloadEntries()
     co_await refreshMenuPlacements();
 
     scheduleValidation();
-    refreshProjectTree();
+    setProjectTree(co_await projectTree);
 
     if (m_sidebarSelection && m_sidebarSelection->kind == SidebarItem::Kind::Folder
         && !folders(m_sidebarSelection->name).contains(m_sidebarSelection->folder))
