@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTest>
 #include <benchmark/benchmark.h>
 
@@ -54,6 +55,14 @@ const QString &generatedSite()
                        + body;
             });
     }();
+    // Files written less than two seconds before they are read are read again
+    // on every opening (their time stamps could hide a change); a site that
+    // is opened again has been lying there longer.
+    static const bool settled = [] {
+        QThread::sleep(3);
+        return true;
+    }();
+    (void)settled;
     return site;
 }
 

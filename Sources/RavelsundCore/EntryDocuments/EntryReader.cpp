@@ -113,6 +113,7 @@ struct Pending
     qsizetype index;
     QString text;
     std::optional<EntryReader::Reading> quick;
+    size_t print = 0; // the text's fingerprint
 };
 
 // The body's link targets, read along for the back-links.
@@ -331,7 +332,8 @@ QCoro::Task<std::vector<EntryReader::Reading>> EntryReader::read(std::vector<Fil
     std::vector<Reading> readings(static_cast<size_t>(count));
     std::vector<std::exception_ptr> errors(static_cast<size_t>(count));
     std::vector<std::optional<Stamp>> stamps(static_cast<size_t>(count));
-    std::vector<bool> isData(static_cast<size_t>(count));
+    // Not vector<bool>: threads write neighbouring elements.
+    std::vector<char> isData(static_cast<size_t>(count));
 
     // What is kept and unchanged needs no reading; a racy file is read and
     // compared with what was kept.
@@ -339,20 +341,42 @@ QCoro::Task<std::vector<EntryReader::Reading>> EntryReader::read(std::vector<Fil
     std::vector<Pending> pending;
     std::vector<std::pair<qsizetype, size_t>> racy; // index, kept fingerprint
     {
+        // Many files are looked up side by side (a stat and a copy of what
+        // was kept each); the cache is only read meanwhile.
+        enum class Found : char { No, Kept, Racy };
+        std::vector<Found> found(static_cast<size_t>(count), Found::No);
+        std::vector<size_t> prints(static_cast<size_t>(count), 0);
         std::lock_guard lock(cache().mutex);
-        for (qsizetype i = 0; i < count; ++i) {
-            const File &file = files[size_t(i)];
-            isData[size_t(i)] = DataFile::formatOfPath(file.path).has_value();
-            stamps[size_t(i)] = stampOf(file.absolute);
-            const auto kept = cache().files.constFind(file.absolute);
-            if (stamps[size_t(i)] && kept != cache().files.cend() && kept->stamp == *stamps[size_t(i)]
-                && kept->isDataFile == isData[size_t(i)]) {
-                readings[size_t(i)] = kept->reading;
-                if (kept->racy)
-                    racy.emplace_back(i, kept->fingerprint);
-                continue;
+        const QHash<QString, Kept> &keptFiles = cache().files;
+        const auto lookUp = [&](size_t i) {
+            const File &file = files[i];
+            isData[i] = DataFile::formatOfPath(file.path).has_value();
+            stamps[i] = stampOf(file.absolute);
+            const auto kept = keptFiles.constFind(file.absolute);
+            if (stamps[i] && kept != keptFiles.cend() && kept->stamp == *stamps[i] && kept->isDataFile == bool(isData[i])) {
+                readings[i] = kept->reading;
+                found[i] = kept->racy ? Found::Racy : Found::Kept;
+                prints[i] = kept->fingerprint;
             }
-            pending.push_back({i, QString()});
+        };
+        constexpr qsizetype filesPerTask = 64;
+        if (count <= filesPerTask) {
+            for (size_t i = 0; i < size_t(count); ++i)
+                lookUp(i);
+        } else {
+            std::vector<std::pair<size_t, size_t>> chunks;
+            for (qsizetype start = 0; start < count; start += filesPerTask)
+                chunks.emplace_back(size_t(start), size_t(std::min(count, start + filesPerTask)));
+            QtConcurrent::blockingMap(chunks, [&](const std::pair<size_t, size_t> &chunk) {
+                for (size_t i = chunk.first; i < chunk.second; ++i)
+                    lookUp(i);
+            });
+        }
+        for (qsizetype i = 0; i < count; ++i) {
+            if (found[size_t(i)] == Found::Racy)
+                racy.emplace_back(i, prints[size_t(i)]);
+            else if (found[size_t(i)] == Found::No)
+                pending.push_back({i, QString()});
         }
     }
     for (const auto &[index, kept] : racy) {
@@ -374,6 +398,7 @@ QCoro::Task<std::vector<EntryReader::Reading>> EntryReader::read(std::vector<Fil
             try {
                 if (item.text.isNull())
                     item.text = readText(files[i].path, files[i].absolute);
+                item.print = fingerprint(item.text);
                 if (!isData[i])
                     item.quick = quickReading(item.text);
             } catch (...) {
@@ -408,7 +433,7 @@ QCoro::Task<std::vector<EntryReader::Reading>> EntryReader::read(std::vector<Fil
             std::vector<std::pair<QString, bool>> texts;
             texts.reserve(ranges[b].second - ranges[b].first);
             for (size_t p = ranges[b].first; p < ranges[b].second; ++p)
-                texts.emplace_back(scripted[p].text, isData[size_t(scripted[p].index)]);
+                texts.emplace_back(scripted[p].text, bool(isData[size_t(scripted[p].index)]));
             calls.push_back(readBatch(engines[b % engines.size()], batchOf(files, scripted, ranges[b]), std::move(texts)));
         }
         for (size_t b = 0; b < ranges.size(); ++b) {
@@ -428,7 +453,7 @@ QCoro::Task<std::vector<EntryReader::Reading>> EntryReader::read(std::vector<Fil
         for (const Pending &item : pending) {
             const size_t i = size_t(item.index);
             if (!errors[i] && stamps[i])
-                cache().files.insert(files[i].absolute, Kept{*stamps[i], isData[i], fingerprint(item.text),
+                cache().files.insert(files[i].absolute, Kept{*stamps[i], bool(isData[i]), item.print,
                                                              stamps[i]->changed >= readStart - racyWindowNs, readings[i]});
         }
     }

@@ -17,11 +17,12 @@ struct Patterns
     QRegularExpression html;
 };
 
-// Compiled once; a function-local static is initialised thread-safely and
-// QRegularExpression is safe to match from several threads.
+// Compiled once per thread: QRegularExpression is safe to match from several
+// threads, but every match copies the expression, and threads sharing one
+// copy wait on its reference count when many entries are read side by side.
 const Patterns &patterns()
 {
-    static const Patterns shared = [] {
+    thread_local const Patterns own = [] {
         const auto options = QRegularExpression::UseUnicodePropertiesOption;
         Patterns p{
             QRegularExpression(QStringLiteral(R"re(!?\[(?:[^\]\\]|\\.)*\]\(\s*(?:<([^>\n]*)>|([^\s)]+)))re"), options),
@@ -34,7 +35,7 @@ const Patterns &patterns()
             re->optimize();
         return p;
     }();
-    return shared;
+    return own;
 }
 
 // The captured target: group 1 when it took part, else group 2.
@@ -150,16 +151,22 @@ std::vector<MarkdownLink> MarkdownLinks::extract(const QString &text)
         if (!line.contains(u'[') && !line.contains(u'<') && !line.contains(u'='))
             continue; // none of the patterns can match
 
+        // Each pattern only where its fixed characters stand.
         const QString cleaned = withoutInlineCode(line.toString());
-        appendAll(p.inlineLink, cleaned, number, links);
-        const auto definition = p.definition.match(cleaned);
-        if (definition.hasMatch()) {
-            const QString target = captured(definition);
-            if (!target.isEmpty())
-                links.push_back({target, number});
+        if (cleaned.contains(QLatin1String("](")))
+            appendAll(p.inlineLink, cleaned, number, links);
+        if (cleaned.contains(QLatin1String("]:"))) {
+            const auto definition = p.definition.match(cleaned);
+            if (definition.hasMatch()) {
+                const QString target = captured(definition);
+                if (!target.isEmpty())
+                    links.push_back({target, number});
+            }
         }
-        appendAll(p.autolink, cleaned, number, links);
-        appendAll(p.html, cleaned, number, links);
+        if (cleaned.contains(u'<'))
+            appendAll(p.autolink, cleaned, number, links);
+        if (cleaned.contains(u'='))
+            appendAll(p.html, cleaned, number, links);
     }
     return links;
 }

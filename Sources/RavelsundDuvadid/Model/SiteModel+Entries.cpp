@@ -17,11 +17,13 @@
 #include <QCoroFuture>
 #include <QDir>
 #include <QFileInfo>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <set>
+#include <utility>
 
 namespace Ravelsund {
 
@@ -218,7 +220,10 @@ QCoro::Task<> SiteModel::reloadEntries()
                                               : routes->linkedKeys(links.data, links.body);
     });
     setBacklinks(kept->backlinks());
-    m_listSources = std::move(kept);
+    // The sources of the last reading are let go on a pool thread: freeing
+    // every entry's data takes the GUI thread a while on large sites.
+    QThreadPool::globalInstance()->start(
+        [old = std::exchange(m_listSources, std::move(kept))]() mutable { old.reset(); });
 
     refreshMenus();
     co_await refreshMenuPlacements();
