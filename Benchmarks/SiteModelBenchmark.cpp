@@ -1,7 +1,8 @@
 // Opening a generated site of 5,000 entries through the window's model:
 // from open() to the entry lists filled and the first entry loaded into the
-// editor. "First" reads every entry through the script in a new window
-// (nothing kept from an earlier opening); "FirstOnOneCore" does the same with
+// editor. "First" reads every entry in a new window (nothing kept from an
+// earlier opening; the plain front matter of these entries needs no script,
+// EntryReaderBenchmark measures both ways); "FirstOnOneCore" does the same with
 // every thread of the process held to one processor (the single-core
 // figure); "Again" opens the same unchanged site once more in the same
 // window. peakMB is the process's high-water mark (VmHWM) over the
