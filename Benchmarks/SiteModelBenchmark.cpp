@@ -161,8 +161,9 @@ void OpenAgain(benchmark::State &state)
 }
 BENCHMARK(OpenAgain)->Unit(benchmark::kMillisecond)->Iterations(5)->MeasureProcessCPUTime();
 
-// One field of one entry changed and saved: from save() to the file written
-// and the lists current again (the first save after opening included).
+// One field of one entry changed and saved, again and again: from save() to
+// the file written and the lists current again. The work the opening leaves
+// running ends first; the first save after opening is SaveFirstAfterOpening.
 void SaveOneField(benchmark::State &state)
 {
     const QString site = generatedSite();
@@ -172,6 +173,8 @@ void SaveOneField(benchmark::State &state)
     model->setSelectedEntry(id);
     if (!QTest::qWaitFor([&] { return !model->draft().empty(); }, 10000))
         state.SkipWithError("the entry did not load");
+    QTest::qWait(300); // the validation's pause
+    SiteModel::finishRunningTasks(std::chrono::seconds(10));
     int n = 0;
     for (auto _ : state) {
         JSONValue::Object draft = model->draft();
@@ -190,9 +193,13 @@ void SaveFirstAfterOpening(benchmark::State &state)
 {
     const QString site = generatedSite();
     int n = 0;
+    // The model of the last round goes while the clock stands: closing a
+    // window (its engine's thread ends) is no part of the save.
+    std::shared_ptr<SiteModel> model;
     for (auto _ : state) {
         state.PauseTiming();
-        auto model = std::make_shared<SiteModel>();
+        model.reset();
+        model = std::make_shared<SiteModel>();
         QCoro::waitFor(model->open(site));
         model->setSelectedEntry(model->entries().at(QStringLiteral("blog")).front().relativePath);
         if (!QTest::qWaitFor([&] { return !model->draft().empty(); }, 10000))
@@ -209,6 +216,7 @@ void SaveFirstAfterOpening(benchmark::State &state)
         if (model->hasChanges() || model->errorMessage())
             state.SkipWithError("the save failed");
     }
+    model.reset();
 }
 BENCHMARK(SaveFirstAfterOpening)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -12,6 +12,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 
 #include <set>
 
@@ -95,6 +96,7 @@ QCoro::Task<> SiteModel::save()
         co_return;
     if (!hasChanges())
         co_return;
+    ++m_savesBegun;
     if (isTOMLEntry()) {
         setErrorMessage(tr("TOML kann die App nur lesen, nicht schreiben. Bitte in einem Texteditor ändern."));
         co_return;
@@ -188,16 +190,29 @@ QCoro::Task<> SiteModel::save()
 
 QCoro::Task<> SiteModel::warmUpSaving()
 {
-    // The script's first field and body writes in a process cost several
-    // times a later one; made once on a sample right after opening, the
-    // user's first save is as quick as the next.
+    // The script's first field and body writes in an engine cost several
+    // times a later one, until the engine has compiled its YAML code; made a
+    // few times on a sample of usual front matter right after opening, the
+    // user's first save is about as quick as the next. A save that begins
+    // meanwhile waits for one write of the sample at most.
     const std::shared_ptr<ScriptEngine> engine = m_engine;
     if (!engine)
         co_return;
+    const QPointer<SiteModel> model(this);
+    const int savesBegun = m_savesBegun;
+    const auto saving = [&] { return !model || model->m_savesBegun != savesBegun; };
     try {
-        const QString sample = QStringLiteral("---\ntitle: Probe\ntags: [a, b]\n---\n\nText.\n");
-        const FieldWrite write = co_await engine->setField(QStringLiteral("title"), JSONValue(QStringLiteral("Neu")), sample);
-        co_await engine->setBody(QStringLiteral("Neuer Text.\n"), write.text);
+        const QString sample = QStringLiteral(
+            "---\ntitle: Probe über das Vereinsleben\ndescription: \"Kurz: was los war\"\ndate: 2024-03-01T08:15:00Z\n"
+            "tags: [verein, \"nummer 1\", bericht]\ndraft: false\nauthor: anna # Kürzel\nreadingTime: 3\n"
+            "seo:\n  title: Probe\n  noindex: false\nlinks:\n  - label: Start\n    href: https://example.org/\n---\n\nText.\n");
+        for (int round = 0; round < 6 && !saving(); ++round) {
+            const FieldWrite write =
+                co_await engine->setField(QStringLiteral("title"), JSONValue(QStringLiteral("Neu %1").arg(round)), sample);
+            if (saving())
+                break;
+            co_await engine->setBody(QStringLiteral("Neuer Text.\n"), write.text);
+        }
     } catch (...) {
         // A warm-up that fails changes nothing; the real save reports.
     }

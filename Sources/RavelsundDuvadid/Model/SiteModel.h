@@ -660,9 +660,10 @@ private:
     bool renewEntryFile(const QString &collection, const QString &id, const JSONValue &data, const QString &body);
     std::shared_ptr<const SiteRoutes> makeRoutes(const EntryListSources &sources) const;
     void refreshMenus();
-    // One field and one body write on a sample, so the script is warm for
-    // the first save.
+    // A few field and body writes on a sample, so the script is warm for
+    // the first save; they stop when a save begins.
     QCoro::Task<> warmUpSaving();
+    int m_savesBegun = 0; // plain
     std::shared_ptr<EntryListSources> m_listSources; // plain
 
 
