@@ -1,6 +1,7 @@
 #include "Media/MediaLibrary.h"
 
 #include "EntryDocuments/RelativeFiles.h"
+#include "Foundation/FolderEntry.h"
 #include "Foundation/SafeRegex.h"
 #include "Foundation/SiteFiles.h"
 #include "Foundation/TextOrder.h"
@@ -9,15 +10,11 @@
 #include "SiteStructure/PercentDecoding.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
 #include <set>
-
-#include <dirent.h>
-#include <sys/stat.h>
 
 namespace Ravelsund::MediaLibrary {
 
@@ -40,35 +37,19 @@ QString lowerExtension(const QString &name)
     return PathText::pathExtension(PathText::lastComponent(name)).toLower();
 }
 
-// Walks one folder with readdir: the entry type comes with the name, so
-// nothing is stat()ed unless the file system does not report types. Links
-// are never followed; hidden and skipped names are never entered.
-void walk(const QByteArray &absolute, const QString &sitePath, std::vector<File> &files)
+// Walks one folder from its listing, which tells each name's kind, so
+// nothing is stat()ed unless the file system leaves the kind out. Links are
+// never followed; hidden and skipped names are never entered.
+void walk(const QString &absolute, const QString &sitePath, std::vector<File> &files)
 {
-    DIR *folder = ::opendir(absolute.constData());
-    if (!folder)
-        return;
-    while (const dirent *item = ::readdir(folder)) {
-        const char *raw = item->d_name;
-        if (raw[0] == '.')
-            continue; // hidden, and "." / ".."
-        const QString name = QFile::decodeName(raw);
-        if (skippedFolders().contains(name))
+    for (const FolderEntry &entry : FolderEntry::list(absolute)) {
+        if (entry.name.startsWith(u'.') || skippedFolders().contains(entry.name))
             continue;
-        const QByteArray path = absolute + '/' + raw;
-        unsigned char type = item->d_type;
-        if (type == DT_UNKNOWN) {
-            struct stat info;
-            if (::lstat(path.constData(), &info) != 0)
-                continue;
-            type = S_ISREG(info.st_mode) ? DT_REG : S_ISDIR(info.st_mode) ? DT_DIR : DT_LNK;
-        }
-        if (type == DT_DIR)
-            walk(path, sitePath + u'/' + name, files);
-        else if (type == DT_REG && extensionSet().contains(lowerExtension(name)))
-            files.push_back({sitePath + u'/' + name});
+        if (entry.kind == FolderEntry::Kind::Folder)
+            walk(absolute + u'/' + entry.name, sitePath + u'/' + entry.name, files);
+        else if (entry.kind == FolderEntry::Kind::File && extensionSet().contains(lowerExtension(entry.name)))
+            files.push_back({sitePath + u'/' + entry.name});
     }
-    ::closedir(folder);
 }
 
 // The public file a site address names under the base path.
@@ -146,7 +127,7 @@ std::vector<File> scan(const QString &siteRoot, const QStringList &exclude)
     for (const QString &root : {QStringLiteral("src"), QStringLiteral("public")}) {
         const QFileInfo info(siteRoot + u'/' + root);
         if (info.isDir() && !info.isSymLink())
-            walk(QFile::encodeName(info.filePath()), root, files);
+            walk(info.filePath(), root, files);
     }
     std::vector<QRegularExpression> patterns;
     for (const QString &pattern : exclude) {
