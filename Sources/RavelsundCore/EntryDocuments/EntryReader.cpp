@@ -420,13 +420,14 @@ QCoro::Task<std::vector<EntryReader::Reading>> EntryReader::read(std::vector<Fil
         checkpoint();
 
     if (!pending.empty()) {
-        const std::vector<std::shared_ptr<ScriptEngine>> engines =
-            scripted.empty() ? std::vector<std::shared_ptr<ScriptEngine>>{} : enginesFor(qsizetype(scripted.size()));
         // Batches in file order, dealt out to the engines in turn; all are
         // queued at once so the engines work side by side.
         std::vector<std::pair<size_t, size_t>> ranges;
         for (size_t start = 0; start < scripted.size(); start += size_t(batchSize))
             ranges.emplace_back(start, std::min(scripted.size(), start + size_t(batchSize)));
+        std::vector<std::shared_ptr<ScriptEngine>> engines;
+        if (!ranges.empty())
+            engines = enginesFor(qsizetype(scripted.size()));
         std::vector<QFuture<std::vector<Outcome>>> calls;
         calls.reserve(ranges.size());
         for (size_t b = 0; b < ranges.size(); ++b) {

@@ -245,7 +245,7 @@ private:
         case YAML_SCALAR_EVENT:
             return scalar();
         case YAML_SEQUENCE_START_EVENT:
-            return m_event.data.sequence_start.style == YAML_FLOW_SEQUENCE_STYLE ? flowSequence() : blockSequence();
+            return sequence();
         case YAML_MAPPING_START_EVENT:
             return blockMapping();
         default:
@@ -253,41 +253,26 @@ private:
         }
     }
 
-    std::optional<JSONValue> blockSequence()
+    // A block list, or a list in brackets on one line of scalars only.
+    std::optional<JSONValue> sequence()
     {
-        if (m_event.data.sequence_start.anchor || m_event.data.sequence_start.tag)
+        const auto &start = m_event.data.sequence_start;
+        if (start.anchor || start.tag)
             return std::nullopt;
-        JSONValue::Array items;
-        for (;;) {
-            if (!next())
-                return std::nullopt;
-            if (m_event.type == YAML_SEQUENCE_END_EVENT)
-                return JSONValue(std::move(items));
-            std::optional<JSONValue> item = node();
-            if (!item)
-                return std::nullopt;
-            items.push_back(std::move(*item));
-        }
-    }
-
-    // A list in brackets on one line, of scalars only.
-    std::optional<JSONValue> flowSequence()
-    {
-        if (m_event.data.sequence_start.anchor || m_event.data.sequence_start.tag)
-            return std::nullopt;
+        const bool flow = start.style == YAML_FLOW_SEQUENCE_STYLE;
         const size_t line = m_event.start_mark.line;
         JSONValue::Array items;
         for (;;) {
             if (!next())
                 return std::nullopt;
             if (m_event.type == YAML_SEQUENCE_END_EVENT) {
-                if (m_event.end_mark.line != line)
+                if (flow && m_event.end_mark.line != line)
                     return std::nullopt;
                 return JSONValue(std::move(items));
             }
-            if (m_event.type != YAML_SCALAR_EVENT)
+            if (flow && m_event.type != YAML_SCALAR_EVENT)
                 return std::nullopt;
-            std::optional<JSONValue> item = scalar();
+            std::optional<JSONValue> item = node();
             if (!item)
                 return std::nullopt;
             items.push_back(std::move(*item));
