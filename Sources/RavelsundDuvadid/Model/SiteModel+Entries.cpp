@@ -8,7 +8,6 @@
 #include "Foundation/TextOrder.h"
 #include "Model/EntryListSources.h"
 #include "ProjectModel/EntryFolderPath.h"
-#include "ProjectModel/GitIgnore.h"
 #include "ProjectModel/Trash.h"
 #include "SiteStructure/AstroID.h"
 #include "SiteStructure/SiteRoutes.h"
@@ -100,8 +99,7 @@ QCoro::Task<> SiteModel::reloadEntries()
     const QString root = *m_root;
     const std::shared_ptr<const Schemas> schemas = m_schemas;
     // The project tree is scanned meanwhile on a pool thread.
-    QFuture<ProjectFiles::Folder> projectTree =
-        QtConcurrent::run([root] { return ProjectFiles::scan({root}, GitIgnore::fromSiteRoot(root)); });
+    QFuture<ProjectFiles::Folder> projectTree = QtConcurrent::run(&SiteModel::scanProjectTree, root);
 
     EntryLists lists;
     std::vector<SiteRoutes::Entry> routeEntries;

@@ -126,7 +126,12 @@ void SiteModel::refreshProjectTree()
         setProjectTree(std::nullopt);
         return;
     }
-    setProjectTree(ProjectFiles::scan({*m_root}, GitIgnore::fromSiteRoot(*m_root)));
+    setProjectTree(scanProjectTree(*m_root));
+}
+
+ProjectFiles::Folder SiteModel::scanProjectTree(const QString &root)
+{
+    return ProjectFiles::scan({root}, GitIgnore::fromSiteRoot(root));
 }
 
 } // namespace Ravelsund

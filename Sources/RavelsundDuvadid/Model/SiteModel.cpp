@@ -26,8 +26,10 @@ constexpr int loadingIndicatorDelayMs = 250;
 // GUI thread only, like the models.
 int runningTaskCount = 0;
 
+// The task, counted from its start (tasks start at once) to its end.
 QCoro::Task<> counted(QCoro::Task<> task)
 {
+    ++runningTaskCount;
     struct Ended
     {
         ~Ended() { --runningTaskCount; }
@@ -229,7 +231,6 @@ void SiteModel::launch(QCoro::Task<> task)
     // The model stays alive while the work runs when a window owns it
     // through a shared pointer (the handler holds it until the work ends);
     // otherwise the work ends with the model.
-    ++runningTaskCount;
     runDetached(counted(std::move(task)),
                 [model = QPointer<SiteModel>(this), keep = weak_from_this().lock()](std::exception_ptr error) {
                     if (model)

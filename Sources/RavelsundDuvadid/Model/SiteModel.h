@@ -262,6 +262,8 @@ public:
     QCoro::Task<> loadSelectedEntry();
     void loadSelectedFile();
     void refreshProjectTree();
+    // The project tree of a site folder, as the sidebar shows it.
+    static ProjectFiles::Folder scanProjectTree(const QString &root);
     void beginLoadingIndicator();
     void endLoadingIndicator();
 
