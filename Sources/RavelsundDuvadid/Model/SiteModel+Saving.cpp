@@ -7,6 +7,7 @@
 #include "EntryDocuments/WriteMethod.h"
 #include "Foundation/FileError.h"
 #include "Foundation/SiteFiles.h"
+#include "Git/LineChanges.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -32,15 +33,7 @@ void SiteModel::revert()
 
 int SiteModel::changedLines(const QString &oldText, const QString &newText)
 {
-    const QStringList a = oldText.split(u'\n');
-    const QStringList b = newText.split(u'\n');
-    const qsizetype common = std::min(a.size(), b.size());
-    int changed = 0;
-    for (qsizetype i = 0; i < common; ++i) {
-        if (a[i] != b[i])
-            ++changed;
-    }
-    return changed + int(std::abs(a.size() - b.size()));
+    return LineChanges::count(oldText, newText);
 }
 
 bool SiteModel::isTOMLEntry() const
@@ -168,7 +161,9 @@ QCoro::Task<> SiteModel::save()
 
         const QString lead = m_mode == SiteMode::Git ? tr("Im Entwurf gesichert (noch nicht veröffentlicht)")
                                                      : tr("Gespeichert");
-        QString message = tr("%1 · %2 Zeilen geändert").arg(lead).arg(changedLines(*oldText, text));
+        const int changed = changedLines(*oldText, text);
+        QString message = changed == 1 ? tr("%1 · 1 Zeile geändert").arg(lead)
+                                       : tr("%1 · %2 Zeilen geändert").arg(lead).arg(changed);
         if (!notes.isEmpty())
             message += QStringLiteral(" · ") + notes.join(QStringLiteral(", "));
         // A backup that failed stays in sight.

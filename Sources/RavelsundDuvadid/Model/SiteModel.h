@@ -323,6 +323,15 @@ public:
     // refused with a German errorMessage.
     QCoro::Task<QStringList> importMedia(QStringList files);
 
+    // ---- The language of the edited entry (SiteModel+Language.cpp) ----
+    // A language code ("de", "en-US") for the spell checking of the selected
+    // entry: its language by the site's locale settings (a leading language
+    // folder, its "lang" field, else the default locale); German for a site
+    // that names no languages.
+    QString entryLanguage() const;
+    // The selected entry is an MDX file.
+    bool isMDXEntry() const;
+
     // ---- Saving (SiteModel+Saving.cpp) ----
     // Unsaved edits of the entry or the project file.
     bool hasChanges() const;
@@ -330,7 +339,7 @@ public:
     // Writes the edited entry into its file; failures go to errorMessage,
     // the result to status.
     QCoro::Task<> save();
-    // Lines that differ position by position, plus the difference in count.
+    // The lines that differ, by a line diff.
     static int changedLines(const QString &oldText, const QString &newText);
     // The selected entry is TOML, which the application only reads.
     bool isTOMLEntry() const;

@@ -15,7 +15,10 @@
 #include "Window/SidebarView.h"
 #include "Window/WindowViewState.h"
 
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QFileInfo>
 #include <QPointer>
 #include <QSplitter>
@@ -64,6 +67,7 @@ ContentView::ContentView(std::shared_ptr<SiteModel> model, QWidget *parent)
     m_contentColumn = column(QStringLiteral("contentColumn"), m_split, SemanticColor::contentBackground);
     m_contentColumn->setMinimumWidth(220);
     m_detailColumn = column(QStringLiteral("detailColumn"), m_split, SemanticColor::contentBackground);
+    m_detailColumn->setMinimumWidth(editorMinimumWidth);
     m_editorColumn = new EditorColumn(m_model.get(), m_detailColumn);
     m_detailColumn->layout()->addWidget(m_editorColumn);
     m_split->addWidget(m_sidebarColumn);
@@ -123,6 +127,37 @@ ContentView::ContentView(std::shared_ptr<SiteModel> model, QWidget *parent)
 
 ContentView::~ContentView() = default;
 
+void ContentView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // (the split view has taken its new width already)
+    giveWayToEditor();
+}
+
+void ContentView::giveWayToEditor()
+{
+    QList<int> sizes = m_split->sizes();
+    if (sizes.size() != 4)
+        return;
+    const int editor = m_split->indexOf(m_detailColumn);
+    int missing = editorComfortableWidth - sizes[editor];
+    if (missing <= 0)
+        return;
+    for (QWidget *side : {m_inspectorColumn, m_contentColumn, m_sidebarColumn}) {
+        const int index = m_split->indexOf(side);
+        if (side->isHidden() || sizes[index] == 0)
+            continue;
+        const int spare = std::max(0, sizes[index] - side->minimumWidth());
+        const int taken = std::min(spare, missing);
+        sizes[index] -= taken;
+        sizes[editor] += taken;
+        missing -= taken;
+        if (missing == 0)
+            break;
+    }
+    m_split->setSizes(sizes);
+}
+
 void ContentView::showRootState()
 {
     m_stack->setCurrentWidget(m_model->root() ? static_cast<QWidget *>(m_split) : m_empty);
@@ -168,6 +203,7 @@ void ContentView::showInspectorState()
     m_nodeForm->setVisible(menu);
     m_fieldForm->setVisible(!menu);
     m_inspectorColumn->setVisible(m_showInspector && inspectorApplies());
+    giveWayToEditor();
     emit inspectorChanged();
 }
 
@@ -219,23 +255,32 @@ void ContentView::setShowImporter(bool show)
             m_importer->close();
         return;
     }
-    if (!m_importer) {
-        m_importer = new QFileDialog(this, tr("Website-Ordner öffnen"));
-        m_importer->setObjectName(QStringLiteral("folderChooser"));
-        m_importer->setFileMode(QFileDialog::Directory);
-        m_importer->setOption(QFileDialog::ShowDirsOnly);
-        m_importer->setAcceptMode(QFileDialog::AcceptOpen);
-        m_importer->setLabelText(QFileDialog::Accept, tr("Öffnen"));
-        m_importer->setWindowModality(Qt::WindowModal);
-        connect(m_importer, &QFileDialog::fileSelected, this, [this](const QString &folder) {
-            if (!folder.isEmpty())
-                launch(openRecent(folder));
-        });
-        connect(m_importer, &QDialog::finished, this, [this] {
-            m_showImporter = false;
-            emit showImporterChanged();
-        });
-    }
+    // A new chooser each time: the name field of the last one would still
+    // hold its path, and what the user types would be added to it.
+    if (m_importer)
+        m_importer->deleteLater();
+    m_importer = new QFileDialog(this, tr("Website-Ordner öffnen"));
+    m_importer->setObjectName(QStringLiteral("folderChooser"));
+    m_importer->setFileMode(QFileDialog::Directory);
+    m_importer->setOption(QFileDialog::ShowDirsOnly);
+    m_importer->setAcceptMode(QFileDialog::AcceptOpen);
+    m_importer->setLabelText(QFileDialog::Accept, tr("Öffnen"));
+    m_importer->setWindowModality(Qt::WindowModal);
+    connect(m_importer, &QFileDialog::fileSelected, this, [this](const QString &folder) {
+        if (!folder.isEmpty())
+            launch(openRecent(folder));
+    });
+    QFileDialog *chooser = m_importer;
+    connect(m_importer, &QDialog::finished, this, [this, chooser] {
+        // The completion list of the name field is a window of its own: it
+        // would stay on screen and take the next click.
+        for (QLineEdit *field : chooser->findChildren<QLineEdit *>()) {
+            if (field->completer() && field->completer()->popup())
+                field->completer()->popup()->hide();
+        }
+        m_showImporter = false;
+        emit showImporterChanged();
+    });
     m_importer->open();
 }
 

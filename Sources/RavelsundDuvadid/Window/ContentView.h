@@ -77,12 +77,24 @@ public:
     QString purgeMessage() const;
     QString emptyTrashMessage() const;
 
+    // The width the editor column never goes below, and the width the side
+    // columns give way to (down to their own minimums) before the editor
+    // column gets narrower.
+    static constexpr int editorMinimumWidth = 320;
+    static constexpr int editorComfortableWidth = 480;
+
 signals:
     void showImporterChanged();
     void inspectorChanged();
     void deletePathChanged();
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
+    // Narrows the side columns, the inspector first, while the editor
+    // column is narrower than comfortable.
+    void giveWayToEditor();
     void showRootState();
     void showInspectorState();
     void takeRequestedAction();

@@ -123,7 +123,7 @@ EntryTextEditor::EntryTextEditor(SiteModel *model, EditorController *controller,
     layout->addWidget(m_warnings);
 
     for (auto signal : {&SiteModel::selectedEntryChanged, &SiteModel::sidebarSelectionChanged,
-                        &SiteModel::loadedTextChanged})
+                        &SiteModel::loadedTextChanged, &SiteModel::projectConfigChanged, &SiteModel::routesChanged})
         connect(m_model, signal, this, &EntryTextEditor::refresh);
     connect(m_model, &SiteModel::bodyMessagesChanged, this, &EntryTextEditor::refreshMessages);
     refresh();
@@ -135,6 +135,8 @@ void EntryTextEditor::refresh()
     const bool trash = m_model->isTrash();
     const bool toml = m_model->isTOMLEntry();
     m_editor->setEditable(!trash && !toml);
+    m_editor->setMDX(m_model->isMDXEntry());
+    m_editor->setSpellingLanguage(m_model->entryLanguage());
     m_trashNotice->setVisible(trash);
     m_formatBar->setVisible(!trash && !toml);
 }

@@ -111,6 +111,13 @@ void MainWindow::buildToolbar()
     };
     connect(fields, &QAction::triggered, this, [this](bool on) { m_content->setShowInspector(on); });
     connect(m_content, &ContentView::inspectorChanged, this, showFieldsState);
+    // With the inspector shown the columns need more than the window's own
+    // minimum: the window then keeps them all usable.
+    const auto keepColumnsUsable = [this] {
+        setMinimumWidth(std::max(minimumWindowSize.width(), m_content->splitView()->minimumSizeHint().width()));
+    };
+    connect(m_content, &ContentView::inspectorChanged, this, keepColumnsUsable);
+    keepColumnsUsable();
     showFieldsState();
 }
 
@@ -167,7 +174,7 @@ void MainWindow::buildMenus()
 
     QMenuBar *bar = menuBar();
     bar->clear();
-    QMenu *file = bar->addMenu(tr("&Ablage"));
+    QMenu *file = bar->addMenu(tr("&Datei"));
     QAction *newWindow = file->addAction(tr("Neues Fenster"), this, &MainWindow::newWindowRequested);
     newWindow->setShortcut(QKeySequence::New);
     QAction *save = file->addAction(tr("Sichern"));
@@ -212,11 +219,17 @@ void MainWindow::showEvent(QShowEvent *event)
 void MainWindow::startUp()
 {
     // Only the first window of a process does this, whatever happens next.
-    if (autoOpened)
-        return;
+    const bool first = !autoOpened;
     autoOpened = true;
-    AppSettings::pruneBackups();
-    if (!AppSettings::shouldOpenLastSite())
+    if (first)
+        AppSettings::pruneBackups();
+    if (m_startFolder) {
+        // Opened as the folder chooser opens a folder: after saving.
+        const QString folder = *std::exchange(m_startFolder, std::nullopt);
+        m_content->perform(WebsiteAction::openRecent(folder));
+        return;
+    }
+    if (!first || !AppSettings::shouldOpenLastSite())
         return;
     const QString last = QSettings().value(QStringLiteral("lastSite")).toString();
     if (last.isEmpty() || !QFileInfo::exists(last))

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <QMainWindow>
 
 #include <memory>
@@ -37,6 +39,10 @@ public:
     // Closes without saving or asking (the quit flow has decided).
     void closeWithoutSaving();
 
+    // A site folder to open when the window is first shown, in place of the
+    // last site (a folder named on the command line).
+    void setStartFolder(std::optional<QString> folder) { m_startFolder = std::move(folder); }
+
 signals:
     void newWindowRequested();
     void quitRequested();
@@ -50,6 +56,7 @@ private:
     void buildToolbar();
     void buildTrashItems(QToolBar *toolbar);
     void startUp();
+    std::optional<QString> m_startFolder;
 
     std::shared_ptr<SiteModel> m_model;
     ContentView *m_content;

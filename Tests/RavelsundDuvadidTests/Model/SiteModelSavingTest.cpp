@@ -47,7 +47,7 @@ TEST_F(SiteModelSaving, AFieldChangeRewritesOnlyItsLineAndBacksUpOnce)
     EXPECT_TRUE(model->hasChanges());
     awaitTask(model->save());
     ASSERT_FALSE(model->errorMessage()) << model->errorMessage()->toStdString();
-    EXPECT_EQ(model->status(), "Gespeichert · 1 Zeilen geändert · title: cst");
+    EXPECT_EQ(model->status(), "Gespeichert · 1 Zeile geändert · title: cst");
     QString expected = before;
     expected.replace("title: Eintrag 10", "title: Eintrag zehn");
     EXPECT_EQ(readText(site + "/" + path), expected);
@@ -66,7 +66,7 @@ TEST_F(SiteModelSaving, AFieldChangeRewritesOnlyItsLineAndBacksUpOnce)
     // The body alone: no note.
     model->setBody(model->body() + "Mehr.\n");
     awaitTask(model->save());
-    EXPECT_EQ(model->status(), "Gespeichert · 2 Zeilen geändert");
+    EXPECT_EQ(model->status(), "Gespeichert · 1 Zeile geändert");
 
     // A removed field is taken out of the front matter.
     JSONValue::Object draft = model->draft();
@@ -135,7 +135,7 @@ TEST_F(SiteModelSaving, FailuresLeaveTheEditsPendingAndFailedBackupsVisible)
     change(*model, "title", JSONValue("Eins"));
     awaitTask(model->save());
     EXPECT_TRUE(readText(site + "/" + path).contains("title: Eins"));
-    EXPECT_TRUE(model->status().startsWith("Gespeichert · 1 Zeilen geändert · title: cst · Sicherung von " + path
+    EXPECT_TRUE(model->status().startsWith("Gespeichert · 1 Zeile geändert · title: cst · Sicherung von " + path
                                            + " fehlgeschlagen: "))
         << model->status().toStdString();
     EXPECT_FALSE(model->backedUp().contains(path));
@@ -208,12 +208,26 @@ TEST_F(SiteModelSaving, TheListsAfterASaveAreThoseOfAFullReload)
     expectSameAsReload("data entry");
 }
 
-TEST(SiteModelChangedLines, CountsByPosition)
+TEST(SiteModelChangedLines, CountsTheLinesThatDiffer)
 {
     EXPECT_EQ(SiteModel::changedLines("a\nb", "a\nc"), 1);
     EXPECT_EQ(SiteModel::changedLines("a", "a\n"), 1);
-    EXPECT_EQ(SiteModel::changedLines("a\nb\nc\nd", "b\nc\nd"), 4);
     EXPECT_EQ(SiteModel::changedLines("", ""), 0);
+    // A line taken out or put in counts once, not every line after it.
+    EXPECT_EQ(SiteModel::changedLines("a\nb\nc\nd", "b\nc\nd"), 1);
+    QString big;
+    for (int i = 0; i < 3000; ++i)
+        big += QString("Zeile %1 mit etwas Text, damit die Datei groß wird.\n").arg(i);
+    QString inserted = big;
+    inserted.insert(0, "import Bild from './bild.png';\n");
+    EXPECT_EQ(SiteModel::changedLines(big, inserted), 1);
+    // Three changed lines apart from each other, and one line replaced by two.
+    QString three = big;
+    three.replace("Zeile 10 ", "Zeile zehn ").replace("Zeile 1500 ", "Zeile X ").replace("Zeile 2999 ", "Ende ");
+    EXPECT_EQ(SiteModel::changedLines(big, three), 3);
+    QString split = big;
+    split.replace("Zeile 7 mit etwas Text,", "Zeile 7 mit\netwas Text,");
+    EXPECT_EQ(SiteModel::changedLines(big, split), 2);
 }
 
 TEST_F(SiteModelSaving, TakesTheOldWorkCopyOver)
