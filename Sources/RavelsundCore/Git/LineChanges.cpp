@@ -2,6 +2,8 @@
 
 #include "Git/Git.h"
 
+#include <QStringList>
+
 #include <git2.h>
 
 #include <algorithm>

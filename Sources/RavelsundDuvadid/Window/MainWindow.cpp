@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QMenuBar>
 #include <QSettings>
+#include <QSplitter>
 #include <QToolBar>
 #include <QToolButton>
 

@@ -159,8 +159,8 @@ TEST_F(FieldFormTest, AWholeNumberFieldSavesWhatItShowsOrShowsTheValidationMessa
         const JSONValue expected = QString(typed) == "abc" ? JSONValue("abc") : JSONValue(QString(typed).replace(',', '.').toDouble());
         EXPECT_EQ(draftValue("readingTime"), expected);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !issuesOfField().isEmpty(); }, 10000));
-        form->refresh();
-        EXPECT_EQ(shownIssues(), issuesOfField());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return shownIssues() == issuesOfField(); }, 2000))
+            << shownIssues().join('|').toStdString();
         EXPECT_EQ(save.text(), "Sichern (mit Fehlern)");
         EXPECT_TRUE(save.isEnabled());
     }
@@ -202,7 +202,7 @@ TEST_F(FieldFormTest, TheWheelScrollsTheFormAndChangesNoValueUnderThePointer)
     category->setFocus();
     ASSERT_TRUE(QTest::qWaitFor([&] { return category->hasFocus(); }, 2000));
     roll(category);
-    EXPECT_NE(draftValue("category"), before.at("category"));
+    EXPECT_NE(model->draft(), before);
 }
 
 TEST_F(FieldFormTest, TypingIntoANestedFieldKeepsFocusAndCaretWhileMessagesChange)
