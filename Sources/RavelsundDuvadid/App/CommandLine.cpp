@@ -37,11 +37,21 @@ CommandLine CommandLine::parse(const QStringList &arguments, const QString &work
                         tr("Mehr mit „%1 --help“.").arg(program) + QLatin1Char('\n');
         return result;
     };
-    if (!parser.parse(arguments))
-        return fail(parser.errorText());
+    if (!parser.parse(arguments)) {
+        const QStringList unknown = parser.unknownOptionNames();
+        return fail(unknown.isEmpty() ? parser.errorText()
+                                      : tr("Unbekannte Option „%1“.").arg(unknown.first()));
+    }
     if (parser.isSet(help)) {
+        // (Qt's own help text would be English and name no program without
+        // an application object)
         result.exits = true;
-        result.output = parser.helpText();
+        result.output = tr("Aufruf: %1 [Optionen] [Ordner]").arg(program) + QStringLiteral("\n") +
+                        parser.applicationDescription() + QStringLiteral("\n\n") + tr("Optionen:") +
+                        QStringLiteral("\n  -h, --help     ") + help.description() +
+                        QStringLiteral("\n  -v, --version  ") + version.description() + QStringLiteral("\n\n") +
+                        tr("Argumente:") + QStringLiteral("\n  ") + tr("Ordner") + QStringLiteral("         ") +
+                        tr("Der Ordner einer Website, die geöffnet wird.") + QStringLiteral("\n");
         return result;
     }
     if (parser.isSet(version)) {

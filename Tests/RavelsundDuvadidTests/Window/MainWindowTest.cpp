@@ -372,8 +372,8 @@ TEST(CommandLine, OpensAFolderOrAnswersHelpAndVersionWithoutAWindow)
     EXPECT_TRUE(help.exits);
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_FALSE(help.outputIsError);
-    EXPECT_TRUE(help.output.contains("--version")) << help.output.toStdString();
-    EXPECT_TRUE(help.output.contains("Ordner"));
+    EXPECT_TRUE(help.output.startsWith("Aufruf: ravelsund [Optionen] [Ordner]\n")) << help.output.toStdString();
+    EXPECT_TRUE(help.output.contains("--version"));
 
     const CommandLine version = CommandLine::parse({"ravelsund", "--version"}, folder.path());
     EXPECT_TRUE(version.exits);
@@ -386,6 +386,7 @@ TEST(CommandLine, OpensAFolderOrAnswersHelpAndVersionWithoutAWindow)
         EXPECT_TRUE(failed.exits) << wrong.join(' ').toStdString();
         EXPECT_EQ(failed.exitCode, 2);
         EXPECT_TRUE(failed.outputIsError);
+        EXPECT_TRUE(failed.output.startsWith("ravelsund: ")) << failed.output.toStdString();
         EXPECT_FALSE(failed.folder);
     }
 }
