@@ -302,6 +302,18 @@ TEST_F(RavelsundScript, JSONDataFilesKeepTheTextOfEveryOtherEntry)
 TEST_F(RavelsundScript, YAMLDataFilesKeepCommentsAndLayout)
 {
     using F = DataFile::Format;
+    // A new menu node follows the node before it: its key order, and one
+    // line with or without blanks inside the braces where it has them.
+    for (const char *sibling : {"- label: Start\n      href: /", "- { label: Start, href: / }", "- {label: Start, href: /}"}) {
+        const QString nav = QString("main:\n  items:\n    %1\n").arg(sibling);
+        JSONValue withNode = awaitTask(engine().dataFile(nav, F::Yaml)).entries[0].data;
+        (*(*withNode.objectValue())["items"].arrayValue())
+            .push_back(JSONValue::parse(R"({"href": "/neu/", "label": "Neu"})"));
+        const QString written = awaitTask(engine().setDataEntry("main", withNode, nav, F::Yaml));
+        const QString node = QString(sibling).replace("Start", "Neu").replace(": /", ": /neu/");
+        EXPECT_EQ(written, nav + "    " + node + "\n") << written.toStdString();
+    }
+
     const QString team = fixture("team.yaml");
     const DataFile file = awaitTask(engine().dataFile(team, F::Yaml));
     QStringList ids;
