@@ -20,6 +20,7 @@
 #include <QWheelEvent>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 namespace Ravelsund {
 namespace {
@@ -304,17 +305,31 @@ TEST(FieldRowDate, ADateWithATimeStaysTextWhileTyped)
                              stored = value;
                              row->refresh();
                          }};
-    FieldRow shown(date, binding);
+    // The row among other fields, as in the form: a hidden field hands its
+    // focus on to the next.
+    QWidget form;
+    auto *layout = new QVBoxLayout(&form);
+    FieldRow &shown = *new FieldRow(date, binding, {}, &form);
+    layout->addWidget(&shown);
+    layout->addWidget(new QLineEdit(&form));
     row = &shown;
-    shown.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown));
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     auto *text = shown.findChild<QLineEdit *>();
     ASSERT_TRUE(text && text->isVisible());
+    QApplication::setActiveWindow(&form);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
     text->setFocus();
     text->selectAll();
-    // On the way the text is a plain date ("2024-06-02"): the field stays.
-    QTest::keyClicks(text, "2024-06-02T09:30:00+02:00");
+    // Typed where the focus is, as the keyboard does. On the way the text
+    // is a plain date ("2024-06-02"): the field stays, with the focus.
+    for (const QChar c : QStringLiteral("2024-06-02T09:30:00+02:00")) {
+        QWidget *focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        QTest::keyClicks(focus, QString(c));
+    }
     EXPECT_EQ(stored, JSONValue("2024-06-02T09:30:00+02:00"));
+    EXPECT_TRUE(text->hasFocus());
     EXPECT_TRUE(text->isVisible());
     EXPECT_EQ(text->text(), "2024-06-02T09:30:00+02:00");
     auto *picker = shown.findChild<QDateEdit *>();
