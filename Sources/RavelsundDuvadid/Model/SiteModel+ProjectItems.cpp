@@ -59,7 +59,9 @@ QCoro::Task<> SiteModel::deleteProjectItem(QString path)
         setErrorMessage(path + tr(" ließ sich nicht löschen: ") + tr("liegt nicht in der Website"));
         co_return;
     }
-    const QString reason = Workspace::shared().moveToTrash(absolute);
+    QString reason;
+    // Deleted by the user, so a conversation neither lists nor restores it.
+    co_await adoptingChanges([&reason, &absolute] { reason = Workspace::shared().moveToTrash(absolute); });
     if (!reason.isEmpty()) {
         setErrorMessage(path + tr(" ließ sich nicht löschen: ") + reason);
         co_return;

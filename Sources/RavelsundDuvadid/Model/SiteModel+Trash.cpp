@@ -34,7 +34,8 @@ void SiteModel::dropSelectedEntry()
 QCoro::Task<bool> SiteModel::changeTrash(QString failurePrefix, std::function<void()> change)
 {
     try {
-        change();
+        // What the trash moves is the window's doing, not the assistant's.
+        co_await adoptingChanges(std::move(change));
     } catch (const std::exception &) {
         setErrorMessage(failurePrefix + errorDescription(std::current_exception()));
         co_return false;
