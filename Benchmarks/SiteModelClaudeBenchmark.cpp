@@ -81,7 +81,8 @@ void CLIFirstLiveText(benchmark::State &state)
     ClaudeSession session;
     bool located = false;
     [&]() -> QCoro::Task<> {
-        co_await session.locate();
+        QCoro::Task<> locating = session.locate();
+        co_await std::move(locating);
         located = true;
     }();
     spin([&] { return located; });
@@ -93,7 +94,9 @@ void CLIFirstLiveText(benchmark::State &state)
         QElapsedTimer clock;
         clock.start();
         [&]() -> QCoro::Task<> {
-            co_await session.send("hallo", std::nullopt, site, ClaudeScope::site(), "", "", std::nullopt);
+            QCoro::Task<> sending =
+                session.send("hallo", std::nullopt, site, ClaudeScope::site(), "", "", std::nullopt);
+            co_await std::move(sending);
             ended = true;
         }();
         spin([&] { return live; });
@@ -134,12 +137,13 @@ void ACPFirstLiveTextOnAReusedConnection(benchmark::State &state)
         clock.start();
         [&]() -> QCoro::Task<> {
             try {
-                co_await backend.run("hallo", context, [&](const ClaudeEvent &event) {
+                QCoro::Task<> running = backend.run("hallo", context, [&](const ClaudeEvent &event) {
                     if (!live && event.is<ClaudeEvent::TextDelta>()) {
                         live = true;
                         *firstText = clock.nsecsElapsed() / 1e9;
                     }
                 });
+                co_await std::move(running);
             } catch (const std::exception &error) {
                 qWarning("%s", error.what());
             }
@@ -200,7 +204,9 @@ void FirstPromptKeepsTheLoopTicking(benchmark::State &state)
         LoopWatch watch;
         bool ended = false;
         [&]() -> QCoro::Task<> {
-            co_await session.send("hallo", std::nullopt, site, ClaudeScope::site(), "", "", std::nullopt);
+            QCoro::Task<> sending =
+                session.send("hallo", std::nullopt, site, ClaudeScope::site(), "", "", std::nullopt);
+            co_await std::move(sending);
             ended = true;
         }();
         spin([&] { return ended; });

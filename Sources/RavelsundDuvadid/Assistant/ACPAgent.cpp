@@ -123,13 +123,14 @@ QCoro::Task<InstallResult> install(QString folder)
     copyInto(bundledLockfile(), lock);
 
     InstallResult result;
-    result.status = co_await Shell::run(QStringLiteral("npm ci --no-audit --no-fund"), folder,
-                                        ClaudeCode::environment(QProcessEnvironment::systemEnvironment()),
-                                        [&result](const QString &line) {
-                                            result.lastLines << line;
-                                            if (result.lastLines.size() > keptLines)
-                                                result.lastLines.removeFirst();
-                                        });
+    QCoro::Task<int> running = Shell::run(QStringLiteral("npm ci --no-audit --no-fund"), folder,
+                                          ClaudeCode::environment(QProcessEnvironment::systemEnvironment()),
+                                          [&result](const QString &line) {
+                                              result.lastLines << line;
+                                              if (result.lastLines.size() > keptLines)
+                                                  result.lastLines.removeFirst();
+                                          });
+    result.status = co_await std::move(running);
     if (result.status != 0)
         QFile::remove(lock);
     co_return result;

@@ -10,6 +10,7 @@
 #include "Assistant/ProcessTransport.h"
 #include "Foundation/ShellQuote.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -33,7 +34,8 @@ QString missingNode()
 // a shell function does not).
 QCoro::Task<std::optional<QString>> lookUp(QString name)
 {
-    const std::optional<QString> answer = co_await ClaudeSession::shell(QStringLiteral("command -v ") + name);
+    QCoro::Task<std::optional<QString>> asking = ClaudeSession::shell(QStringLiteral("command -v ") + name);
+    const std::optional<QString> answer = co_await std::move(asking);
     if (!answer || !answer->startsWith(u'/'))
         co_return std::nullopt;
     co_return *answer;
@@ -114,15 +116,21 @@ QCoro::Task<> ACPBackend::ensureInstalled(QString folder)
 {
     if (ACPAgent::isInstalled(folder))
         co_return;
-    if (!(co_await lookUp(QStringLiteral("npm"))))
+    QCoro::Task<std::optional<QString>> findingNpm = lookUp(QStringLiteral("npm"));
+    if (!(co_await std::move(findingNpm)))
         throw AssistantFailure(missingNode());
     QPointer<ACPBackend> self(this);
-    const bool agreed = m_consent ? co_await m_consent() : false;
+    bool agreed = false;
+    if (m_consent) {
+        QCoro::Task<bool> asking = m_consent();
+        agreed = co_await std::move(asking);
+    }
     if (!agreed || !self) {
         throw AssistantFailure(tr("Ohne den ACP-Agenten kann Claude über ACP nicht arbeiten. Alternativ in den "
                                   "Einstellungen die Terminal-Schnittstelle wählen."));
     }
-    const ACPAgent::InstallResult result = co_await ACPAgent::install(folder);
+    QCoro::Task<ACPAgent::InstallResult> installing = ACPAgent::install(folder);
+    const ACPAgent::InstallResult result = co_await std::move(installing);
     if (result.status != 0 || !ACPAgent::isInstalled(folder)) {
         QString message = tr("Der ACP-Agent ließ sich nicht installieren (npm ci, Exit %1).").arg(result.status);
         if (!result.lastLines.isEmpty())
@@ -140,15 +148,18 @@ QCoro::Task<ACPConnection *> ACPBackend::ensureConnection(AssistantContext conte
     reset();
 
     QPointer<ACPBackend> self(this);
-    const std::optional<QString> node = co_await lookUp(QStringLiteral("node"));
+    QCoro::Task<std::optional<QString>> findingNode = lookUp(QStringLiteral("node"));
+    const std::optional<QString> node = co_await std::move(findingNode);
     if (!node)
         throw AssistantFailure(missingNode());
-    const std::optional<QString> nodeVersion = co_await ClaudeSession::shell(shellQuoted(*node) +
-                                                                             QStringLiteral(" --version"));
+    QCoro::Task<std::optional<QString>> askingVersion =
+        ClaudeSession::shell(shellQuoted(*node) + QStringLiteral(" --version"));
+    const std::optional<QString> nodeVersion = co_await std::move(askingVersion);
     if (ACPAgent::nodeMajor(nodeVersion.value_or(QString())) < ACPAgent::requiredNodeMajor())
         throw AssistantFailure(missingNode());
     const QString folder = ACPAgent::folder();
-    co_await ensureInstalled(folder);
+    QCoro::Task<> installing = ensureInstalled(folder);
+    co_await std::move(installing);
     if (!self)
         throw AssistantFailure(tr("Der ACP-Agent läuft nicht."));
 
@@ -166,7 +177,9 @@ QCoro::Task<ACPConnection *> ACPBackend::ensureConnection(AssistantContext conte
     m_connection = connection;
     QString session;
     try {
-        session = co_await connection->start(context.root, context.model, QStringLiteral("Ravelsund"), access);
+        const QString client = QStringLiteral("Ravelsund");
+        QCoro::Task<QString> starting = connection->start(context.root, context.model, client, access);
+        session = co_await std::move(starting);
     } catch (const ACPConnection::Failure &failure) {
         if (self && m_connection == connection)
             reset();
@@ -192,7 +205,8 @@ QCoro::Task<> ACPBackend::run(QString prompt, AssistantContext context, Emit rep
                 backend->dropRetired();
         }
     } running{self};
-    QPointer<ACPConnection> connection = co_await ensureConnection(context, report);
+    QCoro::Task<ACPConnection *> connecting = ensureConnection(context, report);
+    QPointer<ACPConnection> connection = co_await std::move(connecting);
     if (!self || !connection)
         co_return;
 
@@ -223,7 +237,8 @@ QCoro::Task<> ACPBackend::run(QString prompt, AssistantContext context, Emit rep
         }
     }
 
-    co_await connection->prompt(std::move(blocks), context.root, std::move(policy), context.ask, report);
+    QCoro::Task<> prompting = connection->prompt(std::move(blocks), context.root, std::move(policy), context.ask, report);
+    co_await std::move(prompting);
     if (self && (!m_connection || !m_connection->isAlive()))
         reset();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Assistant/ACPConnection.h"
+#include "Assistant/AgentAccess.h"
 #include "Assistant/AssistantBackend.h"
 
 #include <QCoroTask>
@@ -10,8 +12,6 @@
 #include <vector>
 
 namespace Ravelsund {
-
-class ACPConnection;
 
 // Talks to the Agent Client Protocol agent installed in the application's
 // data folder. The agent and its session stay alive from prompt to prompt

@@ -27,7 +27,8 @@ AlertRequest request()
 ClaudeSession::InstallConsent consent(QWidget *window)
 {
     return [window = QPointer<QWidget>(window)]() -> QCoro::Task<bool> {
-        const int answer = co_await DialogPresenter::shared().present(window, request());
+        QCoro::Task<int> asking = DialogPresenter::shared().present(window, request());
+        const int answer = co_await std::move(asking);
         co_return answer == 0;
     };
 }

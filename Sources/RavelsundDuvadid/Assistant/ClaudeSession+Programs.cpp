@@ -70,7 +70,8 @@ QCoro::Task<std::optional<QString>> ClaudeSession::shell(QString command)
 
 QCoro::Task<std::optional<QString>> ClaudeSession::version(QString program)
 {
-    co_return co_await shell(shellQuoted(program) + QStringLiteral(" --version"));
+    QCoro::Task<std::optional<QString>> asking = shell(shellQuoted(program) + QStringLiteral(" --version"));
+    co_return co_await std::move(asking);
 }
 
 QCoro::Task<std::optional<QString>> ClaudeSession::findExecutable()
@@ -81,7 +82,8 @@ QCoro::Task<std::optional<QString>> ClaudeSession::findExecutable()
         if (isExecutableFile(candidate))
             co_return candidate;
     }
-    const std::optional<QString> answer = co_await shell(QStringLiteral("command -v claude"));
+    QCoro::Task<std::optional<QString>> asking = shell(QStringLiteral("command -v claude"));
+    const std::optional<QString> answer = co_await std::move(asking);
     if (answer && answer->startsWith(u'/'))
         co_return answer;
     co_return std::nullopt;

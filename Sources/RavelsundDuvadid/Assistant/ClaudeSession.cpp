@@ -86,9 +86,12 @@ QCoro::Task<> ClaudeSession::send(QString prompt, std::optional<QString> collect
 
     if (!m_snapshot) {
         const QString folder = scope.trimmedFolder();
-        std::shared_ptr<const ContentSnapshot> snapshot = co_await QtConcurrent::run([root, folder] {
+        // Awaited from a named future: the compiler destroys temporaries of
+        // an awaited expression twice.
+        QFuture<std::shared_ptr<const ContentSnapshot>> capturing = QtConcurrent::run([root, folder] {
             return std::make_shared<const ContentSnapshot>(ContentSnapshot::capture(root, folder));
         });
+        std::shared_ptr<const ContentSnapshot> snapshot = co_await capturing;
         if (!self)
             co_return;
         if (conversation != m_conversation) {
@@ -123,7 +126,8 @@ QCoro::Task<> ClaudeSession::send(QString prompt, std::optional<QString> collect
     context.ask = [self](AskRequest request) -> QCoro::Task<AskChoice> {
         if (!self)
             co_return AskChoice::reject;
-        co_return co_await self->requestUser(std::move(request));
+        QCoro::Task<AskChoice> asking = self->requestUser(std::move(request));
+        co_return co_await std::move(asking);
     };
     const AssistantBackend::Emit report = [self](const ClaudeEvent &event) {
         if (self)
@@ -132,7 +136,8 @@ QCoro::Task<> ClaudeSession::send(QString prompt, std::optional<QString> collect
 
     std::optional<QString> failure;
     try {
-        co_await m_backend->run(prompt + note, context, report);
+        QCoro::Task<> running = m_backend->run(prompt + note, context, report);
+        co_await std::move(running);
     } catch (const Error &error) {
         failure = error.description();
     } catch (const std::exception &error) {
@@ -250,7 +255,8 @@ QCoro::Task<ContentSnapshot::Changes> ClaudeSession::compare()
     const std::shared_ptr<const ContentSnapshot> snapshot = m_snapshot;
     if (!snapshot)
         co_return ContentSnapshot::Changes();
-    co_return co_await QtConcurrent::run([snapshot] { return snapshot->changes(); });
+    QFuture<ContentSnapshot::Changes> comparing = QtConcurrent::run([snapshot] { return snapshot->changes(); });
+    co_return co_await comparing;
 }
 
 QCoro::Task<> ClaudeSession::refreshChanges()
@@ -296,7 +302,7 @@ QCoro::Task<QStringList> ClaudeSession::discard(QStringList confirmed)
         co_return QStringList();
     }
     QPointer<ClaudeSession> self(this);
-    const Restored restored = co_await QtConcurrent::run([snapshot, confirmed] {
+    QFuture<Restored> restoring = QtConcurrent::run([snapshot, confirmed] {
         Restored result;
         try {
             result.unrestored = snapshot->restore(confirmed);
@@ -307,6 +313,7 @@ QCoro::Task<QStringList> ClaudeSession::discard(QStringList confirmed)
         }
         return result;
     });
+    const Restored restored = co_await restoring;
     if (restored.failure)
         throw FileError(*restored.failure);
     if (self)

@@ -20,6 +20,7 @@
 #include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <map>
 
 namespace Ravelsund {
@@ -252,7 +253,8 @@ QCoro::Task<bool> SiteModel::askClaude(QString prompt, std::optional<QString> co
             result[path] = readBytes(root + u'/' + path);
         return result;
     };
-    const Recorded recorded = co_await QtConcurrent::run(record, modifiedBefore);
+    QFuture<Recorded> recording = QtConcurrent::run(record, modifiedBefore);
+    const Recorded recorded = co_await recording;
     if (!self)
         co_return false;
 
@@ -263,7 +265,8 @@ QCoro::Task<bool> SiteModel::askClaude(QString prompt, std::optional<QString> co
             list.names << file.name;
         sent = list;
     }
-    co_await m_claude->send(prompt, collection, root, scope, systemPrompt, model, sent);
+    QCoro::Task<> sending = m_claude->send(prompt, collection, root, scope, systemPrompt, model, sent);
+    co_await std::move(sending);
     if (!self)
         co_return true;
 
@@ -297,7 +300,8 @@ QCoro::Task<bool> SiteModel::askClaude(QString prompt, std::optional<QString> co
         if (entryPaths.contains(path))
             candidates << path;
     }
-    const Recorded now = co_await QtConcurrent::run(record, candidates);
+    QFuture<Recorded> reading = QtConcurrent::run(record, candidates);
+    const Recorded now = co_await reading;
     if (!self)
         co_return true;
     QStringList touched;
@@ -376,12 +380,13 @@ QCoro::Task<> SiteModel::syncSchemasAfterClaude()
     setSiteCommand(tr("Schema aktualisieren"));
     QStringList lines;
     // Only the site's own Astro: nothing is downloaded here.
-    const int status = co_await Shell::run(QStringLiteral("npx --no-install astro sync"), root,
-                                           [&lines](const QString &line) {
-                                               lines << line;
-                                               if (lines.size() > syncLinesKept)
-                                                   lines.removeFirst();
-                                           });
+    QCoro::Task<int> syncing = Shell::run(QStringLiteral("npx --no-install astro sync"), root,
+                                          [&lines](const QString &line) {
+                                              lines << line;
+                                              if (lines.size() > syncLinesKept)
+                                                  lines.removeFirst();
+                                          });
+    const int status = co_await std::move(syncing);
     if (!self)
         co_return;
     setSiteCommand(std::nullopt);
@@ -432,7 +437,8 @@ QCoro::Task<> SiteModel::discardClaude(QStringList confirmed)
     QPointer<SiteModel> self(this);
     QStringList unrestored;
     try {
-        unrestored = co_await m_claude->discard(confirmed);
+        QCoro::Task<QStringList> discarding = m_claude->discard(confirmed);
+        unrestored = co_await std::move(discarding);
     } catch (const std::exception &) {
         if (self)
             setErrorMessage(tr("Verwerfen fehlgeschlagen: ") + errorDescription(std::current_exception()));

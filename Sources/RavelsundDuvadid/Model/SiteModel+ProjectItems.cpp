@@ -61,7 +61,9 @@ QCoro::Task<> SiteModel::deleteProjectItem(QString path)
     }
     QString reason;
     // Deleted by the user, so a conversation neither lists nor restores it.
-    co_await adoptingChanges([&reason, &absolute] { reason = Workspace::shared().moveToTrash(absolute); });
+    QCoro::Task<> trashing =
+        adoptingChanges([&reason, &absolute] { reason = Workspace::shared().moveToTrash(absolute); });
+    co_await std::move(trashing);
     if (!reason.isEmpty()) {
         setErrorMessage(path + tr(" ließ sich nicht löschen: ") + reason);
         co_return;

@@ -35,7 +35,8 @@ QCoro::Task<bool> SiteModel::changeTrash(QString failurePrefix, std::function<vo
 {
     try {
         // What the trash moves is the window's doing, not the assistant's.
-        co_await adoptingChanges(std::move(change));
+        QCoro::Task<> changing = adoptingChanges(std::move(change));
+        co_await std::move(changing);
     } catch (const std::exception &) {
         setErrorMessage(failurePrefix + errorDescription(std::current_exception()));
         co_return false;

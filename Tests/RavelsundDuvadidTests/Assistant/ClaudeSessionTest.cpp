@@ -10,6 +10,7 @@
 #include <QCoroTimer>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace Ravelsund;
@@ -72,23 +73,25 @@ TEST_F(ClaudeSessionTest, EventsBecomeRowsAndLiveTextAndTheTurnListsItsChanges)
 {
     std::vector<QString> live;
     QObject::connect(&session, &ClaudeSession::liveTextChanged, [&] { live.push_back(session.liveText()); });
-    script([this](const QString &, const AssistantContext &, const AssistantBackend::Emit &emit) -> QCoro::Task<> {
+    script([this](const QString &, const AssistantContext &, const AssistantBackend::Emit &report) -> QCoro::Task<> {
         EXPECT_TRUE(session.isRunning());
-        emit(ClaudeEvent::started("s1", "opus"));
-        emit(ClaudeEvent::textDelta("Hal"));
-        emit(ClaudeEvent::textDelta("lo"));
-        emit(ClaudeEvent::text("Hallo"));
-        emit(ClaudeEvent::textDelta("Ich lese"));
-        emit(ClaudeEvent::tool("t1", "Read", "a.md"));
-        emit(ClaudeEvent::tool("t2", "Write", "b.md"));
-        emit(ClaudeEvent::denied("t2", "Write"));
-        emit(ClaudeEvent::denied("t9", "Bash"));
-        emit(ClaudeEvent::finished(true, ""));
+        report(ClaudeEvent::started("s1", "opus"));
+        report(ClaudeEvent::textDelta("Hal"));
+        report(ClaudeEvent::textDelta("lo"));
+        report(ClaudeEvent::text("Hallo"));
+        report(ClaudeEvent::textDelta("Ich lese"));
+        report(ClaudeEvent::tool("t1", "Read", "a.md"));
+        report(ClaudeEvent::tool("t2", "Write", "b.md"));
+        report(ClaudeEvent::denied("t2", "Write"));
+        report(ClaudeEvent::denied("t9", "Bash"));
+        report(ClaudeEvent::finished(true, ""));
         writeSiteFile(site, "src/content/blog/neu.md", "neu\n");
         co_return;
     });
     send("Schreib was");
 
+    ASSERT_EQ(kinds.size(), 1u);
+    ASSERT_EQ(record->prompts.size(), 1u);
     EXPECT_EQ(live, (std::vector<QString>{"Hal", "Hallo", "", "Ich lese", ""}));
     EXPECT_EQ(rows(), (std::vector<std::pair<Kind, QString>>{
                           {Kind::prompt, "Schreib was"},
@@ -208,15 +211,17 @@ TEST_F(ClaudeSessionTest, AFailedRunGetsOneErrorRowUnlessCancelledLimitedOrRepor
         SCOPED_TRACE(c.name);
         session.reset();
         script([before = c.before](const QString &, const AssistantContext &,
-                                   const AssistantBackend::Emit &emit) -> QCoro::Task<> {
+                                   const AssistantBackend::Emit &report) -> QCoro::Task<> {
             if (before)
-                emit(*before);
-            emit(ClaudeEvent::textDelta("übrig"));
+                report(*before);
+            report(ClaudeEvent::textDelta("übrig"));
             throw AssistantFailure("Claude Code hat mit Fehler 1 beendet.");
             co_return;
         });
         send("Los");
-        std::vector<std::pair<Kind, QString>> tail(rows().begin() + 2, rows().end());
+        const std::vector<std::pair<Kind, QString>> all = rows();
+        ASSERT_GE(all.size(), 2u);
+        const std::vector<std::pair<Kind, QString>> tail(all.begin() + 2, all.end());
         std::vector<std::pair<Kind, QString>> expected;
         if (c.errorRow)
             expected.emplace_back(Kind::error, "Claude Code hat mit Fehler 1 beendet.");
@@ -241,7 +246,8 @@ TEST_F(ClaudeSessionTest, QuestionsOneAtATimeAndCancelRefusesTheOpenOne)
         session.cancel();
         answers.push_back(co_await std::move(second));
         EXPECT_FALSE(session.pendingAsk());
-        co_await waitForCancel(record);
+        QCoro::Task<> waiting = waitForCancel(record);
+        co_await std::move(waiting);
     });
     send("Los");
     EXPECT_EQ(answers, (std::vector<AskChoice>{AskChoice::reject, AskChoice::reject}));
@@ -251,7 +257,8 @@ TEST_F(ClaudeSessionTest, QuestionsOneAtATimeAndCancelRefusesTheOpenOne)
     // A question answered by the user.
     script([&](const QString &, const AssistantContext &context, const AssistantBackend::Emit &) -> QCoro::Task<> {
         QTimer::singleShot(20ms, &session, [this] { session.answerAsk(AskChoice::allowAlways); });
-        answers.push_back(co_await context.ask(AskRequest{"edit", "a.md", "Schreiben", true}));
+        QCoro::Task<AskChoice> asking = context.ask(AskRequest{"edit", "a.md", "Schreiben", true});
+        answers.push_back(co_await std::move(asking));
     });
     send("Nochmal");
     EXPECT_EQ(answers.back(), AskChoice::allowAlways);
@@ -265,15 +272,15 @@ TEST_F(ClaudeSessionTest, QuestionsOneAtATimeAndCancelRefusesTheOpenOne)
 
 TEST_F(ClaudeSessionTest, DenialOfAToolFromBeforeAResetIsANewRow)
 {
-    script([](const QString &, const AssistantContext &, const AssistantBackend::Emit &emit) -> QCoro::Task<> {
-        emit(ClaudeEvent::tool("t1", "Read", "a.md"));
+    script([](const QString &, const AssistantContext &, const AssistantBackend::Emit &report) -> QCoro::Task<> {
+        report(ClaudeEvent::tool("t1", "Read", "a.md"));
         co_return;
     });
     send("Eins");
     session.reset();
     EXPECT_TRUE(session.items().empty());
-    script([](const QString &, const AssistantContext &, const AssistantBackend::Emit &emit) -> QCoro::Task<> {
-        emit(ClaudeEvent::denied("t1", "Read"));
+    script([](const QString &, const AssistantContext &, const AssistantBackend::Emit &report) -> QCoro::Task<> {
+        report(ClaudeEvent::denied("t1", "Read"));
         co_return;
     });
     send("Zwei");

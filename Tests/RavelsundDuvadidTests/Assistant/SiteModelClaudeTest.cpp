@@ -281,7 +281,7 @@ TEST_F(SiteModelClaudeIntegrationTest, ASiteWideChangeOfTheContentConfigurationR
     EXPECT_FALSE(QFileInfo::exists(site + "/.astro/collections/notizen.schema.json"));
 
     model->setSidebarSelection(SidebarItem::project(""));
-    runWrites({{"src/content.config.ts", withNotes}});
+    runWrites({{"src/content.config.ts", withNotes + "// Notizen kommen dazu.\n"}});
     ASSERT_TRUE(ask("Neue Collection", std::nullopt));
     EXPECT_TRUE(QFileInfo::exists(site + "/.astro/collections/notizen.schema.json"));
     EXPECT_TRUE(std::any_of(model->schemas().begin(), model->schemas().end(),
