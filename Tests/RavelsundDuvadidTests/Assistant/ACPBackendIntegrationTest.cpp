@@ -11,6 +11,7 @@
 #include "ScriptedBackend.h"
 #include "Support/AwaitTask.h"
 
+#include <QDeadlineTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -208,6 +209,9 @@ TEST_F(ACPBackendIntegrationTest, ImagesGoAlongByTheirLowerCaseExtension)
 TEST_F(ACPBackendIntegrationTest, ThePolicyRefusesCopyingSecretsAndTheAgentSeesNoToken)
 {
     install();
+    // Refused outright in the strict mode (the command-line backend's mode
+    // for site-wide tasks); in the asking mode the user decides.
+    QSettings().setValue("claude.access", "strict");
     ACPBackend backend(consent(false));
     AssistantContext ctx = context();
     ctx.scope = ClaudeScope::site();
@@ -306,8 +310,9 @@ TEST_F(ACPBackendIntegrationTest, TransportKeepsTheLast1200CharactersOfErrors)
         site, QProcessEnvironment::systemEnvironment());
     bool closed = false;
     transport->onClose = [&] { closed = true; };
-    for (int i = 0; i < 500 && !closed; ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    const QDeadlineTimer deadline(10000);
+    while (!closed && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
     ASSERT_TRUE(closed);
     EXPECT_EQ(transport->diagnostics(), QString(200, 'a') + QString(1000, 'b'));
 }

@@ -2,6 +2,9 @@
 
 #include "Assistant/AssistantBackend.h"
 #include "Assistant/AssistantFailure.h"
+#include "Assistant/ClaudeEvent.h"
+
+#include <ostream>
 
 #include <QCoroTimer>
 #include <QDir>
@@ -96,3 +99,10 @@ inline void writeProgram(const QString &path, const QByteArray &text)
 }
 
 } // namespace Ravelsund::Testing
+
+namespace Ravelsund {
+inline void PrintTo(const ClaudeEvent &event, std::ostream *os)
+{
+    *os << event.describe().toStdString();
+}
+} // namespace Ravelsund

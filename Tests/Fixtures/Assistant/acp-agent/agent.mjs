@@ -63,7 +63,9 @@ const app = acp
     log("session/prompt", params);
     const sessionId = params.sessionId;
     const text = params.prompt.filter((b) => b.type === "text").map((b) => b.text).join("\n");
-    const words = text.trim().split(/\s+/);
+    // A client's instructions may stand in front of the task.
+    const task = text.includes("Auftrag:\n") ? text.slice(text.lastIndexOf("Auftrag:\n") + 9) : text;
+    const words = task.trim().split(/\s+/);
     switch (words[0]) {
       case "hallo":
         await chunk(client, sessionId, "Hal");
