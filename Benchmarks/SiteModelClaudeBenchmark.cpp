@@ -80,11 +80,12 @@ void CLIFirstLiveText(benchmark::State &state)
     GeneratedSite::write(site + "/astro.config.mjs", "export default {};\n");
     ClaudeSession session;
     bool located = false;
-    [&]() -> QCoro::Task<> {
+    auto body1 = [&]() -> QCoro::Task<> {
         QCoro::Task<> locating = session.locate();
         co_await std::move(locating);
         located = true;
-    }();
+    };
+    QCoro::Task<> task1 = body1();
     spin([&] { return located; });
     for (auto _ : state) {
         session.reset();
@@ -93,12 +94,13 @@ void CLIFirstLiveText(benchmark::State &state)
         const auto connection = QObject::connect(&session, &ClaudeSession::liveTextChanged, [&] { live = true; });
         QElapsedTimer clock;
         clock.start();
-        [&]() -> QCoro::Task<> {
+        auto body2 = [&]() -> QCoro::Task<> {
             QCoro::Task<> sending =
                 session.send("hallo", std::nullopt, site, ClaudeScope::site(), "", "", std::nullopt);
             co_await std::move(sending);
             ended = true;
-        }();
+        };
+        QCoro::Task<> task2 = body2();
         spin([&] { return live; });
         state.SetIterationTime(clock.nsecsElapsed() / 1e9);
         spin([&] { return ended; });
@@ -135,7 +137,7 @@ void ACPFirstLiveTextOnAReusedConnection(benchmark::State &state)
         bool ended = false;
         QElapsedTimer clock;
         clock.start();
-        [&]() -> QCoro::Task<> {
+        auto body3 = [&]() -> QCoro::Task<> {
             try {
                 QCoro::Task<> running = backend.run("hallo", context, [&](const ClaudeEvent &event) {
                     if (!live && event.is<ClaudeEvent::TextDelta>()) {
@@ -148,7 +150,8 @@ void ACPFirstLiveTextOnAReusedConnection(benchmark::State &state)
                 qWarning("%s", error.what());
             }
             ended = true;
-        }();
+        };
+        QCoro::Task<> task3 = body3();
         spin([&] { return ended; });
     };
     double start = 0;
@@ -203,12 +206,13 @@ void FirstPromptKeepsTheLoopTicking(benchmark::State &state)
         session.setBackendFactory([](AssistantBackendKind) { return std::make_unique<QuietBackend>(); });
         LoopWatch watch;
         bool ended = false;
-        [&]() -> QCoro::Task<> {
+        auto body4 = [&]() -> QCoro::Task<> {
             QCoro::Task<> sending =
                 session.send("hallo", std::nullopt, site, ClaudeScope::site(), "", "", std::nullopt);
             co_await std::move(sending);
             ended = true;
-        }();
+        };
+        QCoro::Task<> task4 = body4();
         spin([&] { return ended; });
         state.counters["longest_loop_gap_ms"] = watch.longest();
     }
