@@ -262,6 +262,34 @@ TEST_F(SiteModelClaudeTest, DiscardRestoresTextNamesImagesAndKeepsTheUsersSaves)
     EXPECT_TRUE(model->claude()->items().empty());
 }
 
+TEST_F(SiteModelClaudeTest, InAGitWorkingCopyTheUsersTrashIsNotUndone)
+{
+    open();
+    model->setMode(SiteMode::Git);
+    awaitTask(model->reloadEntries());
+    const QString hello = "src/content/blog/hallo-welt.md";
+    const QString about = "src/content/blog/ueber-uns.md";
+    const QByteArray helloBefore = readSiteFile(site + "/" + hello);
+    runWrites({{hello, newEntry}, {"src/content/blog/neu.md", newEntry}});
+    ASSERT_TRUE(ask("Ändere"));
+
+    // The user moves another entry into the project trash meanwhile.
+    model->reveal(about);
+    ASSERT_EQ(model->selectedEntry(), about);
+    awaitTask(model->trashSelectedEntry());
+    ASSERT_FALSE(model->errorMessage()) << model->errorMessage()->toStdString();
+    ASSERT_FALSE(QFileInfo::exists(site + "/" + about));
+    const QStringList listed = model->claude()->changes().all();
+    EXPECT_EQ(listed, (QStringList{hello, "src/content/blog/neu.md"}));
+
+    awaitTask(model->discardClaude(listed));
+    EXPECT_EQ(readSiteFile(site + "/" + hello), helloBefore);
+    EXPECT_FALSE(QFileInfo::exists(site + "/src/content/blog/neu.md"));
+    // The trashed entry stays in the trash.
+    EXPECT_FALSE(QFileInfo::exists(site + "/" + about));
+    EXPECT_FALSE(model->errorMessage());
+}
+
 class SiteModelClaudeIntegrationTest : public SiteModelClaudeTest
 {};
 
