@@ -172,11 +172,12 @@ TEST_F(ClaudeSessionTest, SwitchingTheBackendKindKeepsTheTranscript)
     send("Eins");
     QSettings().setValue("claude.backend", "cli");
     // The command line needs the program: the session found it earlier.
+    const QByteArray oldHome = qgetenv("HOME");
     qputenv("HOME", dir.path().toUtf8());
     writeProgram(dir.filePath(".local/bin/claude"), "#!/bin/sh\n");
     awaitTask(session.locate());
     send("Zwei");
-    qunsetenv("HOME");
+    qputenv("HOME", oldHome);
     EXPECT_EQ(kinds, (std::vector<AssistantBackendKind>{AssistantBackendKind::acp, AssistantBackendKind::cli}));
     EXPECT_EQ(record->resets, 1);
     EXPECT_EQ(session.items().size(), 2u);
