@@ -24,8 +24,11 @@ bool exists(const QString &absolute)
 
 void SiteModel::dropSelectedEntry()
 {
-    // The entry's file has moved or is gone: its unsaved edits go with it, so
-    // nothing counts as unsaved for a file that is not there any more.
+    // Only an entry whose file has moved or is gone is let go; its unsaved
+    // edits go with it, so nothing counts as unsaved for a file that is not
+    // there any more. Another entry selected meanwhile keeps its edits.
+    if (!m_selectedEntry || (m_root && QFileInfo::exists(fileURL(*m_selectedEntry))))
+        return;
     setDraft(m_loadedData);
     setBody(m_loadedBody);
     setSelectedEntry(std::nullopt);
@@ -59,6 +62,12 @@ QCoro::Task<> SiteModel::trashSelectedEntry()
     if (m_mode != SiteMode::Git || isTrash() || !m_selectedEntry || !m_root)
         co_return;
     const QString path = *m_selectedEntry;
+    // The edits go into the trash with the entry, not away.
+    if (hasChanges()) {
+        co_await save();
+        if (hasChanges() || !m_root)
+            co_return;
+    }
     std::function<void()> change = [path, root = *m_root] { Trash::moveToTrash(path, root); };
     if (!co_await changeTrash(tr("Konnte nicht in den Papierkorb legen: "), std::move(change)))
         co_return;

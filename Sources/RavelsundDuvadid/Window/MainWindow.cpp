@@ -47,6 +47,8 @@ MainWindow::MainWindow(QWidget *parent)
     resize(defaultSize);
     setUnifiedTitleAndToolBarOnMac(true);
 
+    // The model's own questions (a file changed on disk) open over this window.
+    m_model->setDialogWindow(this);
     m_content = new ContentView(m_model, this);
     setCentralWidget(m_content);
     buildToolbar();
