@@ -111,8 +111,11 @@ QCoro::Task<std::optional<QString>> SiteModel::backUp(QString path)
     const QString root = *m_root;
     const QString backupRoot = *m_backupRoot;
     // The copy may be large: it runs beside the window.
-    const std::optional<QString> failure =
-        co_await runInPool([root, backupRoot, path] { return copyToBackup(root, backupRoot, path); });
+    // Named before the await: a lambda made inside a co_await expression
+    // is not safe with every compiler.
+    QFuture<std::optional<QString>> copying =
+        runInPool([root, backupRoot, path] { return copyToBackup(root, backupRoot, path); });
+    const std::optional<QString> failure = co_await copying;
     if (!failure)
         co_return std::nullopt;
     if (!failure->isEmpty()) {

@@ -164,12 +164,15 @@ QCoro::Task<> SiteModel::validateOnce(std::shared_ptr<EntrySession> session)
     };
     const std::shared_ptr<const SiteRoutes> routes = m_routes;
     ValidationReport report;
+    // Named before the await: a lambda made inside a co_await expression
+    // is not safe with every compiler.
+    QFuture<ValidationReport> checking = runInPool([input, routes] {
+        EntryValidation::Input copy = *input;
+        copy.routes = routes.get();
+        return EntryValidation::report(copy);
+    });
     try {
-        report = co_await runInPool([input, routes] {
-            EntryValidation::Input copy = *input;
-            copy.routes = routes.get();
-            return EntryValidation::report(copy);
-        });
+        report = co_await checking;
     } catch (...) {
         co_return;
     }

@@ -18,9 +18,12 @@ using Testing::writeText;
 namespace {
 
 // The real script in the real engine, except that the named calls take
-// `delayMs` longer (the context has no timers: the call waits by itself)
-// and the values of field writes are noted, to be asked for with the call
-// "testFieldValues". The interleavings below then happen on every run.
+// `delayMs` longer (the context has no timers: the call waits by itself;
+// kept below the engine's 50 ms watchdog interval, whose traps a tight loop
+// must not meet) and the values of field writes are noted, to be asked for
+// with the call "testFieldValues". The tests do not rely on the delay: each
+// acts while the operation it overlaps waits for the engine, before the
+// event loop runs again; the delay only widens those windows.
 std::shared_ptr<ScriptEngine> slowEngine(const QStringList &slowCalls, int delayMs)
 {
     auto [text, path] = ScriptEngine::readScript(ResourceBundle::locate("Ravelsund_RavelsundCore.bundle"));
@@ -46,7 +49,7 @@ std::shared_ptr<ScriptEngine> slowEngine(const QStringList &slowCalls, int delay
 class SiteModelSession : public Testing::SiteFixture
 {
 protected:
-    std::shared_ptr<SiteModel> openSlow(const QString &site, const QStringList &slowCalls, int delayMs = 250)
+    std::shared_ptr<SiteModel> openSlow(const QString &site, const QStringList &slowCalls, int delayMs = 30)
     {
         auto model = std::make_shared<SiteModel>([=] { return slowEngine(slowCalls, delayMs); });
         openSite(*model, site);
@@ -148,7 +151,7 @@ TEST_F(SiteModelSession, OnlyTheLatestOfSeveralSelectionRequestsApplies)
 TEST_F(SiteModelSession, AValidationOfAnOlderDraftNeverLandsOnANewerOne)
 {
     const QString site = copySite("blog");
-    auto model = openSlow(site, {"validate"}, 300);
+    auto model = openSlow(site, {"validate"});
     model->setSidebarSelection(SidebarItem::collection("blog"));
     const QString entry = "src/content/blog/hallo-welt.md";
     model->setSelectedEntry(entry);
@@ -181,7 +184,7 @@ TEST_F(SiteModelSession, AValidationOfAnOlderDraftNeverLandsOnANewerOne)
 TEST_F(SiteModelSession, TypingDuringANewEntryIsSavedBeforeTheNewEntryShows)
 {
     const QString site = copySite("verein");
-    auto model = openSlow(site, {"setField"}, 300);
+    auto model = openSlow(site, {"setField"});
     model->setSidebarSelection(SidebarItem::collection("news"));
     const QString a = "src/content/news/eintrag-1.md";
     model->setSelectedEntry(a);
@@ -199,7 +202,7 @@ TEST_F(SiteModelSession, TypingDuringANewEntryIsSavedBeforeTheNewEntryShows)
 TEST_F(SiteModelSession, ANewEntryNeverReplacesAFileMadeMeanwhile)
 {
     const QString site = copySite("verein");
-    auto model = openSlow(site, {"setField"}, 300);
+    auto model = openSlow(site, {"setField"});
     auto creating = model->createEntry("news", "Neues Fest", "neues-fest", "neues-fest.md", std::nullopt);
     const QString path = site + "/src/content/news/neues-fest.md";
     writeText(path, "---\ntitle: Von woanders\n---\n");
@@ -214,7 +217,7 @@ TEST_F(SiteModelSession, TypingWhileTheTrashGivesAnEntryBackIsSaved)
     const QString site = copySite("verein");
     const QString trashed = ".ravelsund/papierkorb/src/content/news/alt.md";
     writeText(site + "/" + trashed, "---\ntitle: Alt\n---\n");
-    auto model = openSlow(site, {"readEntries", "setField"}, 400);
+    auto model = openSlow(site, {"readEntries", "setField"});
     model->setMode(SiteMode::Git);
     awaitTask(model->reloadEntries());
     model->setSidebarSelection(SidebarItem::trash());
@@ -226,7 +229,8 @@ TEST_F(SiteModelSession, TypingWhileTheTrashGivesAnEntryBackIsSaved)
     const QString b = "src/content/news/eintrag-2.md";
     model->setSidebarSelection(SidebarItem::collection("news"));
     model->setSelectedEntry(b);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model->loadedText() == readText(site + "/" + b); }, 10000));
+    // Read by the lists a moment ago, it is in the editor at once.
+    ASSERT_EQ(model->loadedText(), readText(site + "/" + b));
     setTitle(*model, "Während der Wiederherstellung");
     awaitTask(std::move(restoring));
     ASSERT_TRUE(shows(*model, "src/content/news/alt.md"));
@@ -320,14 +324,13 @@ TEST_F(SiteModelChangesOnDisk, WithoutEditsTheEditorFollowsTheFile)
 TEST_F(SiteModelChangesOnDisk, AMenuChangeIsMadeOnTheFileAsItIsWhenWritten)
 {
     const QString site = copySite("verein");
-    auto model = openSlow(site, {"setDataEntry"}, 600);
+    auto model = openSlow(site, {"setDataEntry"});
     ASSERT_FALSE(model->menus().empty());
     const MenuRef menu = model->menus().front();
     const QString file = site + "/src/data/menus.json";
 
     // "Start" goes; another program adds a menu while the change is built.
     auto change = model->removeFromMenu(MenuPlace{menu, {0}, "Hauptmenü › Start"});
-    QTest::qWait(200);
     QString theirs = readText(file);
     theirs.insert(theirs.lastIndexOf(']'), ",\n  { \"id\": \"fuss\", \"title\": \"Fußmenü\", \"items\": [] }\n");
     writeText(file, theirs);
