@@ -252,9 +252,13 @@ TEST_F(SiteModelChangesOnDisk, ASaveAsksBeforeReplacingAnotherProgramsVersion)
         bool written;
         bool editsKept;
     } cases[] = {{"Abbrechen", false, true}, {"", false, true}, {"Neu laden", false, false}, {"Überschreiben", true, false}};
+    int round = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.answer.isEmpty() ? "dismissed" : c.answer.toStdString());
-        const QString site = copySite("verein");
+        // A fresh copy of the site for each answer.
+        const QString copied = copySite("verein");
+        const QString site = copied + QString::number(++round);
+        ASSERT_TRUE(QDir().rename(copied, site));
         auto model = makeModel();
         openSite(*model, site);
         model->setSelectedEntry(entry);
