@@ -24,11 +24,8 @@ bool exists(const QString &absolute)
 
 void SiteModel::dropSelectedEntry()
 {
-    // Only an entry whose file has moved or is gone is let go; its unsaved
-    // edits go with it, so nothing counts as unsaved for a file that is not
-    // there any more. Another entry selected meanwhile keeps its edits.
-    if (!m_selectedEntry || (m_root && QFileInfo::exists(fileURL(*m_selectedEntry))))
-        return;
+    // The entry's file has moved or is gone: its unsaved edits go with it, so
+    // nothing counts as unsaved for a file that is not there any more.
     setDraft(m_loadedData);
     setBody(m_loadedBody);
     setSelectedEntry(std::nullopt);
@@ -47,7 +44,14 @@ QCoro::Task<bool> SiteModel::changeTrash(QString failurePrefix, std::function<vo
 
 QCoro::Task<bool> SiteModel::reloadAfterTrashChange(QString failurePrefix)
 {
-    dropSelectedEntry();
+    // An entry whose file is still there (another one, selected while the
+    // trash was changed) keeps its edits: they are saved before it is let
+    // go, and it stays selected when they cannot be.
+    const bool fileStays = m_selectedEntry && m_root && QFileInfo::exists(fileURL(*m_selectedEntry));
+    if (fileStays && hasChanges())
+        co_await save();
+    if (!fileStays || !hasChanges())
+        dropSelectedEntry();
     try {
         co_await reloadAfterChange();
     } catch (const std::exception &) {
@@ -62,12 +66,6 @@ QCoro::Task<> SiteModel::trashSelectedEntry()
     if (m_mode != SiteMode::Git || isTrash() || !m_selectedEntry || !m_root)
         co_return;
     const QString path = *m_selectedEntry;
-    // The edits go into the trash with the entry, not away.
-    if (hasChanges()) {
-        co_await save();
-        if (hasChanges() || !m_root)
-            co_return;
-    }
     std::function<void()> change = [path, root = *m_root] { Trash::moveToTrash(path, root); };
     if (!co_await changeTrash(tr("Konnte nicht in den Papierkorb legen: "), std::move(change)))
         co_return;

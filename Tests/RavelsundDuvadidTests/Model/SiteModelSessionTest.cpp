@@ -237,6 +237,24 @@ TEST_F(SiteModelSession, TypingWhileTheTrashGivesAnEntryBackIsSaved)
     EXPECT_TRUE(readText(site + "/" + b).contains("title: Während der Wiederherstellung"));
 }
 
+TEST_F(SiteModelSession, EmptyingTheTrashSavesTheEditsOfTheOpenEntry)
+{
+    const QString site = copySite("verein");
+    writeText(site + "/.ravelsund/papierkorb/src/content/news/alt.md", "---\ntitle: Alt\n---\n");
+    auto model = openSlow(site, {"setField"});
+    model->setMode(SiteMode::Git);
+    awaitTask(model->reloadEntries());
+    const QString a = "src/content/news/eintrag-1.md";
+    model->setSidebarSelection(SidebarItem::collection("news"));
+    model->setSelectedEntry(a);
+    ASSERT_TRUE(shows(*model, a));
+    setTitle(*model, "Vor dem Leeren");
+    awaitTask(model->emptyTrash());
+    EXPECT_FALSE(model->errorMessage()) << model->errorMessage()->toStdString();
+    EXPECT_TRUE(readText(site + "/" + a).contains("title: Vor dem Leeren"));
+    EXPECT_FALSE(model->hasChanges());
+}
+
 class SiteModelChangesOnDisk : public SiteModelSession
 {
 protected:
