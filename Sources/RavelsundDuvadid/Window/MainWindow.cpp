@@ -50,6 +50,8 @@ MainWindow::MainWindow(QWidget *parent)
 
     // The assistant asks in this window before it installs its agent.
     m_model->claude()->setInstallConsent(AgentInstallQuestion::consent(this));
+    // The model's own questions (a file changed on disk) open over this window.
+    m_model->setDialogWindow(this);
     m_content = new ContentView(m_model, this);
     setCentralWidget(m_content);
     buildToolbar();
