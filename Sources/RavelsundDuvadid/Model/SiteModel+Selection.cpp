@@ -26,7 +26,8 @@ struct Loaded
 
 QCoro::Task<> SiteModel::loadSelectedEntry()
 {
-    // Media beside the entry are refreshed here once the media library exists.
+    // The media beside the entry come first, also when none is selected.
+    refreshEntryMedia();
     const std::optional<QString> id = m_selectedEntry;
     const std::shared_ptr<ScriptEngine> engine = m_engine;
     if (!id || !engine)
