@@ -108,6 +108,14 @@ QByteArray jpegWithExif(const QImage &image, quint16 orientation, bool gps)
     return jpeg.left(2) + segment + exif + jpeg.mid(2);
 }
 
+QByteArray gif()
+{
+    // One pixel, as the smallest GIF writers make it (Qt writes no GIF).
+    return QByteArray("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\x00\x00\x00\x00\x00"
+                      ",\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02D\x01\x00;",
+                      35);
+}
+
 QByteArray pdf()
 {
     QByteArray bytes;

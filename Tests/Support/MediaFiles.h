@@ -14,6 +14,8 @@ QImage picture(int width, int height);
 QByteArray encoded(const QImage &image, const char *format);
 // A JPEG carrying EXIF orientation and, with gps, a GPS position.
 QByteArray jpegWithExif(const QImage &image, quint16 orientation, bool gps);
+// A GIF of one pixel.
+QByteArray gif();
 // A one-page PDF (QPdfWriter) with a coloured box.
 QByteArray pdf();
 // A short MP4 (the boxes of an empty track) and MP3 (silent frames).

@@ -143,7 +143,10 @@ QCoro::Task<QStringList> SiteModel::uploadMedia(QStringList files, QString openF
     }
     const qsizetype skipped = files.size() - kept.size();
     const QString dir = mediaUploadFolder(openFolder);
-    const CopyResult copied = kept.isEmpty() ? CopyResult{} : co_await copyIntoSite(kept, dir);
+    // (Not a conditional expression around co_await: g++ 12 miscompiles it.)
+    CopyResult copied;
+    if (!kept.isEmpty())
+        copied = co_await copyIntoSite(kept, dir);
     if (!copied.paths.isEmpty()) {
         QString status = tr("In %1 abgelegt: %2").arg(dir, copied.notes.join(QStringLiteral(", ")));
         if (skipped > 0)

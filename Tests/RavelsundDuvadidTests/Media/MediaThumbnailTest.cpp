@@ -38,7 +38,7 @@ TEST_F(MediaThumbnails, EveryKindGivesAPictureNoLargerThanItsBoxOrNone)
         {"a.png", Testing::encoded(wide, "png"), true},
         {"a.webp", Testing::encoded(wide, "webp"), true},
         {"a.tiff", Testing::encoded(wide, "tiff"), true},
-        {"a.gif", Testing::encoded(wide, "gif"), true},
+        {"a.gif", Testing::gif(), true},
         {"a.bmp", Testing::encoded(wide, "bmp"), true},
         {"a.svg", Testing::svg(300, 200), true},
         {"a.pdf", Testing::pdf(), true},
@@ -63,7 +63,7 @@ TEST_F(MediaThumbnails, EveryKindGivesAPictureNoLargerThanItsBoxOrNone)
                 continue;
             EXPECT_LE(image.width(), 200);
             EXPECT_LE(image.height(), 150);
-            if (!fit && c.name != "a.svg" && c.name != "a.pdf")
+            if (!fit && c.name != "a.svg" && c.name != "a.pdf" && c.name != "a.gif")
                 EXPECT_EQ(image.size(), QSize(200, 150)) << "a filling thumbnail is cut to its box";
         }
     }

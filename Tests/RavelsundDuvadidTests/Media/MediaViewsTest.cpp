@@ -11,7 +11,10 @@
 #include "Support/MediaFiles.h"
 #include "Support/RecordingWorkspace.h"
 
+#include "Window/ContentUnavailableView.h"
+
 #include <QComboBox>
+#include <QScrollBar>
 #include <QDropEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -50,6 +53,15 @@ protected:
         for (int row = 0; row < items->rowCount(); ++row)
             values << items->index(row, 0).data(role).toString();
         return values;
+    }
+
+    static QModelIndex rowOf(QAbstractItemModel *items, const QString &path)
+    {
+        for (int row = 0; row < items->rowCount(); ++row) {
+            if (items->index(row, 0).data(MediaTileDelegate::PathRole).toString() == path)
+                return items->index(row, 0);
+        }
+        return {};
     }
 
     QString outside(const QString &name, const QByteArray &bytes)
@@ -240,7 +252,7 @@ TEST_F(MediaViews, TheLibraryListsFoldersAndFilesOfTheFolderShown)
     EXPECT_EQ(library.folder(), "src");
 
     library.setFolder("src/content/blog/reise");
-    EXPECT_EQ(tiles->index(1, 0).data(Qt::ToolTipRole).toString(),
+    EXPECT_EQ(rowOf(tiles, "src/content/blog/reise/Karte.png").data(Qt::ToolTipRole).toString(),
               "src/content/blog/reise/Karte.png\nAlt: Karte der Route");
 
     // Clicks: a folder opens, a file becomes the selected one, a double
@@ -251,7 +263,8 @@ TEST_F(MediaViews, TheLibraryListsFoldersAndFilesOfTheFolderShown)
     library.setFolder("public/images");
     library.clickTile("public/images/logo.png");
     EXPECT_EQ(model->selectedMedia(), "public/images/logo.png");
-    EXPECT_TRUE(tiles->index(tiles->rowCount() - 1, 0).data(MediaTileDelegate::SelectedRole).toBool());
+    EXPECT_TRUE(rowOf(tiles, "public/images/logo.png").data(MediaTileDelegate::SelectedRole).toBool());
+    EXPECT_FALSE(rowOf(tiles, "public/images/logo.svg").data(MediaTileDelegate::SelectedRole).toBool());
     library.doubleClickTile("public/images/logo.png");
     EXPECT_EQ(workspace.openedFiles, QStringList{site + "/public/images/logo.png"});
 }
@@ -278,7 +291,8 @@ TEST_F(MediaViews, SearchAndTheUnusedFilterListAcrossFolders)
         {"willkommen", F::Unused, "", {}},
         // Unused files below the folder, subfolders included.
         {"", F::Unused, "src/assets", {"src/assets/ton/intro.mp3", "src/assets/unbenutzt.webp"}},
-        {"", F::Unused, "public/images", {}},
+        {"", F::Unused, "public/images", {"public/images/logo.svg"}},
+        {"", F::Unused, "public/images/team", {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE((c.search + " in " + c.folder).toStdString());
@@ -296,7 +310,7 @@ TEST_F(MediaViews, SearchAndTheUnusedFilterListAcrossFolders)
     }
     library.setFilter(F::Unused);
     library.setSearch("");
-    library.setFolder("public/images");
+    library.setFolder("public/images/team");
     EXPECT_EQ(library.emptyState()->title(), "Alle Medien werden verwendet");
     library.setFilter(F::All);
     library.setSearch("gibtsnicht");
@@ -353,7 +367,7 @@ TEST_F(MediaViews, PickModeChoosesInsertsAndCancels)
     selectEntry("src/content/blog/leer.md");
     MediaLibraryView other(model.get(), MediaLibraryView::Purpose::Pick, {});
     other.show();
-    EXPECT_EQ(other.folder(), "src/content/blog");
+    EXPECT_EQ(other.folder(), "");
 }
 
 TEST_F(MediaViews, DroppedFilesAreUploadedAndAWebAddressIsRefused)
