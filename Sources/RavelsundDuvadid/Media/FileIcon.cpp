@@ -48,4 +48,18 @@ QIcon icon(const QString &path, const QPalette &palette)
     return icon;
 }
 
+QPixmap pixmap(const QString &path, int side, qreal ratio, const QPalette &palette)
+{
+    static QHash<QString, QPixmap> cache;
+    const QString key = mimeOf(path).name() + u'|' + QString::number(side) + u'|' + QString::number(ratio) + u'|'
+                        + palette.color(QPalette::WindowText).name();
+    if (const auto found = cache.constFind(key); found != cache.constEnd())
+        return *found;
+    QPixmap made = icon(path, palette).pixmap(QSize(side, side), ratio);
+    if (cache.size() > 256)
+        cache.clear();
+    cache.insert(key, made);
+    return made;
+}
+
 } // namespace Ravelsund::FileIcon

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QIcon>
+#include <QPixmap>
 #include <QString>
 
 class QPalette;
@@ -11,6 +12,9 @@ namespace Ravelsund::FileIcon {
 // or, where the icon theme has none, the application's own symbol of that
 // kind (picture, film, sound, document). GUI thread only.
 QIcon icon(const QString &path, const QPalette &palette);
+
+// The icon drawn at a side length, kept per kind, size and colour.
+QPixmap pixmap(const QString &path, int side, qreal ratio, const QPalette &palette);
 
 // The symbol name used when the theme has no icon.
 QString fallbackSymbol(const QString &path);

@@ -4,6 +4,7 @@
 #include "App/SymbolIcon.h"
 #include "App/Workspace.h"
 #include "Media/MediaTileDelegate.h"
+#include "Media/ThumbnailCache.h"
 #include "Model/SiteModel.h"
 #include "ProjectModel/EntrySearch.h"
 #include "Window/ContentUnavailableView.h"
@@ -30,6 +31,7 @@
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QStandardItemModel>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace Ravelsund {
@@ -144,6 +146,8 @@ MediaLibraryView::MediaLibraryView(SiteModel *model, Purpose purpose, PickAction
     m_add->setIcon(SymbolIcon::icon(QStringLiteral("plus"), m_add));
     m_add->setObjectName(QStringLiteral("mediaAdd"));
     m_add->setAutoDefault(false);
+    m_add->setAccessibleName(tr("Hinzufügen …"));
+    m_searchField->setMinimumWidth(120);
     top->addWidget(m_searchField, 1);
     top->addWidget(m_filterPicker);
     top->addWidget(m_add);
@@ -260,6 +264,8 @@ MediaLibraryView::MediaLibraryView(SiteModel *model, Purpose purpose, PickAction
         menu->popup(m_grid->viewport()->mapToGlobal(at));
     });
 
+    // Thumbnails that arrive are drawn (only the visible tiles repaint).
+    connect(&ThumbnailCache::shared(), &ThumbnailCache::ready, m_grid->viewport(), qOverload<>(&QWidget::update));
     connect(m_model, &SiteModel::mediaFilesChanged, this, &MediaLibraryView::mediaFilesChanged);
     for (auto signal : {&SiteModel::mediaUsageChanged, &SiteModel::mediaAltsChanged, &SiteModel::mediaEntryTitlesChanged})
         connect(m_model, signal, this, [this] {
@@ -390,7 +396,8 @@ void MediaLibraryView::refresh()
         const bool used = isUsed(file.path);
         auto *item = new QStandardItem(lastComponent(file.path));
         item->setData(file.path, MediaTileDelegate::PathRole);
-        item->setData(m_model->mediaURL(file.path).value_or(QString()), MediaTileDelegate::FileRole);
+        // The scan has just found the file; a file gone since draws its icon.
+        item->setData(root.isEmpty() ? QString() : root + u'/' + file.path, MediaTileDelegate::FileRole);
         QString caption;
         if (flat)
             caption = MediaLibrary::folder(file.path);
@@ -446,6 +453,7 @@ void MediaLibraryView::rebuildPathBar()
         m_pathRow->addWidget(button);
     };
     addButton(tr("Medien"), QString(), !pieces.isEmpty());
+    auto *scroll = static_cast<QScrollArea *>(m_pathBar);
     for (qsizetype i = 0; i < pieces.size(); ++i) {
         auto *chevron = new QLabel(m_pathRow->parentWidget());
         chevron->setPixmap(SymbolIcon::icon(QStringLiteral("chevron.right"),
@@ -456,6 +464,9 @@ void MediaLibraryView::rebuildPathBar()
         addButton(pieces[i], pieces.mid(0, i + 1).join(u'/'), i + 1 < pieces.size());
     }
     m_pathRow->addStretch(1);
+    m_pathBar->setFixedHeight(m_pathRow->sizeHint().height());
+    // The folder shown stays in sight at the end of the bar.
+    QTimer::singleShot(0, scroll, [scroll] { scroll->horizontalScrollBar()->setValue(scroll->horizontalScrollBar()->maximum()); });
 }
 
 QList<QPushButton *> MediaLibraryView::pathButtons() const
@@ -472,9 +483,9 @@ void MediaLibraryView::updateGridSize()
 {
     // Columns of at least 104 px (tile 100 and room around it), as many as
     // fit, sharing the width; 10 px between columns, 12 between rows.
-    const int width = m_grid->viewport()->width() - 20;
-    const int columns = std::max(1, (width + 10) / (104 + 10));
-    const int cell = std::max(104, (width - (columns - 1) * 10) / columns) + 10;
+    const int width = m_grid->viewport()->width() - 2;
+    const int columns = std::max(1, width / (104 + 10));
+    const int cell = std::max(104 + 10, width / columns);
     QStyleOptionViewItem option;
     option.initFrom(m_grid);
     const QSize tile = m_delegate->sizeHint(option, QModelIndex());
@@ -633,6 +644,8 @@ void MediaLibraryView::showEvent(QShowEvent *event)
 void MediaLibraryView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    // In a narrow column the add button shows its symbol alone.
+    m_add->setText(width() < 420 ? QString() : tr("Hinzufügen …"));
     m_overlay->setGeometry(rect());
     updateGridSize();
     updatePickBar();

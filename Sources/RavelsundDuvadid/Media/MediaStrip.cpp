@@ -6,6 +6,7 @@
 #include "Media/MediaImport.h"
 #include "Media/MediaLargePreview.h"
 #include "Media/MediaTileDelegate.h"
+#include "Media/ThumbnailCache.h"
 #include "Model/SiteModel.h"
 
 #include <QApplication>
@@ -96,6 +97,7 @@ MediaStrip::MediaStrip(SiteModel *model, bool showUnused, InsertAction onInsert,
     m_view->viewport()->setAutoFillBackground(false);
     m_view->setAutoFillBackground(false);
     m_view->viewport()->installEventFilter(this);
+    connect(&ThumbnailCache::shared(), &ThumbnailCache::ready, m_view->viewport(), qOverload<>(&QWidget::update));
     layout->addWidget(m_view);
 
     // A click waits for a possible second one: the double click wins.

@@ -27,9 +27,9 @@ void drawIcon(QPainter &painter, const QRectF &rect, const QString &path, const 
     const QRectF inner = rect.adjusted(10, 10, -10, -10);
     if (inner.isEmpty())
         return;
-    const qreal side = std::min(inner.width(), inner.height());
-    const QRectF square(inner.center().x() - side / 2, inner.center().y() - side / 2, side, side);
-    FileIcon::icon(path, palette).paint(&painter, square.toAlignedRect());
+    const int side = int(std::min(inner.width(), inner.height()));
+    const QRectF square(inner.center().x() - side / 2.0, inner.center().y() - side / 2.0, side, side);
+    painter.drawPixmap(square.topLeft(), FileIcon::pixmap(path, side, painter.device()->devicePixelRatioF(), palette));
 }
 
 } // namespace

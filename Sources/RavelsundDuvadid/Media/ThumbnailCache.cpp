@@ -3,17 +3,28 @@
 #include "Media/ThumbnailMaker.h"
 
 #include <QMetaObject>
-#include <QPointer>
+#include <QThread>
+#include <QThreadPool>
 
-#include <atomic>
+#include <mutex>
 
 namespace Ravelsund {
 
-struct ThumbnailCache::Job
+// The waiting requests, newest first, and the workers that take them.
+struct ThumbnailCache::Queue
 {
-    quint64 order = 0;
-    std::atomic<bool> dropped{false};
-    std::atomic<bool> started{false};
+    struct Request
+    {
+        QString key;
+        QString path;
+        QSize pixels;
+        bool fit = false;
+    };
+    std::mutex mutex;
+    std::deque<Request> waiting;
+    int workers = 0;
+    int maxWorkers = 1;
+    QThreadPool pool;
 };
 
 ThumbnailCache &ThumbnailCache::shared()
@@ -22,12 +33,12 @@ ThumbnailCache &ThumbnailCache::shared()
     return *cache;
 }
 
-ThumbnailCache::ThumbnailCache()
+ThumbnailCache::ThumbnailCache() : m_queue(std::make_shared<Queue>())
 {
     // About 800 thumbnails of a library tile.
     m_images.setMaxCost(96 * 1024 * 1024);
-    m_pool.setMaxThreadCount(std::clamp(QThread::idealThreadCount() / 2, 1, 3));
-    m_pool.setObjectName(QStringLiteral("Thumbnails"));
+    m_queue->maxWorkers = std::clamp(QThread::idealThreadCount() / 2, 1, 3);
+    m_queue->pool.setMaxThreadCount(m_queue->maxWorkers);
 }
 
 QString ThumbnailCache::key(const QString &path, QSize size, bool fit)
@@ -45,58 +56,48 @@ std::optional<QImage> ThumbnailCache::find(const QString &key)
 void ThumbnailCache::request(const QString &path, QSize size, bool fit)
 {
     const QString k = key(path, size, fit);
-    if (m_images.contains(k))
+    if (m_images.contains(k) || m_requested.contains(k))
         return;
-    if (const auto pending = m_pending.constFind(k); pending != m_pending.constEnd()) {
-        // Asked again: it moves to the front of the queue when not begun.
-        const std::shared_ptr<Job> job = *pending;
-        if (job->started)
-            return;
-        job->dropped = true;
-        m_order.erase(job->order);
-        m_pending.erase(pending);
-    }
-    auto job = std::make_shared<Job>();
-    job->order = ++m_next;
-    m_pending.insert(k, job);
-    m_order.emplace(job->order, k);
-
-    // The oldest waiting requests go when too many wait.
-    while (int(m_order.size()) > maxWaiting) {
-        const auto oldest = m_order.begin();
-        const QString dropped = oldest->second;
-        m_order.erase(oldest);
-        if (const auto found = m_pending.find(dropped); found != m_pending.end()) {
-            (*found)->dropped = true;
-            m_pending.erase(found);
+    m_requested.insert(k);
+    bool startWorker = false;
+    {
+        std::lock_guard lock(m_queue->mutex);
+        m_queue->waiting.push_front({k, path, size * 2, fit});
+        // The oldest waiting requests go; their views ask again.
+        while (int(m_queue->waiting.size()) > maxWaiting) {
+            m_requested.remove(m_queue->waiting.back().key);
+            m_queue->waiting.pop_back();
         }
-        QMetaObject::invokeMethod(this, [this, dropped] { emit ready(dropped); }, Qt::QueuedConnection);
+        if (m_queue->workers < m_queue->maxWorkers) {
+            ++m_queue->workers;
+            startWorker = true;
+        }
     }
-
-    const QSize pixels = size * 2;
-    const int priority = int(job->order & 0x3fffffff);
-    m_pool.start(
-        [this, job, k, path, pixels, fit] {
-            if (job->dropped)
-                return;
-            job->started = true;
-            const QImage image = ThumbnailMaker::make(path, pixels, fit);
+    if (!startWorker)
+        return;
+    m_queue->pool.start([queue = m_queue, self = this] {
+        for (;;) {
+            Queue::Request next;
+            {
+                std::lock_guard lock(queue->mutex);
+                if (queue->waiting.empty()) {
+                    --queue->workers;
+                    return;
+                }
+                next = std::move(queue->waiting.front());
+                queue->waiting.pop_front();
+            }
+            const QImage image = ThumbnailMaker::make(next.path, next.pixels, next.fit);
             QMetaObject::invokeMethod(
-                this, [this, k, order = job->order, image] { finished(k, order, image, true); }, Qt::QueuedConnection);
-        },
-        priority);
+                self, [self, key = next.key, image] { self->finished(key, image); }, Qt::QueuedConnection);
+        }
+    });
 }
 
-void ThumbnailCache::finished(const QString &key, quint64 order, const QImage &image, bool made)
+void ThumbnailCache::finished(const QString &key, const QImage &image)
 {
-    m_order.erase(order);
-    const auto pending = m_pending.find(key);
-    if (pending != m_pending.end() && (*pending)->order == order)
-        m_pending.erase(pending);
-    if (made) {
-        const qint64 cost = std::max<qint64>(1, image.sizeInBytes());
-        m_images.insert(key, new QImage(image), cost);
-    }
+    m_requested.remove(key);
+    m_images.insert(key, new QImage(image), std::max<qsizetype>(1, image.sizeInBytes()));
     emit ready(key);
 }
 

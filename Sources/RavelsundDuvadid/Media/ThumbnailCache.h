@@ -1,14 +1,13 @@
 #pragma once
 
 #include <QCache>
-#include <QHash>
 #include <QImage>
 #include <QObject>
+#include <QSet>
 #include <QSize>
 #include <QString>
-#include <QThreadPool>
 
-#include <map>
+#include <deque>
 #include <memory>
 #include <optional>
 
@@ -19,7 +18,7 @@ namespace Ravelsund {
 // it is shown at (points) and whether it is fitted or fills its frame; the
 // picture is made at twice that size. The newest requests are made first;
 // when many wait, the oldest waiting ones are dropped (their views ask again
-// when they are painted again).
+// when they are drawn again, which every arriving thumbnail causes).
 class ThumbnailCache : public QObject
 {
     Q_OBJECT
@@ -37,7 +36,8 @@ public:
 
     qint64 cachedBytes() const { return m_images.totalCost(); }
     void setMaxBytes(qint64 bytes) { m_images.setMaxCost(bytes); }
-    int waiting() const { return int(m_pending.size()); }
+    // Requests not made yet (waiting or being made).
+    int waiting() const { return int(m_requested.size()); }
     // Empties the cache (the requests on their way still arrive).
     void clear() { m_images.clear(); }
 
@@ -45,20 +45,17 @@ public:
     static constexpr int maxWaiting = 160;
 
 signals:
-    // The thumbnail of the key was made, or its request was dropped; views
-    // showing the key look again.
+    // The thumbnail of the key was made; views showing it draw again.
     void ready(const QString &key);
 
 private:
     ThumbnailCache();
-    struct Job;
-    void finished(const QString &key, quint64 order, const QImage &image, bool made);
+    struct Queue;
+    void finished(const QString &key, const QImage &image);
 
     QCache<QString, QImage> m_images;
-    QHash<QString, std::shared_ptr<Job>> m_pending;
-    std::map<quint64, QString> m_order; // waiting jobs, oldest first
-    quint64 m_next = 0;
-    QThreadPool m_pool;
+    QSet<QString> m_requested;
+    std::shared_ptr<Queue> m_queue;
 };
 
 } // namespace Ravelsund
