@@ -204,5 +204,6 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    ThumbnailCache::shared().stopWork();
     return 0;
 }

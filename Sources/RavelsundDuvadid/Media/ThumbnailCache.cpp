@@ -2,6 +2,7 @@
 
 #include "Media/ThumbnailMaker.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
 #include <QThread>
 #include <QThreadPool>
@@ -39,6 +40,21 @@ ThumbnailCache::ThumbnailCache() : m_queue(std::make_shared<Queue>())
     m_images.setMaxCost(96 * 1024 * 1024);
     m_queue->maxWorkers = std::clamp(QThread::idealThreadCount() / 2, 1, 3);
     m_queue->pool.setMaxThreadCount(m_queue->maxWorkers);
+    // Nothing is decoded while the application ends.
+    if (QCoreApplication *app = QCoreApplication::instance()) {
+        connect(app, &QCoreApplication::aboutToQuit, this, &ThumbnailCache::stopWork);
+    }
+}
+
+void ThumbnailCache::stopWork()
+{
+    {
+        std::lock_guard lock(m_queue->mutex);
+        for (const Queue::Request &request : m_queue->waiting)
+            m_requested.remove(request.key);
+        m_queue->waiting.clear();
+    }
+    m_queue->pool.waitForDone();
 }
 
 QString ThumbnailCache::key(const QString &path, QSize size, bool fit)

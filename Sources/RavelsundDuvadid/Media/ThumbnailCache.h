@@ -38,6 +38,9 @@ public:
     void setMaxBytes(qint64 bytes) { m_images.setMaxCost(bytes); }
     // Requests not made yet (waiting or being made).
     int waiting() const { return int(m_requested.size()); }
+    // Drops the waiting requests and waits for those being made (when the
+    // application ends).
+    void stopWork();
     // Empties the cache (the requests on their way still arrive).
     void clear() { m_images.clear(); }
 
