@@ -77,7 +77,7 @@ protected:
         painter.setFont(font);
         const QFontMetrics metrics(font);
         const int iconSide = 16;
-        const int textWidth = std::min(metrics.horizontalAdvance(m_text), int(box.width()) - 80);
+        const int textWidth = std::max(40, std::min(metrics.horizontalAdvance(m_text), int(box.width()) - 16 - 16 - 6 - 20));
         const QSizeF capsule(textWidth + iconSide + 6 + 20, metrics.height() + 20);
         const QRectF pill(box.center().x() - capsule.width() / 2, box.center().y() - capsule.height() / 2,
                           capsule.width(), capsule.height());
@@ -464,7 +464,7 @@ void MediaLibraryView::rebuildPathBar()
         addButton(pieces[i], pieces.mid(0, i + 1).join(u'/'), i + 1 < pieces.size());
     }
     m_pathRow->addStretch(1);
-    m_pathBar->setFixedHeight(m_pathRow->sizeHint().height());
+    m_pathBar->setFixedHeight(QFontMetrics(callout).height() + 2 * 3 + 8 + 2);
     // The folder shown stays in sight at the end of the bar.
     QTimer::singleShot(0, scroll, [scroll] { scroll->horizontalScrollBar()->setValue(scroll->horizontalScrollBar()->maximum()); });
 }
@@ -483,7 +483,8 @@ void MediaLibraryView::updateGridSize()
 {
     // Columns of at least 104 px (tile 100 and room around it), as many as
     // fit, sharing the width; 10 px between columns, 12 between rows.
-    const int width = m_grid->viewport()->width() - 2;
+    // A few pixels stay free so the last column never wraps.
+    const int width = m_grid->viewport()->width() - 6;
     const int columns = std::max(1, width / (104 + 10));
     const int cell = std::max(104 + 10, width / columns);
     QStyleOptionViewItem option;
