@@ -147,7 +147,7 @@ MediaLibraryView::MediaLibraryView(SiteModel *model, Purpose purpose, PickAction
     m_add->setObjectName(QStringLiteral("mediaAdd"));
     m_add->setAutoDefault(false);
     m_add->setAccessibleName(tr("Hinzufügen …"));
-    m_searchField->setMinimumWidth(120);
+    m_searchField->setMinimumWidth(80);
     top->addWidget(m_searchField, 1);
     top->addWidget(m_filterPicker);
     top->addWidget(m_add);
@@ -199,6 +199,7 @@ MediaLibraryView::MediaLibraryView(SiteModel *model, Purpose purpose, PickAction
     m_grid->setMouseTracking(true);
     m_grid->setAcceptDrops(false);
     m_grid->viewport()->setAcceptDrops(false);
+    m_grid->viewport()->installEventFilter(this);
     m_empty = new ContentUnavailableView(m_content);
     m_content->addWidget(m_grid);
     m_content->addWidget(m_empty);
@@ -630,6 +631,14 @@ void MediaLibraryView::openEntryFolder()
                                  [&](const MediaLibrary::File &file) { return MediaLibrary::folder(file.path) == folder; });
     if (any)
         setFolder(folder);
+}
+
+bool MediaLibraryView::eventFilter(QObject *watched, QEvent *event)
+{
+    // The columns follow the grid's own width.
+    if (watched == m_grid->viewport() && event->type() == QEvent::Resize)
+        updateGridSize();
+    return QWidget::eventFilter(watched, event);
 }
 
 void MediaLibraryView::showEvent(QShowEvent *event)
