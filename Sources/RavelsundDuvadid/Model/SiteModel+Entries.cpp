@@ -1,6 +1,7 @@
 #include "Model/SiteModel.h"
 
 #include "EntryDocuments/EntryReader.h"
+#include "EntryDocuments/MarkdownLinks.h"
 #include "EntryDocuments/ScriptEngine.h"
 #include "EntryDocuments/TreeShape.h"
 #include "Foundation/FileError.h"
@@ -98,8 +99,9 @@ QCoro::Task<> SiteModel::reloadEntries()
         co_return;
     const QString root = *m_root;
     const std::shared_ptr<const Schemas> schemas = m_schemas;
-    // The project tree is scanned meanwhile on a pool thread.
+    // The project tree and the media are scanned meanwhile on pool threads.
     QFuture<ProjectFiles::Folder> projectTree = QtConcurrent::run(&SiteModel::scanProjectTree, root);
+    QFuture<MediaFiles> mediaScan = QtConcurrent::run(&MediaLibrary::scan, root, m_projectConfig.media.exclude);
 
     EntryLists lists;
     std::vector<SiteRoutes::Entry> routeEntries;
@@ -162,7 +164,7 @@ QCoro::Task<> SiteModel::reloadEntries()
                 if (JSONValue::Object *object = reading.data.objectValue()) {
                     QString id = AstroID::glob(path.mid(prefix), *object);
                     routeEntries.push_back({name, std::move(id), std::move(*object)});
-                    linkSources.push_back({path, JSONValue(), QString(), true, std::move(reading.bodyLinks)});
+                    linkSources.push_back({path, JSONValue(), std::move(reading.body), true, std::move(reading.bodyLinks)});
                 } else {
                     routeEntries.push_back({name, AstroID::glob(path.mid(prefix)), JSONValue::Object()});
                     linkSources.push_back({path, std::move(reading.data), std::move(reading.body), false, {}});
@@ -211,12 +213,39 @@ QCoro::Task<> SiteModel::reloadEntries()
 
     // Every entry's links on its own, side by side on the pool's threads: the
     // route map is only read.
+    // The media each entry names (targets and mentions) are worked out on
+    // the same threads.
+    std::vector<MediaLibrary::EntryTargets> mediaTargets(sourceCount);
+    std::vector<MediaLibrary::EntryMentions> mediaMentions(sourceCount);
     EntryListSources::Source *const first = kept->sources.data();
-    QtConcurrent::blockingMap(kept->sources, [&routes, &linkSources, first](EntryListSources::Source &source) {
-        const LinkSource &links = linkSources[size_t(&source - first)];
+    QtConcurrent::blockingMap(kept->sources, [&](EntryListSources::Source &source) {
+        const size_t i = size_t(&source - first);
+        LinkSource &links = linkSources[i];
         source.linkedKeys = links.dataInRoute ? routes->linkedKeys(source.route.data, links.bodyLinks)
                                               : routes->linkedKeys(links.data, links.body);
+        const JSONValue data = links.dataInRoute ? JSONValue(source.route.data) : links.data;
+        std::vector<MediaLibrary::Mention> mentions = MediaLibrary::mentions(links.body);
+        for (MediaLibrary::Mention &mention : MediaLibrary::mentions(data))
+            mentions.push_back(std::move(mention));
+        QStringList targets;
+        if (links.dataInRoute) {
+            targets = links.bodyLinks;
+        } else {
+            for (const MarkdownLink &link : MarkdownLinks::extract(links.body))
+                targets << link.target;
+        }
+        targets << MediaLibrary::strings(data);
+        for (const MediaLibrary::Mention &mention : mentions)
+            targets << mention.target;
+        mediaTargets[i] = {links.path, std::move(targets)};
+        mediaMentions[i] = {links.path, std::move(mentions)};
+        links.body.clear();
     });
+    const QString base = routes->settings().base;
+    QFuture<std::pair<MediaTable, MediaTable>> mediaTables =
+        QtConcurrent::run([targets = std::move(mediaTargets), mentions = std::move(mediaMentions), base] {
+            return std::make_pair(MediaLibrary::usage(targets, base), MediaLibrary::altTexts(mentions, base));
+        });
     setBacklinks(kept->backlinks());
     // The sources of the last reading are let go on a pool thread: freeing
     // every entry's data takes the GUI thread a while on large sites.
@@ -228,6 +257,21 @@ QCoro::Task<> SiteModel::reloadEntries()
 
     scheduleValidation();
     setProjectTree(co_await projectTree);
+
+    // The site's media state.
+    std::map<QString, QString> titles;
+    for (const auto &[name, list] : *m_entries) {
+        for (const EntryRef &entry : list)
+            titles.emplace(entry.relativePath, entry.title);
+    }
+    auto [usage, alts] = co_await mediaTables;
+    setMediaUsage(std::move(usage));
+    setMediaAlts(std::move(alts));
+    setMediaEntryTitles(std::move(titles));
+    setMediaFiles(co_await mediaScan);
+    if (m_selectedMedia && std::none_of(m_mediaFiles.begin(), m_mediaFiles.end(),
+                                        [&](const MediaLibrary::File &file) { return file.path == *m_selectedMedia; }))
+        setSelectedMedia(std::nullopt);
 
     if (m_sidebarSelection && m_sidebarSelection->kind == SidebarItem::Kind::Folder
         && !folders(m_sidebarSelection->name).contains(m_sidebarSelection->folder))

@@ -7,6 +7,8 @@
 #include "Model/EntryRef.h"
 #include "Model/FolderPage.h"
 #include "Model/MenuRef.h"
+#include "Media/MediaLibrary.h"
+#include "Model/MediaItem.h"
 #include "Model/MenuTarget.h"
 #include "Model/OpeningInfo.h"
 #include "Model/ReferenceOption.h"
@@ -313,22 +315,6 @@ public:
     // application's own while no site is open.
     QString windowTitle() const;
 
-    // ---- Files for the field form (SiteModel+Media.cpp) ----
-    // Files can be placed for the selected entry: an entry is selected, the
-    // sidebar shows a collection, one of its folders or the trash, and the
-    // entry is neither inside a shared data file, nor in the trash, nor TOML.
-    bool canImportMedia() const;
-    // How the selected entry refers to a site media path (a public file by
-    // its address under the base path, else relative to the entry's
-    // folder); nothing without a selected entry or for an entry inside a
-    // shared data file.
-    std::optional<QString> mediaReference(const QString &mediaPath) const;
-    // The references the selected entry writes for the given files, in
-    // order; empty when canImportMedia is false. Files are not copied yet:
-    // a file inside the site is referenced where it lies; a file outside is
-    // refused with a German errorMessage.
-    QCoro::Task<QStringList> importMedia(QStringList files);
-
     // ---- The language of the edited entry (SiteModel+Language.cpp) ----
     // A language code ("de", "en-US") for the spell checking of the selected
     // entry: its language by the site's locale settings (a leading language
@@ -450,6 +436,111 @@ public:
     // every file of its folder, or the entry's trash path.
     QStringList purgeDuvadid() const;
 
+    // ==== Media of the site (SiteModel+Media.cpp, SiteModel+MediaImport.cpp) ====
+public:
+    using MediaFiles = std::vector<MediaLibrary::File>;
+    using MediaTable = std::map<QString, QStringList>;
+
+    // Every media file of the site as the last scan found it.
+    const MediaFiles &mediaFiles() const { return m_mediaFiles; }
+    void setMediaFiles(MediaFiles value) { writeEqual(m_mediaFiles, std::move(value), &SiteModel::mediaFilesChanged); }
+    // Media path to the entries that use the file.
+    const MediaTable &mediaUsage() const { return m_mediaUsage; }
+    void setMediaUsage(MediaTable value) { writeEqual(m_mediaUsage, std::move(value), &SiteModel::mediaUsageChanged); }
+    // Media path to the alternative texts entries give the file.
+    const MediaTable &mediaAlts() const { return m_mediaAlts; }
+    void setMediaAlts(MediaTable value) { writeEqual(m_mediaAlts, std::move(value), &SiteModel::mediaAltsChanged); }
+    // Entry path to the entry's title.
+    const std::map<QString, QString> &mediaEntryTitles() const { return m_mediaEntryTitles; }
+    void setMediaEntryTitles(std::map<QString, QString> value) { writeEqual(m_mediaEntryTitles, std::move(value), &SiteModel::mediaEntryTitlesChanged); }
+    // The file selected in the media library.
+    const std::optional<QString> &selectedMedia() const { return m_selectedMedia; }
+    void setSelectedMedia(std::optional<QString> value) { writeEqual(m_selectedMedia, std::move(value), &SiteModel::selectedMediaChanged); }
+    // The files beside the selected entry (refreshEntryMedia() only).
+    const std::vector<MediaItem> &entryMedia() const { return m_entryMedia; }
+    void setEntryMedia(std::vector<MediaItem> value) { writeEqual(m_entryMedia, std::move(value), &SiteModel::entryMediaChanged); }
+
+    // Extensions (lower case) that never count as media beside an entry.
+    static const QSet<QString> &nonMediaExtensions();
+    // Files can be placed for the selected entry: an entry is selected, the
+    // sidebar shows a collection or one of its folders, and the entry is
+    // neither inside a shared data file, nor in the trash, nor TOML.
+    bool canImportMedia() const;
+    // Lists the regular files beside the selected entry (hidden files and
+    // non-media extensions left out) into entryMedia.
+    void refreshEntryMedia();
+    // The existing public files the selected entry refers to by address, in
+    // the order of their first reference.
+    std::vector<MediaItem> publicMediaUsed() const;
+    // Where a site path lies on disk; nothing when nothing is there.
+    std::optional<QString> mediaURL(const QString &path) const;
+    // How the selected entry refers to a site media path (a public file by
+    // its address under the base path, else relative to the entry's
+    // folder); nothing without a selected entry or for an entry inside a
+    // shared data file.
+    std::optional<QString> mediaReference(const QString &mediaPath) const;
+    // The texts the media search looks at: the path, its alternative texts,
+    // and the titles (else paths) of the entries that use it.
+    QStringList mediaSearchFields(const QString &path) const;
+    // The folder an upload goes into while the library shows `open`.
+    QString mediaUploadFolder(const QString &open) const;
+
+    // Copies the files beside the selected entry (or into the configured
+    // import folder) and gives the references the entry writes for them, as
+    // seen from the entry selected when the call began. The Git refresh and
+    // the rescan run afterwards as work of their own. Failures go to
+    // errorMessage, one line per file.
+    QCoro::Task<QStringList> importMedia(QStringList files);
+    // Copies the media among the files into the upload folder for `open`;
+    // gives their site paths.
+    QCoro::Task<QStringList> uploadMedia(QStringList files, QString openFolder);
+
+    // What one copy into the site did: the written site paths, their display
+    // notes, and one line per file that failed.
+    struct CopyResult
+    {
+        QStringList paths;
+        QStringList notes;
+        QStringList failures;
+    };
+    // The copying itself, usable from any thread: each file prepared (its
+    // image limit read per file), named freely against the folder's present
+    // names, and written create-only into `dir`, which must stay inside the
+    // site (no link leading out).
+    static CopyResult copyFiles(const QString &root, const QStringList &files, const QString &dir,
+                                const std::function<qint64()> &maxPixels);
+
+signals:
+    void mediaFilesChanged();
+    void mediaUsageChanged();
+    void mediaAltsChanged();
+    void mediaEntryTitlesChanged();
+    void selectedMediaChanged();
+    void entryMediaChanged();
+
+private:
+    QCoro::Task<CopyResult> copyIntoSite(QStringList files, QString dir);
+    // After media were copied in: the Git state refreshed (in a Git working
+    // copy), then with rescan the media scanned again and the entry
+    // validated.
+    QCoro::Task<> afterMediaCopy(bool rescan);
+    // The Git refresh after the application wrote files; the Git side of the
+    // window provides it, until then nothing happens here.
+    QCoro::Task<> refreshGitAfterMediaCopy();
+    // The media scan of the site with the project's exclusions.
+    QCoro::Task<> rescanMedia();
+    QString siteBase() const;
+
+    MediaFiles m_mediaFiles;
+    MediaTable m_mediaUsage;
+    MediaTable m_mediaAlts;
+    std::map<QString, QString> m_mediaEntryTitles;
+    std::optional<QString> m_selectedMedia;
+    std::vector<MediaItem> m_entryMedia;
+
+    // ==== end of the media block ====
+
+public:
     // ==== Validation, reference and image fields, menus, new entries and
     // address changes (SiteModel+Validation.cpp, +References.cpp, …) ====
 

@@ -4,6 +4,7 @@
 #include "Editors/FieldForm.h"
 #include "Editors/MarkdownEditor.h"
 #include "Editors/TreeEditor.h"
+#include "Media/MediaDetailView.h"
 #include "Model/SiteModel.h"
 #include "Window/ContentUnavailableView.h"
 #include "Window/EntryTextEditor.h"
@@ -32,7 +33,8 @@ EditorColumn::EditorColumn(SiteModel *model, QWidget *parent)
     layout->addWidget(m_statusBar);
 
     for (auto signal : {&SiteModel::sidebarSelectionChanged, &SiteModel::selectedEntryChanged,
-                        &SiteModel::selectedFileChanged, &SiteModel::schemasChanged, &SiteModel::loadedTextChanged})
+                        &SiteModel::selectedFileChanged, &SiteModel::schemasChanged, &SiteModel::loadedTextChanged,
+                        &SiteModel::selectedMediaChanged})
         connect(m_model, signal, this, &EditorColumn::refresh);
     refresh();
 }
@@ -48,7 +50,7 @@ EditorColumn::Detail EditorColumn::detail(const SiteModel &model)
     if (item && item->kind == Kind::Pages)
         return Detail::PagesPlaceholder;
     if (item && item->kind == Kind::Media)
-        return Detail::MediaPlaceholder;
+        return model.selectedMedia() ? Detail::MediaDetail : Detail::MediaPlaceholder;
     if (model.selectedFile())
         return Detail::FileEditor;
     if (item && item->kind == Kind::Project)
@@ -82,6 +84,15 @@ void EditorColumn::refresh()
         m_placeholder->setContent(QStringLiteral("globe"), tr("Keine Seite gewählt"),
                                   tr("Wähle in der Mitte eine Seite. Einträge öffnen im Formular, feste Seiten als "
                                      "Datei im Projekt."));
+        break;
+    case Detail::MediaDetail:
+        if (!m_mediaDetail) {
+            m_mediaDetail = new MediaDetailView(m_model, m_stack->parentWidget());
+            m_stack->addWidget(m_mediaDetail);
+        }
+        if (m_mediaDetail->path() != *m_model->selectedMedia())
+            m_mediaDetail->setPath(*m_model->selectedMedia());
+        page = m_mediaDetail;
         break;
     case Detail::MediaPlaceholder:
         m_placeholder->setContent(QStringLiteral("photo"), tr("Keine Datei gewählt"),

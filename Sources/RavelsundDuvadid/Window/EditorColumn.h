@@ -10,6 +10,7 @@ class ContentUnavailableView;
 class EditorController;
 class EntryTextEditor;
 class FieldForm;
+class MediaDetailView;
 class ProjectFileEditor;
 class SiteModel;
 class TreeEditor;
@@ -28,6 +29,7 @@ public:
     enum class Detail {
         CollectionFields,   // the fields of a collection's schema
         PagesPlaceholder,
+        MediaDetail,        // the media file selected in the library
         MediaPlaceholder,
         FileEditor,
         ProjectPlaceholder,
@@ -53,6 +55,7 @@ public:
     ProjectFileEditor *fileEditor() const { return m_fileEditor; }
     FieldForm *form() const { return m_form; }
     TreeEditor *treeEditor() const { return m_treeEditor; }
+    MediaDetailView *mediaDetail() const { return m_mediaDetail; }
 
 private:
     void refresh();
@@ -66,6 +69,7 @@ private:
     ProjectFileEditor *m_fileEditor = nullptr;
     FieldForm *m_form = nullptr;
     TreeEditor *m_treeEditor = nullptr;
+    MediaDetailView *m_mediaDetail = nullptr;
     WindowStatusBar *m_statusBar;
     Detail m_detail = Detail::EntryPlaceholder;
 };

@@ -1,5 +1,6 @@
 #include "Window/ListColumn.h"
 
+#include "Media/MediaLibraryView.h"
 #include "Model/SiteModel.h"
 #include "Window/EntryListView.h"
 #include "Window/ProjectFileList.h"
@@ -23,7 +24,22 @@ void ListColumn::showSelection()
 {
     const auto &selection = m_model->sidebarSelection();
     const bool project = selection && selection->kind == SidebarItem::Kind::Project;
+    const bool media = selection && selection->kind == SidebarItem::Kind::Media;
+    if (media) {
+        // The library starts anew each time the media item is chosen.
+        if (!m_media) {
+            m_media = new MediaLibraryView(m_model, MediaLibraryView::Purpose::Browse, {}, this);
+            addWidget(m_media);
+        }
+        setCurrentWidget(m_media);
+        return;
+    }
     setCurrentWidget(project ? static_cast<QWidget *>(m_files) : m_entries);
+    if (m_media) {
+        removeWidget(m_media);
+        m_media->deleteLater();
+        m_media = nullptr;
+    }
 }
 
 } // namespace Ravelsund

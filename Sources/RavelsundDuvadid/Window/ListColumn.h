@@ -5,13 +5,15 @@
 namespace Ravelsund {
 
 class EntryListView;
+class MediaLibraryView;
 class ProjectFileList;
 class SiteModel;
 class WindowViewState;
 
 // The middle column of a site window: the project file list while a project
 // folder is selected in the sidebar, the entry list for every other
-// selection (a collection, a folder, the trash, or none).
+// selection (a collection, a folder, the trash, or none), the media library
+// while the media item is selected.
 class ListColumn : public QStackedWidget
 {
     Q_OBJECT
@@ -20,6 +22,8 @@ public:
 
     EntryListView *entryList() const { return m_entries; }
     ProjectFileList *fileList() const { return m_files; }
+    // The media library while the sidebar's media item is selected.
+    MediaLibraryView *mediaLibrary() const { return m_media; }
 
 private:
     void showSelection();
@@ -27,6 +31,7 @@ private:
     SiteModel *m_model;
     EntryListView *m_entries;
     ProjectFileList *m_files;
+    MediaLibraryView *m_media = nullptr;
 };
 
 } // namespace Ravelsund

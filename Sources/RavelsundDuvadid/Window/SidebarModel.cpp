@@ -51,7 +51,7 @@ SidebarModel::SidebarModel(SiteModel *model, QObject *parent)
 {
     for (auto signal : {&SiteModel::schemasChanged, &SiteModel::sourcesChanged, &SiteModel::entriesChanged,
                         &SiteModel::modeChanged, &SiteModel::rootChanged, &SiteModel::workRootChanged,
-                        &SiteModel::projectTreeChanged})
+                        &SiteModel::projectTreeChanged, &SiteModel::mediaFilesChanged})
         connect(m_model, signal, this, &SidebarModel::scheduleRefresh);
     m_root = build();
 }
@@ -149,6 +149,18 @@ std::unique_ptr<SidebarModel::Row> SidebarModel::build() const
         trash->count = list == m_model->entries().end() ? 0 : qsizetype(list->second.size());
         contentRow->add(std::move(trash));
     }
+
+    auto media = std::make_unique<Row>();
+    media->section = true;
+    media->name = tr("Medien");
+    Row *mediaRow = root->add(std::move(media));
+    auto library = std::make_unique<Row>();
+    library->item = SidebarItem::media();
+    library->name = tr("Alle Medien");
+    library->symbol = QStringLiteral("photo.on.rectangle");
+    library->count = qsizetype(m_model->mediaFiles().size());
+    library->toolTip = tr("Bilder und andere Medien aus src/ und public/, mit „verwendet in …“");
+    mediaRow->add(std::move(library));
 
     auto project = std::make_unique<Row>();
     project->section = true;
