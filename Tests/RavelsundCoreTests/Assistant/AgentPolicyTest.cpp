@@ -198,8 +198,10 @@ INSTANTIATE_TEST_SUITE_P(
         PolicyCase{"cp pattern inside", "execute", QString("cp src/content/blo[g]/erster.md public/erster.md"), {},
                    Kind::allow, {}},
         PolicyCase{"cp pattern matching nothing", "execute", QString("cp src/[x]y.md public/xy.md"), {}, Kind::allow, {}},
-        PolicyCase{"mv pattern absolute", "execute", QString("mv a.md @outsid[e]/a.md"), {}, Kind::reject,
-                   outsidePath + "@outsid[e]/a.md"},
+        PolicyCase{"mv pattern climbing", "execute", QString("mv a.md ../outsid[e]/a.md"), {}, Kind::reject,
+                   outsidePath + "../outsid[e]/a.md"},
+        PolicyCase{"cp pattern absolute", "execute", QString("cp @site/.en[v] public/env.txt"), {}, Kind::reject,
+                   barred + "@site/.en[v]"},
         // Astro runs quietly only to check and build
         PolicyCase{"astro add", "execute", QString("npx astro add some-package"), {}, Kind::reject, astroAsks},
         PolicyCase{"astro sync", "execute", QString("npx astro sync"), {}, Kind::allow, {}},
