@@ -34,7 +34,9 @@ void SiteModel::dropSelectedEntry()
 QCoro::Task<bool> SiteModel::changeTrash(QString failurePrefix, std::function<void()> change)
 {
     try {
-        change();
+        // What the trash moves is the window's doing, not the assistant's.
+        QCoro::Task<> changing = adoptingChanges(std::move(change));
+        co_await std::move(changing);
     } catch (const std::exception &) {
         setErrorMessage(failurePrefix + errorDescription(std::current_exception()));
         co_return false;

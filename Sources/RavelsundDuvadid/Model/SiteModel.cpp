@@ -1,5 +1,6 @@
 #include "Model/SiteModel.h"
 
+#include "Assistant/ClaudeSession.h"
 #include "EntryDocuments/EntryReader.h"
 #include "EntryDocuments/ScriptEngine.h"
 #include "Foundation/DetachedTask.h"
@@ -72,6 +73,10 @@ SiteModel::SiteModel(const EngineFactory &makeEngine, QObject *parent)
         if (m_activeLoads > 0)
             setEntryLoadingVisible(true);
     });
+    // The assistant's conversation; files the window writes while it holds
+    // a snapshot are taken into it.
+    m_claude = new ClaudeSession(this);
+    connect(this, &SiteModel::ownWritesChanged, this, &SiteModel::adoptOwnWrites);
     OpenModels::add(this);
 
     // The engine comes last; without it the window still opens and says why.

@@ -44,6 +44,7 @@ class QTimer;
 
 namespace Ravelsund {
 
+class ClaudeSession;
 class EntryReader;
 struct EntryListSources;
 class ScriptEngine;
@@ -507,6 +508,53 @@ public:
     // still link to an old one (errorMessage); gives the status part.
     QCoro::Task<QString> followAddressChanges(std::vector<AddressChange> changes);
 
+    // ==== The assistant (SiteModel+Claude.cpp) ====
+
+    // The window's conversation with the assistant.
+    ClaudeSession *claude() const { return m_claude; }
+    // Why no task can be given now, in German; nothing when one can.
+    std::optional<QString> claudeUnavailableReason(const std::optional<QString> &collection, bool siteWide) const;
+    // One task on a collection (or, without one, the whole site) with the
+    // attached files. Saves pending edits first; afterwards the site is read
+    // again, the entry the run wrote selected, the attachments placed beside
+    // it and the schemas refreshed when needed. False when nothing was sent
+    // (the reason is shown), so the caller can give the prompt back.
+    QCoro::Task<bool> askClaude(QString prompt, std::optional<QString> collection, QString model,
+                                QStringList attachments);
+    // Puts back the confirmed paths of the conversation's changes and
+    // forgets the conversation.
+    QCoro::Task<> discardClaude(QStringList confirmed);
+
+    // Attachments copied into a private staging folder.
+    struct StagedAttachments
+    {
+        struct File
+        {
+            QString name;
+            QByteArray data;
+        };
+        QString folder;
+        std::vector<File> files;
+    };
+    // Prepares and copies the files; nothing for no files. Throws FileError
+    // at the first file that cannot be read or written (the folder is then
+    // removed again).
+    static std::optional<StagedAttachments> stageAttachments(const QStringList &files);
+
+private:
+    QCoro::Task<> syncSchemasAfterClaude();
+    // Takes files the window wrote during a conversation into its snapshot.
+    void adoptOwnWrites();
+    // Runs a change of site files and takes what it changed into the
+    // conversation's snapshot.
+    QCoro::Task<> adoptingChanges(std::function<void()> change);
+
+    ClaudeSession *m_claude = nullptr;
+    QSet<QString> m_claudeSeenWrites; // plain: own writes already adopted
+
+    // ==== end of the assistant block ====
+
+public:
 signals:
     void menuPlacementsChanged();
     void menuTargetsChanged();

@@ -1,6 +1,7 @@
 #include "Window/MainWindow.h"
 
 #include "App/DialogPresenter.h"
+#include "Assistant/AgentInstallQuestion.h"
 #include "App/SymbolIcon.h"
 #include "Model/OpenModels.h"
 #include "Model/SiteModel.h"
@@ -47,6 +48,8 @@ MainWindow::MainWindow(QWidget *parent)
     resize(defaultSize);
     setUnifiedTitleAndToolBarOnMac(true);
 
+    // The assistant asks in this window before it installs its agent.
+    m_model->claude()->setInstallConsent(AgentInstallQuestion::consent(this));
     m_content = new ContentView(m_model, this);
     setCentralWidget(m_content);
     buildToolbar();
