@@ -40,6 +40,36 @@ function composeDocument(tokens, text) {
   return doc;
 }
 
+// Deeper nesting is refused before the library composes the text: its
+// composing follows the nesting on the stack, and values nested deeper than
+// this could not be handed back to the application anyway.
+const NESTING_LIMIT = 256;
+
+// Throws when collections in the syntax tokens nest deeper than the limit;
+// walks without recursion.
+function checkNesting(tokens) {
+  const stack = tokens.map((token) => [token, 0]);
+  while (stack.length > 0) {
+    const [token, depth] = stack.pop();
+    if (token === null || typeof token !== 'object') continue;
+    let inner = depth;
+    if (token.type === 'block-map' || token.type === 'block-seq' || token.type === 'flow-collection') {
+      inner = depth + 1;
+      if (inner > NESTING_LIMIT) {
+        throw new Error(`Ungültiges YAML: mehr als ${NESTING_LIMIT} Ebenen verschachtelt`);
+      }
+    }
+    if (token.type === 'document') {
+      stack.push([token.value, inner]);
+    } else if (Array.isArray(token.items)) {
+      for (const item of token.items) {
+        if (item.key) stack.push([item.key, inner]);
+        if (item.value) stack.push([item.value, inner]);
+      }
+    }
+  }
+}
+
 // The reading of a YAML text ({json, tokens}); throws for text that is no
 // valid YAML.
 function readingOf(text) {
@@ -47,6 +77,7 @@ function readingOf(text) {
   if (kept !== undefined) return kept;
   // Composing only reads the tokens: they stay as parsed.
   const tokens = [...new Parser().parse(text)];
+  checkNesting(tokens);
   const doc = composeDocument(tokens, text);
   if (doc.errors.length > 0) throw yamlError(doc.errors[0]);
   const reading = { json: JSON.stringify(plainJSON(doc.toJS({ maxAliasCount: 100 })) ?? null), tokens };

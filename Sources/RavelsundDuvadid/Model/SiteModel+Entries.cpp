@@ -151,7 +151,10 @@ QCoro::Task<> SiteModel::reloadEntries()
             files.reserve(found.size());
             for (const QString &path : found)
                 files.push_back({path, fileURL(path)});
-            std::vector<EntryReader::Reading> readings = co_await m_reader->read(files, [this] { checkCancelled(); });
+            // One file that cannot be read (broken front matter, no UTF-8…)
+            // is listed with its reason; the others open as usual.
+            std::vector<EntryReader::Reading> readings =
+                co_await m_reader->read(files, [this] { checkCancelled(); }, EntryReader::Unreadable::list);
 
             list.reserve(files.size());
             const qsizetype prefix = src.base.size() + 1;
@@ -159,6 +162,10 @@ QCoro::Task<> SiteModel::reloadEntries()
                 const QString &path = files[i].path;
                 EntryReader::Reading &reading = readings[i];
                 list.push_back(makeRef(name, path, reading.data, EntryFolderPath::baseName(path)));
+                if (reading.unreadable) {
+                    list.back().title = tr("%1 (nicht lesbar)").arg(EntryFolderPath::baseName(path));
+                    list.back().unreadable = reading.unreadable;
+                }
                 // The data moves on: into the route map when it is an object
                 // (back-links read it there), else into the link sources.
                 if (JSONValue::Object *object = reading.data.objectValue()) {

@@ -8,7 +8,9 @@
 #include <QRandomGenerator>
 #include <QTest>
 
+#include <clocale>
 #include <csignal>
+#include <string>
 
 using namespace Ravelsund;
 using Testing::awaitTask;
@@ -75,6 +77,39 @@ TEST_F(SiteModelSaving, AFieldChangeRewritesOnlyItsLineAndBacksUpOnce)
     awaitTask(model->save());
     EXPECT_FALSE(readText(site + "/" + path).contains("date:"));
     EXPECT_TRUE(model->status().endsWith("date: remove")) << model->status().toStdString();
+}
+
+// The users' desktops are German, where numbers are written with a decimal
+// comma: what the lists read and what a save writes back must not follow
+// that. (The suite runs a second time under a German locale as well.)
+TEST_F(SiteModelSaving, NumbersKeepTheirFractionsUnderAGermanLocale)
+{
+    struct Locale
+    {
+        std::string before = std::setlocale(LC_ALL, nullptr);
+        ~Locale() { std::setlocale(LC_ALL, before.c_str()); }
+    } restore;
+    if (!std::setlocale(LC_ALL, "de_DE.UTF-8") && !std::setlocale(LC_ALL, "de_DE.utf8"))
+        GTEST_SKIP() << "no German locale here (.ci/run generates one)";
+
+    const QString site = copySite("verein");
+    const QString path = "src/content/news/zahlen.md";
+    const QString text = "---\ntitle: Zahlen\ndate: 2024-01-11\nrating: 4.5\nhalf: .5\nkilo: 1.5e3\n"
+                         "seo:\n  title: Hallo\n  priority: 0.8\n---\nText.\n";
+    writeText(site + "/" + path, text);
+    auto model = makeModel();
+    openSite(*model, site);
+    select(*model, path);
+    EXPECT_EQ(model->draft().at("rating"), JSONValue(4.5));
+    EXPECT_EQ(model->draft().at("half"), JSONValue(0.5));
+    EXPECT_EQ(model->draft().at("kilo"), JSONValue(1500.0));
+
+    change(*model, "title", JSONValue("Zahlen neu"));
+    awaitTask(model->save());
+    ASSERT_FALSE(model->errorMessage()) << model->errorMessage()->toStdString();
+    QString expected = text;
+    expected.replace("title: Zahlen\n", "title: Zahlen neu\n");
+    EXPECT_EQ(readText(site + "/" + path), expected);
 }
 
 TEST_F(SiteModelSaving, WritesDataEntriesAndDocumentsInTheirFiles)
