@@ -2,6 +2,7 @@
 
 #include "App/DialogPresenter.h"
 #include "App/SemanticColor.h"
+#include "Collections/NewCollectionSheet.h"
 #include "Editors/FieldForm.h"
 #include "Editors/NodeForm.h"
 #include "EntryDocuments/TreeShape.h"
@@ -76,6 +77,7 @@ ContentView::ContentView(std::shared_ptr<SiteModel> model, QWidget *parent)
             [this] { setDeletePath(m_viewState->deletePath()); });
     connect(this, &ContentView::deletePathChanged, m_viewState,
             [this] { m_viewState->setDeletePath(m_deletePath); });
+    connect(m_viewState, &WindowViewState::showNewCollectionChanged, this, &ContentView::presentNewCollection);
     m_inspectorColumn = column(QStringLiteral("inspectorColumn"), m_split, SemanticColor::sidebarBackground);
     m_inspectorColumn->setMinimumWidth(260);
     m_inspectorColumn->setMaximumWidth(440);
@@ -122,6 +124,20 @@ ContentView::ContentView(std::shared_ptr<SiteModel> model, QWidget *parent)
 }
 
 ContentView::~ContentView() = default;
+
+void ContentView::presentNewCollection()
+{
+    if (!m_viewState->showNewCollection() || m_newCollection)
+        return;
+    // Every presentation starts with an empty form.
+    m_newCollection = new NewCollectionSheet(m_model.get(), this);
+    m_newCollection->setAttribute(Qt::WA_DeleteOnClose);
+    connect(m_newCollection, &QDialog::finished, this, [this] {
+        m_newCollection = nullptr;
+        m_viewState->setShowNewCollection(false);
+    });
+    m_newCollection->open();
+}
 
 void ContentView::showRootState()
 {

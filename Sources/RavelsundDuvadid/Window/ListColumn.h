@@ -4,6 +4,7 @@
 
 namespace Ravelsund {
 
+class CollectionInfoView;
 class EntryListView;
 class ProjectFileList;
 class SiteModel;
@@ -11,7 +12,8 @@ class WindowViewState;
 
 // The middle column of a site window: the project file list while a project
 // folder is selected in the sidebar, the entry list for every other
-// selection (a collection, a folder, the trash, or none).
+// selection (a collection, a folder, the trash, or none), and a collection's
+// overview while that is selected.
 class ListColumn : public QStackedWidget
 {
     Q_OBJECT
@@ -20,6 +22,7 @@ public:
 
     EntryListView *entryList() const { return m_entries; }
     ProjectFileList *fileList() const { return m_files; }
+    CollectionInfoView *collectionInfo() const { return m_info; }
 
 private:
     void showSelection();
@@ -27,6 +30,7 @@ private:
     SiteModel *m_model;
     EntryListView *m_entries;
     ProjectFileList *m_files;
+    CollectionInfoView *m_info;
 };
 
 } // namespace Ravelsund
