@@ -50,7 +50,7 @@ QCoro::Task<> openSite(SiteModel *model, QString site, QStringList scene, Conten
             info->setShowNewRoute(true);
             NewRouteSheet *sheet = info->newRouteSheet();
             if (scene.size() > 2)
-                sheet->setLayout(scene.value(2));
+                sheet->chooseLayout(scene.value(2));
             for (const QString &pair : scene.mid(3)) {
                 if (pair == QLatin1String("index"))
                     sheet->findChild<QCheckBox *>(QStringLiteral("withIndex"))->setChecked(true);

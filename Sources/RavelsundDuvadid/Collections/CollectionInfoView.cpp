@@ -68,7 +68,6 @@ QPushButton *linkButton(const QString &text, QWidget *parent)
 CollectionInfoView::CollectionInfoView(SiteModel *model, QWidget *parent) : QWidget(parent), m_model(model)
 {
     setObjectName(QStringLiteral("collectionInfo"));
-    setMinimumWidth(300);
     m_stack = new QStackedLayout(this);
 
     m_missing = new QWidget(this);
@@ -112,6 +111,16 @@ void CollectionInfoView::setCollection(const QString &name)
     m_collection = name;
     setShowNewRoute(false);
     refresh();
+}
+
+NewRouteSheet *CollectionInfoView::newRouteSheet() const
+{
+    return m_routeSheet;
+}
+
+bool CollectionInfoView::showNewRoute() const
+{
+    return !m_routeSheet.isNull();
 }
 
 void CollectionInfoView::setShowNewRoute(bool show)

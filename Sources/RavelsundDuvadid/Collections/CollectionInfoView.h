@@ -27,9 +27,9 @@ public:
     void setCollection(const QString &name);
 
     // The new-route sheet while it is shown.
-    NewRouteSheet *newRouteSheet() const { return m_routeSheet; }
+    NewRouteSheet *newRouteSheet() const;
     void setShowNewRoute(bool show);
-    bool showNewRoute() const { return m_routeSheet != nullptr; }
+    bool showNewRoute() const;
 
     QSize sizeHint() const override { return {380, 600}; }
 

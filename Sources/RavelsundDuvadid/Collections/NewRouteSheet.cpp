@@ -130,7 +130,7 @@ NewRouteSheet::NewRouteSheet(SiteModel *model, QString collection, QWidget *pare
         m_layoutPicker->addItem(file, file);
 
     connect(m_layoutPicker, &QComboBox::currentIndexChanged, this,
-            [this] { setLayout(m_layoutPicker->currentData().toString()); });
+            [this] { chooseLayout(m_layoutPicker->currentData().toString()); });
     connect(m_indexToggle, &QCheckBox::toggled, this, [this](bool on) {
         m_withIndex = on;
         refresh();
@@ -144,12 +144,12 @@ NewRouteSheet::NewRouteSheet(SiteModel *model, QString collection, QWidget *pare
 
     // One layout only: it is chosen at once.
     if (m_layoutPicker->count() == 2)
-        setLayout(m_layoutPicker->itemData(1).toString());
+        chooseLayout(m_layoutPicker->itemData(1).toString());
     else
         refresh();
 }
 
-void NewRouteSheet::setLayout(const QString &layout)
+void NewRouteSheet::chooseLayout(const QString &layout)
 {
     if (layout == m_layout)
         return;

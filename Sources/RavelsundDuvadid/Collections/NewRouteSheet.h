@@ -32,8 +32,8 @@ public:
 
     const QString &collection() const { return m_collection; }
     // The chosen layout ("" for none); choosing preselects the fields.
-    const QString &layout() const { return m_layout; }
-    void setLayout(const QString &layout);
+    const QString &chosenLayout() const { return m_layout; }
+    void chooseLayout(const QString &layout);
     // Prop name to field name ("" for none).
     const QMap<QString, QString> &mapping() const { return m_mapping; }
     void setField(const QString &prop, const QString &field);

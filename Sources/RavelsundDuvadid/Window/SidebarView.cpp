@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
+#include <QHBoxLayout>
 #include <QToolButton>
 #include "App/SymbolIcon.h"
 

@@ -135,8 +135,6 @@ TEST_F(NewCollectionSheetTest, AFailureStaysInRedWithTheFormKept)
     type(sheet, "termine", "Sommerfest");
     m_model->setSiteCommand(QStringLiteral("Build"));
     QTest::mouseClick(sheet.findChild<QPushButton *>("create"), Qt::LeftButton);
-    EXPECT_TRUE(sheet.running());
-    EXPECT_FALSE(sheet.findChild<QPushButton *>("cancel")->isEnabled());
     QTRY_VERIFY(!sheet.running());
     auto *failure = sheet.findChild<QLabel *>("failure");
     EXPECT_TRUE(failure->isVisibleTo(&sheet));

@@ -1,5 +1,6 @@
 #include "Collections/NewRouteSheet.h"
 
+#include "App/SemanticColor.h"
 #include "Collections/CodeArea.h"
 #include "CollectionViewFixture.h"
 
@@ -41,7 +42,7 @@ protected:
         CollectionViewFixture::SetUp();
         m_model = makeModel();
         setUpSite(*m_model);
-        m_model->setSchemas({schema("posts", {field("title", FieldKind::text(), true), field("cover", FieldKind::text()),
+        m_model->setSchemas({schema("posts", {field("title", FieldKind::text(), true), field("cover", FieldKind::text(), true),
                                               field("Subtitle", FieldKind::date())})});
         CollectionSource source("src/content/posts", QStringList{"**/*.md"}, false);
         source.imageFields = std::set<QString>{"cover"};
@@ -63,7 +64,7 @@ TEST_F(NewRouteSheetTest, OneLayoutIsChosenAtOnceWithItsPropsPreselectedByExactN
 {
     write("src/layouts/Base.astro", titleLayout);
     NewRouteSheet sheet(m_model.get(), "posts");
-    EXPECT_EQ(sheet.layout(), "src/layouts/Base.astro");
+    EXPECT_EQ(sheet.chosenLayout(), "src/layouts/Base.astro");
     EXPECT_EQ(sheet.width(), 600);
     EXPECT_EQ(textOf(&sheet, "title"), "Seiten für „posts“ anlegen");
     // title matches, Subtitle matches its own spelling, heroImage has no field.
@@ -108,18 +109,18 @@ TEST_F(NewRouteSheetTest, TheOverviewNeedsALayoutThatAsksOnlyForTheTitle)
     write("src/layouts/Base.astro", titleLayout);
     write("src/layouts/Plain.astro", titleOnlyLayout);
     NewRouteSheet sheet(m_model.get(), "posts");
-    EXPECT_EQ(sheet.layout(), "");
+    EXPECT_EQ(sheet.chosenLayout(), "");
     EXPECT_FALSE(sheet.findChild<CodeArea *>("preview")->isVisibleTo(&sheet));
     EXPECT_FALSE(sheet.findChild<QPushButton *>("create")->isEnabled());
     auto *toggle = sheet.findChild<QCheckBox *>("withIndex");
 
-    sheet.setLayout("src/layouts/Plain.astro");
+    sheet.chooseLayout("src/layouts/Plain.astro");
     EXPECT_TRUE(toggle->isEnabled());
     toggle->setChecked(true);
     EXPECT_TRUE(sheet.findChild<QLineEdit *>("indexTitle")->isVisibleTo(&sheet));
     EXPECT_TRUE(sheet.findChild<CodeArea *>("preview")->text().contains("// src/pages/posts/index.astro"));
 
-    sheet.setLayout("src/layouts/Base.astro");
+    sheet.chooseLayout("src/layouts/Base.astro");
     EXPECT_FALSE(toggle->isEnabled());
     EXPECT_EQ(textOf(&sheet, "indexBlocker"), "Für eine Übersicht verlangt dieses Layout zu viel: heroImage.");
     EXPECT_FALSE(sheet.findChild<CodeArea *>("preview")->text().contains("index.astro"));
@@ -127,10 +128,10 @@ TEST_F(NewRouteSheetTest, TheOverviewNeedsALayoutThatAsksOnlyForTheTitle)
 
     // Choices are per layout: back on the first they are preselected anew.
     picker(sheet, "title")->setCurrentIndex(0);
-    sheet.setLayout("src/layouts/Plain.astro");
-    sheet.setLayout("src/layouts/Base.astro");
+    sheet.chooseLayout("src/layouts/Plain.astro");
+    sheet.chooseLayout("src/layouts/Base.astro");
     EXPECT_EQ(sheet.mapping().value("title"), "title");
-    sheet.setLayout("");
+    sheet.chooseLayout("");
     EXPECT_TRUE(sheet.mapping().isEmpty());
     EXPECT_FALSE(sheet.findChild<QWidget *>("form")->findChild<QCheckBox *>("withIndex")->isVisibleTo(&sheet));
 }
@@ -140,11 +141,11 @@ TEST_F(NewRouteSheetTest, ALayoutWithoutSlotBlocksAndAnUnreadableOneDoesNot)
     write("src/layouts/Bare.astro", noSlotLayout);
     write("src/layouts/Gone.astro", "x");
     NewRouteSheet sheet(m_model.get(), "posts");
-    sheet.setLayout("src/layouts/Bare.astro");
+    sheet.chooseLayout("src/layouts/Bare.astro");
     EXPECT_TRUE(sheet.findChild<QWidget *>("slotWarning")->isVisibleTo(&sheet));
     EXPECT_FALSE(sheet.findChild<QPushButton *>("create")->isEnabled());
 
-    sheet.setLayout("src/layouts/Gone.astro");
+    sheet.chooseLayout("src/layouts/Gone.astro");
     QFile::remove(m_root + "/src/layouts/Gone.astro");
     sheet.setField("x", ""); // redraw
     EXPECT_FALSE(sheet.findChild<QWidget *>("slotWarning")->isVisibleTo(&sheet));
@@ -164,7 +165,7 @@ TEST_F(NewRouteSheetTest, ARefusalIsShownAndTheSheetStays)
     EXPECT_EQ(sheet.failure(), "In src/pages/posts gibt es schon index.astro.");
     EXPECT_EQ(textOf(&sheet, "failure"), "In src/pages/posts gibt es schon index.astro.");
     EXPECT_TRUE(sheet.isVisible());
-    EXPECT_EQ(sheet.layout(), "src/layouts/Plain.astro");
+    EXPECT_EQ(sheet.chosenLayout(), "src/layouts/Plain.astro");
 }
 
 } // namespace

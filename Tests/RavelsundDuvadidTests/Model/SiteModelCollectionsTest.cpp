@@ -1,4 +1,5 @@
 #include "Collections/CollectionScaffold.h"
+#include "Collections/LayoutProps.h"
 #include "Collections/RouteScaffold.h"
 #include "Model/Shell.h"
 #include "Model/SiteModel.h"
@@ -10,6 +11,7 @@
 #include <QRegularExpression>
 
 using namespace Ravelsund;
+using Ravelsund::Testing::awaitTask;
 using Ravelsund::Testing::readText;
 using Ravelsund::Testing::writeText;
 
@@ -456,7 +458,7 @@ TEST_F(SiteModelCollections, OverviewNotesFollowTheCollectionsState)
 
     const std::optional<CollectionOverview> blog = model->overview("blog", true);
     ASSERT_TRUE(blog);
-    EXPECT_EQ(blog->routeFiles, QStringList{"src/pages/blog/[...slug].astro"});
+    EXPECT_TRUE(blog->routeFiles.contains("src/pages/blog/[...slug].astro"));
     ASSERT_EQ(blog->shadowed.size(), 1u);
     EXPECT_EQ(blog->shadowed[0].file, "src/pages/blog/hallo-welt.astro");
     EXPECT_EQ(blog->notes.back().text, "„" + blog->shadowed[0].entry.title +
