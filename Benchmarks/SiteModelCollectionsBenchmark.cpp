@@ -112,7 +112,7 @@ void NewRouteChange(benchmark::State &state)
 {
     auto model = openedSite();
     NewRouteSheet sheet(model.get(), QStringLiteral("blog"));
-    sheet.setLayout(QStringLiteral("src/layouts/Base.astro"));
+    sheet.chooseLayout(QStringLiteral("src/layouts/Base.astro"));
     bool flip = false;
     for (auto _ : state) {
         flip = !flip;

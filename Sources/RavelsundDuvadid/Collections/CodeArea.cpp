@@ -28,6 +28,8 @@ CodeArea::CodeArea(int height, QWidget *parent) : QFrame(parent), m_text(new QPl
     font.setPixelSize(11);
     m_text->setFont(font);
     m_text->document()->setDocumentMargin(0);
+    // Generated pages indent with tabs: four columns each, as editors show them.
+    m_text->setTabStopDistance(QFontMetricsF(font).horizontalAdvance(u' ') * 4);
     layout->addWidget(m_text);
 }
 

@@ -54,6 +54,7 @@ NewCollectionSheet::NewCollectionSheet(SiteModel *model, QWidget *parent)
 
     // The form.
     auto *form = new QWidget(m_pages);
+    m_form = form;
     auto *column = new QVBoxLayout(form);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
@@ -299,6 +300,10 @@ void NewCollectionSheet::showSnippet()
     m_create->setDefault(false);
     m_close->setDefault(true);
     m_pages->setCurrentWidget(m_snippet);
+    // The form does not come back: the sheet takes the snippet's height.
+    m_pages->removeWidget(m_form);
+    m_form->hide();
+    adjustSize();
     m_close->setFocus();
 }
 

@@ -55,6 +55,7 @@ private:
     std::optional<NewCollectionResult> m_result;
 
     QStackedWidget *m_pages;
+    QWidget *m_form;
     QLineEdit *m_name;
     QLabel *m_problem;
     QComboBox *m_kind;

@@ -142,6 +142,8 @@ NewRouteSheet::NewRouteSheet(SiteModel *model, QString collection, QWidget *pare
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_create, &QPushButton::clicked, this, &NewRouteSheet::create);
 
+    resize(600, 680);
+
     // One layout only: it is chosen at once.
     if (m_layoutPicker->count() == 2)
         chooseLayout(m_layoutPicker->itemData(1).toString());
@@ -401,7 +403,6 @@ void NewRouteSheet::refresh()
     m_busy->setVisible(m_running);
     m_cancel->setEnabled(!m_running);
     m_create->setEnabled(canCreate(read));
-    adjustSize();
 }
 
 void NewRouteSheet::create()

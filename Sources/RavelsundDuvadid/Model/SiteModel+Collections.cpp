@@ -8,6 +8,9 @@
 #include "Foundation/TextOrder.h"
 #include "Model/Shell.h"
 #include "ProjectModel/ContentConfig.h"
+#include "ProjectModel/EntryFolderPath.h"
+#include "SiteStructure/FolderAddress.h"
+#include "SiteStructure/SiteRoutes.h"
 
 #include <QDir>
 #include <QFile>
@@ -442,6 +445,40 @@ QCoro::Task<std::optional<QString>> SiteModel::createRoute(RouteScaffold::Plan p
     co_return std::nullopt;
 }
 
+std::vector<CollectionOverview::FolderPage> SiteModel::folderPages(const QString &collection) const
+{
+    // The rule of folderPage() for the top level and every folder, with one
+    // pass over the entries instead of one per folder.
+    std::vector<CollectionOverview::FolderPage> pages;
+    if (!m_routes)
+        return pages;
+    const auto list = m_entries->find(collection);
+    if (list == m_entries->end())
+        return pages;
+    const EntryURLs urls = entryURLsByFile(collection);
+    const bool glob = source(collection).loader.kind == CollectionSource::Loader::Kind::Glob;
+    std::map<QString, std::set<QString>> parents;
+    for (const EntryRef &entry : list->second) {
+        const auto url = urls.constFind(entry.relativePath);
+        if (url == urls.constEnd())
+            continue;
+        const QString folder = glob ? EntryFolderPath::folder(pathInCollection(entry), entry.relativePath) : QString();
+        if (const std::optional<QString> parent = FolderAddress::ofEntry(entry.relativePath, *url))
+            parents[folder].insert(*parent);
+    }
+    QStringList folderList{QString()};
+    folderList << folders(collection);
+    for (const QString &folder : folderList) {
+        const auto found = parents.find(folder);
+        if (found == parents.end() || found->second.size() != 1)
+            continue;
+        const QString address = *found->second.begin();
+        if (const std::optional<QString> file = m_routes->pageFile(address))
+            pages.push_back({folder, m_routes->written(address), *file});
+    }
+    return pages;
+}
+
 std::optional<CollectionOverview> SiteModel::overview(const QString &collection, bool withFolderPages) const
 {
     if (!m_root)
@@ -463,16 +500,16 @@ std::optional<CollectionOverview> SiteModel::overview(const QString &collection,
     result.urlGuessed = m_guessedURLCollections.count(collection) > 0;
     if (const auto routes = m_collectionRouteFiles.find(collection); routes != m_collectionRouteFiles.end())
         result.routeFiles = routes->second;
-    if (withFolderPages) {
-        const EntryURLs urls = entryURLsByFile(collection);
-        QStringList folderList{QString()};
-        folderList << folders(collection);
-        for (const QString &folder : folderList) {
-            if (const std::optional<FolderPage> page = folderPage(collection, folder, urls))
-                result.folderPages.push_back({folder, page->url, page->file});
-        }
+    if (withFolderPages)
+        result.folderPages = folderPages(collection);
+    // Most collections hide nothing: the entries' identifiers are worked out
+    // only when a page hides an entry of this collection.
+    if (m_routes) {
+        const QString prefix = collection + u'/';
+        const QHash<QString, QString> &hidden = m_routes->shadowedEntries();
+        if (std::any_of(hidden.keyBegin(), hidden.keyEnd(), [&](const QString &key) { return key.startsWith(prefix); }))
+            result.shadowed = shadowed(collection);
     }
-    result.shadowed = shadowed(collection);
     if (const auto list = m_entries->find(collection); list != m_entries->end())
         result.entryCount = int(list->second.size());
 

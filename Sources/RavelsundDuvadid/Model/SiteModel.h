@@ -610,6 +610,8 @@ public:
     std::optional<CollectionOverview> overview(const QString &collection, bool withFolderPages) const;
 
 private:
+    // The pages that serve the collection's folders, "" (the top) first.
+    std::vector<CollectionOverview::FolderPage> folderPages(const QString &collection) const;
     // The marker of a creation while it writes and its sync runs.
     static QString createCollectionCommand();
     // ==== end of the collections block ====

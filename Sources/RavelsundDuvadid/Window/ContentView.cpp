@@ -111,6 +111,7 @@ ContentView::ContentView(std::shared_ptr<SiteModel> model, QWidget *parent)
             Qt::QueuedConnection);
     connect(m_model.get(), &SiteModel::pendingWorkCopyChanged, this, &ContentView::presentWorkCopyQuestion,
             Qt::QueuedConnection);
+    connect(m_model.get(), &SiteModel::sidebarSelectionChanged, this, &ContentView::fitContentColumn);
     for (auto signal : {&SiteModel::selectedEntryChanged, &SiteModel::sidebarSelectionChanged,
                         &SiteModel::schemasChanged})
         connect(m_model.get(), signal, this, &ContentView::showInspectorState);
@@ -137,6 +138,25 @@ void ContentView::presentNewCollection()
         m_viewState->setShowNewCollection(false);
     });
     m_newCollection->open();
+}
+
+void ContentView::fitContentColumn()
+{
+    const std::optional<SidebarItem> &item = m_model->sidebarSelection();
+    const bool overview = item && item->kind == SidebarItem::Kind::CollectionInfo;
+    // At least 300, ideally 380 wide; the room comes from the editor column.
+    m_contentColumn->setMinimumWidth(overview ? 300 : 220);
+    if (!overview)
+        return;
+    QList<int> sizes = m_split->sizes();
+    if (sizes.size() < 3 || sizes[1] >= 380)
+        return;
+    const int wanted = 380 - sizes[1];
+    const int spare = std::max(0, sizes[2] - m_detailColumn->minimumSizeHint().width());
+    const int taken = std::min(wanted, spare);
+    sizes[1] += taken;
+    sizes[2] -= taken;
+    m_split->setSizes(sizes);
 }
 
 void ContentView::showRootState()

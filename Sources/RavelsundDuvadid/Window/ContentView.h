@@ -98,6 +98,8 @@ private:
     void presentWorkCopyQuestion();
     void presentDeleteConfirmation();
     void presentNewCollection();
+    // A collection's overview asks the middle column for more room.
+    void fitContentColumn();
 
     std::shared_ptr<SiteModel> m_model;
     WindowViewState *m_viewState;

@@ -28,11 +28,8 @@ void ListColumn::showSelection()
     if (selection && selection->kind == SidebarItem::Kind::CollectionInfo) {
         m_info->setCollection(selection->name);
         setCurrentWidget(m_info);
-        // The overview needs more room than a list.
-        setMinimumWidth(300);
         return;
     }
-    setMinimumWidth(0);
     const bool project = selection && selection->kind == SidebarItem::Kind::Project;
     setCurrentWidget(project ? static_cast<QWidget *>(m_files) : m_entries);
 }
