@@ -303,7 +303,8 @@ void NewCollectionSheet::showSnippet()
     // The form does not come back: the sheet takes the snippet's height.
     m_pages->removeWidget(m_form);
     m_form->hide();
-    adjustSize();
+    layout()->activate();
+    resize(width(), layout()->sizeHint().height());
     m_close->setFocus();
 }
 

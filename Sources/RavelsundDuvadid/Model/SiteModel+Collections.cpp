@@ -466,8 +466,15 @@ std::vector<CollectionOverview::FolderPage> SiteModel::folderPages(const QString
         if (const std::optional<QString> parent = FolderAddress::ofEntry(entry.relativePath, *url))
             parents[folder].insert(*parent);
     }
-    QStringList folderList{QString()};
-    folderList << folders(collection);
+    // Only folders that hold entries can have a page: the top level first,
+    // then the folders in the order folders() gives them.
+    QStringList folderList;
+    for (const auto &[folder, addresses] : parents) {
+        if (!folder.isEmpty())
+            folderList << folder;
+    }
+    std::stable_sort(folderList.begin(), folderList.end(), TextOrder::localizedStandardLess);
+    folderList.prepend(QString());
     for (const QString &folder : folderList) {
         const auto found = parents.find(folder);
         if (found == parents.end() || found->second.size() != 1)

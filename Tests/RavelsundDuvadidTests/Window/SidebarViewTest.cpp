@@ -89,13 +89,14 @@ TEST_F(SidebarViewTest, ShowsCollectionsFoldersLocksTheTrashInGitModeAndTheProje
     SidebarView view(model.get(), &state);
     const SidebarModel &rows = *view.rows();
 
-    ASSERT_EQ(rows.rowCount(), 2);
+    ASSERT_EQ(rows.rowCount(), 3);
     EXPECT_EQ(rows.index(0, 0).data().toString(), "Inhalte");
     EXPECT_TRUE(rows.index(0, 0).data(RowRoles::Section).toBool());
     EXPECT_FALSE(rows.flags(rows.index(0, 0)) & Qt::ItemIsSelectable);
+    EXPECT_EQ(rows.index(1, 0).data().toString(), "Collections");
     // Before a project tree is loaded the project section has no rows.
-    EXPECT_EQ(rows.index(1, 0).data().toString(), "Projekt");
-    EXPECT_EQ(rows.rowCount(rows.index(1, 0)), 0);
+    EXPECT_EQ(rows.index(2, 0).data().toString(), "Projekt");
+    EXPECT_EQ(rows.rowCount(rows.index(2, 0)), 0);
 
     const QModelIndex news = find(rows, "news");
     EXPECT_EQ(news.data(RowRoles::Symbol).toString(), "tray.full");
