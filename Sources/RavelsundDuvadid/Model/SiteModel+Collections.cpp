@@ -247,6 +247,7 @@ QCoro::Task<NewCollectionResult> SiteModel::createCollection(CollectionScaffold:
         try {
             if (oldBytes) {
                 SiteFiles::writeInside(root, configPath, *oldBytes);
+                wroteSiteFile(configPath, *oldBytes);
             } else {
                 const QString target = SiteFiles::writeTarget(root, configPath);
                 QFile::remove(target);
@@ -266,7 +267,9 @@ QCoro::Task<NewCollectionResult> SiteModel::createCollection(CollectionScaffold:
     };
 
     try {
-        SiteFiles::writeInside(root, configPath, newText.toUtf8());
+        const QByteArray newBytes = newText.toUtf8();
+        SiteFiles::writeInside(root, configPath, newBytes);
+        wroteSiteFile(configPath, newBytes);
         QSet<QString> written = m_ownWrites;
         written.insert(configPath);
         setOwnWrites(std::move(written));
