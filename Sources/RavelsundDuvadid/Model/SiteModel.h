@@ -4,12 +4,14 @@
 #include "EntryDocuments/TreeShape.h"
 #include "EntryDocuments/ValidationReport.h"
 #include "Model/EntryFolder.h"
+#include "Model/CollectionOverview.h"
 #include "Model/EntryRef.h"
 #include "Model/FolderPage.h"
 #include "Model/MenuRef.h"
 #include "Media/MediaLibrary.h"
 #include "Model/MediaItem.h"
 #include "Model/MenuTarget.h"
+#include "Model/NewCollectionResult.h"
 #include "Model/OpeningInfo.h"
 #include "Model/ReferenceOption.h"
 #include "Model/SidebarItem.h"
@@ -51,6 +53,13 @@ namespace Ravelsund {
 
 class ClaudeSession;
 class EntryReader;
+struct LayoutProps;
+namespace CollectionScaffold {
+struct Plan;
+}
+namespace RouteScaffold {
+struct Plan;
+}
 struct EntryListSources;
 struct EntrySession;
 class FileLocks;
@@ -720,6 +729,46 @@ private:
     bool m_validatorsWarmed = false;   // plain
 
     // ==== end of the validation, menus and new entries block ====
+
+    // ==== Collections and route pages (SiteModel+Collections.cpp) ====
+public:
+    // Adds a collection to the content configuration (or writes a new one),
+    // makes its folder, lets the site's own Astro generate its schema, then
+    // reloads, creates the first entry and selects the collection's
+    // overview. What it wrote is rolled back when the schema does not come.
+    QCoro::Task<NewCollectionResult> createCollection(CollectionScaffold::Plan plan, QString firstTitle);
+    // The site's package.json lists the MDX integration.
+    bool hasMDX() const;
+    // The names a new collection may not take.
+    std::set<QString> takenCollectionNames() const;
+    // The major version of the Astro installed in the site's node_modules.
+    std::optional<int> astroMajorVersion() const;
+    // The configuration file a creation edits or writes.
+    QString overviewConfigFile() const;
+    // The lines of a failed "astro sync" worth showing: from the first line
+    // that mentions an error (else the last eight) up to a stack trace,
+    // without "at " lines, at most 14.
+    static QString syncExcerpt(const QStringList &lines);
+
+    // Why no route pages can be made for a collection; nothing when they can.
+    std::optional<QString> routeBlocker(const QString &collection) const;
+    // The site's layouts under src/layouts, site-relative, in natural order.
+    QStringList layoutFiles() const;
+    // The props a layout takes; nothing when it cannot be found or read.
+    std::optional<LayoutProps> layoutProps(const QString &path) const;
+    // Writes the route pages in the layout's indentation and quotes, never
+    // over an existing file; nothing on success, else the German failure.
+    QCoro::Task<std::optional<QString>> createRoute(RouteScaffold::Plan plan);
+
+    // The facts and notes of one collection; nothing without its schema.
+    std::optional<CollectionOverview> overview(const QString &collection, bool withFolderPages) const;
+
+private:
+    // The pages that serve the collection's folders, "" (the top) first.
+    std::vector<CollectionOverview::FolderPage> folderPages(const QString &collection) const;
+    // The marker of a creation while it writes and its sync runs.
+    static QString createCollectionCommand();
+    // ==== end of the collections block ====
 
     // ==== The open document: its session, saves, selection transactions and
     // changes on disk (SiteModel+Session.cpp, SiteModel+Saving.cpp) ====

@@ -2,6 +2,7 @@
 
 #include "App/DialogPresenter.h"
 #include "App/SemanticColor.h"
+#include "Collections/NewCollectionSheet.h"
 #include "Editors/FieldForm.h"
 #include "Editors/NodeForm.h"
 #include "EntryDocuments/TreeShape.h"
@@ -80,6 +81,7 @@ ContentView::ContentView(std::shared_ptr<SiteModel> model, QWidget *parent)
             [this] { setDeletePath(m_viewState->deletePath()); });
     connect(this, &ContentView::deletePathChanged, m_viewState,
             [this] { m_viewState->setDeletePath(m_deletePath); });
+    connect(m_viewState, &WindowViewState::showNewCollectionChanged, this, &ContentView::presentNewCollection);
     m_inspectorColumn = column(QStringLiteral("inspectorColumn"), m_split, SemanticColor::sidebarBackground);
     m_inspectorColumn->setMinimumWidth(260);
     m_inspectorColumn->setMaximumWidth(440);
@@ -113,6 +115,7 @@ ContentView::ContentView(std::shared_ptr<SiteModel> model, QWidget *parent)
             Qt::QueuedConnection);
     connect(m_model.get(), &SiteModel::pendingWorkCopyChanged, this, &ContentView::presentWorkCopyQuestion,
             Qt::QueuedConnection);
+    connect(m_model.get(), &SiteModel::sidebarSelectionChanged, this, &ContentView::fitContentColumn);
     for (auto signal : {&SiteModel::selectedEntryChanged, &SiteModel::sidebarSelectionChanged,
                         &SiteModel::schemasChanged})
         connect(m_model.get(), signal, this, &ContentView::showInspectorState);
@@ -155,6 +158,39 @@ void ContentView::giveWayToEditor()
         if (missing == 0)
             break;
     }
+    m_split->setSizes(sizes);
+}
+
+void ContentView::presentNewCollection()
+{
+    if (!m_viewState->showNewCollection() || m_newCollection)
+        return;
+    // Every presentation starts with an empty form.
+    m_newCollection = new NewCollectionSheet(m_model.get(), this);
+    m_newCollection->setAttribute(Qt::WA_DeleteOnClose);
+    connect(m_newCollection, &QDialog::finished, this, [this] {
+        m_newCollection = nullptr;
+        m_viewState->setShowNewCollection(false);
+    });
+    m_newCollection->open();
+}
+
+void ContentView::fitContentColumn()
+{
+    const std::optional<SidebarItem> &item = m_model->sidebarSelection();
+    const bool overview = item && item->kind == SidebarItem::Kind::CollectionInfo;
+    // At least 300, ideally 380 wide; the room comes from the editor column.
+    m_contentColumn->setMinimumWidth(overview ? 300 : 220);
+    if (!overview)
+        return;
+    QList<int> sizes = m_split->sizes();
+    if (sizes.size() < 3 || sizes[1] >= 380)
+        return;
+    const int wanted = 380 - sizes[1];
+    const int spare = std::max(0, sizes[2] - m_detailColumn->minimumSizeHint().width());
+    const int taken = std::min(wanted, spare);
+    sizes[1] += taken;
+    sizes[2] -= taken;
     m_split->setSizes(sizes);
 }
 

@@ -15,6 +15,7 @@ class QStackedLayout;
 namespace Ravelsund {
 
 class EditorColumn;
+class NewCollectionSheet;
 class FieldForm;
 class NodeForm;
 class EntryLoadingIndicator;
@@ -62,6 +63,8 @@ public:
     OpeningOverlay *openingOverlay() const { return m_overlay; }
     EntryLoadingIndicator *entryLoadingIndicator() const { return m_loadingIndicator; }
     QFileDialog *folderChooser() const { return m_importer; }
+    // The new-collection sheet while it is shown.
+    NewCollectionSheet *newCollectionSheet() const { return m_newCollection; }
 
     // The project item whose deletion is being confirmed; a value presents
     // the confirmation, which clears it when it closes.
@@ -106,6 +109,9 @@ private:
     QCoro::Task<> openRecent(QString path);
     void presentWorkCopyQuestion();
     void presentDeleteConfirmation();
+    void presentNewCollection();
+    // A collection's overview asks the middle column for more room.
+    void fitContentColumn();
 
     std::shared_ptr<SiteModel> m_model;
     WindowViewState *m_viewState;
@@ -127,6 +133,7 @@ private:
     bool m_alertShown = false;
     bool m_workCopyShown = false;
     std::optional<QString> m_deletePath;
+    NewCollectionSheet *m_newCollection = nullptr;
 };
 
 } // namespace Ravelsund

@@ -1,5 +1,6 @@
 #include "Window/EditorColumn.h"
 
+#include "Collections/CollectionFieldsView.h"
 #include "Editors/EditorController.h"
 #include "Editors/FieldForm.h"
 #include "Editors/MarkdownEditor.h"
@@ -71,13 +72,11 @@ void EditorColumn::refresh()
     QWidget *page = m_placeholder;
     switch (m_detail) {
     case Detail::CollectionFields:
-        // The overview of a collection's fields is a view of the collections'
-        // own; the column stays empty for it until that view is installed.
         if (!m_collectionFields) {
-            m_collectionFields = new QWidget(m_stack->parentWidget());
-            m_collectionFields->setObjectName(QStringLiteral("collectionFields"));
+            m_collectionFields = new CollectionFieldsView(m_model, m_stack->parentWidget());
             m_stack->addWidget(m_collectionFields);
         }
+        m_collectionFields->setCollection(m_model->sidebarSelection()->name);
         page = m_collectionFields;
         break;
     case Detail::PagesPlaceholder:

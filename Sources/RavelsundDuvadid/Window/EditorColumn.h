@@ -6,6 +6,7 @@ class QStackedLayout;
 
 namespace Ravelsund {
 
+class CollectionFieldsView;
 class ContentUnavailableView;
 class EditorController;
 class EntryTextEditor;
@@ -56,6 +57,7 @@ public:
     FieldForm *form() const { return m_form; }
     TreeEditor *treeEditor() const { return m_treeEditor; }
     MediaDetailView *mediaDetail() const { return m_mediaDetail; }
+    CollectionFieldsView *collectionFields() const { return m_collectionFields; }
 
 private:
     void refresh();
@@ -64,7 +66,7 @@ private:
     EditorController *m_textEditor;
     QStackedLayout *m_stack;
     ContentUnavailableView *m_placeholder;
-    QWidget *m_collectionFields = nullptr;
+    CollectionFieldsView *m_collectionFields = nullptr;
     EntryTextEditor *m_entryText = nullptr;
     ProjectFileEditor *m_fileEditor = nullptr;
     FieldForm *m_form = nullptr;

@@ -1,6 +1,7 @@
 #include "Window/ListColumn.h"
 
 #include "Media/MediaLibraryView.h"
+#include "Collections/CollectionInfoView.h"
 #include "Model/SiteModel.h"
 #include "Window/EntryListView.h"
 #include "Window/ProjectFileList.h"
@@ -11,11 +12,13 @@ ListColumn::ListColumn(SiteModel *model, WindowViewState *state, QWidget *parent
     : QStackedWidget(parent),
       m_model(model),
       m_entries(new EntryListView(model, state, this)),
-      m_files(new ProjectFileList(model, state, this))
+      m_files(new ProjectFileList(model, state, this)),
+      m_info(new CollectionInfoView(model, this))
 {
     setObjectName(QStringLiteral("listColumn"));
     addWidget(m_entries);
     addWidget(m_files);
+    addWidget(m_info);
     connect(m_model, &SiteModel::sidebarSelectionChanged, this, &ListColumn::showSelection);
     showSelection();
 }
@@ -23,6 +26,11 @@ ListColumn::ListColumn(SiteModel *model, WindowViewState *state, QWidget *parent
 void ListColumn::showSelection()
 {
     const auto &selection = m_model->sidebarSelection();
+    if (selection && selection->kind == SidebarItem::Kind::CollectionInfo) {
+        m_info->setCollection(selection->name);
+        setCurrentWidget(m_info);
+        return;
+    }
     const bool project = selection && selection->kind == SidebarItem::Kind::Project;
     const bool media = selection && selection->kind == SidebarItem::Kind::Media;
     if (media) {

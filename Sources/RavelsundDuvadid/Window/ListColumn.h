@@ -4,6 +4,7 @@
 
 namespace Ravelsund {
 
+class CollectionInfoView;
 class EntryListView;
 class MediaLibraryView;
 class ProjectFileList;
@@ -13,7 +14,8 @@ class WindowViewState;
 // The middle column of a site window: the project file list while a project
 // folder is selected in the sidebar, the entry list for every other
 // selection (a collection, a folder, the trash, or none), the media library
-// while the media item is selected.
+// while the media item is selected, and a collection's overview while that
+// is selected.
 class ListColumn : public QStackedWidget
 {
     Q_OBJECT
@@ -24,6 +26,7 @@ public:
     ProjectFileList *fileList() const { return m_files; }
     // The media library while the sidebar's media item is selected.
     MediaLibraryView *mediaLibrary() const { return m_media; }
+    CollectionInfoView *collectionInfo() const { return m_info; }
 
 private:
     void showSelection();
@@ -32,6 +35,7 @@ private:
     EntryListView *m_entries;
     ProjectFileList *m_files;
     MediaLibraryView *m_media = nullptr;
+    CollectionInfoView *m_info;
 };
 
 } // namespace Ravelsund
