@@ -114,18 +114,58 @@ QCoro::Task<> SiteModel::save()
     // The entry's address before the save, to follow a change of it.
     const std::optional<QString> oldURL = selectedEntryURL();
 
+    // A synchronisation brought others' changes into this file while these
+    // edits were made: the save writes into the file as it is now, the
+    // changed fields one by one and the body merged line by line.
+    const bool mergeIncoming =
+        m_incomingChange && m_incomingChange->entry == id && m_incomingChange->loadedText == m_loadedText;
+    const auto changedOnto = [&draft, &loadedData](JSONValue::Object current) {
+        std::set<QString> keys;
+        for (const auto &[key, value] : draft)
+            keys.insert(key);
+        for (const auto &[key, value] : loadedData)
+            keys.insert(key);
+        for (const QString &key : keys) {
+            const auto now = draft.find(key);
+            const auto before = loadedData.find(key);
+            if (now != draft.end() && before != loadedData.end() && now->second == before->second)
+                continue;
+            if (now == draft.end())
+                current.erase(key);
+            else
+                current[key] = now->second;
+        }
+        return current;
+    };
+
     try {
         const EntryPath entryPath = splitEntryPath(id);
+        if (mergeIncoming && !entryPath.id) {
+            const std::optional<QString> current = SiteFiles::readUtf8(fileURL(id));
+            if (!current)
+                throw FileError(tr("%1 lässt sich nicht als UTF-8-Text lesen").arg(id));
+            text = *current;
+        }
         if (entryPath.id) {
             const std::optional<QString> current = SiteFiles::readUtf8(fileURL(id));
             if (!current)
                 throw FileError(tr("%1 lässt sich nicht als UTF-8-Text lesen").arg(entryPath.file));
-            text = co_await engine->setDataEntry(*entryPath.id, JSONValue(draft), *current,
-                                                 *DataFile::formatOfPath(entryPath.file));
+            const DataFile::Format format = *DataFile::formatOfPath(entryPath.file);
+            JSONValue value(draft);
+            if (mergeIncoming) {
+                const DataFile file = co_await engine->dataFile(*current, format);
+                for (const DataFile::Entry &entry : file.entries) {
+                    if (entry.id == *entryPath.id && entry.data.objectValue())
+                        value = JSONValue(changedOnto(*entry.data.objectValue()));
+                }
+            }
+            text = co_await engine->setDataEntry(*entryPath.id, value, *current, format);
             notes << tr("Datendatei");
             pathToWrite = entryPath.file;
         } else if (const std::optional<DataFile::Format> format = DataFile::formatOfPath(id)) {
-            text = co_await engine->setDocument(draft, text, *format);
+            const JSONValue::Object values =
+                mergeIncoming ? changedOnto(co_await engine->readDocument(text, *format)) : draft;
+            text = co_await engine->setDocument(values, text, *format);
             notes << toString(*format).toUpper();
         } else {
             std::set<QString> keys;
@@ -145,8 +185,23 @@ QCoro::Task<> SiteModel::save()
                 text = write.text;
                 notes << key + QStringLiteral(": ") + toString(write.method);
             }
-            if (body != loadedBody)
-                text = co_await engine->setBody(body, text);
+            if (body != loadedBody) {
+                QString newBody = body;
+                if (mergeIncoming) {
+                    const std::optional<QString> merged =
+                        SiteSync::mergeLines(loadedBody, co_await engine->body(text), body);
+                    if (!merged) {
+                        // Nothing is written; the edits stay in the editor.
+                        setErrorMessage(tr("Der Text wurde inzwischen beim Abgleich geändert, an denselben Stellen "
+                                           "wie von dir. Deine Fassung bleibt im Editor; erneut sichern überschreibt "
+                                           "die andere Fassung."));
+                        m_incomingChange.reset();
+                        co_return;
+                    }
+                    newBody = *merged;
+                }
+                text = co_await engine->setBody(newBody, text);
+            }
         }
 
         // Written only inside the site (links included), whole or not at all.
@@ -165,6 +220,15 @@ QCoro::Task<> SiteModel::save()
         // Only the saved entry is read again where that suffices.
         if (!co_await updateSavedEntry(id, pathToWrite))
             co_await reloadAfterChange();
+        else if (m_mode == SiteMode::Git)
+            co_await refreshGitState(false);
+        if (mergeIncoming) {
+            // The editor shows the file as it was written, others' changes
+            // included.
+            m_incomingChange.reset();
+            if (m_selectedEntry == id && !hasChanges())
+                co_await loadSelectedEntry();
+        }
 
         const QString lead = m_mode == SiteMode::Git ? tr("Im Entwurf gesichert (noch nicht veröffentlicht)")
                                                      : tr("Gespeichert");
