@@ -2,15 +2,21 @@
 
 namespace Ravelsund::GeneratedPaths {
 
+namespace {
+
+// The folder itself or anything inside it.
+bool within(const QString &path, QLatin1String folder)
+{
+    return path == folder || (path.startsWith(folder) && path.size() > folder.size() && path[folder.size()] == u'/');
+}
+
+} // namespace
+
 bool isGenerated(const QString &path)
 {
-    const auto within = [&path](QLatin1String folder) {
-        return path.startsWith(folder) || path == QStringView(folder).chopped(1);
-    };
-    if (within(QLatin1String("node_modules/")) || within(QLatin1String("dist/")))
+    if (within(path, QLatin1String("node_modules")) || within(path, QLatin1String("dist")))
         return true;
-    return within(QLatin1String(".astro/")) && !path.startsWith(QLatin1String(".astro/collections/"))
-           && path != QLatin1String(".astro/collections");
+    return within(path, QLatin1String(".astro")) && !within(path, QLatin1String(".astro/collections"));
 }
 
 } // namespace Ravelsund::GeneratedPaths

@@ -111,7 +111,7 @@ QCoro::Task<QString> SiteModel::explainUpload(std::exception_ptr failure)
         co_await chain->rejectedAsync();
         // Only a GitHub repository's refusal says anything about a GitHub
         // sign-in.
-        const bool onGitHub = origin && GitHubRepoCheck::make(*origin, HostingSettings::gitHubAPIBase(), sharedSession());
+        const bool onGitHub = origin && GitHubRepoCheck::make(*origin, HostingSettings::gitHubAPIBase(), HttpExchange::sharedSession());
         if (signedIn && onGitHub && user)
             signOutOfGitHub(*user);
         if (source == CredentialSource::gitHelper)
@@ -133,7 +133,7 @@ QCoro::Task<QString> SiteModel::explainUpload(std::exception_ptr failure)
     const QString access = signedIn ? tr("Ravelsund nutzt deine Anmeldung (Konto „%1“).").arg(account)
                                     : tr("Ravelsund nutzt den Git-Zugang dieses Computers (Konto „%1“).").arg(account);
     const std::optional<GitHubRepoCheck> check =
-        origin ? GitHubRepoCheck::make(*origin, HostingSettings::gitHubAPIBase(), sharedSession()) : std::nullopt;
+        origin ? GitHubRepoCheck::make(*origin, HostingSettings::gitHubAPIBase(), HttpExchange::sharedSession()) : std::nullopt;
     if (check && chain && lastCredentials) {
         std::optional<GitHubRepoCheck::PushDiagnosis> diagnosis;
         try {
@@ -152,7 +152,7 @@ QCoro::Task<QString> SiteModel::explainUpload(std::exception_ptr failure)
                 break;
             case GitHubRepoCheck::PushDiagnosis::orgRestricted:
                 if (signedIn) {
-                    const GitHubDeviceFlow flow(GitHubDeviceFlow::defaultClientID(), sharedSession(),
+                    const GitHubDeviceFlow flow(GitHubDeviceFlow::defaultClientID(), HttpExchange::sharedSession(),
                                                 HostingSettings::gitHubWebBase());
                     const QUrl policy =
                         HostingSettings::gitHubWebBase().resolved(QUrl(QStringLiteral("organizations/%1/settings/oauth_application_policy").arg(owner)));
