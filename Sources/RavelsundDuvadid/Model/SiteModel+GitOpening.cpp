@@ -69,6 +69,14 @@ QString lastLine(const QString &output)
     return {};
 }
 
+// The host of an address as it is written in a URL, or the loopback name.
+QString hostOf(const QString &origin)
+{
+    const QUrl url(origin.trimmed());
+    const QString host = url.host(QUrl::FullyEncoded);
+    return url.isValid() && !host.isEmpty() ? host : loopbackHost;
+}
+
 // The GitHub token of a login as Git credentials, asked on the GUI thread
 // (the token store renews tokens there) by the repository's thread.
 QCoro::Task<std::optional<GitCredentials>> gitHubCredentials(GitHubDeviceFlow flow, QString login)
@@ -128,6 +136,20 @@ void SiteModel::restore(const GitSnapshot &snapshot)
     setBuildClient(snapshot.buildClient);
 }
 
+void SiteModel::putBack(const GitSnapshot &before, bool newSiteShown)
+{
+    if (!newSiteShown) {
+        restore(before);
+        return;
+    }
+    restore(GitSnapshot{});
+    setRoot(std::nullopt);
+    setSchemas({});
+    setEntries({});
+    setSidebarSelection(std::nullopt);
+    setSelectedEntry(std::nullopt);
+}
+
 QCoro::Task<> SiteModel::openGit(QString folder, QString origin)
 {
     // Without the script nothing of the site can be read.
@@ -169,15 +191,10 @@ QCoro::Task<> SiteModel::openGit(QString folder, QString origin)
     std::optional<QString> account;
     std::optional<CredentialSource> accountSource;
     QString email;
-    const auto hostOf = [&origin] {
-        const QUrl url(origin.trimmed());
-        const QString host = url.host(QUrl::FullyEncoded);
-        return url.isValid() && !host.isEmpty() ? host : loopbackHost;
-    };
     if (!isHTTP) {
         email = plausible ? candidate : user.login + u'@' + loopbackHost;
     } else if (plainHTTP) {
-        email = plausible ? candidate : user.login + u'@' + hostOf();
+        email = plausible ? candidate : user.login + u'@' + hostOf(origin);
     } else {
         // The application's own source after the user's Git helpers.
         GitCredentialChain::Fallback fallback = [] { return std::optional<GitCredentials>(); };
@@ -216,7 +233,7 @@ QCoro::Task<> SiteModel::openGit(QString folder, QString origin)
         if (!account || account->isEmpty())
             account = fallbackAccount ? fallbackAccount : std::optional(user.login);
         if (!isGitHub)
-            email = plausible ? candidate : *account + u'@' + hostOf();
+            email = plausible ? candidate : *account + u'@' + hostOf(origin);
         else if (chain->lastSource() == CredentialSource::app || named)
             email = gitHubNoreplyEmail(*account);
         else
@@ -310,30 +327,17 @@ QCoro::Task<> SiteModel::openGit(QString folder, QString origin)
     // site's project was already read in, nothing of either is left open.
     const bool newSiteShown = m_root && standardized(*m_root) == standardized(folder)
                               && !(before.root && standardized(*before.root) == standardized(folder));
-    const auto putBack = [&] {
-        if (!newSiteShown) {
-            restore(before);
-            return;
-        }
-        GitSnapshot none;
-        none.root = std::nullopt;
-        restore(none);
-        setRoot(std::nullopt);
-        setSchemas({});
-        setEntries({});
-        setSidebarSelection(std::nullopt);
-        setSelectedEntry(std::nullopt);
-    };
+    bool refusedCredentials = false;
     try {
         std::rethrow_exception(failure);
     } catch (const OpeningCancelled &) {
-        putBack();
+        putBack(before, newSiteShown);
         setStatus(tr("Öffnen abgebrochen."));
     } catch (const CancellationError &) {
-        putBack();
+        putBack(before, newSiteShown);
         setStatus(tr("Öffnen abgebrochen."));
     } catch (const GitError &error) {
-        putBack();
+        putBack(before, newSiteShown);
         if (error.kind() == GitError::Kind::unmergedBranch) {
             setPendingBranchChoice(BranchChoice{QUuid::createUuid(), folder, RemoteAddress::redactedText(error.message())});
         } else if (error.kind() == GitError::Kind::authentication && plainHTTP) {
@@ -341,18 +345,18 @@ QCoro::Task<> SiteModel::openGit(QString folder, QString origin)
                                "unverschlüsseltes http. Zugangsdaten schickt Ravelsund nur über https oder an diesen "
                                "Computer."));
         } else if (error.kind() == GitError::Kind::authentication) {
-            failure = nullptr;
+            refusedCredentials = true;
         } else {
             setErrorMessage(tr("Website lässt sich nicht öffnen: ") + RemoteAddress::redactedText(explain(error)));
         }
     } catch (const std::exception &error) {
-        putBack();
+        putBack(before, newSiteShown);
         setErrorMessage(tr("Website lässt sich nicht öffnen: ") + RemoteAddress::redactedText(explain(error)));
     } catch (...) {
-        putBack();
+        putBack(before, newSiteShown);
         setErrorMessage(tr("Website lässt sich nicht öffnen: ") + explain(failure));
     }
-    if (!failure) {
+    if (refusedCredentials) {
         // The server refused the credentials: they are dropped, and the
         // access sheet asks for new ones.
         if (chain)

@@ -703,6 +703,8 @@ private:
     struct GitSnapshot;
     GitSnapshot gitSnapshot() const;
     void restore(const GitSnapshot &snapshot);
+    // After a failed or cancelled Git opening.
+    void putBack(const GitSnapshot &before, bool newSiteShown);
     // After a synchronisation that brought in others' changes: the selected
     // entry read again, or, with unsaved edits, merged on the next save.
     void afterIncomingChanges(const QString &textBefore);
