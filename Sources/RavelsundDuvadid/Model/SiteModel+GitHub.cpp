@@ -64,8 +64,10 @@ QCoro::Task<> forgetInGitHelper(QString login, QString accessToken)
     const QString web = gitHubWeb() + u'/';
     const QString asked = GitCredentialHelper::withUser(web, login).value_or(web);
     const std::optional<GitCredentials> held = co_await GitCredentialHelper::fill(asked);
-    if (held && held->token == accessToken)
-        co_await GitCredentialHelper::reject(GitCredentials{login, accessToken}, web);
+    if (held && held->token == accessToken) {
+        const GitCredentials signedOut{login, accessToken};
+        co_await GitCredentialHelper::reject(signedOut, web);
+    }
 }
 
 } // namespace
@@ -171,8 +173,9 @@ QCoro::Task<> runSignIn(QPointer<SiteModel> model, GitHubDeviceFlow flow, GitHub
             settings.setValue(QStringLiteral("github.login"), login);
             model->setGitHubLogin(login);
         }
-        const bool shared =
-            co_await GitCredentialHelper::share(GitHubDeviceFlow::gitCredentials(token, login), gitHubWeb());
+        const GitCredentials credentials = GitHubDeviceFlow::gitCredentials(token, login);
+        const QString web = gitHubWeb();
+        const bool shared = co_await GitCredentialHelper::share(credentials, web);
         if (!model)
             co_return;
         QString status = SiteModel::tr("Bei GitHub angemeldet als %1").arg(login);

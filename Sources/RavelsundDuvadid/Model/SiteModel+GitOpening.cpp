@@ -169,21 +169,21 @@ QCoro::Task<> SiteModel::openGit(QString folder, QString origin)
     const QString gitC = QStringLiteral("git -C ") + shellQuoted(folder);
     QString authorName = settings.value(QStringLiteral("git.author")).toString().trimmed();
     {
-        const auto [status, output] =
-            co_await Shell::output(gitC + QStringLiteral(" config --get user.name"), QDir::homePath());
-        const QString configured = status == 0 ? lastLine(output) : QString();
+        const QString command = gitC + QStringLiteral(" config --get user.name");
+        const std::pair<int, QString> result = co_await Shell::output(command, QDir::homePath());
+        const QString configured = result.first == 0 ? lastLine(result.second) : QString();
         if (authorName.isEmpty())
             authorName = !configured.isEmpty() ? configured : !user.fullName.isEmpty() ? user.fullName : user.login;
     }
     QString candidate;
     {
         const QString stored = settings.value(QStringLiteral("clone.email")).toString();
-        const auto [status, output] =
-            co_await Shell::output(gitC + QStringLiteral(" config --get user.email"), QDir::homePath());
+        const QString command = gitC + QStringLiteral(" config --get user.email");
+        const std::pair<int, QString> result = co_await Shell::output(command, QDir::homePath());
         if (GitIdentity::isPlausibleEmail(stored))
             candidate = stored.trimmed();
-        else if (status == 0)
-            candidate = lastLine(output);
+        else if (result.first == 0)
+            candidate = lastLine(result.second);
     }
     const bool plausible = GitIdentity::isPlausibleEmail(candidate);
 
@@ -251,8 +251,8 @@ QCoro::Task<> SiteModel::openGit(QString folder, QString origin)
     const GitSnapshot before = gitSnapshot();
     std::exception_ptr failure;
     try {
-        const SiteRepository::Opened opened =
-            co_await SiteRepository::open(folder, provider, m_engine, SiteSync::Author{authorName, email});
+        const SiteSync::Author author{authorName, email};
+        const SiteRepository::Opened opened = co_await SiteRepository::open(folder, provider, m_engine, author);
         checkCancelled();
         // Nothing of the previous site runs on.
         m_draftSyncTask->stop();
@@ -300,9 +300,10 @@ QCoro::Task<> SiteModel::openGit(QString folder, QString origin)
         else if (opened.offline)
             line = tr("Server nicht erreichbar – du arbeitest mit dem Stand auf diesem Computer. Hochgeladen wird "
                       "später.");
-        else
-            line = tr("Git: Entwurf „%1“, live ist „%2“")
-                       .arg(GitRepository::draftBranch, co_await opened.repository->liveBranch());
+        else {
+            const QString live = co_await opened.repository->liveBranch();
+            line = tr("Git: Entwurf „%1“, live ist „%2“").arg(GitRepository::draftBranch, live);
+        }
         if (m_siteAccount)
             line += tr(" · Konto %1").arg(*m_siteAccount);
         if (!m_foreignChanges.isEmpty())
@@ -312,8 +313,9 @@ QCoro::Task<> SiteModel::openGit(QString folder, QString origin)
         if (!opened.offline)
             scheduleDraftSync(std::chrono::milliseconds(0));
         if (refused) {
-            const QString advice = co_await explainUpload(
-                std::make_exception_ptr(GitError(fetchError->code(), fetchError->message(), fetchError->kind())));
+            const std::exception_ptr refusal =
+                std::make_exception_ptr(GitError(fetchError->code(), fetchError->message(), fetchError->kind()));
+            const QString advice = co_await explainUpload(refusal);
             setErrorMessage(RemoteAddress::redactedText(advice));
         }
         setIsBusy(false);

@@ -72,11 +72,14 @@ QCoro::Task<bool> SiteModel::commitOwnChanges()
             co_return false;
         const QSet<QString> wanted(paths.begin(), paths.end());
         std::vector<FileChange> changes;
-        for (const FileChange &change : co_await site->changes()) {
+        const std::vector<FileChange> all = co_await site->changes();
+        for (const FileChange &change : all) {
             if (wanted.contains(change.path) || (change.oldPath && wanted.contains(*change.oldPath)))
                 changes.push_back(change);
         }
-        co_return co_await site->commit(paths, commitMessage(changes));
+        const QString message = commitMessage(changes);
+        const bool committed = co_await site->commit(paths, message);
+        co_return committed;
     } catch (...) {
         failure = std::current_exception();
     }
@@ -216,7 +219,8 @@ QCoro::Task<> SiteModel::syncDraft(bool quiet)
     std::exception_ptr failure;
     try {
         const MergeFiles files = mergeFiles();
-        const SyncReport report = co_await site->syncDraft(files.data, files.documents, decideAllQuestion());
+        const SiteRepository::DecideAll decideAll = decideAllQuestion();
+        const SyncReport report = co_await site->syncDraft(files.data, files.documents, decideAll);
         switch (report.action) {
         case SyncReport::Action::nothing:
             if (!quiet)
@@ -281,8 +285,10 @@ QCoro::Task<> SiteModel::syncDraft(bool quiet)
             } catch (...) {
             }
         }
-        if (explainIt)
-            setErrorMessage(co_await explainUpload(failure));
+        if (explainIt) {
+            const QString advice = co_await explainUpload(failure);
+            setErrorMessage(advice);
+        }
     }
     setIsBusy(false);
 }

@@ -163,8 +163,11 @@ QCoro::Task<> SiteModel::save()
             notes << tr("Datendatei");
             pathToWrite = entryPath.file;
         } else if (const std::optional<DataFile::Format> format = DataFile::formatOfPath(id)) {
-            const JSONValue::Object values =
-                mergeIncoming ? changedOnto(co_await engine->readDocument(text, *format)) : draft;
+            JSONValue::Object values = draft;
+            if (mergeIncoming) {
+                const JSONValue::Object current = co_await engine->readDocument(text, *format);
+                values = changedOnto(current);
+            }
             text = co_await engine->setDocument(values, text, *format);
             notes << toString(*format).toUpper();
         } else {
@@ -188,8 +191,8 @@ QCoro::Task<> SiteModel::save()
             if (body != loadedBody) {
                 QString newBody = body;
                 if (mergeIncoming) {
-                    const std::optional<QString> merged =
-                        SiteSync::mergeLines(loadedBody, co_await engine->body(text), body);
+                    const QString currentBody = co_await engine->body(text);
+                    const std::optional<QString> merged = SiteSync::mergeLines(loadedBody, currentBody, body);
                     if (!merged) {
                         // Nothing is written; the edits stay in the editor.
                         setErrorMessage(tr("Der Text wurde inzwischen beim Abgleich geändert, an denselben Stellen "

@@ -152,6 +152,13 @@ TEST_F(SiteModelGitOpeningIntegration, NoPasswordOfTheOriginIsKeptOrShown)
 {
     makeGitSite();
     git(m_site, {"remote", "set-url", "origin", authUrl()});
+    // The password in the address is no credential of the window: access
+    // is asked for, and the request names the address without it.
+    openGitSite();
+    ASSERT_TRUE(m_model->pendingAccess());
+    EXPECT_EQ(m_model->pendingAccess()->origin, QString(m_url).replace("http://", "http://anna@"));
+
+    helperKnowsAnna();
     openGitSite();
     ASSERT_FALSE(m_model->errorMessage()) << m_model->errorMessage()->toStdString();
     EXPECT_EQ(m_model->siteOrigin(), QString(m_url).replace("http://", "http://anna@"));
