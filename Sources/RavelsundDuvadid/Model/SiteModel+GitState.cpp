@@ -184,7 +184,11 @@ void SiteModel::windowClosed()
     // A question still open ends its synchronisation as cancelled: the
     // repository's thread stops waiting, and the asker is let go.
     delete std::exchange(m_questionContext, nullptr);
-    answer(std::nullopt);
+    setPendingConflicts(std::nullopt);
+    if (const auto promise = std::exchange(m_conflictAnswer, nullptr)) {
+        promise->setException(std::make_exception_ptr(CancellationError()));
+        promise->finish();
+    }
 }
 
 QString SiteModel::title(const QString &path) const

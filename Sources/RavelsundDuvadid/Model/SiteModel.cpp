@@ -2,6 +2,7 @@
 
 #include "EntryDocuments/EntryReader.h"
 #include "EntryDocuments/ScriptEngine.h"
+#include "Foundation/CancellationError.h"
 #include "Foundation/DetachedTask.h"
 #include "Foundation/Error.h"
 #include "Model/OpenModels.h"
@@ -103,7 +104,7 @@ SiteModel::~SiteModel()
     OpenModels::remove(this);
     // An open conflict question is let go: its asker ends without an answer.
     if (const auto promise = std::exchange(m_conflictAnswer, nullptr)) {
-        promise->addResult(std::nullopt);
+        promise->setException(std::make_exception_ptr(CancellationError()));
         promise->finish();
     }
 }

@@ -118,8 +118,9 @@ TEST_F(SiteModelGitStateIntegration, SynchronisationWaitsForUnsavedEdits)
     awaitTask(m_model->syncDraft(true));
     EXPECT_TRUE(m_model->draftSyncTask()->isActive());
     EXPECT_EQ(m_model->draftSyncTask()->interval(), 50);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_model->draftSyncTask()->isActive(); }, 2000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return m_model->draftSyncTask()->isActive(); }, 2000)) << "retried again";
+    QSignalSpy retries(m_model->draftSyncTask(), &QTimer::timeout);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return retries.count() >= 2 && m_model->draftSyncTask()->isActive(); }, 5000))
+        << "retried again and again";
 
     // A manual one while another Git operation runs does nothing at all.
     m_model->revert();
@@ -195,6 +196,7 @@ TEST_F(SiteModelGitStateIntegration, DecliningOrClosingLeavesTheConflictsOpen)
     });
     m_model->setStatus("vorher");
     awaitTask(m_model->syncDraft(false));
+    EXPECT_EQ(m_model->status(), "vorher");
     EXPECT_FALSE(m_model->isBusy());
     EXPECT_FALSE(m_model->pendingConflicts());
     EXPECT_FALSE(m_model->errorMessage());
