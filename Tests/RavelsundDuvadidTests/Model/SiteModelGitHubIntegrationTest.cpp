@@ -145,6 +145,7 @@ TEST_F(SiteModelGitHubIntegration, RefusedUploadsAreDiagnosedByGitHub)
     for (const Case &c : cases) {
         FakeGitHub fake;
         fake.clientID = github.clientID;
+        fake.addAccount("gho_anna", {"anna", 4711, "Anna"});
         c.setUp(fake);
         pointAt(fake);
         QString expected = c.text;
@@ -156,7 +157,8 @@ TEST_F(SiteModelGitHubIntegration, RefusedUploadsAreDiagnosedByGitHub)
         expected = expected.chopped(2) + "\n\n" + access.mid(1);
         if (plain)
             expected += "\n\n" + refused.message();
-        EXPECT_EQ(awaitTask(m_model->explainUpload(std::make_exception_ptr(refused))), expected);
+        const QString text = awaitTask(m_model->explainUpload(std::make_exception_ptr(refused)));
+        EXPECT_EQ(text, expected) << text.toStdString();
     }
 }
 

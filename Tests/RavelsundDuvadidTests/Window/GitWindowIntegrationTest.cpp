@@ -64,6 +64,9 @@ protected:
         QTest::keyClick(window.get(), Qt::Key_S, Qt::ControlModifier);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !model().hasChanges(); }, 10000))
             << model().errorMessage().value_or(QString()).toStdString();
+        // The save ends with its status line, after its commit.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return model().status().startsWith("Im Entwurf gesichert"); }, 10000))
+            << model().status().toStdString();
     }
 
     std::unique_ptr<MainWindow> window;
@@ -99,7 +102,9 @@ TEST_F(GitWindowIntegration, AnEditIsCommittedUploadedAndAConflictDecided)
     model().changeSelection([&] { model().setSelectedEntry(entry); });
     ASSERT_TRUE(QTest::qWaitFor([&] { return !model().draft().empty() && !model().entryLoadingVisible(); }, 10000));
     typeTitle("Über den Verein");
-    EXPECT_EQ(headMessage(), "Geändert: Über den Verein");
+    EXPECT_EQ(headMessage(), "Geändert: Über den Verein")
+        << git(m_site, {"status", "--porcelain"}).toStdString() << " / " << model().status().toStdString() << " / "
+        << model().errorMessage().value_or("-").toStdString();
     EXPECT_EQ(git(m_site, {"rev-parse", "--abbrev-ref", "HEAD"}), "entwurf");
     ASSERT_TRUE(settled());
     EXPECT_TRUE(onServer("entwurf", entry).contains("title: Über den Verein"));
