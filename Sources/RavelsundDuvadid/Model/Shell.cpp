@@ -1,5 +1,7 @@
 #include "Model/Shell.h"
 
+#include "Foundation/ShellQuote.h"
+
 #include <QCoroProcess>
 #include <QCoreApplication>
 #include <QProcess>
@@ -17,10 +19,16 @@ QString program()
 
 QString preamble()
 {
-    return QStringLiteral("export PATH=\"$PATH:/opt/homebrew/bin:/usr/local/bin\"; "
-                          "export NVM_DIR=\"${NVM_DIR:-$HOME/.nvm}\"; "
-                          "if [ -s \"$NVM_DIR/nvm.sh\" ]; then . \"$NVM_DIR/nvm.sh\" >/dev/null 2>&1; "
-                          "nvm use >/dev/null 2>&1 || nvm use default >/dev/null 2>&1; fi; ");
+    QString text = QStringLiteral("export PATH=\"$PATH:/opt/homebrew/bin:/usr/local/bin\"; "
+                                  "export NVM_DIR=\"${NVM_DIR:-$HOME/.nvm}\"; "
+                                  "if [ -s \"$NVM_DIR/nvm.sh\" ]; then . \"$NVM_DIR/nvm.sh\" >/dev/null 2>&1; "
+                                  "nvm use >/dev/null 2>&1 || nvm use default >/dev/null 2>&1; fi; ");
+    // Tests put their stand-in programs first; the value is written into the
+    // command line, so it holds also in an environment that leaves it out.
+    const QString testPath = qEnvironmentVariable("RAVELSUND_TEST_PATH");
+    if (!testPath.isEmpty())
+        text += QStringLiteral("export PATH=") + shellQuoted(testPath) + QStringLiteral(":\"$PATH\"; ");
+    return text;
 }
 
 QString cleanLine(const QString &line)
@@ -43,13 +51,17 @@ QString cleanLine(const QString &line)
 
 QCoro::Task<int> run(QString command, QString folder, Output output)
 {
+    return run(std::move(command), std::move(folder), QProcessEnvironment::systemEnvironment(), std::move(output));
+}
+
+QCoro::Task<int> run(QString command, QString folder, QProcessEnvironment environment, Output output)
+{
     output(QStringLiteral("$ ") + command);
 
     auto process = std::make_unique<QProcess>();
     process->setProgram(program());
     process->setArguments({QStringLiteral("-l"), QStringLiteral("-c"), preamble() + command});
     process->setWorkingDirectory(folder);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("NO_COLOR"), QStringLiteral("1"));
     environment.insert(QStringLiteral("FORCE_COLOR"), QStringLiteral("0"));
     environment.insert(QStringLiteral("ASTRO_TELEMETRY_DISABLED"), QStringLiteral("1"));

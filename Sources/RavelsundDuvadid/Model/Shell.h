@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringDecoder>
 
@@ -19,7 +20,9 @@ namespace Shell {
 
 using Output = std::function<void(const QString &line)>;
 
-// The program and the text put before every command line.
+// The program and the text put before every command line. The test
+// variable RAVELSUND_TEST_PATH, when set, puts its folders first on the
+// search path after the login profile.
 QString program();
 QString preamble();
 
@@ -28,6 +31,8 @@ QString preamble();
 // first output line is "$ " and the command; a start failure adds
 // "Start fehlgeschlagen: " and the reason. No output follows the return.
 QCoro::Task<int> run(QString command, QString folder, Output output);
+// The same in exactly the given environment (the preamble still applies).
+QCoro::Task<int> run(QString command, QString folder, QProcessEnvironment environment, Output output);
 
 // Runs the command and gives its status and its output without the echoed
 // command line, lines joined by line feeds.

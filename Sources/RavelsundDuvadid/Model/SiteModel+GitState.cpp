@@ -248,7 +248,7 @@ QCoro::Task<> SiteModel::syncDraft(bool quiet)
         if ((report.action == SyncReport::Action::fastForwarded || report.action == SyncReport::Action::merged)
             && selected && m_selectedEntry == selected) {
             if (!hasChanges()) {
-                co_await loadSelectedEntry();
+                co_await reloadSelectedEntry();
             } else if (SiteFiles::readUtf8(fileURL(*selected)) != before) {
                 // Edits made while the synchronisation ran stay; the next
                 // save merges them into the file as it is now.

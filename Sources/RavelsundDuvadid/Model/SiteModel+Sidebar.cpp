@@ -36,24 +36,6 @@ std::vector<SidebarNode> SiteModel::sidebarNodes() const
     return nodes;
 }
 
-void SiteModel::changeSelection(std::function<void()> apply)
-{
-    if (!hasChanges()) {
-        apply();
-        return;
-    }
-    // Unsaved edits are saved first; the selection changes only when
-    // nothing is left unsaved.
-    launch([](QPointer<SiteModel> model, std::function<void()> apply) -> QCoro::Task<> {
-        if (!model)
-            co_return;
-        if (model->hasChanges())
-            co_await model->save();
-        if (model && !model->hasChanges())
-            apply();
-    }(QPointer<SiteModel>(this), std::move(apply)));
-}
-
 void SiteModel::showProjectFile(const QString &path)
 {
     changeSelection([this, path] {

@@ -1,10 +1,13 @@
 #include "Model/SiteModel.h"
 
+#include "Assistant/ClaudeSession.h"
 #include "EntryDocuments/EntryReader.h"
 #include "EntryDocuments/ScriptEngine.h"
 #include "Foundation/CancellationError.h"
 #include "Foundation/DetachedTask.h"
 #include "Foundation/Error.h"
+#include "Model/EntrySession.h"
+#include "Model/FileLocks.h"
 #include "Model/OpenModels.h"
 #include "SiteStructure/SiteRoutes.h"
 
@@ -12,8 +15,10 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QPointer>
 #include <QTimer>
+#include <QWidget>
 
 namespace Ravelsund {
 
@@ -51,10 +56,14 @@ SiteModel::SiteModel(const EngineFactory &makeEngine, QObject *parent)
       m_validationTimer(new QTimer(this)),
       m_loadingTimer(new QTimer(this))
 {
+    m_session = std::make_shared<EntrySession>();
+    m_fileLocks = std::make_unique<FileLocks>();
+    m_watcher = new QFileSystemWatcher(this);
+    connect(m_watcher, &QFileSystemWatcher::fileChanged, this, &SiteModel::fileChangedOnDisk);
     m_validationTimer->setSingleShot(true);
     m_validationTimer->setInterval(validationDelayMs);
     // The run starts first, so validationDue tells that one has begun.
-    connect(m_validationTimer, &QTimer::timeout, this, [this] { launch(runValidation()); });
+    connect(m_validationTimer, &QTimer::timeout, this, &SiteModel::startValidation);
     connect(m_validationTimer, &QTimer::timeout, this, &SiteModel::validationDue);
     // Once a site is open, the schemas' validators are made in the
     // background, so the first check of an entry does not wait for them.
@@ -73,6 +82,10 @@ SiteModel::SiteModel(const EngineFactory &makeEngine, QObject *parent)
         if (m_activeLoads > 0)
             setEntryLoadingVisible(true);
     });
+    // The assistant's conversation; files the window writes while it holds
+    // a snapshot are taken into it.
+    m_claude = new ClaudeSession(this);
+    connect(this, &SiteModel::ownWritesChanged, this, &SiteModel::adoptOwnWrites);
     OpenModels::add(this);
 
     // Git mode: the background synchronisation's timer, the context of the
@@ -151,19 +164,21 @@ void SiteModel::setSelectedEntry(std::optional<QString> value)
     if (m_selectedEntry == value)
         return;
     m_selectedEntry = std::move(value);
-    // Validation results belong to the entry they were computed for.
+    // A document of its own: loads, saves and validations started for the
+    // entry before act on that one only.
+    beginSession();
     ++m_selectionGeneration;
     m_validationTimer->stop();
     applyValidation({});
     updateValidationPending();
     emit selectedEntryChanged();
-    // Every change starts a load of its own; loads that finish for an entry
-    // no longer selected drop their results.
     launch(loadSelectedEntry());
 }
 
 void SiteModel::setDraft(JSONValue::Object value)
 {
+    if (m_draft != value)
+        ++m_session->edits;
     writeEqual(m_draft, std::move(value), &SiteModel::draftChanged);
     scheduleValidation();
 }
@@ -172,6 +187,7 @@ void SiteModel::setBody(QString value)
 {
     if (m_body == value)
         return;
+    ++m_session->edits;
     m_body = std::move(value);
     emit bodyChanged();
     scheduleValidation();
@@ -184,6 +200,7 @@ void SiteModel::setSelectedFile(std::optional<QString> value)
     m_selectedFile = std::move(value);
     emit selectedFileChanged();
     loadSelectedFile();
+    watchOpenFiles();
 }
 
 
