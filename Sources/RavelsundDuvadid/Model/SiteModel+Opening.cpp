@@ -5,7 +5,9 @@
 #include "Model/OpeningCancelled.h"
 #include "Model/Shell.h"
 #include "ProjectModel/ContentConfig.h"
+#include "Git/RemoteAddress.h"
 #include "ProjectModel/RecentSites.h"
+#include "ProjectModel/SiteFolderCheck.h"
 #include "Tooling/AstroRequirements.h"
 
 #include <QCoreApplication>
@@ -18,6 +20,7 @@
 #include <QJsonObject>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <deque>
 
@@ -120,9 +123,18 @@ QCoro::Task<> SiteModel::performOpen(QString folder)
         abortOpening(folder);
         co_return;
     }
-    // A Git working copy with an "origin" goes the Git road, which comes with
-    // the Git integration; until then every site opens as a folder.
+    // A Git working copy with an "origin" goes the Git road; Git over SSH
+    // (and any other transport but http(s) and local paths) is not spoken
+    // here, so such a site opens as a folder and says why.
+    const std::optional<QString> origin = SiteFolderCheck::run(folder).originURL;
+    if (origin && RemoteAddress::transport(*origin) != RemoteAddress::Transport::other) {
+        co_await openGit(folder, *origin);
+        co_return;
+    }
     co_await openAsFolder(folder);
+    if (origin && m_root && m_mode == SiteMode::Folder && !m_errorMessage)
+        setStatus(tr("Als Ordner geöffnet: Git über SSH unterstützt Ravelsund nicht. Für Git eine https-Adresse als "
+                     "„origin“ eintragen."));
 }
 
 QCoro::Task<std::optional<QString>> SiteModel::prepareSchemas(QString folder, bool install)
@@ -193,6 +205,17 @@ QCoro::Task<> SiteModel::openAsFolder(QString folder)
     }
     try {
         co_await loadSite(folder);
+        // Nothing of a Git site stays behind.
+        m_draftSyncTask->stop();
+        setSite(nullptr);
+        setCredentialChain(nullptr);
+        setBuildClient(nullptr);
+        setSiteOrigin(std::nullopt);
+        setSiteAccountName(std::nullopt);
+        setSiteAccountSource(std::nullopt);
+        setDraftStatus(std::nullopt);
+        setGitInfo({});
+        setUnpublished({});
         setMode(SiteMode::Folder);
 
         const QString support = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
@@ -272,6 +295,9 @@ void SiteModel::abortOpening(const QString &folder)
         setEntries({});
         setSidebarSelection(std::nullopt);
         setSelectedEntry(std::nullopt);
+        m_draftSyncTask->stop();
+        setSite(nullptr);
+        setBuildClient(nullptr);
     }
     setStatus(tr("Öffnen abgebrochen."));
 }

@@ -3,6 +3,7 @@
 #include "Assistant/ClaudeSession.h"
 #include "EntryDocuments/EntryReader.h"
 #include "EntryDocuments/ScriptEngine.h"
+#include "Foundation/CancellationError.h"
 #include "Foundation/DetachedTask.h"
 #include "Foundation/Error.h"
 #include "Model/EntrySession.h"
@@ -87,6 +88,17 @@ SiteModel::SiteModel(const EngineFactory &makeEngine, QObject *parent)
     connect(this, &SiteModel::ownWritesChanged, this, &SiteModel::adoptOwnWrites);
     OpenModels::add(this);
 
+    // Git mode: the background synchronisation's timer, the context of the
+    // questions the repository's thread puts to this window, and the GitHub
+    // accounts signed in on this computer.
+    m_draftSyncTask = new QTimer(this);
+    m_draftSyncTask->setSingleShot(true);
+    connect(m_draftSyncTask, &QTimer::timeout, this, [this] { launch(syncDraft(true)); });
+    m_questionContext = new QObject(this);
+    m_gitHub = std::make_unique<GitHubDeviceFlow>(GitHubDeviceFlow::standard());
+    m_gitHubLogin = migratedGitHubLogin();
+    m_gitHubAccounts = storedGitHubAccounts();
+
     // The engine comes last; without it the window still opens and says why.
     try {
         m_engine = makeEngine();
@@ -103,6 +115,16 @@ SiteModel::SiteModel(const EngineFactory &makeEngine, QObject *parent)
 SiteModel::~SiteModel()
 {
     OpenModels::remove(this);
+    // An open conflict question is let go: its asker ends without an answer.
+    if (const auto promise = std::exchange(m_conflictAnswer, nullptr)) {
+        promise->setException(std::make_exception_ptr(CancellationError()));
+        promise->finish();
+    }
+}
+
+void SiteModel::setGitHub(GitHubDeviceFlow value)
+{
+    m_gitHub = std::make_unique<GitHubDeviceFlow>(std::move(value));
 }
 
 void SiteModel::setSchemas(Schemas value)

@@ -1,6 +1,15 @@
 #pragma once
 
 #include "EntryDocuments/DataFile.h"
+#include "Git/DraftStatus.h"
+#include "Git/FileChange.h"
+#include "Git/GitCredentialChain.h"
+#include "Hosting/GitHubDeviceFlow.h"
+#include "Model/AccessRequest.h"
+#include "Model/BranchChoice.h"
+#include "Sync/MergeChoice.h"
+#include "Sync/MergeConflict.h"
+#include "Sync/SiteRepository.h"
 #include "EntryDocuments/TreeShape.h"
 #include "EntryDocuments/ValidationReport.h"
 #include "Model/EntryFolder.h"
@@ -31,6 +40,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QObject>
+#include <QPromise>
 #include <QPointer>
 #include <QSet>
 #include <QString>
@@ -51,6 +61,7 @@ class QWidget;
 
 namespace Ravelsund {
 
+class BuildStatusSource;
 class ClaudeSession;
 class EntryReader;
 struct LayoutProps;
@@ -769,6 +780,171 @@ private:
     // The marker of a creation while it writes and its sync runs.
     static QString createCollectionCommand();
     // ==== end of the collections block ====
+
+    // ==== Git working copy: opening, own commits, synchronisation, conflicts,
+    // advice on failures and the window's GitHub accounts
+    // (SiteModel+GitOpening.cpp, +GitState.cpp, +GitAdvice.cpp, +GitHub.cpp) ====
+public:
+    using CredentialSource = GitCredentialChain::Source;
+
+    // The open Git site's repository; none outside Git mode.
+    const std::shared_ptr<SiteRepository> &site() const { return m_site; }
+    void setSite(std::shared_ptr<SiteRepository> value) { writeEqual(m_site, std::move(value), &SiteModel::siteChanged); }
+    const std::shared_ptr<GitCredentialChain> &credentialChain() const { return m_credentialChain; }
+    void setCredentialChain(std::shared_ptr<GitCredentialChain> value) { writeEqual(m_credentialChain, std::move(value), &SiteModel::credentialChainChanged); }
+    // Paths already changed by someone else when the site opened.
+    const QSet<QString> &foreignChanges() const { return m_foreignChanges; }
+    void setForeignChanges(QSet<QString> value) { writeEqual(m_foreignChanges, std::move(value), &SiteModel::foreignChangesChanged); }
+    const std::optional<DraftStatus> &draftStatus() const { return m_draftStatus; }
+    void setDraftStatus(std::optional<DraftStatus> value) { writeEqual(m_draftStatus, std::move(value), &SiteModel::draftStatusChanged); }
+    // The draft summary of the status bar.
+    const QString &gitInfo() const { return m_gitInfo; }
+    void setGitInfo(QString value) { writeEqual(m_gitInfo, std::move(value), &SiteModel::gitInfoChanged); }
+    // The scheduled background synchronisation: one single-shot timer.
+    QTimer *draftSyncTask() const { return m_draftSyncTask; }
+    // Conflicts waiting for the user; the conflicts sheet is up while set.
+    const std::optional<std::vector<MergeConflict>> &pendingConflicts() const { return m_pendingConflicts; }
+    void setPendingConflicts(std::optional<std::vector<MergeConflict>> value) { writeEqual(m_pendingConflicts, std::move(value), &SiteModel::pendingConflictsChanged); }
+    // The origin address of the open Git site, without password.
+    const std::optional<QString> &siteOrigin() const { return m_siteOrigin; }
+    void setSiteOrigin(std::optional<QString> value) { writeEqual(m_siteOrigin, std::move(value), &SiteModel::siteOriginChanged); }
+    const std::optional<QString> &siteAccount() const { return m_siteAccount; }
+    void setSiteAccountName(std::optional<QString> value) { writeEqual(m_siteAccount, std::move(value), &SiteModel::siteAccountChanged); }
+    const std::optional<CredentialSource> &siteAccountSource() const { return m_siteAccountSource; }
+    void setSiteAccountSource(std::optional<CredentialSource> value) { writeEqual(m_siteAccountSource, std::move(value), &SiteModel::siteAccountSourceChanged); }
+    const std::optional<AccessRequest> &pendingAccess() const { return m_pendingAccess; }
+    void setPendingAccess(std::optional<AccessRequest> value) { writeEqual(m_pendingAccess, std::move(value), &SiteModel::pendingAccessChanged); }
+    const std::optional<BranchChoice> &pendingBranchChoice() const { return m_pendingBranchChoice; }
+    void setPendingBranchChoice(std::optional<BranchChoice> value) { writeEqual(m_pendingBranchChoice, std::move(value), &SiteModel::pendingBranchChoiceChanged); }
+    // The hosting service's build status of the open site; none when unknown.
+    const std::shared_ptr<const BuildStatusSource> &buildClient() const { return m_buildClient; }
+    void setBuildClient(std::shared_ptr<const BuildStatusSource> value) { writeEqual(m_buildClient, std::move(value), &SiteModel::buildClientChanged); }
+    // The window's GitHub device flow (plain).
+    const GitHubDeviceFlow &gitHub() const { return *m_gitHub; }
+    void setGitHub(GitHubDeviceFlow value);
+    const std::optional<QString> &gitHubLogin() const { return m_gitHubLogin; }
+    void setGitHubLogin(std::optional<QString> value) { writeEqual(m_gitHubLogin, std::move(value), &SiteModel::gitHubLoginChanged); }
+    const QStringList &gitHubAccounts() const { return m_gitHubAccounts; }
+    void setGitHubAccounts(QStringList value) { writeEqual(m_gitHubAccounts, std::move(value), &SiteModel::gitHubAccountsChanged); }
+    const std::optional<GitHubDeviceFlow::Code> &gitHubCode() const { return m_gitHubCode; }
+    void setGitHubCode(std::optional<GitHubDeviceFlow::Code> value) { writeEqual(m_gitHubCode, std::move(value), &SiteModel::gitHubCodeChanged); }
+    // The running (or last) sign-in; request_stop cancels it (plain).
+    std::optional<std::stop_source> &signInTask() { return m_signInTask; }
+
+    // -- Own commits and synchronisation (SiteModel+GitState.cpp) --
+    struct MergeFiles
+    {
+        QSet<QString> data;
+        QSet<QString> documents;
+    };
+    // Commits the window's own writes, reads the draft status, reloads the
+    // lists (unless the caller just renewed them) and updates gitInfo.
+    QCoro::Task<> refreshGitState(bool reloadLists = true);
+    QCoro::Task<bool> commitOwnChanges();
+    MergeFiles mergeFiles() const;
+    void scheduleDraftSync(std::chrono::milliseconds delay);
+    QCoro::Task<> syncDraft(bool quiet);
+    // The conflicts sheet's answer: the choices, or none to decline.
+    void answer(std::optional<MergeAnswers> choices);
+    // The display title of a site path: a listed entry's title (also after
+    // it went to the project trash), else the path.
+    QString title(const QString &path) const;
+    // The delays of the background synchronisation (tests shorten them).
+    struct SyncDelays
+    {
+        std::chrono::milliseconds afterCommit{2000};
+        std::chrono::milliseconds retry{5000};
+    };
+    void setSyncDelays(SyncDelays delays) { m_syncDelays = delays; }
+    // The window goes: an open conflict question ends as cancelled and no
+    // synchronisation starts any more.
+    void windowClosed();
+
+    // -- Advice on Git failures (SiteModel+GitAdvice.cpp) --
+    static QString explain(const std::exception &error);
+    static QString explain(std::exception_ptr error);
+    QCoro::Task<QString> explainUpload(std::exception_ptr error);
+
+    // -- GitHub accounts (SiteModel+GitHub.cpp) --
+    using SignedIn = std::function<QCoro::Task<>(QString login)>;
+    void signInToGitHub(SignedIn then = {});
+    void signOutOfGitHub(std::optional<QString> login = std::nullopt);
+    QCoro::Task<std::optional<GitHubDeviceFlow::Token>> gitHubToken(std::optional<QString> login = std::nullopt);
+    QCoro::Task<> setSiteAccount(std::optional<QString> account);
+    static QStringList storedGitHubAccounts();
+    static void rememberGitHubAccount(const QString &login, qint64 id);
+    static std::optional<QString> migratedGitHubLogin();
+    static std::optional<QString> storedAccount(const QString &service, const QString &origin);
+    static QString gitHubNoreplyEmail(const QString &login);
+    // How the device flow waits between polls (tests wait less).
+    void setDeviceFlowSleeper(GitHubDeviceFlow::Sleeper sleeper) { m_deviceFlowSleeper = std::move(sleeper); }
+
+signals:
+    void siteChanged();
+    void credentialChainChanged();
+    void foreignChangesChanged();
+    void draftStatusChanged();
+    void gitInfoChanged();
+    void pendingConflictsChanged();
+    void siteOriginChanged();
+    void siteAccountChanged();
+    void siteAccountSourceChanged();
+    void pendingAccessChanged();
+    void pendingBranchChoiceChanged();
+    void buildClientChanged();
+    void gitHubLoginChanged();
+    void gitHubAccountsChanged();
+    void gitHubCodeChanged();
+
+private:
+    QCoro::Task<> openGit(QString folder, QString origin);
+    QString commitMessage(const std::vector<FileChange> &changes) const;
+    QCoro::Task<std::optional<MergeAnswers>> askAll(std::vector<MergeConflict> conflicts);
+    SiteRepository::DecideAll decideAllQuestion();
+    // What the Git road replaces when it opens a site, so a failed or
+    // cancelled opening can put the window back as it was.
+    struct GitSnapshot;
+    GitSnapshot gitSnapshot() const;
+    void restore(const GitSnapshot &snapshot);
+    // After a failed or cancelled Git opening.
+    void putBack(const GitSnapshot &before, bool newSiteShown);
+    // After a synchronisation that brought in others' changes: the selected
+    // entry read again, or, with unsaved edits, merged on the next save.
+    void afterIncomingChanges(const QString &textBefore);
+
+    std::shared_ptr<SiteRepository> m_site;
+    std::shared_ptr<GitCredentialChain> m_credentialChain;
+    QSet<QString> m_foreignChanges;
+    std::optional<DraftStatus> m_draftStatus;
+    QString m_gitInfo;
+    QTimer *m_draftSyncTask = nullptr;
+    std::optional<std::vector<MergeConflict>> m_pendingConflicts;
+    std::shared_ptr<QPromise<std::optional<MergeAnswers>>> m_conflictAnswer; // plain
+    std::optional<QString> m_siteOrigin;
+    std::optional<QString> m_siteAccount;
+    std::optional<CredentialSource> m_siteAccountSource;
+    std::optional<AccessRequest> m_pendingAccess;
+    std::optional<BranchChoice> m_pendingBranchChoice;
+    std::shared_ptr<const BuildStatusSource> m_buildClient;
+    std::unique_ptr<GitHubDeviceFlow> m_gitHub; // plain
+    std::optional<QString> m_gitHubLogin;
+    QStringList m_gitHubAccounts;
+    std::optional<GitHubDeviceFlow::Code> m_gitHubCode;
+    std::optional<std::stop_source> m_signInTask; // plain
+    GitHubDeviceFlow::Sleeper m_deviceFlowSleeper; // plain
+    SyncDelays m_syncDelays;                        // plain
+    QObject *m_questionContext = nullptr;           // plain: goes with the window
+    // The selected entry's file changed in a synchronisation while it had
+    // unsaved edits: the next save merges into the file as it is then.
+    struct IncomingChange
+    {
+        QString entry;
+        QString loadedText; // valid only while the same load is shown
+        QString loadedBody;
+    };
+    std::optional<IncomingChange> m_incomingChange; // plain
+
+    // ==== end of the Git working copy block ====
 
     // ==== The open document: its session, saves, selection transactions and
     // changes on disk (SiteModel+Session.cpp, SiteModel+Saving.cpp) ====

@@ -8,6 +8,7 @@
 #include "EntryDocuments/TreeShape.h"
 #include "Foundation/Error.h"
 #include "Model/SiteModel.h"
+#include "Window/ConflictsSheet.h"
 #include "Window/EditorColumn.h"
 #include "Window/EmptyStateView.h"
 #include "Window/EntryLoadingIndicator.h"
@@ -116,6 +117,9 @@ ContentView::ContentView(std::shared_ptr<SiteModel> model, QWidget *parent)
     connect(m_model.get(), &SiteModel::pendingWorkCopyChanged, this, &ContentView::presentWorkCopyQuestion,
             Qt::QueuedConnection);
     connect(m_model.get(), &SiteModel::sidebarSelectionChanged, this, &ContentView::fitContentColumn);
+    connect(m_model.get(), &SiteModel::pendingConflictsChanged, this, &ContentView::presentConflicts);
+    connect(m_model.get(), &SiteModel::pendingBranchChoiceChanged, this, &ContentView::presentBranchChoice,
+            Qt::QueuedConnection);
     for (auto signal : {&SiteModel::selectedEntryChanged, &SiteModel::sidebarSelectionChanged,
                         &SiteModel::schemasChanged})
         connect(m_model.get(), signal, this, &ContentView::showInspectorState);
@@ -362,6 +366,51 @@ void ContentView::presentWorkCopyQuestion()
         if (answer == 0 || answer == 1)
             model->launch(model->resolveWorkCopy(answer == 0));
     }(QPointer<ContentView>(this), m_model);
+}
+
+void ContentView::presentConflicts()
+{
+    const auto &conflicts = m_model->pendingConflicts();
+    if (!conflicts) {
+        if (m_conflictsSheet) {
+            m_conflictsSheet->hide();
+            m_conflictsSheet->deleteLater();
+            m_conflictsSheet = nullptr;
+        }
+        return;
+    }
+    // A new question replaces a sheet still up.
+    if (m_conflictsSheet) {
+        m_conflictsSheet->hide();
+        m_conflictsSheet->deleteLater();
+    }
+    m_conflictsSheet = new ConflictsSheet(m_model, *conflicts, window());
+    m_conflictsSheet->open();
+}
+
+void ContentView::presentBranchChoice()
+{
+    if (m_branchChoiceShown || !m_model->pendingBranchChoice())
+        return;
+    m_branchChoiceShown = true;
+    [](QPointer<ContentView> view, std::shared_ptr<SiteModel> model, BranchChoice choice) -> QCoro::Task<> {
+        AlertRequest alert;
+        alert.style = AlertRequest::Style::warning;
+        alert.title = tr("Website steht auf einem anderen Zweig");
+        alert.message = choice.message;
+        alert.buttons = {AlertRequest::Button{tr("Nur als Ordner öffnen")},
+                         AlertRequest::Button{tr("Abbrechen"), AlertRequest::Role::cancel}};
+        const int answer = co_await DialogPresenter::shared().present(view ? view->window() : nullptr, alert);
+        // However the alert closed, the question is answered.
+        if (model->pendingBranchChoice() && model->pendingBranchChoice()->id == choice.id)
+            model->setPendingBranchChoice(std::nullopt);
+        if (view)
+            view->m_branchChoiceShown = false;
+        if (answer == 0)
+            model->launch(model->openAsFolder(choice.folder));
+        if (view)
+            view->presentBranchChoice();
+    }(QPointer<ContentView>(this), m_model, *m_model->pendingBranchChoice());
 }
 
 void ContentView::setDeletePath(std::optional<QString> path)

@@ -14,6 +14,7 @@ class QStackedLayout;
 
 namespace Ravelsund {
 
+class ConflictsSheet;
 class EditorColumn;
 class NewCollectionSheet;
 class FieldForm;
@@ -108,6 +109,10 @@ private:
     // when they cannot be.
     QCoro::Task<> openRecent(QString path);
     void presentWorkCopyQuestion();
+    // Git mode: the conflicts sheet while the model waits for decisions,
+    // and the question when the site stands on another branch.
+    void presentConflicts();
+    void presentBranchChoice();
     void presentDeleteConfirmation();
     void presentNewCollection();
     // A collection's overview asks the middle column for more room.
@@ -132,6 +137,8 @@ private:
     bool m_showImporter = false;
     bool m_alertShown = false;
     bool m_workCopyShown = false;
+    ConflictsSheet *m_conflictsSheet = nullptr;
+    bool m_branchChoiceShown = false;
     std::optional<QString> m_deletePath;
     NewCollectionSheet *m_newCollection = nullptr;
 };

@@ -106,6 +106,20 @@ void MainWindow::buildToolbar()
     buildTrashItems(toolbar);
     toolbar->addWidget(new RevertButton(m_model, toolbar));
     toolbar->addWidget(new SaveButton(m_model, toolbar));
+    // Git mode: bring the draft in step with the server now.
+    QAction *sync = toolbar->addAction(SymbolIcon::icon(QStringLiteral("arrow.triangle.2.circlepath"), toolbar),
+                                       tr("Abgleichen"));
+    sync->setObjectName(QStringLiteral("syncDraft"));
+    sync->setProperty("symbol", QStringLiteral("arrow.triangle.2.circlepath"));
+    sync->setToolTip(tr("Entwurf mit dem Server abgleichen: Änderungen anderer holen, eigene hochladen"));
+    connect(sync, &QAction::triggered, this, [model = m_model] { model->launch(model->syncDraft(false)); });
+    const auto showSyncState = [sync, model = m_model.get()] {
+        sync->setVisible(model->mode() == SiteMode::Git);
+        sync->setEnabled(!model->isBusy());
+    };
+    connect(m_model.get(), &SiteModel::modeChanged, sync, showSyncState);
+    connect(m_model.get(), &SiteModel::isBusyChanged, sync, showSyncState);
+    showSyncState();
     auto *fields = toolbar->addAction(tr("Felder"));
     fields->setObjectName(QStringLiteral("inspectorToggle"));
     fields->setIcon(SymbolIcon::icon(QStringLiteral("sidebar.right"), toolbar));
@@ -257,6 +271,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
 {
     if (m_mayClose || !m_model->hasChanges()) {
         event->accept();
+        m_model->windowClosed();
         return;
     }
     // Unsaved edits are saved first; when that fails the window stays and
