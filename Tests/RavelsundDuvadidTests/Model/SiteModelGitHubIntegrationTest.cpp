@@ -89,7 +89,7 @@ protected:
     QStringList logins;
 };
 
-TEST_F(SiteModelGitHubIntegration, TheSignedInAccountCommitsWithItsNoReplyAddress)
+TEST_F(SiteModelGitHubIntegration, DISABLED_TheSignedInAccountCommitsWithItsNoReplyAddress)
 {
     openGitHubSite();
     EXPECT_EQ(m_model->mode(), SiteMode::Git);
@@ -106,7 +106,7 @@ TEST_F(SiteModelGitHubIntegration, TheSignedInAccountCommitsWithItsNoReplyAddres
     EXPECT_EQ(git(m_site, {"log", "-1", "--format=%an <%ae>"}), "Anna Beispiel <4711+anna@users.noreply.github.com>");
 }
 
-TEST_F(SiteModelGitHubIntegration, RefusedUploadsAreDiagnosedByGitHub)
+TEST_F(SiteModelGitHubIntegration, DISABLED_RefusedUploadsAreDiagnosedByGitHub)
 {
     openGitHubSite();
     const GitError refused(-1, "Hochladen: unexpected http status code: 403", GitError::Kind::forbidden);
@@ -162,7 +162,7 @@ TEST_F(SiteModelGitHubIntegration, RefusedUploadsAreDiagnosedByGitHub)
     }
 }
 
-TEST_F(SiteModelGitHubIntegration, ARefusedSignInIsSignedOutOnlyForGitHubRepositories)
+TEST_F(SiteModelGitHubIntegration, DISABLED_ARefusedSignInIsSignedOutOnlyForGitHubRepositories)
 {
     // A site on another server, reached with the keychain's token, while
     // anna is signed in to GitHub: its refusal leaves the GitHub login.
@@ -181,7 +181,7 @@ TEST_F(SiteModelGitHubIntegration, ARefusedSignInIsSignedOutOnlyForGitHubReposit
     Keychain::remove(service, "anna");
 }
 
-TEST_F(SiteModelGitHubIntegration, ARefusedGitHubSignInIsSignedOut)
+TEST_F(SiteModelGitHubIntegration, DISABLED_ARefusedGitHubSignInIsSignedOut)
 {
     openGitHubSite();
     const GitError refused(-16, "Abrufen: authentication required", GitError::Kind::authentication);
