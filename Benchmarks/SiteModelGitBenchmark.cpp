@@ -6,7 +6,9 @@
 // current again (no synchronisation runs meanwhile).
 // SaveAndSyncRounds: 200 rounds of a save followed by the quiet background
 // synchronisation that uploads it; residentMB* are the process's resident
-// memory after 20 rounds of warm-up and after the last round.
+// memory after 20 rounds of warm-up and after the last round, heapMB* the
+// bytes the allocator hands out at the same moments (what grows there is
+// held, what grows only in the resident memory is the allocator's spare).
 
 #include "GeneratedSite.h"
 #include "Model/SiteModel.h"
@@ -22,6 +24,8 @@
 #include <QTest>
 #include <QTimer>
 #include <benchmark/benchmark.h>
+#include <git2.h>
+#include <malloc.h>
 
 using namespace Ravelsund;
 using namespace Ravelsund::Testing;
@@ -66,15 +70,37 @@ GitSite &gitSite()
     return git;
 }
 
-qint64 residentKB()
+// A line of /proc/self/status in KiB ("VmRSS", "RssAnon", "RssFile").
+qint64 statusKB(const QByteArray &name)
 {
     QFile status(QStringLiteral("/proc/self/status"));
     status.open(QIODevice::ReadOnly);
     for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong();
+        if (line.startsWith(name + ':'))
+            return line.mid(name.size() + 1).trimmed().split(' ').first().toLongLong();
     }
     return 0;
+}
+
+qint64 residentKB()
+{
+    return statusKB("VmRSS");
+}
+
+// What the allocator hands out, in KiB.
+qint64 heapKB()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return qint64((info.uordblks + info.hblkhd) / 1024);
+}
+
+// What libgit2 holds in its object caches.
+qint64 gitCacheKB()
+{
+    ssize_t current = 0;
+    ssize_t allowed = 0;
+    git_libgit2_opts(GIT_OPT_GET_CACHED_MEMORY, &current, &allowed);
+    return qint64(current / 1024);
 }
 
 std::shared_ptr<SiteModel> openedModel(benchmark::State &state, SiteModel::SyncDelays delays)
@@ -132,20 +158,36 @@ void SaveAndSyncRounds(benchmark::State &state)
         return model->status() == QStringLiteral("Im Entwurf gesichert und hochgeladen (noch nicht veröffentlicht)");
     };
     qint64 warm = 0;
+    qint64 warmHeap = 0;
+    qint64 warmCache = 0;
+    qint64 warmFile = 0;
     int uploaded = 0;
     for (auto _ : state) {
         for (int n = 0; n < 200; ++n) {
             uploaded += round(n);
-            if (n == 19)
+            if (n == 19) {
                 warm = residentKB();
+                warmHeap = heapKB();
+                warmCache = gitCacheKB();
+                warmFile = statusKB("RssFile");
+            }
         }
     }
     const qint64 end = residentKB();
+    const qint64 endHeap = heapKB();
+    const qint64 endCache = gitCacheKB();
+    const qint64 endFile = statusKB("RssFile");
     state.counters["rounds"] = 200;
     state.counters["uploaded"] = uploaded;
     state.counters["residentMBAfterWarmUp"] = double(warm) / 1024.0;
     state.counters["residentMBAtEnd"] = double(end) / 1024.0;
     state.counters["growthMB"] = double(end - warm) / 1024.0;
+    state.counters["heapMBAfterWarmUp"] = double(warmHeap) / 1024.0;
+    state.counters["heapMBAtEnd"] = double(endHeap) / 1024.0;
+    state.counters["gitCacheMBAfterWarmUp"] = double(warmCache) / 1024.0;
+    state.counters["gitCacheMBAtEnd"] = double(endCache) / 1024.0;
+    state.counters["fileMappedMBAfterWarmUp"] = double(warmFile) / 1024.0;
+    state.counters["fileMappedMBAtEnd"] = double(endFile) / 1024.0;
 }
 BENCHMARK(SaveAndSyncRounds)->Unit(benchmark::kSecond)->Iterations(1);
 

@@ -51,7 +51,14 @@ public:
         m_shared->context = context;
         m_shared->thread = context->thread();
         m_shared->asker = std::move(asker);
-        QObject::connect(context, &QObject::destroyed, [shared = m_shared] { shared->cancelAll(); });
+        // The connection holds the state weakly and goes with it: a context
+        // that lives long (the window's model) gathers nothing from the
+        // questions made on it.
+        m_shared->contextGone = QObject::connect(context, &QObject::destroyed,
+                                                 [weak = std::weak_ptr<Shared>(m_shared)] {
+                                                     if (const std::shared_ptr<Shared> shared = weak.lock())
+                                                         shared->cancelAll();
+                                                 });
     }
 
     Answer operator()(Args... arguments) const
@@ -114,7 +121,10 @@ private:
         QObject *context = nullptr;
         QThread *thread = nullptr;
         Asker asker;
+        QMetaObject::Connection contextGone;
         bool gone = false;
+
+        ~Shared() { QObject::disconnect(contextGone); }
 
         void cancelAll()
         {

@@ -4,6 +4,8 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+#include <atomic>
+
 namespace Ravelsund::RemoteAddress {
 
 QString redacted(const QString &address)
@@ -35,7 +37,20 @@ bool isLoopback(const QString &host)
     return address.setAddress(host) && address.isLoopback();
 }
 
+std::atomic<HostRule> thisComputerRule{nullptr};
+
 } // namespace
+
+bool isThisComputer(const QString &host)
+{
+    const HostRule rule = thisComputerRule.load();
+    return rule ? rule(host) : isLoopback(host);
+}
+
+void setThisComputerRule(HostRule rule)
+{
+    thisComputerRule.store(rule);
+}
 
 bool mayReceiveCredentials(const QString &origin, const QString &requested)
 {
@@ -50,7 +65,7 @@ bool mayReceiveCredentials(const QString &origin, const QString &requested)
         return false;
     if (scheme == QLatin1String("https"))
         return true;
-    return scheme == QLatin1String("http") && isLoopback(r.host());
+    return scheme == QLatin1String("http") && isThisComputer(r.host());
 }
 
 Transport transport(const QString &address)
@@ -80,7 +95,7 @@ bool isPlainHttpToOtherComputer(const QString &address)
     if (!text.startsWith(QLatin1String("http://"), Qt::CaseInsensitive))
         return false;
     const QUrl url(text, QUrl::StrictMode);
-    return !url.isValid() || !isLoopback(url.host());
+    return !url.isValid() || !isThisComputer(url.host());
 }
 
 QString withoutPassword(const QString &address)

@@ -16,7 +16,7 @@ QString redactedText(const QString &text);
 
 // Whether credentials stored for `origin` may be sent to `requested`: same
 // scheme, host (case-insensitive) and port, and the scheme is https, or http
-// to a loopback host.
+// to this computer.
 bool mayReceiveCredentials(const QString &origin, const QString &requested);
 
 // How a remote is reached. Schemes compare without case.
@@ -26,6 +26,15 @@ enum class Transport {
     other, // ssh://, git://, scp-like "user@host:path" and everything else
 };
 Transport transport(const QString &address);
+
+// Whether a host is this computer: "localhost" or a loopback address.
+bool isThisComputer(const QString &host);
+
+// Replaces the rule of isThisComputer for the whole process (nullptr puts
+// the standard rule back), so a server on the loopback can stand in for
+// another computer.
+using HostRule = bool (*)(const QString &host);
+void setThisComputerRule(HostRule rule);
 
 // An "http://" address (any case) whose host is not this computer.
 bool isPlainHttpToOtherComputer(const QString &address);

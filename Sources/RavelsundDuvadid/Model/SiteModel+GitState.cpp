@@ -3,6 +3,7 @@
 #include "EntryDocuments/DataFile.h"
 #include "Foundation/CancellationError.h"
 #include "Foundation/GuiQuestion.h"
+#include "Foundation/ReturnFreeMemory.h"
 #include "Foundation/SiteFiles.h"
 #include "Git/CommitMessage.h"
 #include "Git/GeneratedPaths.h"
@@ -295,6 +296,9 @@ QCoro::Task<> SiteModel::syncDraft(bool quiet)
         }
     }
     setIsBusy(false);
+    // The synchronisation runs every few seconds all day; what its threads
+    // left free goes back to the system instead of piling up.
+    returnFreeMemory();
 }
 
 } // namespace Ravelsund

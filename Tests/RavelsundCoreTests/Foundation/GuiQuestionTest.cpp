@@ -139,3 +139,29 @@ TEST(GuiQuestion, AnActorThatShutsDownNeverWaitsForTheUser)
     QCoreApplication::processEvents();
     EXPECT_EQ(asked, 0);
 }
+
+namespace {
+
+// A window that tells how many connections wait for its end.
+class CountedWindow : public QObject
+{
+public:
+    int destroyedReceivers() const { return receivers(SIGNAL(destroyed(QObject *))); }
+};
+
+} // namespace
+
+TEST(GuiQuestion, AQuestionThatGoesLeavesNothingOnALongLivedWindow)
+{
+    CountedWindow window;
+    const int before = window.destroyedReceivers();
+    ActorThread actor;
+    for (int i = 0; i < 50; ++i) {
+        const Question question(&window, answeringLater(std::chrono::milliseconds(0)));
+        EXPECT_EQ(awaitTask(awaited(actor.run([question, i] { return question(i); }))),
+                  QStringLiteral("Antwort %1").arg(i));
+    }
+    // Done on the worker's side and on the GUI thread's.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.destroyedReceivers() == before; }, 10000))
+        << window.destroyedReceivers() - before << " connections left";
+}

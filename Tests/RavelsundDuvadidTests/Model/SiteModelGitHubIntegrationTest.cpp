@@ -31,6 +31,14 @@ quint16 closedPort()
     return probe.serverPort();
 }
 
+// A login of this test program alone: the keychain's GitHub tokens are
+// shared by every test program that runs at the same time, and one that
+// signs "anna" out must not take another's token away.
+QString ownLogin(const QString &name)
+{
+    return name + QStringLiteral("-%1").arg(QCoreApplication::applicationPid());
+}
+
 // GitHub's web pages on a closed port of this computer (every Git transfer
 // with it fails as unreachable), its API on the fake.
 class SiteModelGitHubIntegration : public GitSiteFixture
@@ -72,30 +80,38 @@ protected:
 
     QString gitHubOrigin() const { return QString("https://127.0.0.1:%1/verein/site.git").arg(webPort); }
 
-    // A GitHub site of the signed-in anna, opened offline.
+    // A GitHub site of the signed-in anna, opened offline with her token.
     void openGitHubSite()
     {
-        signedInEarlier("anna", 4711, "gho_anna");
+        signedInEarlier(anna, 4711, "gho_anna");
         makeGitSite();
         git(m_site, {"remote", "set-url", "origin", gitHubOrigin()});
         git(m_site, {"config", "user.email", "anna@privat.example"});
         QSettings().setValue("clone.email", "anna@verein.example");
         openGitSite();
         ASSERT_FALSE(m_model->errorMessage()) << m_model->errorMessage()->toStdString();
+        ASSERT_FALSE(m_model->pendingAccess()) << "the token was not found";
+        ASSERT_EQ(m_model->mode(), SiteMode::Git);
+        ASSERT_TRUE(m_model->credentialChain());
     }
 
+    // A text naming anna as „anna“.
+    QString naming(QString text) const { return text.replace("„anna“", "„" + anna + "“"); }
+
+    const QString anna = ownLogin("anna");
+    const QString bert = ownLogin("bert");
     quint16 webPort = 0;
     FakeGitHub github;
     QStringList logins;
 };
 
-TEST_F(SiteModelGitHubIntegration, DISABLED_TheSignedInAccountCommitsWithItsNoReplyAddress)
+TEST_F(SiteModelGitHubIntegration, TheSignedInAccountCommitsWithItsNoReplyAddress)
 {
-    openGitHubSite();
-    EXPECT_EQ(m_model->mode(), SiteMode::Git);
+    ASSERT_NO_FATAL_FAILURE(openGitHubSite());
     EXPECT_EQ(m_model->status(), "Server nicht erreichbar – du arbeitest mit dem Stand auf diesem Computer. Hochgeladen "
-                                 "wird später. · Konto anna");
-    EXPECT_EQ(m_model->siteAccount(), "anna");
+                                 "wird später. · Konto "
+                                     + anna);
+    EXPECT_EQ(m_model->siteAccount(), anna);
     EXPECT_EQ(m_model->siteAccountSource(), GitCredentialChain::Source::app);
     EXPECT_FALSE(m_model->draftSyncTask()->isActive());
 
@@ -103,15 +119,15 @@ TEST_F(SiteModelGitHubIntegration, DISABLED_TheSignedInAccountCommitsWithItsNoRe
     change("title", JSONValue("Über"));
     awaitTask(m_model->save());
     ASSERT_FALSE(m_model->errorMessage()) << m_model->errorMessage()->toStdString();
-    EXPECT_EQ(git(m_site, {"log", "-1", "--format=%an <%ae>"}), "Anna Beispiel <4711+anna@users.noreply.github.com>");
+    EXPECT_EQ(git(m_site, {"log", "-1", "--format=%an <%ae>"}), "Anna Beispiel <4711+" + anna + "@users.noreply.github.com>");
 }
 
-TEST_F(SiteModelGitHubIntegration, DISABLED_RefusedUploadsAreDiagnosedByGitHub)
+TEST_F(SiteModelGitHubIntegration, RefusedUploadsAreDiagnosedByGitHub)
 {
-    openGitHubSite();
+    ASSERT_NO_FATAL_FAILURE(openGitHubSite());
     const GitError refused(-1, "Hochladen: unexpected http status code: 403", GitError::Kind::forbidden);
-    const QString access = " Ravelsund nutzt deine Anmeldung (Konto „anna“). Deine Änderungen sind auf diesem Computer "
-                           "gesichert und gehen hoch, sobald das geklärt ist.";
+    const QString access = naming(" Ravelsund nutzt deine Anmeldung (Konto „anna“). Deine Änderungen sind auf diesem "
+                                  "Computer gesichert und gehen hoch, sobald das geklärt ist.");
     struct Case
     {
         std::function<void(FakeGitHub &)> setUp;
@@ -145,10 +161,10 @@ TEST_F(SiteModelGitHubIntegration, DISABLED_RefusedUploadsAreDiagnosedByGitHub)
     for (const Case &c : cases) {
         FakeGitHub fake;
         fake.clientID = github.clientID;
-        fake.addAccount("gho_anna", {"anna", 4711, "Anna"});
+        fake.addAccount("gho_anna", {anna, 4711, "Anna"});
         c.setUp(fake);
         pointAt(fake);
-        QString expected = c.text;
+        QString expected = naming(c.text);
         if (expected.contains("%1")) {
             const GitHubDeviceFlow flow(GitHubDeviceFlow::defaultClientID(), nullptr, HostingSettings::gitHubWebBase());
             expected = expected.arg(flow.authorizationSettings().toString(), HostingSettings::gitHubWebBase().toString());
@@ -162,11 +178,11 @@ TEST_F(SiteModelGitHubIntegration, DISABLED_RefusedUploadsAreDiagnosedByGitHub)
     }
 }
 
-TEST_F(SiteModelGitHubIntegration, DISABLED_ARefusedSignInIsSignedOutOnlyForGitHubRepositories)
+TEST_F(SiteModelGitHubIntegration, ARefusedSignInIsSignedOutOnlyForGitHubRepositories)
 {
     // A site on another server, reached with the keychain's token, while
     // anna is signed in to GitHub: its refusal leaves the GitHub login.
-    signedInEarlier("anna", 4711, "gho_anna");
+    signedInEarlier(anna, 4711, "gho_anna");
     makeGitSite();
     const QString service = *GitCredentials::keychainService(m_url);
     GitCredentials{"anna", "tok"}.saveToKeychain(service);
@@ -176,20 +192,22 @@ TEST_F(SiteModelGitHubIntegration, DISABLED_ARefusedSignInIsSignedOutOnlyForGitH
     const GitError refused(-16, "Abrufen: authentication required", GitError::Kind::authentication);
     EXPECT_EQ(awaitTask(m_model->explainUpload(std::make_exception_ptr(refused))),
               SiteModel::explain(refused));
-    EXPECT_EQ(m_model->gitHubAccounts(), QStringList{"anna"});
-    EXPECT_EQ(m_model->gitHubLogin(), "anna");
+    EXPECT_EQ(m_model->gitHubAccounts(), QStringList{anna});
+    EXPECT_EQ(m_model->gitHubLogin(), anna);
     Keychain::remove(service, "anna");
 }
 
-TEST_F(SiteModelGitHubIntegration, DISABLED_ARefusedGitHubSignInIsSignedOut)
+TEST_F(SiteModelGitHubIntegration, ARefusedGitHubSignInIsSignedOut)
 {
-    openGitHubSite();
+    ASSERT_NO_FATAL_FAILURE(openGitHubSite());
     const GitError refused(-16, "Abrufen: authentication required", GitError::Kind::authentication);
     EXPECT_EQ(awaitTask(m_model->explainUpload(std::make_exception_ptr(refused))), SiteModel::explain(refused));
     EXPECT_TRUE(m_model->gitHubAccounts().isEmpty());
     EXPECT_EQ(m_model->gitHubLogin(), std::nullopt);
-    EXPECT_FALSE(TokenStore::load(TokenStore::gitHubService(), "anna"));
-    EXPECT_FALSE(m_model->credentialChain()->lastCredentials());
+    EXPECT_FALSE(TokenStore::load(TokenStore::gitHubService(), anna));
+    const std::shared_ptr<GitCredentialChain> chain = m_model->credentialChain();
+    ASSERT_TRUE(chain);
+    EXPECT_FALSE(chain->lastCredentials());
 }
 
 TEST_F(SiteModelGitHubIntegration, SignsInWithTheDeviceFlow)
@@ -200,12 +218,12 @@ TEST_F(SiteModelGitHubIntegration, SignsInWithTheDeviceFlow)
         R"({"device_code":"dc","user_code":"WDJB-MJHT","verification_uri":"https://github.com/login/device","expires_in":900,"interval":5})";
     github.pollAnswers = {FakeGitHub::pending(), FakeGitHub::slowDown(10), FakeGitHub::pending()};
     github.tokenAnswer = FakeGitHub::token("gho_bert", std::nullopt);
-    github.addAccount("gho_bert", {"bert", 99, "Bert"});
-    signedInEarlier("anna", 4711, "gho_anna");
-    logins << "bert";
+    github.addAccount("gho_bert", {bert, 99, "Bert"});
+    signedInEarlier(anna, 4711, "gho_anna");
+    logins << bert;
     m_model = makeModel();
     m_model->setDeviceFlowSleeper(noWait);
-    ASSERT_EQ(m_model->gitHubLogin(), "anna");
+    ASSERT_EQ(m_model->gitHubLogin(), anna);
 
     QString continued;
     m_model->signInToGitHub([&](QString login) -> QCoro::Task<> {
@@ -216,29 +234,29 @@ TEST_F(SiteModelGitHubIntegration, SignsInWithTheDeviceFlow)
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "WDJB-MJHT");
     EXPECT_EQ(workspace.openedURLs, QList<QUrl>{QUrl("https://github.com/login/device")});
     ASSERT_TRUE(QTest::qWaitFor([&] { return !continued.isEmpty(); }, 10000));
-    EXPECT_EQ(continued, "bert");
+    EXPECT_EQ(continued, bert);
     EXPECT_EQ(github.pollRequests(), 4);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !m_model->gitHubCode(); }, 5000));
     EXPECT_TRUE(m_model->status().startsWith("Bei GitHub angemeldet als bert")) << m_model->status().toStdString();
-    EXPECT_EQ(TokenStore::load(TokenStore::gitHubService(), "bert")->accessToken, "gho_bert");
+    EXPECT_EQ(TokenStore::load(TokenStore::gitHubService(), bert)->accessToken, "gho_bert");
     // The first login stays current; both are listed in sign-in order.
-    EXPECT_EQ(m_model->gitHubLogin(), "anna");
-    EXPECT_EQ(m_model->gitHubAccounts(), (QStringList{"anna", "bert"}));
+    EXPECT_EQ(m_model->gitHubLogin(), anna);
+    EXPECT_EQ(m_model->gitHubAccounts(), (QStringList{anna, bert}));
     QSettings settings;
-    EXPECT_EQ(settings.value("github.login").toString(), "anna");
-    EXPECT_EQ(SiteModel::gitHubNoreplyEmail("bert"), "99+bert@users.noreply.github.com");
+    EXPECT_EQ(settings.value("github.login").toString(), anna);
+    EXPECT_EQ(SiteModel::gitHubNoreplyEmail(bert), "99+" + bert + "@users.noreply.github.com");
 
     // Signing the current login out makes the next one current, and drops
     // the old login's id beside it.
     settings.setValue("github.id", 4711);
     m_model->signOutOfGitHub();
-    EXPECT_EQ(m_model->gitHubLogin(), "bert");
-    EXPECT_EQ(settings.value("github.login").toString(), "bert");
+    EXPECT_EQ(m_model->gitHubLogin(), bert);
+    EXPECT_EQ(settings.value("github.login").toString(), bert);
     EXPECT_FALSE(settings.contains("github.id"));
-    EXPECT_EQ(settings.value("github.logins").toStringList(), QStringList{"bert"});
-    EXPECT_FALSE(TokenStore::load(TokenStore::gitHubService(), "anna"));
-    EXPECT_EQ(awaitTask(m_model->gitHubToken(QString("anna"))), std::nullopt);
-    m_model->signOutOfGitHub("bert");
+    EXPECT_EQ(settings.value("github.logins").toStringList(), QStringList{bert});
+    EXPECT_FALSE(TokenStore::load(TokenStore::gitHubService(), anna));
+    EXPECT_EQ(awaitTask(m_model->gitHubToken(anna)), std::nullopt);
+    m_model->signOutOfGitHub(bert);
     EXPECT_EQ(m_model->gitHubLogin(), std::nullopt);
     EXPECT_FALSE(settings.contains("github.login"));
     m_model->signOutOfGitHub();

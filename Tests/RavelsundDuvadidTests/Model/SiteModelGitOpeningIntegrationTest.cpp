@@ -148,6 +148,32 @@ TEST_F(SiteModelGitOpeningIntegration, PlainHttpToAnotherComputerGetsNoCredentia
     EXPECT_FALSE(m_model->credentialChain());
 }
 
+// The loopback server stands in for another computer: a plain-http server
+// there that wants a sign-in gets none, not even the helper's.
+TEST_F(SiteModelGitOpeningIntegration, PlainHttpToAnotherComputerThatWantsASignInIsRefused)
+{
+    struct OtherComputer
+    {
+        OtherComputer() { RemoteAddress::setThisComputerRule([](const QString &) { return false; }); }
+        ~OtherComputer() { RemoteAddress::setThisComputerRule(nullptr); }
+    } otherComputer;
+    makeGitSite();
+    helperKnowsAnna();
+    openGitSite();
+
+    ASSERT_TRUE(m_model->errorMessage());
+    EXPECT_EQ(*m_model->errorMessage(), "Website lässt sich nicht öffnen: Der Server verlangt eine Anmeldung über "
+                                        "unverschlüsseltes http. Zugangsdaten schickt Ravelsund nur über https oder an "
+                                        "diesen Computer.");
+    EXPECT_GT(m_server->requests(), 0);
+    EXPECT_EQ(m_server->authorizedRequests(), 0);
+    EXPECT_TRUE(m_home->recorded().isEmpty()) << m_home->recorded().join("\n").toStdString();
+    EXPECT_FALSE(m_model->pendingAccess());
+    EXPECT_FALSE(m_model->root());
+    EXPECT_FALSE(m_model->site());
+    EXPECT_FALSE(m_model->isBusy());
+}
+
 TEST_F(SiteModelGitOpeningIntegration, NoPasswordOfTheOriginIsKeptOrShown)
 {
     makeGitSite();
