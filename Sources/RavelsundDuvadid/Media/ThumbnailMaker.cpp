@@ -110,7 +110,7 @@ QImage fromHeif(const QString &path, QSize box, bool fit)
     const QSize source = HeifImage::size(bytes);
     if (!source.isValid() || qint64(source.width()) * source.height() > maxDecodedPixels)
         return {};
-    return finish(HeifImage::decode(bytes), box, fit);
+    return finish(HeifImage::reduced(bytes, decodeSize(source, box, fit, false)), box, fit);
 }
 
 QImage fromPdf(const QString &path, QSize box, bool fit)
