@@ -18,13 +18,17 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QListView>
 #include <QScrollBar>
+#include <QTimer>
 #include <QtConcurrent/QtConcurrentMap>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <ctime>
 #include <fstream>
 
 using namespace Ravelsund;
@@ -106,13 +110,25 @@ std::shared_ptr<SiteModel> libraryModel()
     return model;
 }
 
+// CPU time of the calling thread: a frame's own work, apart from the time
+// other programs on a busy machine take from it.
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
 bool firstScreenComplete(QListView *grid)
 {
     const QRect visible = grid->viewport()->rect();
     auto &cache = ThumbnailCache::shared();
     for (int row = 0; row < grid->model()->rowCount(); ++row) {
         const QModelIndex index = grid->model()->index(row, 0);
-        if (!grid->visualRect(index).intersects(visible))
+        const QRect tile = grid->visualRect(index);
+        if (tile.top() > visible.bottom())
+            break; // rows below the screen
+        if (!tile.intersects(visible))
             continue;
         const QString file = index.data(Qt::UserRole + 2).toString();
         if (!file.isEmpty() && !cache.find(ThumbnailCache::key(file, QSize(100, 75), false)))
@@ -121,9 +137,27 @@ bool firstScreenComplete(QListView *grid)
     return true;
 }
 
+// Lets the event loop run for a while, sleeping when nothing happens (a
+// loop that spins would take a core from the thumbnail workers).
+void runEvents(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
 void libraryOfTwoThousandPhotos(benchmark::State &state)
 {
     auto model = libraryModel();
+    // The window has run for a while: its style, fonts and symbols are
+    // loaded before the switch to the library is timed.
+    {
+        SiteModel empty;
+        MediaLibraryView warm(&empty, MediaLibraryView::Purpose::Browse);
+        warm.resize(900, 700);
+        warm.show();
+        QApplication::processEvents();
+    }
     for (auto _ : state) {
         ThumbnailCache::shared().clear();
         QApplication::processEvents();
@@ -131,42 +165,63 @@ void libraryOfTwoThousandPhotos(benchmark::State &state)
 
         QElapsedTimer timer;
         timer.start();
+        const double shownCpuStart = threadCpuMs();
         MediaLibraryView view(model.get(), MediaLibraryView::Purpose::Browse);
         view.setFolder(QStringLiteral("src/assets/fotos"));
         view.resize(900, 700);
         view.show();
         QApplication::processEvents();
         const double shown = timer.nsecsElapsed() / 1e6;
+        const double shownCpu = threadCpuMs() - shownCpuStart;
 
         while (!firstScreenComplete(view.grid()) && timer.elapsed() < 20000)
-            QApplication::processEvents(QEventLoop::AllEvents, 5);
+            runEvents(5);
         const double firstScreen = timer.nsecsElapsed() / 1e6;
 
         // Down the whole grid a screen at a time, each step drawn at once.
         QScrollBar *bar = view.grid()->verticalScrollBar();
-        double slowestFrame = 0;
-        for (int value = 0; value <= bar->maximum(); value += view.grid()->viewport()->height() / 2) {
+        // Every GUI-thread frame counts: the scroll step with its drawing,
+        // and the event handling in between (arriving thumbnails).
+        std::vector<double> frames;
+        double slowestCpu = 0;
+        const auto measure = [&](const auto &work) {
             QElapsedTimer frame;
             frame.start();
-            bar->setValue(value);
-            view.grid()->viewport()->repaint();
-            slowestFrame = std::max(slowestFrame, frame.nsecsElapsed() / 1e6);
-            QApplication::processEvents();
+            const double cpu = threadCpuMs();
+            work();
+            slowestCpu = std::max(slowestCpu, threadCpuMs() - cpu);
+            frames.push_back(frame.nsecsElapsed() / 1e6);
+        };
+        for (int value = 0; value <= bar->maximum(); value += view.grid()->viewport()->height() / 2) {
+            measure([&] {
+                bar->setValue(value);
+                view.grid()->viewport()->repaint();
+            });
+            measure([] { QApplication::processEvents(); });
         }
+        std::sort(frames.begin(), frames.end());
+        const double slowestFrame = frames.empty() ? 0 : frames.back();
+        const double frame95 = frames.empty() ? 0 : frames[frames.size() * 95 / 100];
         while (ThumbnailCache::shared().waiting() > 0 && timer.elapsed() < 120000)
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
+            runEvents(20);
         QApplication::processEvents();
         const long after = residentKiB();
 
         QElapsedTimer keystroke;
         keystroke.start();
+        const double searchCpuStart = threadCpuMs();
         view.setSearch(QStringLiteral("bild-12"));
         QApplication::processEvents();
         const double search = keystroke.nsecsElapsed() / 1e6;
+        const double searchCpu = threadCpuMs() - searchCpuStart;
 
         state.counters["shown_ms"] = shown;
+        state.counters["shown_cpu_ms"] = shownCpu;
+        state.counters["search_key_cpu_ms"] = searchCpu;
         state.counters["first_screen_ms"] = firstScreen;
         state.counters["slowest_frame_ms"] = slowestFrame;
+        state.counters["frame_p95_ms"] = frame95;
+        state.counters["slowest_frame_cpu_ms"] = slowestCpu;
         state.counters["memory_MB"] = double(after - idle) / 1024;
         state.counters["search_key_ms"] = search;
     }

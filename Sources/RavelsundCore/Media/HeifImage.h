@@ -15,4 +15,11 @@ QSize size(const QByteArray &bytes);
 // null when it cannot be decoded.
 QImage decode(const QByteArray &bytes);
 
+// The primary image, upright, reduced by a whole step to no less than
+// atLeast (whole when it is smaller): decoded in its own colour planes and
+// converted only at the reduced size, which takes a fraction of converting
+// every pixel. An image with transparency or more than 8 bits comes whole.
+// Null when it cannot be decoded.
+QImage reduced(const QByteArray &bytes, QSize atLeast);
+
 } // namespace Ravelsund::HeifImage

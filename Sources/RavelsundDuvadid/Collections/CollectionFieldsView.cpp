@@ -9,7 +9,6 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace Ravelsund {
@@ -17,14 +16,11 @@ namespace Ravelsund {
 using namespace CollectionWidgets;
 
 CollectionFieldsView::CollectionFieldsView(SiteModel *model, QWidget *parent)
-    : QWidget(parent), m_model(model), m_scroll(new QScrollArea(this))
+    : QWidget(parent), m_model(model), m_scroll(pageScroll(this))
 {
     setObjectName(QStringLiteral("collectionFields"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     layout->addWidget(m_scroll);
     for (auto signal : {&SiteModel::rootChanged, &SiteModel::schemasChanged, &SiteModel::sourcesChanged})
         connect(m_model, signal, this, &CollectionFieldsView::scheduleRefresh);
@@ -75,13 +71,7 @@ QString CollectionFieldsView::describe(const FieldKind &kind)
 
 void CollectionFieldsView::scheduleRefresh()
 {
-    if (m_refreshQueued)
-        return;
-    m_refreshQueued = true;
-    QTimer::singleShot(0, this, [this] {
-        if (m_refreshQueued)
-            refresh();
-    });
+    scheduleOnce(this, m_refreshQueued, [this] { refresh(); });
 }
 
 void CollectionFieldsView::refresh()
@@ -158,13 +148,10 @@ void CollectionFieldsView::refresh()
         line->addWidget(kind, 1);
         rows->addWidget(row);
     }
-    QLabel *footer = caption(tr("Aus .astro/collections/%1.schema.json (von astro sync). Ändern in der Definition; danach "
-                                "astro sync.")
-                                 .arg(m_collection),
-                             page, SemanticColor::secondaryText);
-    footer->setObjectName(QStringLiteral("footer"));
-    footer->setContentsMargins(8, 0, 8, 0);
-    column->addWidget(footer);
+    column->addWidget(pageFooter(
+        tr("Aus .astro/collections/%1.schema.json (von astro sync). Ändern in der Definition; danach astro sync.")
+            .arg(m_collection),
+        page));
     column->addStretch(1);
     m_scroll->verticalScrollBar()->setValue(scrolled);
 }

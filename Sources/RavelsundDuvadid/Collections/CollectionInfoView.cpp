@@ -10,7 +10,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedLayout>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace Ravelsund {
@@ -90,10 +89,7 @@ CollectionInfoView::CollectionInfoView(SiteModel *model, QWidget *parent) : QWid
     missingColumn->addStretch(1);
     m_stack->addWidget(m_missing);
 
-    m_scroll = new QScrollArea(this);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll = pageScroll(this);
     m_stack->addWidget(m_scroll);
 
     for (auto signal : {&SiteModel::rootChanged, &SiteModel::schemasChanged, &SiteModel::sourcesChanged,
@@ -143,13 +139,7 @@ void CollectionInfoView::setShowNewRoute(bool show)
 
 void CollectionInfoView::scheduleRefresh()
 {
-    if (m_refreshQueued)
-        return;
-    m_refreshQueued = true;
-    QTimer::singleShot(0, this, [this] {
-        if (m_refreshQueued)
-            refresh();
-    });
+    scheduleOnce(this, m_refreshQueued, [this] { refresh(); });
 }
 
 void CollectionInfoView::refresh()
@@ -286,11 +276,10 @@ void CollectionInfoView::refresh()
         if (!overview->routeFiles.contains(folderPage.file))
             fileRow(folderPage.file, tr("Seite %1, gehört vermutlich dazu").arg(folderPage.url));
     }
-    QLabel *footer = caption(tr("Gefunden über getCollection()/getEntry() mit dem Namen der Collection und über gleiche "
-                                "Adressen. Lädt eine Seite die Einträge über eine eigene Hilfsfunktion, fehlt sie hier."),
-                             page, SemanticColor::secondaryText);
-    footer->setContentsMargins(8, 0, 8, 0);
-    column->addWidget(footer);
+    column->addWidget(pageFooter(tr("Gefunden über getCollection()/getEntry() mit dem Namen der Collection und über "
+                                    "gleiche Adressen. Lädt eine Seite die Einträge über eine eigene Hilfsfunktion, "
+                                    "fehlt sie hier."),
+                                 page));
     column->addStretch(1);
 
     // The page shown before may be running one of its buttons' signals.

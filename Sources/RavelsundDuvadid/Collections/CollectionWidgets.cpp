@@ -5,6 +5,8 @@
 
 #include <QBoxLayout>
 #include <QLabel>
+#include <QScrollArea>
+#include <QTimer>
 
 namespace Ravelsund::CollectionWidgets {
 
@@ -95,6 +97,34 @@ QWidget *rowSeparator(QWidget *parent)
     palette.setColor(QPalette::Window, SemanticColors::color(SemanticColor::separator, parent->palette()));
     line->setPalette(palette);
     return line;
+}
+
+QScrollArea *pageScroll(QWidget *parent)
+{
+    auto *scroll = new QScrollArea(parent);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    return scroll;
+}
+
+QLabel *pageFooter(const QString &text, QWidget *page)
+{
+    QLabel *footer = caption(text, page, SemanticColor::secondaryText);
+    footer->setObjectName(QStringLiteral("footer"));
+    footer->setContentsMargins(8, 0, 8, 0);
+    return footer;
+}
+
+void scheduleOnce(QObject *context, bool &queued, std::function<void()> refresh)
+{
+    if (queued)
+        return;
+    queued = true;
+    QTimer::singleShot(0, context, [&queued, refresh = std::move(refresh)] {
+        if (queued)
+            refresh();
+    });
 }
 
 } // namespace Ravelsund::CollectionWidgets

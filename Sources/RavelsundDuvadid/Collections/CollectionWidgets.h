@@ -4,10 +4,13 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class QBoxLayout;
 class QLabel;
+class QObject;
+class QScrollArea;
 class QWidget;
 
 namespace Ravelsund::CollectionWidgets {
@@ -29,5 +32,13 @@ QWidget *symbolLabel(const QString &symbol, const QString &text, SemanticColor c
 QBoxLayout *section(const QString &header, QBoxLayout *into, QWidget *parent);
 // A horizontal line between two rows of a card.
 QWidget *rowSeparator(QWidget *parent);
+// The frameless scroll area a view's page fills the width of.
+QScrollArea *pageScroll(QWidget *parent);
+// The caption under a page's cards, in line with their text.
+QLabel *pageFooter(const QString &text, QWidget *page);
+// Runs refresh once from the event loop, however often it is asked for
+// before; queued is set meanwhile, and a refresh run in between that clears
+// it makes the queued one do nothing.
+void scheduleOnce(QObject *context, bool &queued, std::function<void()> refresh);
 
 } // namespace Ravelsund::CollectionWidgets

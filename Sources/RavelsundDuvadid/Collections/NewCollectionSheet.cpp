@@ -300,11 +300,17 @@ void NewCollectionSheet::showSnippet()
     m_create->setDefault(false);
     m_close->setDefault(true);
     m_pages->setCurrentWidget(m_snippet);
-    // The form does not come back: the sheet takes the snippet's height.
+    // The form does not come back: the sheet takes the snippet's height and
+    // keeps it. The height is read from the laid-out page (the room left
+    // over gathers below the buttons), as size hints guess wrapped texts
+    // taller than they are.
     m_pages->removeWidget(m_form);
     m_form->hide();
+    layout()->invalidate();
     layout()->activate();
-    resize(width(), layout()->sizeHint().height());
+    m_snippet->layout()->activate();
+    const int buttonsBottom = m_close->mapTo(this, QPoint(0, m_close->height())).y();
+    setFixedHeight(buttonsBottom + layout()->contentsMargins().bottom());
     m_close->setFocus();
 }
 

@@ -4,6 +4,7 @@
 #include "App/SymbolIcon.h"
 #include "App/Workspace.h"
 #include "Media/MediaTileDelegate.h"
+#include "Media/MediaTileModel.h"
 #include "Media/ThumbnailCache.h"
 #include "Model/SiteModel.h"
 #include "ProjectModel/EntrySearch.h"
@@ -30,9 +31,12 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
-#include <QStandardItemModel>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+#include <numeric>
 
 namespace Ravelsund {
 
@@ -108,9 +112,13 @@ QStringList localFiles(const QMimeData *data)
     return files;
 }
 
-QString lastComponent(const QString &path)
+// Whether every word of before lies inside a word of now: then whatever
+// matches now matched before.
+bool narrows(const QStringList &before, const QStringList &now)
 {
-    return path.mid(path.lastIndexOf(u'/') + 1);
+    return std::all_of(before.begin(), before.end(), [&](const QString &old) {
+        return std::any_of(now.begin(), now.end(), [&](const QString &word) { return word.contains(old); });
+    });
 }
 
 } // namespace
@@ -180,11 +188,11 @@ MediaLibraryView::MediaLibraryView(SiteModel *model, Purpose purpose, PickAction
 
     // The grid or the empty state.
     m_content = new QStackedWidget(this);
-    m_items = new QStandardItemModel(this);
+    m_tiles = new MediaTileModel(m_model, this);
     m_delegate = new MediaTileDelegate(QSize(100, 75), 0.6, this);
     m_grid = new QListView(m_content);
     m_grid->setObjectName(QStringLiteral("mediaGrid"));
-    m_grid->setModel(m_items);
+    m_grid->setModel(m_tiles);
     m_grid->setItemDelegate(m_delegate);
     m_grid->setViewMode(QListView::IconMode);
     m_grid->setResizeMode(QListView::Adjust);
@@ -269,10 +277,7 @@ MediaLibraryView::MediaLibraryView(SiteModel *model, Purpose purpose, PickAction
     connect(&ThumbnailCache::shared(), &ThumbnailCache::ready, m_grid->viewport(), qOverload<>(&QWidget::update));
     connect(m_model, &SiteModel::mediaFilesChanged, this, &MediaLibraryView::mediaFilesChanged);
     for (auto signal : {&SiteModel::mediaUsageChanged, &SiteModel::mediaAltsChanged, &SiteModel::mediaEntryTitlesChanged})
-        connect(m_model, signal, this, [this] {
-            m_searchTextsValid = false;
-            refresh();
-        });
+        connect(m_model, signal, this, &MediaLibraryView::mediaStateChanged);
     connect(m_model, &SiteModel::selectedMediaChanged, this, &MediaLibraryView::updateSelection);
     connect(m_model, &SiteModel::selectedEntryChanged, this, &MediaLibraryView::updatePickBar);
     refresh();
@@ -301,8 +306,7 @@ void MediaLibraryView::setFolder(const QString &folder)
 
 bool MediaLibraryView::isUsed(const QString &path) const
 {
-    const auto found = m_model->mediaUsage().find(path);
-    return found != m_model->mediaUsage().end() && !found->second.isEmpty();
+    return m_tiles->isUsed(path);
 }
 
 bool MediaLibraryView::isFlat() const
@@ -310,45 +314,99 @@ bool MediaLibraryView::isFlat() const
     return !EntrySearch::words(m_search).isEmpty() || m_filter == Filter::Unused;
 }
 
-void MediaLibraryView::rebuildSearchTexts() const
+void MediaLibraryView::prepareSearchTexts() const
 {
-    m_searchTexts.clear();
-    m_searchTexts.reserve(m_model->mediaFiles().size());
-    for (const MediaLibrary::File &file : m_model->mediaFiles()) {
-        std::vector<std::optional<QString>> texts;
-        for (const QString &text : m_model->mediaSearchFields(file.path))
-            texts.emplace_back(text);
-        m_searchTexts.push_back(EntrySearch::searchText(texts));
+    if (m_searchTextsValid || m_searchTextsMaking)
+        return;
+    // The fields are gathered here (the model's state is read on this thread
+    // only); folding them is the slow part and runs beside the window.
+    std::vector<QStringList> fields;
+    fields.reserve(m_model->mediaFiles().size());
+    for (const MediaLibrary::File &file : m_model->mediaFiles())
+        fields.push_back(m_model->mediaSearchFields(file.path));
+    m_searchTextsMaking = QtConcurrent::run([fields = std::move(fields)] {
+        std::vector<QString> texts;
+        texts.reserve(fields.size());
+        for (const QStringList &list : fields) {
+            std::vector<std::optional<QString>> present(list.begin(), list.end());
+            texts.push_back(EntrySearch::searchText(present));
+        }
+        return texts;
+    });
+}
+
+const std::vector<QString> &MediaLibraryView::searchTexts() const
+{
+    if (!m_searchTextsValid) {
+        prepareSearchTexts();
+        m_searchTexts = m_searchTextsMaking->result();
+        m_searchTextsMaking.reset();
+        m_searchTextsValid = true;
     }
-    m_searchTextsValid = true;
+    return m_searchTexts;
+}
+
+void MediaLibraryView::mediaStateChanged()
+{
+    m_searchTextsValid = false;
+    m_searchTextsMaking.reset();
+    m_lastWords.clear();
+    m_lastMatches.clear();
+    if (isVisible())
+        prepareSearchTexts();
+    refresh();
+}
+
+std::vector<size_t> MediaLibraryView::shownIndices() const
+{
+    std::vector<size_t> shown;
+    const SiteModel::MediaFiles &all = m_model->mediaFiles();
+    const QStringList words = EntrySearch::words(m_search);
+    if (!words.isEmpty()) {
+        const std::vector<QString> &texts = searchTexts();
+        // A search that only adds to the last one's words looks among its
+        // matches alone (the unused filter is applied after).
+        std::vector<size_t> candidates;
+        const bool narrower = !m_lastWords.isEmpty() && narrows(m_lastWords, words);
+        if (!narrower) {
+            candidates.resize(all.size());
+            std::iota(candidates.begin(), candidates.end(), size_t(0));
+        }
+        const std::vector<size_t> &pool = narrower ? m_lastMatches : candidates;
+        std::vector<size_t> matches;
+        for (const size_t i : pool) {
+            if (i < texts.size() && EntrySearch::matchesText(words, texts[i]))
+                matches.push_back(i);
+        }
+        for (const size_t i : matches) {
+            if (m_filter != Filter::Unused || !isUsed(all[i].path))
+                shown.push_back(i);
+        }
+        m_lastWords = words;
+        m_lastMatches = std::move(matches);
+    } else if (m_filter == Filter::Unused) {
+        const QString prefix = m_folder.isEmpty() ? QString() : m_folder + u'/';
+        for (size_t i = 0; i < all.size(); ++i) {
+            if (all[i].path.startsWith(prefix) && !isUsed(all[i].path))
+                shown.push_back(i);
+        }
+    } else {
+        // The files directly in the folder: below it, with no further slash.
+        const QString prefix = m_folder.isEmpty() ? QString() : m_folder + u'/';
+        for (size_t i = 0; i < all.size(); ++i) {
+            const QString &path = all[i].path;
+            if (path.startsWith(prefix) && path.indexOf(u'/', prefix.size()) < 0)
+                shown.push_back(i);
+        }
+    }
+    return shown;
 }
 
 std::vector<MediaLibrary::File> MediaLibraryView::files() const
 {
     std::vector<MediaLibrary::File> shown;
-    const SiteModel::MediaFiles &all = m_model->mediaFiles();
-    const QStringList words = EntrySearch::words(m_search);
-    if (!words.isEmpty()) {
-        if (!m_searchTextsValid || m_searchTexts.size() != all.size())
-            rebuildSearchTexts();
-        for (size_t i = 0; i < all.size(); ++i) {
-            if (m_filter == Filter::Unused && isUsed(all[i].path))
-                continue;
-            if (EntrySearch::matchesText(words, m_searchTexts[i]))
-                shown.push_back(all[i]);
-        }
-    } else if (m_filter == Filter::Unused) {
-        const QString prefix = m_folder.isEmpty() ? QString() : m_folder + u'/';
-        for (const MediaLibrary::File &file : all) {
-            if (file.path.startsWith(prefix) && !isUsed(file.path))
-                shown.push_back(file);
-        }
-    } else {
-        for (const MediaLibrary::File &file : all) {
-            if (MediaLibrary::folder(file.path) == m_folder)
-                shown.push_back(file);
-        }
-    }
+    for (const size_t i : shownIndices())
+        shown.push_back(m_model->mediaFiles()[i]);
     return shown;
 }
 
@@ -361,12 +419,7 @@ std::vector<MediaLibrary::Subfolder> MediaLibraryView::folderTiles() const
 
 QString MediaLibraryView::tileToolTip(const QString &path) const
 {
-    QStringList lines{path};
-    if (const auto alts = m_model->mediaAlts().find(path); alts != m_model->mediaAlts().end()) {
-        for (const QString &alt : alts->second)
-            lines << tr("Alt: %1").arg(alt);
-    }
-    return lines.join(u'\n');
+    return m_tiles->toolTip(path);
 }
 
 void MediaLibraryView::refresh()
@@ -374,52 +427,28 @@ void MediaLibraryView::refresh()
     const bool flat = isFlat();
     const bool searching = !EntrySearch::words(m_search).isEmpty();
     m_pathBar->setVisible(!searching);
-    rebuildPathBar();
-    m_add->setToolTip(
-        tr("Dateien in %1 kopieren – oder Dateien aus dem Dateimanager auf diese Ansicht ziehen").arg(uploadFolder()));
+    if (m_pathBarFolder != m_folder) {
+        m_pathBarFolder = m_folder;
+        rebuildPathBar();
+        m_add->setToolTip(
+            tr("Dateien in %1 kopieren – oder Dateien aus dem Dateimanager auf diese Ansicht ziehen").arg(uploadFolder()));
+    }
 
-    const std::vector<MediaLibrary::Subfolder> folders = folderTiles();
-    const std::vector<MediaLibrary::File> shown = files();
-    m_items->clear();
-    for (const MediaLibrary::Subfolder &folder : folders) {
-        auto *item = new QStandardItem(folder.name);
-        item->setData(folder.path, MediaTileDelegate::PathRole);
-        item->setData(true, MediaTileDelegate::FolderRole);
-        item->setData(tr("%1 Dateien").arg(folder.count), MediaTileDelegate::CaptionRole);
-        item->setData(folder.path, Qt::ToolTipRole);
-        item->setData(tr("Ordner %1, %2 Dateien").arg(folder.name).arg(folder.count), Qt::AccessibleTextRole);
-        item->setFlags(Qt::ItemIsEnabled);
-        m_items->appendRow(item);
-    }
-    const std::optional<QString> selected = m_purpose == Purpose::Pick ? m_picked : m_model->selectedMedia();
-    const QString root = m_model->root().value_or(QString());
-    for (const MediaLibrary::File &file : shown) {
-        const bool used = isUsed(file.path);
-        auto *item = new QStandardItem(lastComponent(file.path));
-        item->setData(file.path, MediaTileDelegate::PathRole);
-        // The scan has just found the file; a file gone since draws its icon.
-        item->setData(root.isEmpty() ? QString() : root + u'/' + file.path, MediaTileDelegate::FileRole);
-        QString caption;
-        if (flat)
-            caption = MediaLibrary::folder(file.path);
-        else if (used)
-            caption = file.path.startsWith(QLatin1String("public/")) ? QStringLiteral("public/") : QStringLiteral("src/");
-        else
-            caption = tr("nicht verwendet");
-        item->setData(caption, MediaTileDelegate::CaptionRole);
-        item->setData(used, MediaTileDelegate::UsedRole);
-        item->setData(selected == file.path, MediaTileDelegate::SelectedRole);
-        item->setData(tileToolTip(file.path), Qt::ToolTipRole);
-        item->setFlags(Qt::ItemIsEnabled);
-        m_items->appendRow(item);
-    }
-    setAccessibleName(tr("Medien der Website: %1").arg(shown.size()));
+    std::vector<MediaLibrary::Subfolder> folders = folderTiles();
+    const bool anyFolder = !folders.empty();
+    std::vector<QString> shown;
+    for (const size_t i : shownIndices())
+        shown.push_back(m_model->mediaFiles()[i].path);
+    const size_t fileCount = shown.size();
+    m_tiles->setSelected(m_purpose == Purpose::Pick ? m_picked : m_model->selectedMedia());
+    m_tiles->setTiles(std::move(folders), std::move(shown), flat);
+    setAccessibleName(tr("Medien der Website: %1").arg(fileCount));
 
     if (m_model->mediaFiles().empty()) {
         m_empty->setContent(QStringLiteral("photo.on.rectangle"), tr("Keine Medien"),
                             tr("In src/ und public/ liegen keine Bilder oder anderen Medien."));
         m_content->setCurrentWidget(m_empty);
-    } else if (!folders.empty() || !shown.empty()) {
+    } else if (anyFolder || fileCount > 0) {
         m_content->setCurrentWidget(m_grid);
     } else if (searching) {
         m_empty->setContent(QStringLiteral("magnifyingglass"), tr("Keine Ergebnisse für „%1“").arg(m_search.trimmed()),
@@ -517,22 +546,15 @@ void MediaLibraryView::updatePickBar()
 
 void MediaLibraryView::updateSelection()
 {
-    const std::optional<QString> selected = m_purpose == Purpose::Pick ? m_picked : m_model->selectedMedia();
-    for (int row = 0; row < m_items->rowCount(); ++row) {
-        QStandardItem *item = m_items->item(row);
-        item->setData(selected == item->data(MediaTileDelegate::PathRole).toString(), MediaTileDelegate::SelectedRole);
-    }
+    m_tiles->setSelected(m_purpose == Purpose::Pick ? m_picked : m_model->selectedMedia());
     updatePickBar();
 }
 
 void MediaLibraryView::clickTile(const QString &path)
 {
-    for (int row = 0; row < m_items->rowCount(); ++row) {
-        QStandardItem *item = m_items->item(row);
-        if (item->data(MediaTileDelegate::PathRole).toString() == path && item->data(MediaTileDelegate::FolderRole).toBool()) {
-            setFolder(path);
-            return;
-        }
+    if (m_tiles->isFolder(m_tiles->rowOf(path))) {
+        setFolder(path);
+        return;
     }
     if (m_purpose == Purpose::Pick) {
         m_picked = path;
@@ -610,7 +632,6 @@ void MediaLibraryView::chooseFiles()
 
 void MediaLibraryView::mediaFilesChanged()
 {
-    m_searchTextsValid = false;
     // The folder shown falls back to the site folder once nothing is below it.
     if (!m_folder.isEmpty()) {
         const QString prefix = m_folder + u'/';
@@ -619,7 +640,7 @@ void MediaLibraryView::mediaFilesChanged()
         if (!any)
             m_folder.clear();
     }
-    refresh();
+    mediaStateChanged();
 }
 
 void MediaLibraryView::openEntryFolder()
@@ -649,6 +670,7 @@ void MediaLibraryView::showEvent(QShowEvent *event)
         openEntryFolder();
     }
     updateGridSize();
+    prepareSearchTexts();
 }
 
 void MediaLibraryView::resizeEvent(QResizeEvent *event)

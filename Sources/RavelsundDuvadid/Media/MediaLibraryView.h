@@ -3,6 +3,7 @@
 #include "Media/MediaLibrary.h"
 
 #include <QCoroTask>
+#include <QFuture>
 #include <QPointer>
 #include <QWidget>
 
@@ -17,12 +18,12 @@ class QLineEdit;
 class QListView;
 class QPushButton;
 class QStackedWidget;
-class QStandardItemModel;
 
 namespace Ravelsund {
 
 class ContentUnavailableView;
 class MediaTileDelegate;
+class MediaTileModel;
 class SiteModel;
 
 // The browser of every media file of the site: search, filter and the add
@@ -74,7 +75,7 @@ public:
     QPushButton *addButton() const { return m_add; }
     QWidget *pathBar() const { return m_pathBar; }
     QListView *grid() const { return m_grid; }
-    QStandardItemModel *tiles() const { return m_items; }
+    MediaTileModel *tiles() const { return m_tiles; }
     ContentUnavailableView *emptyState() const { return m_empty; }
     QWidget *dropOverlay() const { return m_overlay; }
     QPushButton *cancelButton() const { return m_cancel; }
@@ -107,7 +108,13 @@ private:
     void setDropTargeted(bool targeted);
     void openEntryFolder();
     void chooseFiles();
-    void rebuildSearchTexts() const;
+    // Indices into the model's media files of the files shown.
+    std::vector<size_t> shownIndices() const;
+    // The folded search texts; made beside the window once the media state
+    // is known, so the first keystroke finds them ready.
+    void prepareSearchTexts() const;
+    const std::vector<QString> &searchTexts() const;
+    void mediaStateChanged();
     QString uploadFolder() const;
     static QCoro::Task<> runUpload(QPointer<MediaLibraryView> self, SiteModel *model, QStringList files, QString open);
 
@@ -128,7 +135,7 @@ private:
     QHBoxLayout *m_pathRow;
     QStackedWidget *m_content;
     QListView *m_grid;
-    QStandardItemModel *m_items;
+    MediaTileModel *m_tiles;
     MediaTileDelegate *m_delegate;
     ContentUnavailableView *m_empty;
     QWidget *m_pickBar = nullptr;
@@ -137,10 +144,17 @@ private:
     QPushButton *m_insert = nullptr;
     QWidget *m_overlay;
 
-    // The folded search texts of mediaFiles, in order, made when first
-    // needed after the media state changed.
+    // The folded search texts of mediaFiles, in order, made beside the
+    // window after the media state changed.
     mutable std::vector<QString> m_searchTexts;
     mutable bool m_searchTextsValid = false;
+    mutable std::optional<QFuture<std::vector<QString>>> m_searchTextsMaking;
+    // The last search's words and matches: a search that only adds to its
+    // words looks among those matches alone.
+    mutable QStringList m_lastWords;
+    mutable std::vector<size_t> m_lastMatches;
+    // The folder the path bar shows.
+    std::optional<QString> m_pathBarFolder;
 };
 
 } // namespace Ravelsund

@@ -10,11 +10,28 @@ namespace Ravelsund {
 
 namespace {
 
-void drawPicture(QPainter &painter, const QRectF &rect, const QImage &image, bool fit)
+void drawPicture(QPainter &painter, const QRectF &rect, const QImage &image, bool fit, qreal radius = 0)
 {
     QSizeF size = QSizeF(image.size()).scaled(rect.size(), fit ? Qt::KeepAspectRatio : Qt::KeepAspectRatioByExpanding);
     const QRectF target(rect.center().x() - size.width() / 2, rect.center().y() - size.height() / 2, size.width(),
                         size.height());
+    if (radius > 0) {
+        // Rounded: the picture fills a rounded rectangle as its brush, which
+        // draws far faster than through a rounded clip path.
+        QTransform place;
+        place.translate(target.left(), target.top());
+        place.scale(target.width() / image.width(), target.height() / image.height());
+        QBrush brush(image);
+        brush.setTransform(place);
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(brush);
+        painter.drawRoundedRect(target.intersected(rect), radius, radius);
+        painter.restore();
+        return;
+    }
     painter.save();
     painter.setClipRect(rect, Qt::IntersectClip);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -110,14 +127,14 @@ void MediaThumbnail::paintEvent(QPaintEvent *)
 }
 
 bool MediaThumbnail::paintFile(QPainter &painter, const QRectF &rect, const QString &path, QSize size, bool fit,
-                               const QPalette &palette)
+                               const QPalette &palette, qreal radius)
 {
     ThumbnailCache &cache = ThumbnailCache::shared();
     const std::optional<QImage> image = cache.find(ThumbnailCache::key(path, size, fit));
     if (!image)
         cache.request(path, size, fit);
     if (image && !image->isNull()) {
-        drawPicture(painter, rect, *image, fit);
+        drawPicture(painter, rect, *image, fit, radius);
         return true;
     }
     drawIcon(painter, rect, path, palette);

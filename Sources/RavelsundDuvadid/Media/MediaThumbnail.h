@@ -33,10 +33,11 @@ public:
 
     QSize sizeHint() const override { return m_size; }
 
-    // Draws the file's thumbnail into rect, asking the cache for it when it
-    // is not there yet; true when the picture (not the icon) was drawn.
+    // Draws the file's thumbnail into rect (a picture with rounded corners of
+    // radius), asking the cache for it when it is not there yet; true when
+    // the picture (not the icon) was drawn.
     static bool paintFile(QPainter &painter, const QRectF &rect, const QString &path, QSize size, bool fit,
-                          const QPalette &palette);
+                          const QPalette &palette, qreal radius = 0);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

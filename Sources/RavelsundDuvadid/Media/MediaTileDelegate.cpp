@@ -6,7 +6,6 @@
 
 #include <QApplication>
 #include <QPainter>
-#include <QPainterPath>
 
 namespace Ravelsund {
 
@@ -32,6 +31,43 @@ QSize MediaTileDelegate::sizeHint(const QStyleOptionViewItem &option, const QMod
     return {m_thumbnail.width(), m_thumbnail.height() + 4 + line + 2 + line};
 }
 
+QPixmap MediaTileDelegate::frame(const QColor &color, qreal width, qreal ratio) const
+{
+    const QString key = QString::number(color.rgba()) + u'|' + QString::number(width) + u'|' + QString::number(ratio);
+    if (const auto found = m_frames.constFind(key); found != m_frames.constEnd())
+        return *found;
+    QPixmap made(m_thumbnail * ratio);
+    made.setDevicePixelRatio(ratio);
+    made.fill(Qt::transparent);
+    QPainter painter(&made);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPen pen(color);
+    pen.setWidthF(width);
+    painter.setPen(pen);
+    const qreal inset = width / 2;
+    painter.drawRoundedRect(QRectF(QPointF(0, 0), QSizeF(m_thumbnail)).adjusted(inset, inset, -inset, -inset), 6, 6);
+    painter.end();
+    if (m_frames.size() > 16)
+        m_frames.clear();
+    m_frames.insert(key, made);
+    return made;
+}
+
+QString MediaTileDelegate::elided(const QFontMetrics &metrics, const QFont &font, const QString &text,
+                                  Qt::TextElideMode mode) const
+{
+    if (font != m_elidedFont) {
+        m_elided.clear();
+        m_elidedFont = font;
+    }
+    const QString key = QString::number(int(mode)) + u'|' + text;
+    if (const QString *found = m_elided.object(key))
+        return *found;
+    const QString made = metrics.elidedText(text, mode, m_thumbnail.width());
+    m_elided.insert(key, new QString(made));
+    return made;
+}
+
 QRect MediaTileDelegate::thumbnailRect(const QRect &tile) const
 {
     return {tile.left() + (tile.width() - m_thumbnail.width()) / 2, tile.top(), m_thumbnail.width(),
@@ -54,26 +90,18 @@ void MediaTileDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
         const QRect symbol(frame.center().x() - 22, frame.center().y() - 22, 44, 44);
         SymbolIcon::icon(QStringLiteral("folder.fill"), tint).paint(painter, symbol);
     } else {
-        QPainterPath clip;
-        clip.addRoundedRect(QRectF(frame), 6, 6);
-        painter->save();
-        painter->setClipPath(clip);
+        // Symbols stay inside the frame; a picture takes its rounded corners.
         if (file.isEmpty()) {
             const QRect symbol = frame.adjusted(10, 10, -10, -10);
             SymbolIcon::icon(QStringLiteral("questionmark.square.dashed"), palette.color(QPalette::PlaceholderText))
                 .paint(painter, symbol);
         } else {
-            MediaThumbnail::paintFile(*painter, QRectF(frame), file, m_thumbnail, false, palette);
+            MediaThumbnail::paintFile(*painter, QRectF(frame), file, m_thumbnail, false, palette, 6);
         }
-        painter->restore();
         const bool selected = index.data(SelectedRole).toBool();
-        QPen pen(selected ? SemanticColors::color(SemanticColor::tint, palette)
-                          : SemanticColors::color(SemanticColor::separator, palette));
-        pen.setWidthF(selected ? 2 : 1);
-        painter->setPen(pen);
-        painter->setBrush(Qt::NoBrush);
-        const qreal inset = pen.widthF() / 2;
-        painter->drawRoundedRect(QRectF(frame).adjusted(inset, inset, -inset, -inset), 6, 6);
+        const QColor border = selected ? SemanticColors::color(SemanticColor::tint, palette)
+                                       : SemanticColors::color(SemanticColor::separator, palette);
+        painter->drawPixmap(frame.topLeft(), this->frame(border, selected ? 2 : 1, painter->device()->devicePixelRatioF()));
     }
 
     const QFont font = captionFont(option.font);
@@ -83,14 +111,14 @@ void MediaTileDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     QRect line(option.rect.left() + (option.rect.width() - width) / 2, frame.bottom() + 1 + 4, width, metrics.height());
     painter->setPen(palette.color(QPalette::Text));
     painter->drawText(line, Qt::AlignHCenter | Qt::AlignTop,
-                      metrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideMiddle, width));
+                      elided(metrics, font, index.data(Qt::DisplayRole).toString(), Qt::ElideMiddle));
     const QString caption = index.data(CaptionRole).toString();
     if (!caption.isEmpty()) {
         line.translate(0, metrics.height() + 2);
         painter->setPen(SemanticColors::color(SemanticColor::secondaryText, palette));
         // A folder is cut at its start, so its end stays readable.
         painter->drawText(line, Qt::AlignHCenter | Qt::AlignTop,
-                          metrics.elidedText(caption, folder ? Qt::ElideRight : Qt::ElideLeft, width));
+                          elided(metrics, font, caption, folder ? Qt::ElideRight : Qt::ElideLeft));
     }
     painter->restore();
 }

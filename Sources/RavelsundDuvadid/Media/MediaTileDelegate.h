@@ -1,5 +1,9 @@
 #pragma once
 
+#include <QCache>
+#include <QFont>
+#include <QHash>
+#include <QPixmap>
 #include <QSize>
 #include <QStyledItemDelegate>
 
@@ -36,8 +40,16 @@ public:
     QRect thumbnailRect(const QRect &tile) const;
 
 private:
+    // The frame's border, drawn once per colour, width and pixel ratio.
+    QPixmap frame(const QColor &color, qreal width, qreal ratio) const;
+    // A line of the tile cut to its width, kept while the font stays.
+    QString elided(const QFontMetrics &metrics, const QFont &font, const QString &text, Qt::TextElideMode mode) const;
+
     QSize m_thumbnail;
     qreal m_dimmed;
+    mutable QHash<QString, QPixmap> m_frames;
+    mutable QCache<QString, QString> m_elided{4000};
+    mutable QFont m_elidedFont;
 };
 
 } // namespace Ravelsund

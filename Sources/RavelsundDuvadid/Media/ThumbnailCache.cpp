@@ -9,9 +9,16 @@
 
 #include <mutex>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace Ravelsund {
 
 // The waiting requests, newest first, and the workers that take them.
+// Files that must be decoded whole (all but JPEG, which decodes at a
+// reduced size) wait ahead of the others: the longest jobs start first, so
+// a screen with one HEIC among many JPEGs is done when the HEIC is.
 struct ThumbnailCache::Queue
 {
     struct Request
@@ -20,9 +27,11 @@ struct ThumbnailCache::Queue
         QString path;
         QSize pixels;
         bool fit = false;
+        bool whole = false;
     };
     std::mutex mutex;
-    std::deque<Request> waiting;
+    std::deque<Request> waiting; // the whole-decoding ones first
+    int wholeWaiting = 0;
     int workers = 0;
     int maxWorkers = 1;
     QThreadPool pool;
@@ -38,6 +47,13 @@ ThumbnailCache::ThumbnailCache() : m_queue(std::make_shared<Queue>())
 {
     // About 800 thumbnails of a library tile.
     m_images.setMaxCost(96 * 1024 * 1024);
+#ifdef __GLIBC__
+    // A picture that cannot be decoded at a reduced size (PNG, HEIC, TIFF)
+    // passes through a full-size buffer on a worker. Such buffers go back to
+    // the system when freed, instead of staying in the worker's heap after
+    // the heap's threshold has grown to their size.
+    mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
+#endif
     m_queue->maxWorkers = std::clamp(QThread::idealThreadCount() / 2, 1, 3);
     m_queue->pool.setMaxThreadCount(m_queue->maxWorkers);
     // Nothing is decoded while the application ends.
@@ -53,13 +69,15 @@ void ThumbnailCache::stopWork()
         for (const Queue::Request &request : m_queue->waiting)
             m_requested.remove(request.key);
         m_queue->waiting.clear();
+        m_queue->wholeWaiting = 0;
     }
     m_queue->pool.waitForDone();
 }
 
 QString ThumbnailCache::key(const QString &path, QSize size, bool fit)
 {
-    return QStringLiteral("%1×%2%3|%4").arg(size.width()).arg(size.height()).arg(fit ? u'f' : u'c').arg(path);
+    // Asked for by every tile drawn: put together without format parsing.
+    return QString::number(size.width()) + u'×' + QString::number(size.height()) + (fit ? u'f' : u'c') + u'|' + path;
 }
 
 std::optional<QImage> ThumbnailCache::find(const QString &key)
@@ -78,9 +96,19 @@ void ThumbnailCache::request(const QString &path, QSize size, bool fit)
     bool startWorker = false;
     {
         std::lock_guard lock(m_queue->mutex);
-        m_queue->waiting.push_front({k, path, size * 2, fit});
+        const QString suffix = path.section(u'.', -1).toLower();
+        const bool whole = suffix != QLatin1String("jpg") && suffix != QLatin1String("jpeg");
+        Queue::Request next{k, path, size * 2, fit, whole};
+        if (whole) {
+            m_queue->waiting.push_front(std::move(next));
+            ++m_queue->wholeWaiting;
+        } else {
+            m_queue->waiting.insert(m_queue->waiting.begin() + m_queue->wholeWaiting, std::move(next));
+        }
         // The oldest waiting requests go; their views ask again.
         while (int(m_queue->waiting.size()) > maxWaiting) {
+            if (m_queue->waiting.back().whole)
+                --m_queue->wholeWaiting;
             m_requested.remove(m_queue->waiting.back().key);
             m_queue->waiting.pop_back();
         }
@@ -102,6 +130,8 @@ void ThumbnailCache::request(const QString &path, QSize size, bool fit)
                 }
                 next = std::move(queue->waiting.front());
                 queue->waiting.pop_front();
+                if (next.whole)
+                    --queue->wholeWaiting;
             }
             const QImage image = ThumbnailMaker::make(next.path, next.pixels, next.fit);
             QMetaObject::invokeMethod(

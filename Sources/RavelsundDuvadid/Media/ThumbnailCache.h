@@ -16,8 +16,8 @@ namespace Ravelsund {
 // The thumbnails of every media view, made on a few threads of their own
 // and kept in one cache bounded by bytes. A request names a file, the size
 // it is shown at (points) and whether it is fitted or fills its frame; the
-// picture is made at twice that size. The newest requests are made first;
-// when many wait, the oldest waiting ones are dropped (their views ask again
+// picture is made at twice that size. The newest requests are made first,
+// those of files decoded whole (slow) before the JPEGs; when many wait, the oldest waiting ones are dropped (their views ask again
 // when they are drawn again, which every arriving thumbnail causes).
 class ThumbnailCache : public QObject
 {

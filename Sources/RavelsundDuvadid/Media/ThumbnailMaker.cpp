@@ -9,6 +9,8 @@
 #include <QPdfDocument>
 #include <QSvgRenderer>
 
+#include <cmath>
+
 namespace Ravelsund::ThumbnailMaker {
 
 namespace {
@@ -43,6 +45,18 @@ QSize decodeSize(QSize source, QSize box, bool fit, bool turned)
     return wanted.expandedTo(QSize(1, 1));
 }
 
+// The size libjpeg decodes to on its own for a wanted size: the source
+// scaled by the smallest n/8 that still covers it (rounded down, so the
+// reader picks the same n and leaves nothing to scale after).
+QSize jpegDecodeSize(QSize source, QSize wanted)
+{
+    if (wanted == source)
+        return source;
+    const double factor = std::min(double(source.width()) / wanted.width(), double(source.height()) / wanted.height());
+    const int eighths = std::clamp(int(std::ceil(8 / factor)), 1, 8);
+    return QSize(std::max(1, source.width() * eighths / 8), std::max(1, source.height() * eighths / 8));
+}
+
 // A JPEG whose last marker is missing was cut short.
 bool jpegComplete(const QString &path)
 {
@@ -72,7 +86,15 @@ QImage fromReader(const QString &path, QSize box, bool fit)
     if (jpeg && !jpegComplete(path))
         return {};
     const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
-    reader.setScaledSize(decodeSize(source, box, fit, turned));
+    QSize decoded = decodeSize(source, box, fit, turned);
+    if (jpeg)
+        decoded = jpegDecodeSize(source, decoded);
+    // Below the reader's high-quality mark, JPEG and WebP decode straight to
+    // the reduced size (fast DCT, scaling inside the decoder); the picture
+    // is smoothed when it is brought into the box.
+    if (jpeg || format == "webp")
+        reader.setQuality(40);
+    reader.setScaledSize(decoded);
     QImage image;
     if (!reader.read(&image))
         return {};
@@ -88,7 +110,7 @@ QImage fromHeif(const QString &path, QSize box, bool fit)
     const QSize source = HeifImage::size(bytes);
     if (!source.isValid() || qint64(source.width()) * source.height() > maxDecodedPixels)
         return {};
-    return finish(HeifImage::decode(bytes), box, fit);
+    return finish(HeifImage::reduced(bytes, decodeSize(source, box, fit, false)), box, fit);
 }
 
 QImage fromPdf(const QString &path, QSize box, bool fit)

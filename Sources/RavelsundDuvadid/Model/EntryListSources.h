@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Media/EntryMedia.h"
+#include "Model/EntryRef.h"
 #include "SiteStructure/SiteRoutes.h"
 
 #include <QHash>
@@ -12,9 +14,9 @@
 namespace Ravelsund {
 
 // What the entry lists were derived from, entry by entry in reading order:
-// the entry's route-map entry and the addresses it links to. Kept so that a
-// save can renew one entry's part of the route map and back-links without
-// reading every entry again.
+// the entry's route-map entry, the addresses it links to and what it names
+// of the media. Kept so that a save can renew one entry's part of the route
+// map, back-links and media tables without reading every entry again.
 struct EntryListSources
 {
     struct Source
@@ -22,10 +24,16 @@ struct EntryListSources
         QString path; // the entry's relative path
         SiteRoutes::Entry route;
         QSet<QString> linkedKeys;
+        QStringList mediaTargets = {};
+        std::vector<MediaLibrary::Mention> mediaMentions = {};
     };
 
     std::vector<Source> sources;
     QHash<QString, size_t> index; // relative path -> position in sources
+    // Counts the media tables worked out from these sources; raised also
+    // when a new reading replaces them, so tables still on their way for
+    // them are not set.
+    int mediaRound = 0;
 
     void add(Source source)
     {
@@ -41,6 +49,30 @@ struct EntryListSources
         for (const Source &source : sources) {
             for (const QString &key : source.linkedKeys)
                 result[key] << source.path;
+        }
+        return result;
+    }
+
+    // Entry path -> title, over every list.
+    static std::map<QString, QString> titles(const std::map<QString, std::vector<EntryRef>> &lists)
+    {
+        std::map<QString, QString> result;
+        for (const auto &[name, list] : lists) {
+            for (const EntryRef &entry : list)
+                result.emplace(entry.relativePath, entry.title);
+        }
+        return result;
+    }
+
+    // Every entry's media targets and mentions, in reading order.
+    std::pair<std::vector<MediaLibrary::EntryTargets>, std::vector<MediaLibrary::EntryMentions>> media() const
+    {
+        std::pair<std::vector<MediaLibrary::EntryTargets>, std::vector<MediaLibrary::EntryMentions>> result;
+        result.first.reserve(sources.size());
+        result.second.reserve(sources.size());
+        for (const Source &source : sources) {
+            result.first.emplace_back(source.path, source.mediaTargets);
+            result.second.emplace_back(source.path, source.mediaMentions);
         }
         return result;
     }

@@ -231,21 +231,12 @@ QCoro::Task<> SiteModel::reloadEntries()
         source.linkedKeys = links.dataInRoute ? routes->linkedKeys(source.route.data, links.bodyLinks)
                                               : routes->linkedKeys(links.data, links.body);
         const JSONValue data = links.dataInRoute ? JSONValue(source.route.data) : links.data;
-        std::vector<MediaLibrary::Mention> mentions = MediaLibrary::mentions(links.body);
-        for (MediaLibrary::Mention &mention : MediaLibrary::mentions(data))
-            mentions.push_back(std::move(mention));
-        QStringList targets;
-        if (links.dataInRoute) {
-            targets = links.bodyLinks;
-        } else {
-            for (const MarkdownLink &link : MarkdownLinks::extract(links.body))
-                targets << link.target;
-        }
-        targets << MediaLibrary::strings(data);
-        for (const MediaLibrary::Mention &mention : mentions)
-            targets << mention.target;
-        mediaTargets[i] = {links.path, std::move(targets)};
-        mediaMentions[i] = {links.path, std::move(mentions)};
+        auto [targets, mentions] =
+            EntryMedia::named(links.path, data, links.body, links.dataInRoute ? &links.bodyLinks : nullptr);
+        source.mediaTargets = targets.second;
+        source.mediaMentions = mentions.second;
+        mediaTargets[i] = std::move(targets);
+        mediaMentions[i] = std::move(mentions);
         links.body.clear();
     });
     const QString base = routes->settings().base;
@@ -256,6 +247,8 @@ QCoro::Task<> SiteModel::reloadEntries()
     setBacklinks(kept->backlinks());
     // The sources of the last reading are let go on a pool thread: freeing
     // every entry's data takes the GUI thread a while on large sites.
+    if (m_listSources)
+        ++m_listSources->mediaRound;
     QThreadPool::globalInstance()->start(
         [old = std::exchange(m_listSources, std::move(kept))]() mutable { old.reset(); });
 
@@ -266,15 +259,10 @@ QCoro::Task<> SiteModel::reloadEntries()
     setProjectTree(co_await projectTree);
 
     // The site's media state.
-    std::map<QString, QString> titles;
-    for (const auto &[name, list] : *m_entries) {
-        for (const EntryRef &entry : list)
-            titles.emplace(entry.relativePath, entry.title);
-    }
     auto [usage, alts] = co_await mediaTables;
     setMediaUsage(std::move(usage));
     setMediaAlts(std::move(alts));
-    setMediaEntryTitles(std::move(titles));
+    setMediaEntryTitles(EntryListSources::titles(*m_entries));
     setMediaFiles(co_await mediaScan);
     if (m_selectedMedia && std::none_of(m_mediaFiles.begin(), m_mediaFiles.end(),
                                         [&](const MediaLibrary::File &file) { return file.path == *m_selectedMedia; }))

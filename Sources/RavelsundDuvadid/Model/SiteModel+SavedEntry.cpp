@@ -1,11 +1,14 @@
 #include "Model/SiteModel.h"
 
 #include "EntryDocuments/EntryReader.h"
+#include "Foundation/PoolRun.h"
 #include "Foundation/TextOrder.h"
 #include "Model/EntryListSources.h"
 #include "ProjectModel/EntryFolderPath.h"
 #include "SiteStructure/AstroID.h"
 #include "SiteStructure/SiteRoutes.h"
+
+#include <QCoroFuture>
 
 #include <algorithm>
 
@@ -38,6 +41,25 @@ bool sameRoute(const SiteRoutes &routes, const SiteRoutes::Entry &old, const Sit
         && routes.url(old) == routes.url(now);
 }
 
+// The media tables worked out anew from the kept sources after one entry
+// was renewed (beside the window), and the entries' titles from the lists.
+QCoro::Task<> renewMediaTables(SiteModel &model, std::shared_ptr<EntryListSources> kept)
+{
+    const int round = ++kept->mediaRound;
+    model.setMediaEntryTitles(EntryListSources::titles(model.entries()));
+    // Named before the await (see runInPool).
+    QFuture<std::pair<SiteModel::MediaTable, SiteModel::MediaTable>> tables =
+        runInPool([media = kept->media(), base = model.sharedRoutes()->settings().base] {
+            return std::make_pair(MediaLibrary::usage(media.first, base), MediaLibrary::altTexts(media.second, base));
+        });
+    auto [usage, alts] = co_await tables;
+    // A later renewal or reading sets its own.
+    if (kept->mediaRound != round)
+        co_return;
+    model.setMediaUsage(std::move(usage));
+    model.setMediaAlts(std::move(alts));
+}
+
 } // namespace
 
 std::optional<QString> SiteModel::collectionListing(const QString &id) const
@@ -59,9 +81,12 @@ bool SiteModel::renewDataFile(const QString &collection, const std::vector<DataE
     for (const DataEntry &pair : pairs) {
         list.push_back(pair.ref);
         const JSONValue::Object *object = pair.entry.data.objectValue();
+        auto [targets, mentions] = EntryMedia::named(pair.ref.relativePath, pair.entry.data, QString());
         renewed.push_back({pair.ref.relativePath,
                            {collection, pair.entry.id, object ? *object : JSONValue::Object()},
-                           m_routes->linkedKeys(pair.entry.data, QString())});
+                           m_routes->linkedKeys(pair.entry.data, QString()),
+                           std::move(targets.second),
+                           std::move(mentions.second)});
     }
     // The collection's sources lie side by side: they are replaced whole, in
     // place.
@@ -108,6 +133,9 @@ bool SiteModel::renewEntryFile(const QString &collection, const QString &id, con
     const bool linksChanged = keys != entry.linkedKeys;
     entry.route = std::move(route);
     entry.linkedKeys = std::move(keys);
+    auto [targets, mentions] = EntryMedia::named(id, data, body);
+    entry.mediaTargets = std::move(targets.second);
+    entry.mediaMentions = std::move(mentions.second);
 
     const EntryRef ref = makeRef(collection, id, data, EntryFolderPath::baseName(id));
     if (*old != ref) {
@@ -151,6 +179,7 @@ QCoro::Task<bool> SiteModel::updateSavedEntry(QString id, QString file)
             && renewEntryFile(*collection, id, readings.front().data, readings.front().body);
     }
     if (renewed) {
+        co_await renewMediaTables(*this, kept);
         co_await refreshMenuPlacements();
         scheduleValidation();
     }

@@ -77,24 +77,49 @@ std::optional<QString> copyToBackup(const QString &root, const QString &backupRo
     return QString();
 }
 
+// The fields added, changed or removed between the loaded data and the
+// draft, in key order.
+std::vector<QString> changedKeys(const JSONValue::Object &draft, const JSONValue::Object &loaded)
+{
+    std::set<QString> keys;
+    for (const auto &[key, value] : draft)
+        keys.insert(key);
+    for (const auto &[key, value] : loaded)
+        keys.insert(key);
+    std::vector<QString> changed;
+    for (const QString &key : keys) {
+        const auto now = draft.find(key);
+        const auto before = loaded.find(key);
+        if (now == draft.end() || before == loaded.end() || now->second != before->second)
+            changed.push_back(key);
+    }
+    return changed;
+}
+
+// What a backup copy of path came to: a failure is shown in the status line
+// and given back; a made copy is remembered so it is made once.
+std::optional<QString> noteBackup(SiteModel &model, const QString &path, const std::optional<QString> &failure)
+{
+    if (!failure)
+        return std::nullopt;
+    if (!failure->isEmpty()) {
+        const QString message = SiteModel::tr("Sicherung von %1 fehlgeschlagen: %2").arg(path, *failure);
+        model.setStatus(message);
+        return message;
+    }
+    QSet<QString> done = model.backedUp();
+    done.insert(path);
+    model.setBackedUp(std::move(done));
+    return std::nullopt;
+}
+
 } // namespace
 
 std::optional<QString> SiteModel::backupBeforeOverwrite(const QString &path)
 {
     if (m_mode != SiteMode::Folder || !m_root || !m_backupRoot || m_backedUp.contains(path))
         return std::nullopt;
-    const std::optional<QString> failure = copyToBackup(*m_root, *m_backupRoot, path);
-    if (!failure)
-        return std::nullopt;
-    if (!failure->isEmpty()) {
-        const QString message = tr("Sicherung von %1 fehlgeschlagen: %2").arg(path, *failure);
-        setStatus(message);
-        return message;
-    }
-    QSet<QString> done = m_backedUp;
-    done.insert(path);
-    setBackedUp(std::move(done));
-    return std::nullopt;
+    return noteBackup(*this, path, copyToBackup(*m_root, *m_backupRoot, path));
 }
 
 QCoro::Task<std::optional<QString>> SiteModel::backUp(QString path)
@@ -109,17 +134,7 @@ QCoro::Task<std::optional<QString>> SiteModel::backUp(QString path)
     QFuture<std::optional<QString>> copying =
         runInPool([root, backupRoot, path] { return copyToBackup(root, backupRoot, path); });
     const std::optional<QString> failure = co_await copying;
-    if (!failure)
-        co_return std::nullopt;
-    if (!failure->isEmpty()) {
-        const QString message = tr("Sicherung von %1 fehlgeschlagen: %2").arg(path, *failure);
-        setStatus(message);
-        co_return message;
-    }
-    QSet<QString> done = m_backedUp;
-    done.insert(path);
-    setBackedUp(std::move(done));
-    co_return std::nullopt;
+    co_return noteBackup(*this, path, failure);
 }
 
 QCoro::Task<> SiteModel::save()
@@ -170,16 +185,8 @@ QCoro::Task<> SiteModel::writeSession(std::shared_ptr<EntrySession> session)
     const bool mergeIncoming =
         m_incomingChange && m_incomingChange->entry == id && m_incomingChange->loadedText == m_loadedText;
     const auto changedOnto = [&draft, &loadedData](JSONValue::Object current) {
-        std::set<QString> keys;
-        for (const auto &[key, value] : draft)
-            keys.insert(key);
-        for (const auto &[key, value] : loadedData)
-            keys.insert(key);
-        for (const QString &key : keys) {
+        for (const QString &key : changedKeys(draft, loadedData)) {
             const auto now = draft.find(key);
-            const auto before = loadedData.find(key);
-            if (now != draft.end() && before != loadedData.end() && now->second == before->second)
-                continue;
             if (now == draft.end())
                 current.erase(key);
             else
@@ -256,20 +263,11 @@ QCoro::Task<> SiteModel::writeSession(std::shared_ptr<EntrySession> session)
                 text = co_await engine->setDocument(values, text, *format);
                 notes << toString(*format).toUpper();
             } else {
-                std::set<QString> keys;
-                for (const auto &[key, value] : draft)
-                    keys.insert(key);
-                for (const auto &[key, value] : loadedData)
-                    keys.insert(key);
+                const std::vector<QString> keys = changedKeys(draft, loadedData);
                 for (const QString &key : keys) {
                     const auto now = draft.find(key);
-                    const auto before = loadedData.find(key);
-                    const bool inDraft = now != draft.end();
-                    const bool inLoaded = before != loadedData.end();
-                    if (inDraft && inLoaded && now->second == before->second)
-                        continue;
                     const std::optional<JSONValue> value =
-                        inDraft ? std::optional<JSONValue>(now->second) : std::nullopt;
+                        now != draft.end() ? std::optional<JSONValue>(now->second) : std::nullopt;
                     const FieldWrite write = co_await engine->setField(key, value, text);
                     text = write.text;
                     notes << key + QStringLiteral(": ") + toString(write.method);

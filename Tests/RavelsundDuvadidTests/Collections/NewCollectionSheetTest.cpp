@@ -121,6 +121,10 @@ TEST_F(NewCollectionSheetTest, ASnippetReplacesTheFormWithCodeToCopy)
     EXPECT_EQ(sheet.findChild<CodeArea *>("code")->text(), sheet.result()->code);
     // The file does not exist yet: nothing to open.
     EXPECT_FALSE(sheet.findChild<QPushButton *>("openFile")->isVisibleTo(&sheet));
+    // The sheet shrinks to the snippet: below its buttons only the margin.
+    QApplication::processEvents();
+    auto *close = sheet.findChild<QPushButton *>("close");
+    EXPECT_LE(sheet.height() - close->mapTo(&sheet, QPoint(0, close->height())).y(), 22);
     QTest::mouseClick(sheet.findChild<QPushButton *>("copy"), Qt::LeftButton);
     EXPECT_EQ(QApplication::clipboard()->text(), sheet.result()->code);
     EXPECT_TRUE(sheet.isVisible());

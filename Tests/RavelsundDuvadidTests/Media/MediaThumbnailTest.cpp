@@ -2,6 +2,7 @@
 #include "Media/ThumbnailCache.h"
 #include "Media/ThumbnailMaker.h"
 
+#include "Media/HeifImage.h"
 #include "Support/HeifWriter.h"
 #include "Support/MediaFiles.h"
 
@@ -67,6 +68,30 @@ TEST_F(MediaThumbnails, EveryKindGivesAPictureNoLargerThanItsBoxOrNone)
                 EXPECT_EQ(image.size(), QSize(200, 150)) << "a filling thumbnail is cut to its box";
         }
     }
+}
+
+TEST_F(MediaThumbnails, AReducedHeicKeepsTheColoursOfTheWholePicture)
+{
+    const std::optional<QByteArray> heic = Testing::heicOf(Testing::picture(1200, 800));
+    if (!heic)
+        GTEST_SKIP() << "no HEIC encoder";
+    const QImage reduced = HeifImage::reduced(*heic, QSize(300, 200));
+    ASSERT_FALSE(reduced.isNull());
+    EXPECT_GE(reduced.width(), 300);
+    EXPECT_LT(reduced.width(), 1200) << "decoded at a reduced size";
+    const QSize compared(120, 80);
+    const QImage a = reduced.scaled(compared, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB32);
+    const QImage b = HeifImage::decode(*heic).scaled(compared, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(a.size(), b.size());
+    double difference = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            difference += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
+        }
+    }
+    EXPECT_LT(difference / (a.width() * a.height() * 3), 6.0) << "the same colours as libheif's own conversion";
 }
 
 TEST_F(MediaThumbnails, PhotosAreShownUpright)

@@ -2,6 +2,7 @@
 #include "Media/MediaDuvadid.h"
 #include "Media/MediaLargePreview.h"
 #include "Media/MediaLibraryView.h"
+#include "Media/MediaTileModel.h"
 #include "Media/MediaStrip.h"
 #include "Media/MediaThumbnail.h"
 #include "Media/MediaTileDelegate.h"

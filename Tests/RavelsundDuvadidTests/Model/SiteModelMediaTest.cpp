@@ -179,6 +179,47 @@ TEST_F(SiteModelMedia, AReloadGathersUsageAltTextsTitlesAndTheScan)
     EXPECT_FALSE(model->selectedMedia());
 }
 
+TEST_F(SiteModelMedia, ASaveRenewsTheSavedEntrysUsageAltTextsAndTitle)
+{
+    auto model = openMedia();
+    const auto table = [](const SiteModel::MediaTable &table, const QString &path) {
+        const auto found = table.find(path);
+        return found == table.end() ? QStringList() : found->second;
+    };
+
+    // A body entry: one file no longer used, another newly used with its
+    // alternative text, and a new title.
+    selectEntry(*model, "blog", "src/content/blog/start.md");
+    JSONValue::Object draft = model->draft();
+    draft["title"] = JSONValue(QStringLiteral("Hallo Meer"));
+    model->setDraft(draft);
+    model->setBody("![Logo](/images/logo.png)\n![Möwe im Wind](../../assets/unbenutzt.webp)\n");
+    awaitTask(model->save());
+    ASSERT_FALSE(model->errorMessage()) << model->errorMessage()->toStdString();
+    EXPECT_TRUE(table(model->mediaUsage(), "src/assets/hero.jpg").isEmpty());
+    EXPECT_TRUE(table(model->mediaAlts(), "src/assets/hero.jpg").isEmpty());
+    EXPECT_EQ(table(model->mediaUsage(), "src/assets/unbenutzt.webp"), QStringList{"src/content/blog/start.md"});
+    EXPECT_EQ(table(model->mediaAlts(), "src/assets/unbenutzt.webp"), QStringList{"Möwe im Wind"});
+    // Other entries' uses stay.
+    EXPECT_EQ(table(model->mediaUsage(), "public/images/logo.png"),
+              (QStringList{"src/content/blog/start.md", "src/content/orte/bootshaus.toml"}));
+    EXPECT_EQ(model->mediaEntryTitles().at("src/content/blog/start.md"), "Hallo Meer");
+
+    // An entry of a shared data file: its photo and alternative text change.
+    selectEntry(*model, "team", "src/data/team.json#anna");
+    draft = model->draft();
+    draft["photo"] = JSONValue(QStringLiteral("/images/logo.png"));
+    draft["photoAlt"] = JSONValue(QStringLiteral("Anna mit Logo"));
+    model->setDraft(draft);
+    awaitTask(model->save());
+    ASSERT_FALSE(model->errorMessage()) << model->errorMessage()->toStdString();
+    EXPECT_TRUE(table(model->mediaUsage(), "public/images/team/anna.jpg").isEmpty());
+    EXPECT_TRUE(table(model->mediaAlts(), "public/images/team/anna.jpg").isEmpty());
+    EXPECT_EQ(table(model->mediaUsage(), "public/images/logo.png"),
+              (QStringList{"src/content/blog/start.md", "src/content/orte/bootshaus.toml", "src/data/team.json#anna"}));
+    EXPECT_EQ(table(model->mediaAlts(), "public/images/logo.png"), (QStringList{"Anna mit Logo", "Logo"}));
+}
+
 TEST_F(SiteModelMedia, PublicFilesAreTheExistingOnesTheEntryAddressesOnceEach)
 {
     auto model = openMedia();
