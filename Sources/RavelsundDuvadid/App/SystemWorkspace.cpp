@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDesktopServices>
 #include <QFile>
 #include <QFileInfo>
@@ -20,12 +21,18 @@ void SystemWorkspace::revealFiles(const QStringList &paths)
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
     call << uris << QString();
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 3000);
-    if (reply.type() != QDBusMessage::ErrorMessage)
-        return;
-    // No file manager speaks the interface: open the folder of the first file.
+    // The call is answered through the event loop; a file manager that takes
+    // its time does not hold up the window.
     const QFileInfo first(paths.first());
-    QDesktopServices::openUrl(QUrl::fromLocalFile(first.isDir() ? first.absoluteFilePath() : first.absolutePath()));
+    const QString folder = first.isDir() ? first.absoluteFilePath() : first.absolutePath();
+    auto *watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call, 3000));
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [folder](QDBusPendingCallWatcher *done) {
+        done->deleteLater();
+        // No file manager speaks the interface: open the folder of the first
+        // file.
+        if (done->isError())
+            QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+    });
 }
 
 bool SystemWorkspace::openURL(const QUrl &url)

@@ -1,12 +1,18 @@
 #include "Model/Shell.h"
 
 #include <QCoroProcess>
+#include <QCoroSignal>
 #include <QCoreApplication>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
+#include <QTimer>
 
 #include <memory>
+
+#include <csignal>
+#include <sys/prctl.h>
+#include <unistd.h>
 
 namespace Ravelsund::Shell {
 
@@ -41,9 +47,28 @@ QString cleanLine(const QString &line)
     return text.mid(start, end - start);
 }
 
-QCoro::Task<int> run(QString command, QString folder, Output output)
+namespace {
+
+// How long a stopped group has to end after SIGTERM before it gets SIGKILL.
+constexpr int killDelayMs = 500;
+
+// Ends the process group: SIGTERM now, SIGKILL to whatever is left a moment
+// later (a group whose members are gone answers ESRCH).
+void endGroup(pid_t group)
+{
+    if (group <= 0)
+        return;
+    ::kill(-group, SIGTERM);
+    QTimer::singleShot(killDelayMs, [group] { ::kill(-group, SIGKILL); });
+}
+
+} // namespace
+
+QCoro::Task<int> run(QString command, QString folder, Output output, std::stop_token stop)
 {
     output(QStringLiteral("$ ") + command);
+    if (stop.stop_requested())
+        co_return stoppedStatus;
 
     auto process = std::make_unique<QProcess>();
     process->setProgram(program());
@@ -57,6 +82,12 @@ QCoro::Task<int> run(QString command, QString folder, Output output)
     process->setProcessEnvironment(environment);
     process->setStandardInputFile(QProcess::nullDevice());
     process->setProcessChannelMode(QProcess::MergedChannels);
+    // The shell leads a group of its own, so a stop reaches what it started;
+    // and it gets SIGTERM should the application end without stopping it.
+    process->setChildProcessModifier([] {
+        ::setpgid(0, 0);
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    });
 
     LineSplitter splitter;
     const auto deliver = [&output](QString line) {
@@ -69,26 +100,38 @@ QCoro::Task<int> run(QString command, QString folder, Output output)
                      [&] { splitter.feed(process->readAllStandardOutput(), deliver); });
 
     process->start();
-    // Only the exec handshake is waited for here: a start that fails (no
-    // program, no folder) reports at once, a started one went on its way.
-    if (!process->waitForStarted(-1)) {
+    // The exec handshake is awaited, not waited for: a start that fails (no
+    // program, no folder) reports through the event loop like a started one.
+    while (process->state() == QProcess::Starting)
+        co_await qCoro(process.get(), &QProcess::stateChanged);
+    if (process->state() == QProcess::NotRunning && process->error() == QProcess::FailedToStart) {
         output(QCoreApplication::translate("Shell", "Start fehlgeschlagen: %1").arg(process->errorString()));
         co_return -1;
     }
-    if (process->state() != QProcess::NotRunning)
-        co_await qCoro(*process).waitForFinished(-1);
+    bool stopped = false;
+    {
+        // The shell's PID is its group's; it stays valid for the group
+        // after the shell itself has ended.
+        const pid_t group = pid_t(process->processId());
+        const std::stop_callback onStop(stop, [&stopped, group] {
+            stopped = true;
+            endGroup(group);
+        });
+        if (process->state() != QProcess::NotRunning)
+            co_await qCoro(*process).waitForFinished(-1);
+    }
     splitter.feed(process->readAllStandardOutput(), deliver);
     splitter.finish(deliver);
     process->disconnect();
-    if (process->exitStatus() == QProcess::CrashExit) {
+    if (stopped || process->exitStatus() == QProcess::CrashExit) {
         // Ended by a signal, which QProcess does not name: report it as the
         // shell reports a command ended by SIGTERM.
-        co_return 128 + 15;
+        co_return stoppedStatus;
     }
     co_return process->exitCode();
 }
 
-QCoro::Task<std::pair<int, QString>> output(QString command, QString folder)
+QCoro::Task<std::pair<int, QString>> output(QString command, QString folder, std::stop_token stop)
 {
     QStringList lines;
     bool first = true;
@@ -96,7 +139,7 @@ QCoro::Task<std::pair<int, QString>> output(QString command, QString folder)
         if (std::exchange(first, false))
             return;
         lines << line;
-    });
+    }, std::move(stop));
     co_return std::pair<int, QString>(status, lines.join(QLatin1Char('\n')));
 }
 

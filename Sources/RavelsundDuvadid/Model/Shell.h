@@ -5,6 +5,7 @@
 #include <QStringDecoder>
 
 #include <functional>
+#include <stop_token>
 #include <utility>
 
 namespace Ravelsund {
@@ -15,6 +16,10 @@ namespace Ravelsund {
 // when the user has it, and hands every output line, cleaned of terminal
 // control sequences, to a callback on the GUI thread. The command line is
 // passed unchanged: callers quote what they insert with shellQuoted.
+//
+// Every command runs in a process group of its own: a stop request ends the
+// whole group (the shell and everything it started), and a command never
+// outlives the application that started it.
 namespace Shell {
 
 using Output = std::function<void(const QString &line)>;
@@ -27,11 +32,17 @@ QString preamble();
 // 127 when the shell finds no such program, -1 when it could not start. The
 // first output line is "$ " and the command; a start failure adds
 // "Start fehlgeschlagen: " and the reason. No output follows the return.
-QCoro::Task<int> run(QString command, QString folder, Output output);
+// When stop is requested the group gets SIGTERM, and SIGKILL shortly after
+// if it is still there; the status is then that of a command ended by
+// SIGTERM (143). A stop requested before the start starts nothing.
+QCoro::Task<int> run(QString command, QString folder, Output output, std::stop_token stop = {});
 
 // Runs the command and gives its status and its output without the echoed
 // command line, lines joined by line feeds.
-QCoro::Task<std::pair<int, QString>> output(QString command, QString folder);
+QCoro::Task<std::pair<int, QString>> output(QString command, QString folder, std::stop_token stop = {});
+
+// The status run gives for a command ended by a stop request or a signal.
+constexpr int stoppedStatus = 128 + 15;
 
 // One output line without what a terminal would overwrite or interpret:
 // only the text after the last carriage return or cursor-to-column-1 (empty

@@ -44,14 +44,16 @@ void SiteModel::changeSelection(std::function<void()> apply)
     }
     // Unsaved edits are saved first; the selection changes only when
     // nothing is left unsaved.
-    launch([](QPointer<SiteModel> model, std::function<void()> apply) -> QCoro::Task<> {
-        if (!model)
-            co_return;
-        if (model->hasChanges())
-            co_await model->save();
-        if (model && !model->hasChanges())
-            apply();
-    }(QPointer<SiteModel>(this), std::move(apply)));
+    launch(saveThen(std::move(apply)));
+}
+
+QCoro::Task<> SiteModel::saveThen(std::function<void()> apply)
+{
+    // Launched work holds the model: it is alive throughout.
+    if (hasChanges())
+        co_await save();
+    if (!hasChanges())
+        apply();
 }
 
 void SiteModel::showProjectFile(const QString &path)

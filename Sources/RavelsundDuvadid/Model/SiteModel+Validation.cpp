@@ -130,6 +130,22 @@ QCoro::Task<> SiteModel::runValidation()
     applyValidation(EntryValidation::report(input));
 }
 
+namespace {
+
+// Has the script compile each schema's validator once.
+QCoro::Task<> compileValidators(std::shared_ptr<ScriptEngine> engine, std::vector<JSONValue> raws)
+{
+    for (JSONValue &raw : raws) {
+        try {
+            co_await engine->validate(JSONValue(JSONValue::Object()), std::move(raw));
+        } catch (...) {
+            // A schema the script cannot use says so when an entry is checked.
+        }
+    }
+}
+
+} // namespace
+
 void SiteModel::warmValidators()
 {
     const std::shared_ptr<ScriptEngine> engine = m_engine;
@@ -146,15 +162,7 @@ void SiteModel::warmValidators()
         if (!current || each.name != current->name)
             raws.push_back(each.raw);
     }
-    [](std::shared_ptr<ScriptEngine> engine, std::vector<JSONValue> raws) -> QCoro::Task<> {
-        for (JSONValue &raw : raws) {
-            try {
-                co_await engine->validate(JSONValue(JSONValue::Object()), std::move(raw));
-            } catch (...) {
-                // A schema the script cannot use says so when an entry is checked.
-            }
-        }
-    }(engine, std::move(raws));
+    launch(compileValidators(engine, std::move(raws)));
 }
 
 } // namespace Ravelsund

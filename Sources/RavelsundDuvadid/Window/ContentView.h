@@ -3,6 +3,7 @@
 #include "Model/WebsiteAction.h"
 
 #include <QCoroTask>
+#include <QPointer>
 #include <QWidget>
 
 #include <memory>
@@ -14,6 +15,7 @@ class QStackedLayout;
 
 namespace Ravelsund {
 
+struct AlertRequest;
 class EditorColumn;
 class FieldForm;
 class NodeForm;
@@ -93,6 +95,11 @@ private:
     // when they cannot be.
     QCoro::Task<> openRecent(QString path);
     void presentWorkCopyQuestion();
+    static QCoro::Task<> alertErrorMessage(QPointer<ContentView> view, std::shared_ptr<SiteModel> model,
+                                           QString message);
+    static QCoro::Task<> askAboutWorkCopy(QPointer<ContentView> view, std::shared_ptr<SiteModel> model);
+    static QCoro::Task<> confirmDelete(QPointer<ContentView> view, std::shared_ptr<SiteModel> model,
+                                       AlertRequest alert, QString path);
     void presentDeleteConfirmation();
 
     std::shared_ptr<SiteModel> m_model;

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QCoroTask>
 #include <QMainWindow>
+#include <QPointer>
 
+#include <functional>
 #include <memory>
 
 class QMenu;
@@ -11,6 +14,7 @@ namespace Ravelsund {
 
 class ContentView;
 class SiteModel;
+struct WebsiteAction;
 
 // One main window: its own site model, the content, the toolbar and the
 // window's menu bar. The first window of a process tidies old backups and
@@ -46,7 +50,11 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // Builds the menu bar once; refillMenus renews what the site changes.
     void buildMenus();
+    void refillMenus();
+    std::function<void(const WebsiteAction &)> menuRequest() const;
+    static QCoro::Task<> closeAfterSaving(QPointer<MainWindow> window, std::shared_ptr<SiteModel> model);
     void buildToolbar();
     void buildTrashItems(QToolBar *toolbar);
     void startUp();

@@ -1,6 +1,11 @@
 #include "Foundation/ShellQuote.h"
 #include "Model/Shell.h"
 #include "Support/AwaitTask.h"
+#include "Support/ProcessGone.h"
+
+#include <QCoroTimer>
+#include <QFile>
+#include <QTest>
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -106,6 +111,52 @@ TEST(Shell, AQuotedValueReachesTheCommandUnchanged)
     const auto [status, text] = awaitTask(Shell::output("printf %s " + shellQuoted(odd), folder.path()));
     EXPECT_EQ(status, 0);
     EXPECT_EQ(text, odd);
+}
+
+// A stop ends the whole process group at once: the shell and what it
+// started in the background, which would otherwise outlive it.
+TEST(Shell, AStopEndsTheShellAndEverythingItStarted)
+{
+    QTemporaryDir folder;
+    const QString pids = folder.filePath("pids");
+    std::stop_source stop;
+    std::optional<int> status;
+    QStringList lines;
+    const auto started = [&]() -> QCoro::Task<> {
+        status = co_await Shell::run("sleep 60 & echo $! > pids.tmp; echo $$ >> pids.tmp; mv pids.tmp pids; wait",
+                                     folder.path(), [&](const QString &line) { lines << line; }, stop.get_token());
+    };
+    Testing::awaitTask([&]() -> QCoro::Task<> {
+        auto running = started();
+        // The coroutine runs up to its first wait; the rest happens in the loop.
+        while (!QFile::exists(pids))
+            co_await QCoro::sleepFor(std::chrono::milliseconds(10));
+        QFile file(pids);
+        file.open(QIODevice::ReadOnly);
+        const QList<QByteArray> ids = file.readAll().split('\n');
+        const pid_t background = ids.value(0).toInt();
+        const pid_t shell = ids.value(1).toInt();
+        EXPECT_FALSE(Testing::processGone(background));
+        stop.request_stop();
+        co_await std::move(running);
+        EXPECT_EQ(status, Shell::stoppedStatus);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Testing::processGone(background) && Testing::processGone(shell); },
+                                    1000))
+            << "a process of the stopped group is still running";
+    }());
+}
+
+TEST(Shell, AStopRequestedBeforeTheStartRunsNothing)
+{
+    QTemporaryDir folder;
+    std::stop_source stop;
+    stop.request_stop();
+    QStringList lines;
+    const int status = awaitTask(Shell::run("touch gelaufen", folder.path(),
+                                            [&](const QString &line) { lines << line; }, stop.get_token()));
+    EXPECT_EQ(status, Shell::stoppedStatus);
+    EXPECT_EQ(lines, QStringList{"$ touch gelaufen"});
+    EXPECT_FALSE(QFile::exists(folder.filePath("gelaufen")));
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 #pragma once
 
-// The large sites the model benchmarks open: the blog fixture's configuration
-// with thousands of generated entries in 50 folders.
+// The large sites the model benchmarks and the responsiveness tests open:
+// the blog fixture's configuration with thousands of generated entries in 50
+// folders.
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -44,6 +45,16 @@ inline QString create(const QString &root, std::initializer_list<const char *> p
     for (int i = 0; i < count; ++i)
         write(root + QStringLiteral("/src/content/blog/ordner-%1/beitrag-%2.md").arg(i % 50).arg(i), entryText(i));
     return root;
+}
+
+// Writes `count` small files into `public/` of the site at `root`, in 50
+// folders (public/dateien/ordner-<i % 50>/datei-<i>.txt), as a site keeps
+// its images and downloads there; the route map walks them.
+inline void addPublicFiles(const QString &root, int count)
+{
+    for (int i = 0; i < count; ++i)
+        write(root + QStringLiteral("/public/dateien/ordner-%1/datei-%2.txt").arg(i % 50).arg(i),
+              QStringLiteral("Datei %1\n").arg(i));
 }
 
 } // namespace GeneratedSite
