@@ -3,7 +3,7 @@
 //   FieldFormPreview SITE COLLECTION ENTRY [WIDTH [HEIGHT]]
 // ENTRY is the entry's site path ("src/content/blog/hallo-welt.md") or a data
 // entry's path ("src/data/authors.json#anna").
-#include "App/SemanticColor.h"
+#include "Platform/SemanticColor.h"
 #include "Editors/FieldForm.h"
 #include "Model/SiteModel.h"
 

@@ -1,7 +1,7 @@
 #include "EntryDocuments/EntryReader.h"
 
 #include "EntryDocuments/DataFile.h"
-#include "EntryDocuments/MarkdownLinks.h"
+#include "SiteStructure/MarkdownLinks.h"
 #include "EntryDocuments/ScriptEngine.h"
 #include "EntryDocuments/ScriptError.h"
 #include "EntryDocuments/ScriptResult.h"

@@ -1,6 +1,6 @@
 #include "App/RavelsundDuvadidApp.h"
 
-#include "App/DialogPresenter.h"
+#include "Platform/DialogPresenter.h"
 #include "Model/OpenModels.h"
 #include "Model/SiteModel.h"
 #include "Platform/Launch.h"

@@ -1,7 +1,7 @@
 #include "Editors/ReferencePicker.h"
 
 #include "Model/SiteModel.h"
-#include "Sync/ReferenceCheck.h"
+#include "EntryDocuments/ReferenceCheck.h"
 
 #include <QSignalBlocker>
 

@@ -4,7 +4,7 @@
 #include "Foundation/DetachedTask.h"
 #include "Foundation/FileError.h"
 #include "Model/OpeningCancelled.h"
-#include "Model/Shell.h"
+#include "Tooling/Shell.h"
 #include "ProjectModel/ContentConfig.h"
 #include "ProjectModel/RecentSites.h"
 #include "Tooling/AstroRequirements.h"

@@ -4,7 +4,7 @@
 #include "EntryDocuments/ScriptEngine.h"
 #include "Foundation/SiteFiles.h"
 #include "SiteStructure/SiteRoutes.h"
-#include "Sync/ReferenceCheck.h"
+#include "EntryDocuments/ReferenceCheck.h"
 
 #include <QDir>
 #include <QPointer>

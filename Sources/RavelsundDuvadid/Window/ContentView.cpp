@@ -1,7 +1,7 @@
 #include "Window/ContentView.h"
 
-#include "App/DialogPresenter.h"
-#include "App/SemanticColor.h"
+#include "Platform/DialogPresenter.h"
+#include "Platform/SemanticColor.h"
 #include "Editors/FieldForm.h"
 #include "Editors/NodeForm.h"
 #include "EntryDocuments/TreeShape.h"

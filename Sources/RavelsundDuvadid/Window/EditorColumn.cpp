@@ -5,7 +5,7 @@
 #include "Editors/MarkdownEditor.h"
 #include "Editors/TreeEditor.h"
 #include "Model/SiteModel.h"
-#include "Window/ContentUnavailableView.h"
+#include "Platform/ContentUnavailableView.h"
 #include "Window/EntryTextEditor.h"
 #include "Window/ProjectFileEditor.h"
 #include "Window/WindowStatusBar.h"

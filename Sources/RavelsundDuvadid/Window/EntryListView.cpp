@@ -1,9 +1,9 @@
 #include "Window/EntryListView.h"
 
-#include "App/SemanticColor.h"
-#include "App/SymbolIcon.h"
+#include "Platform/SemanticColor.h"
+#include "Platform/SymbolIcon.h"
 #include "Model/SiteModel.h"
-#include "Window/ContentUnavailableView.h"
+#include "Platform/ContentUnavailableView.h"
 #include "Window/EntryListModel.h"
 #include "Window/EntryRowDelegate.h"
 #include "Window/ListHeader.h"

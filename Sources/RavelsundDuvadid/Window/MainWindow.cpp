@@ -1,7 +1,7 @@
 #include "Window/MainWindow.h"
 
-#include "App/DialogPresenter.h"
-#include "App/SymbolIcon.h"
+#include "Platform/DialogPresenter.h"
+#include "Platform/SymbolIcon.h"
 #include "Model/OpenModels.h"
 #include "Model/SiteModel.h"
 #include "Settings/AppSettings.h"

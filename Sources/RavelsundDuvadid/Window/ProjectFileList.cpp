@@ -1,8 +1,8 @@
 #include "Window/ProjectFileList.h"
 
-#include "App/Workspace.h"
+#include "Platform/Workspace.h"
 #include "Model/SiteModel.h"
-#include "Window/ContentUnavailableView.h"
+#include "Platform/ContentUnavailableView.h"
 #include "Window/ListHeader.h"
 #include "Window/ListSelection.h"
 #include "Window/ProjectFileListModel.h"

@@ -1,6 +1,6 @@
 #include "Window/ProjectMenus.h"
 
-#include "App/Workspace.h"
+#include "Platform/Workspace.h"
 #include "Model/SiteModel.h"
 #include "Window/WindowViewState.h"
 

@@ -1,6 +1,6 @@
 #include "Window/SidebarView.h"
 
-#include "App/SemanticColor.h"
+#include "Platform/SemanticColor.h"
 #include "Model/SiteModel.h"
 #include "Window/ProjectMenus.h"
 #include "Window/RowRoles.h"

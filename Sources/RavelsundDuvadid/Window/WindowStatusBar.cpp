@@ -1,6 +1,6 @@
 #include "Window/WindowStatusBar.h"
 
-#include "App/SemanticColor.h"
+#include "Platform/SemanticColor.h"
 #include "Model/SiteModel.h"
 
 #include <QHBoxLayout>

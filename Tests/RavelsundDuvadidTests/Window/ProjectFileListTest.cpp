@@ -7,7 +7,7 @@
 #include "Window/ListHeader.h"
 #include "Window/ProjectFileListModel.h"
 #include "Window/RowRoles.h"
-#include "Window/ContentUnavailableView.h"
+#include "Platform/ContentUnavailableView.h"
 #include "Window/WindowViewState.h"
 
 #include <QListView>
