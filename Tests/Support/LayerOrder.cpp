@@ -42,11 +42,13 @@ QStringList applicationOrder()
     return {
         // Workspace, dialog presenter, launch, icons, colours, shared widgets.
         QStringLiteral("Platform"),
-        QStringLiteral("Model"),
+        // The stored settings.
         QStringLiteral("Settings"),
+        // The assistant's sessions and backends, which the model drives.
+        QStringLiteral("Assistant"),
+        QStringLiteral("Model"),
         QStringLiteral("Editors"),
         // The areas the window shows, each above the editors it uses.
-        QStringLiteral("Assistant"),
         QStringLiteral("Media"),
         QStringLiteral("Collections"),
         QStringLiteral("Components"),
@@ -202,8 +204,25 @@ QStringList coroutineLambdas(const QString &sources)
             continue;
         const QString text = QString::fromUtf8(file.readAll());
         for (auto match = lambda.globalMatch(text); match.hasNext();) {
-            const qsizetype at = match.next().capturedStart();
-            found << top.relativeFilePath(path) + u':' + QString::number(text.left(at).count(u'\n') + 1);
+            const QRegularExpressionMatch found1 = match.next();
+            // Only a lambda called where it is written: its body's closing
+            // brace is followed by an argument list.
+            qsizetype at = text.indexOf(u'{', found1.capturedEnd());
+            if (at < 0)
+                continue;
+            int depth = 0;
+            for (; at < text.size(); ++at) {
+                if (text.at(at) == u'{')
+                    ++depth;
+                else if (text.at(at) == u'}' && --depth == 0)
+                    break;
+            }
+            qsizetype next = at + 1;
+            while (next < text.size() && text.at(next).isSpace())
+                ++next;
+            if (next < text.size() && text.at(next) == u'(')
+                found << top.relativeFilePath(path) + u':'
+                             + QString::number(text.left(found1.capturedStart()).count(u'\n') + 1);
         }
     }
     return found;

@@ -21,9 +21,10 @@ QStringList applicationOrder(); // Sources/RavelsundDuvadid/<folder>
 // Foundation of the core; the core nothing of the application.
 QStringList violations(const QString &sources);
 
-// Coroutine lambdas in the application's sources ("file:line"): work that
-// nobody awaits is started with launch() from a named coroutine, so that
-// it is counted and its errors are shown.
+// Coroutine lambdas in the application's sources that are called where they
+// are written ("file:line"): work that nobody awaits is started with
+// launch() from a named coroutine, so that it is counted and its errors are
+// shown.
 QStringList coroutineLambdas(const QString &sources);
 
 } // namespace LayerOrder

@@ -67,8 +67,8 @@ QCoro::Task<QString> ACPConnection::start(const QString &root, const QString &mo
     return start(root, model, clientName, access, QDir::tempPath());
 }
 
-QCoro::Task<QString> ACPConnection::start(const QString &root, const QString &model, const QString &clientName,
-                                          AgentPolicy::Access access, const QString &tempDirectory)
+QCoro::Task<QString> ACPConnection::start(QString root, QString model, QString clientName,
+                                          AgentPolicy::Access access, QString tempDirectory)
 {
     QPointer<ACPConnection> self(this);
     // Parameters are built before each co_await: g++ 12 cannot keep brace

@@ -54,9 +54,10 @@ public:
     // session identifier. Throws Failure; a failure leaves the connection closed.
     QCoro::Task<QString> start(const QString &root, const QString &model, const QString &clientName,
                                AgentPolicy::Access access);
-    // Same with the temporary folder given instead of the system's.
-    QCoro::Task<QString> start(const QString &root, const QString &model, const QString &clientName,
-                               AgentPolicy::Access access, const QString &tempDirectory);
+    // Same with the temporary folder given instead of the system's. Taken
+    // by value: the session is set up after the caller's arguments are gone.
+    QCoro::Task<QString> start(QString root, QString model, QString clientName, AgentPolicy::Access access,
+                               QString tempDirectory);
 
     // Sends one prompt; every outcome arrives through report, last of all one
     // finished event. Never throws.

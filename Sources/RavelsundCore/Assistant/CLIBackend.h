@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Assistant/AssistantBackend.h"
 #include "Assistant/AssistantContext.h"
 #include "Assistant/ClaudeEvent.h"
 
@@ -15,23 +16,21 @@ namespace Ravelsund {
 // Runs the Claude Code command-line program once per prompt: the prompt on
 // its standard input, its stream-json output read into events, its session
 // carried on to the next prompt.
-class CLIBackend : public QObject
+class CLIBackend : public QObject, public AssistantBackend
 {
     Q_OBJECT
 
 public:
-    using Emit = std::function<void(const ClaudeEvent &)>;
-
     explicit CLIBackend(QString executable, QObject *parent = nullptr);
     ~CLIBackend() override;
 
     // One prompt, one process. Throws AssistantFailure when the program
     // cannot start or ends with a status other than 0.
-    QCoro::Task<> run(QString prompt, AssistantContext context, Emit report);
+    QCoro::Task<> run(QString prompt, AssistantContext context, Emit report) override;
     // Tells a running program to end; the run then fails with its status.
-    void cancel();
+    void cancel() override;
     // As cancel, and the next run starts a new session.
-    void reset();
+    void reset() override;
 
     const std::optional<QString> &sessionID() const { return m_sessionID; }
 

@@ -128,6 +128,29 @@ QString writeInside(const QString &siteRoot, const QString &relative, const QByt
     return target;
 }
 
+bool createInside(const QString &siteRoot, const QString &relative, const QByteArray &bytes)
+{
+    const QString target = writeTarget(siteRoot, relative);
+    const QString folder = QFileInfo(target).absolutePath();
+    if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder))
+        throw FileError(tr("%1 ließ sich nicht speichern: Ordner %2 ließ sich nicht anlegen")
+                            .arg(quoted(relative), quoted(folder)));
+    QFile file(target);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        if (QFileInfo::exists(target) || QFileInfo(target).isSymLink())
+            return false;
+        throw FileError(tr("%1 ließ sich nicht speichern: %2").arg(quoted(relative), file.errorString()));
+    }
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        const QString reason = file.errorString();
+        file.close();
+        file.remove();
+        throw FileError(tr("%1 ließ sich nicht speichern: %2").arg(quoted(relative), reason));
+    }
+    file.close();
+    return true;
+}
+
 std::optional<QString> resolveInside(const QString &siteRoot, const QString &relative)
 {
     if (!relative.isEmpty() && !isConfinedRelative(relative))

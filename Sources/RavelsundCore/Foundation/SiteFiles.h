@@ -38,6 +38,13 @@ QString writeTarget(const QString &siteRoot, const QString &relative);
 // reason.
 QString writeInside(const QString &siteRoot, const QString &relative, const QByteArray &bytes);
 
+// Creates `relative` in the site through writeTarget() with the bytes, only
+// when nothing is there yet: the file is opened as new (never replacing one
+// that appeared meanwhile), and removed again when the bytes cannot be
+// written whole. False when something already exists at the path; throws
+// FileError for other failures.
+bool createInside(const QString &siteRoot, const QString &relative, const QByteArray &bytes);
+
 // The absolute path of siteRoot joined with relative, when whatever exists
 // there (links resolved) lies inside the site folder; nothing when the text
 // climbs out, the item does not exist, or a link leads outside the site.

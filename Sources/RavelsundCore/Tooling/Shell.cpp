@@ -1,5 +1,7 @@
 #include "Tooling/Shell.h"
 
+#include "Foundation/ShellQuote.h"
+
 #include <QCoroProcess>
 #include <QCoroSignal>
 #include <QCoreApplication>
@@ -23,10 +25,16 @@ QString program()
 
 QString preamble()
 {
-    return QStringLiteral("export PATH=\"$PATH:/opt/homebrew/bin:/usr/local/bin\"; "
-                          "export NVM_DIR=\"${NVM_DIR:-$HOME/.nvm}\"; "
-                          "if [ -s \"$NVM_DIR/nvm.sh\" ]; then . \"$NVM_DIR/nvm.sh\" >/dev/null 2>&1; "
-                          "nvm use >/dev/null 2>&1 || nvm use default >/dev/null 2>&1; fi; ");
+    QString text = QStringLiteral("export PATH=\"$PATH:/opt/homebrew/bin:/usr/local/bin\"; "
+                                  "export NVM_DIR=\"${NVM_DIR:-$HOME/.nvm}\"; "
+                                  "if [ -s \"$NVM_DIR/nvm.sh\" ]; then . \"$NVM_DIR/nvm.sh\" >/dev/null 2>&1; "
+                                  "nvm use >/dev/null 2>&1 || nvm use default >/dev/null 2>&1; fi; ");
+    // Tests put their stand-in programs first; the value is written into the
+    // command line, so it holds also in an environment that leaves it out.
+    const QString testPath = qEnvironmentVariable("RAVELSUND_TEST_PATH");
+    if (!testPath.isEmpty())
+        text += QStringLiteral("export PATH=") + shellQuoted(testPath) + QStringLiteral(":\"$PATH\"; ");
+    return text;
 }
 
 QString cleanLine(const QString &line)
@@ -66,6 +74,13 @@ void endGroup(pid_t group)
 
 QCoro::Task<int> run(QString command, QString folder, Output output, std::stop_token stop)
 {
+    return run(std::move(command), std::move(folder), QProcessEnvironment::systemEnvironment(), std::move(output),
+               std::move(stop));
+}
+
+QCoro::Task<int> run(QString command, QString folder, QProcessEnvironment environment, Output output,
+                     std::stop_token stop)
+{
     output(QStringLiteral("$ ") + command);
     if (stop.stop_requested())
         co_return stoppedStatus;
@@ -74,7 +89,6 @@ QCoro::Task<int> run(QString command, QString folder, Output output, std::stop_t
     process->setProgram(program());
     process->setArguments({QStringLiteral("-l"), QStringLiteral("-c"), preamble() + command});
     process->setWorkingDirectory(folder);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("NO_COLOR"), QStringLiteral("1"));
     environment.insert(QStringLiteral("FORCE_COLOR"), QStringLiteral("0"));
     environment.insert(QStringLiteral("ASTRO_TELEMETRY_DISABLED"), QStringLiteral("1"));

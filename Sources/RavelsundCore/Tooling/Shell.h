@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringDecoder>
 
@@ -24,7 +25,9 @@ namespace Shell {
 
 using Output = std::function<void(const QString &line)>;
 
-// The program and the text put before every command line.
+// The program and the text put before every command line. The test
+// variable RAVELSUND_TEST_PATH, when set, puts its folders first on the
+// search path after the login profile.
 QString program();
 QString preamble();
 
@@ -36,6 +39,9 @@ QString preamble();
 // if it is still there; the status is then that of a command ended by
 // SIGTERM (143). A stop requested before the start starts nothing.
 QCoro::Task<int> run(QString command, QString folder, Output output, std::stop_token stop = {});
+// The same in exactly the given environment (the preamble still applies).
+QCoro::Task<int> run(QString command, QString folder, QProcessEnvironment environment, Output output,
+                     std::stop_token stop = {});
 
 // Runs the command and gives its status and its output without the echoed
 // command line, lines joined by line feeds.

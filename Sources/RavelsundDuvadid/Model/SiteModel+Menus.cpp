@@ -5,7 +5,9 @@
 #include "EntryDocuments/TreeShape.h"
 #include "Foundation/DetachedTask.h"
 #include "Foundation/Error.h"
+#include "Foundation/FileError.h"
 #include "Foundation/SiteFiles.h"
+#include "Model/FileLocks.h"
 #include "SiteStructure/SiteRoutes.h"
 
 #include <QFileInfo>
@@ -178,32 +180,53 @@ QCoro::Task<std::optional<QString>> SiteModel::changeMenu(MenuRef menu, QString 
         return message;
     };
 
-    std::optional<MenuData> read;
-    try {
-        read = co_await menuData(menu);
-    } catch (const std::exception &) {
-        co_return fail(errorDescription(std::current_exception()));
-    }
-    if (!read || !path.id || !format)
-        co_return std::nullopt;
-    const std::optional<JSONValue::Object> changed = change(read->data, read->shape);
-    if (!changed)
-        co_return std::nullopt;
+    // Other changes of this file by this window wait; one made by another
+    // program while the new text was built is not overwritten: the change
+    // is made again on the file as it is then.
+    FileLocks::Lock lock = co_await m_fileLocks->lock(path.file);
+    for (int attempt = 0;; ++attempt) {
+        std::optional<MenuData> read;
+        try {
+            read = co_await menuData(menu);
+        } catch (const std::exception &) {
+            co_return fail(errorDescription(std::current_exception()));
+        }
+        if (!read || !path.id || !format)
+            co_return std::nullopt;
+        const std::optional<JSONValue::Object> changed = change(read->data, read->shape);
+        if (!changed)
+            co_return std::nullopt;
 
-    try {
-        const QString text = co_await engine->setDataEntry(*path.id, JSONValue(*changed), read->text, *format);
-        const QString absolute = SiteFiles::writeTarget(m_root.value_or(QString()), path.file);
-        const std::optional<QString> backupFailure = backupBeforeOverwrite(path.file);
-        if (backupFailure)
-            status += QStringLiteral(" · ") + *backupFailure;
-        SiteFiles::writeInside(m_root.value_or(QString()), path.file, text.toUtf8());
-        // Written by this window like a saved entry: the Git side commits it.
-        QSet<QString> written = m_ownWrites;
-        written.insert(path.file);
-        setOwnWrites(std::move(written));
-        co_await reloadAfterChange();
-    } catch (const std::exception &) {
-        co_return fail(errorDescription(std::current_exception()));
+        try {
+            const QString text = co_await engine->setDataEntry(*path.id, JSONValue(*changed), read->text, *format);
+            const QString root = m_root.value_or(QString());
+            const QString absolute = SiteFiles::writeTarget(root, path.file);
+            if (SiteFiles::readUtf8(absolute) != read->text) {
+                if (attempt < 3)
+                    continue;
+                throw FileError(tr("%1 wird gerade von einem anderen Programm geändert").arg(path.file));
+            }
+            const std::optional<QString> backupFailure = co_await backUp(path.file);
+            if (SiteFiles::readUtf8(absolute) != read->text) {
+                if (attempt < 3)
+                    continue;
+                throw FileError(tr("%1 wird gerade von einem anderen Programm geändert").arg(path.file));
+            }
+            if (backupFailure)
+                status += QStringLiteral(" · ") + *backupFailure;
+            const QByteArray bytes = text.toUtf8();
+            SiteFiles::writeInside(root, path.file, bytes);
+            lock.release();
+            wroteSiteFile(path.file, bytes);
+            // Written by this window like a saved entry: the Git side commits it.
+            QSet<QString> written = m_ownWrites;
+            written.insert(path.file);
+            setOwnWrites(std::move(written));
+            co_await reloadAfterChange();
+        } catch (const std::exception &) {
+            co_return fail(errorDescription(std::current_exception()));
+        }
+        break;
     }
     setStatus(status
               + (m_mode == SiteMode::Git ? tr(" · noch nicht veröffentlicht") : tr(" · gespeichert")));
@@ -221,17 +244,19 @@ QCoro::Task<int> SiteModel::relinkMenus(QString from, QString to, QStringList *f
         const std::optional<MenuData> read = co_await readableMenuData(menu);
         if (!read || read->shape.placements(from, read->data, *routes).empty())
             continue;
-        int *found = &count;
+        // The change may be made again on a newer text: the last count holds.
+        auto found = std::make_shared<int>(0);
         MenuChange change = [found, from, to, routes](const JSONValue::Object &data,
                                                       const TreeShape &shape) -> std::optional<JSONValue::Object> {
             TreeShape::Relinked relinked = shape.relink(from, to, data, *routes);
-            *found += int(relinked.paths.size());
+            *found = int(relinked.paths.size());
             return std::move(relinked.data);
         };
         const QString noStatus;
         const std::optional<QString> failure = co_await changeMenu(menu, noStatus, std::move(change));
         if (failure && failures)
             *failures << *failure;
+        count += *found;
     }
     co_return count;
 }

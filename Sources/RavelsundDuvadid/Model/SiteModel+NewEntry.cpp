@@ -174,14 +174,13 @@ QCoro::Task<> SiteModel::createEntry(QString collection, QString title, QString 
         } else {
             text = co_await engine->newEntryText(values);
         }
-        // The collection may have changed meanwhile: check again before writing.
-        absolute = SiteFiles::writeTarget(m_root.value_or(QString()), sitePath);
-        if (QFileInfo::exists(absolute)) {
+        // A file made under the path meanwhile (by another window or
+        // program) is never replaced: the file is only created new.
+        if (!SiteFiles::createInside(m_root.value_or(QString()), sitePath, text.toUtf8())) {
             setErrorMessage(tr("Unter %1 gibt es schon einen Eintrag. Bitte einen anderen Titel oder Kurznamen wählen.")
                                 .arg(sitePath));
             co_return;
         }
-        SiteFiles::writeInside(m_root.value_or(QString()), sitePath, text.toUtf8());
     } catch (const std::exception &error) {
         setErrorMessage(tr("Anlegen fehlgeschlagen: ") + describe(error));
         co_return;

@@ -59,7 +59,11 @@ QCoro::Task<> SiteModel::deleteProjectItem(QString path)
         setErrorMessage(path + tr(" ließ sich nicht löschen: ") + tr("liegt nicht in der Website"));
         co_return;
     }
-    const QString reason = Workspace::shared().moveToTrash(absolute);
+    QString reason;
+    // Deleted by the user, so a conversation neither lists nor restores it.
+    QCoro::Task<> trashing =
+        adoptingChanges([&reason, &absolute] { reason = Workspace::shared().moveToTrash(absolute); });
+    co_await std::move(trashing);
     if (!reason.isEmpty()) {
         setErrorMessage(path + tr(" ließ sich nicht löschen: ") + reason);
         co_return;

@@ -52,10 +52,15 @@ void SiteModel::reveal(const QString &path)
     const QString folder = source(*collection).loader.kind == CollectionSource::Loader::Kind::Glob
         ? EntryFolderPath::folder(pathInCollection(*entry), entry->relativePath)
         : QString();
-    // The selection first: its change clears the entry selected before.
-    setSidebarSelection(folder.isEmpty() ? SidebarItem::collection(*collection)
-                                         : SidebarItem::inFolder(*collection, folder));
-    setSelectedEntry(path);
+    const SidebarItem item =
+        folder.isEmpty() ? SidebarItem::collection(*collection) : SidebarItem::inFolder(*collection, folder);
+    // A selection change like the user's: edits of the open entry (typed
+    // while a long operation ran) are saved first.
+    changeSelection([this, item, path] {
+        // The selection first: its change clears the entry selected before.
+        setSidebarSelection(item);
+        setSelectedEntry(path);
+    });
 }
 
 void SiteModel::showInFinder()

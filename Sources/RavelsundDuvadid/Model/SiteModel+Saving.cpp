@@ -6,9 +6,14 @@
 #include "EntryDocuments/ScriptEngine.h"
 #include "EntryDocuments/WriteMethod.h"
 #include "Foundation/FileError.h"
+#include "Foundation/FileRevision.h"
+#include "Foundation/PoolRun.h"
 #include "Foundation/SiteFiles.h"
+#include "Model/EntrySession.h"
+#include "Model/FileLocks.h"
 
 #include <QDir>
+#include <QCoroFuture>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
@@ -56,26 +61,40 @@ bool SiteModel::isTOMLEntry() const
     return text.startsWith(u"+++");
 }
 
+namespace {
+
+// Copies the site file into the backup folder; the reason when that failed,
+// empty when it was copied, nothing when there was nothing to copy. Touches
+// nothing but the files, so it runs in a pool job as well.
+std::optional<QString> copyToBackup(const QString &root, const QString &backupRoot, const QString &path)
+{
+    const QString source = QDir(root).filePath(path);
+    if (!QFileInfo::exists(source))
+        return std::nullopt;
+    const QString target = QDir(backupRoot).filePath(path);
+    if (QFileInfo::exists(target)) {
+        // Already saved in this opening's folder: it is never overwritten.
+        return QString();
+    }
+    if (!QDir().mkpath(QFileInfo(target).path()))
+        return SiteModel::tr("Der Ordner %1 lässt sich nicht anlegen").arg(QFileInfo(target).path());
+    QFile file(source);
+    if (!file.copy(target))
+        return file.errorString();
+    return QString();
+}
+
+} // namespace
+
 std::optional<QString> SiteModel::backupBeforeOverwrite(const QString &path)
 {
     if (m_mode != SiteMode::Folder || !m_root || !m_backupRoot || m_backedUp.contains(path))
         return std::nullopt;
-    const QString source = QDir(*m_root).filePath(path);
-    if (!QFileInfo::exists(source))
+    const std::optional<QString> failure = copyToBackup(*m_root, *m_backupRoot, path);
+    if (!failure)
         return std::nullopt;
-    const QString target = QDir(*m_backupRoot).filePath(path);
-    QString failure;
-    if (QFileInfo::exists(target)) {
-        // Already saved in this opening's folder: it is never overwritten.
-    } else if (!QDir().mkpath(QFileInfo(target).path())) {
-        failure = tr("Der Ordner %1 lässt sich nicht anlegen").arg(QFileInfo(target).path());
-    } else {
-        QFile file(source);
-        if (!file.copy(target))
-            failure = file.errorString();
-    }
-    if (!failure.isEmpty()) {
-        const QString message = tr("Sicherung von %1 fehlgeschlagen: %2").arg(path, failure);
+    if (!failure->isEmpty()) {
+        const QString message = tr("Sicherung von %1 fehlgeschlagen: %2").arg(path, *failure);
         setStatus(message);
         return message;
     }
@@ -85,14 +104,47 @@ std::optional<QString> SiteModel::backupBeforeOverwrite(const QString &path)
     return std::nullopt;
 }
 
+QCoro::Task<std::optional<QString>> SiteModel::backUp(QString path)
+{
+    if (m_mode != SiteMode::Folder || !m_root || !m_backupRoot || m_backedUp.contains(path))
+        co_return std::nullopt;
+    const QString root = *m_root;
+    const QString backupRoot = *m_backupRoot;
+    // The copy may be large: it runs beside the window.
+    // Named before the await: a lambda made inside a co_await expression
+    // is not safe with every compiler.
+    QFuture<std::optional<QString>> copying =
+        runInPool([root, backupRoot, path] { return copyToBackup(root, backupRoot, path); });
+    const std::optional<QString> failure = co_await copying;
+    if (!failure)
+        co_return std::nullopt;
+    if (!failure->isEmpty()) {
+        const QString message = tr("Sicherung von %1 fehlgeschlagen: %2").arg(path, *failure);
+        setStatus(message);
+        co_return message;
+    }
+    QSet<QString> done = m_backedUp;
+    done.insert(path);
+    setBackedUp(std::move(done));
+    co_return std::nullopt;
+}
+
 QCoro::Task<> SiteModel::save()
 {
     if (m_selectedFile) {
         // Project files are saved by the project-file browser.
         co_return;
     }
+    co_await saveSession(m_session);
+}
+
+QCoro::Task<> SiteModel::writeSession(std::shared_ptr<EntrySession> session)
+{
     const std::shared_ptr<ScriptEngine> engine = m_engine;
-    if (!m_selectedEntry || !engine || !m_root)
+    // A session no longer shown has nothing left to save: its edits were
+    // saved before the selection moved on. Until its load ends, the editor's
+    // values are still the previous entry's and not this one's.
+    if (session != m_session || !session->id || !session->loaded || !engine || !m_root)
         co_return;
     if (!hasChanges())
         co_return;
@@ -103,65 +155,124 @@ QCoro::Task<> SiteModel::save()
     }
 
     // One state of the edits for the whole save.
-    const QString id = *m_selectedEntry;
+    const QString id = *session->id;
     const JSONValue::Object draft = m_draft;
     const JSONValue::Object loadedData = m_loadedData;
     const QString body = m_body;
     const QString loadedBody = m_loadedBody;
-    QString text = m_loadedText;
+    const QString loadedText = m_loadedText;
+    const QString root = *m_root;
+    const QString title = titleOf(JSONValue(loadedData), QFileInfo(splitEntryPath(id).file).fileName());
     QStringList notes;
     QString pathToWrite = id;
     // The entry's address before the save, to follow a change of it.
     const std::optional<QString> oldURL = selectedEntryURL();
+    std::optional<QString> oldText;
+    QString text;
+    std::optional<QString> backupFailure;
 
     try {
         const EntryPath entryPath = splitEntryPath(id);
-        if (entryPath.id) {
-            const std::optional<QString> current = SiteFiles::readUtf8(fileURL(id));
-            if (!current)
-                throw FileError(tr("%1 lässt sich nicht als UTF-8-Text lesen").arg(entryPath.file));
-            text = co_await engine->setDataEntry(*entryPath.id, JSONValue(draft), *current,
-                                                 *DataFile::formatOfPath(entryPath.file));
-            notes << tr("Datendatei");
+        if (entryPath.id)
             pathToWrite = entryPath.file;
-        } else if (const std::optional<DataFile::Format> format = DataFile::formatOfPath(id)) {
-            text = co_await engine->setDocument(draft, text, *format);
-            notes << toString(*format).toUpper();
-        } else {
-            std::set<QString> keys;
-            for (const auto &[key, value] : draft)
-                keys.insert(key);
-            for (const auto &[key, value] : loadedData)
-                keys.insert(key);
-            for (const QString &key : keys) {
-                const auto now = draft.find(key);
-                const auto before = loadedData.find(key);
-                const bool inDraft = now != draft.end();
-                const bool inLoaded = before != loadedData.end();
-                if (inDraft && inLoaded && now->second == before->second)
-                    continue;
-                const std::optional<JSONValue> value = inDraft ? std::optional<JSONValue>(now->second) : std::nullopt;
-                const FieldWrite write = co_await engine->setField(key, value, text);
-                text = write.text;
-                notes << key + QStringLiteral(": ") + toString(write.method);
+        // Whatever else of this window rewrites the file waits for this save.
+        FileLocks::Lock lock = co_await m_fileLocks->lock(pathToWrite);
+        const QString absolute = SiteFiles::writeTarget(root, pathToWrite);
+        // The version on disk the user agreed to replace, if any.
+        std::optional<FileRevision> accepted;
+        for (;;) {
+            // The file as it is now: it must be there, and it must be the
+            // version the edits started from, or one the user chose to
+            // replace.
+            QFile file(absolute);
+            if (!file.open(QIODevice::ReadOnly))
+                throw FileError(tr("%1 lässt sich nicht lesen").arg(pathToWrite));
+            const QByteArray bytes = file.readAll();
+            file.close();
+            oldText = SiteFiles::decodeUtf8(bytes);
+            if (!oldText)
+                throw FileError(tr("%1 lässt sich nicht als UTF-8-Text lesen").arg(pathToWrite));
+            const FileRevision present = FileRevision::of(bytes, absolute);
+            const bool expected = (accepted && present.sameContent(*accepted))
+                || !session->revision || present.sameContent(*session->revision);
+            if (!expected) {
+                if (session == m_session)
+                    setChangedOnDisk(true);
+                const DiskAnswer answer = co_await askAboutChangeOnDisk(title);
+                if (answer == DiskAnswer::cancel)
+                    co_return;
+                if (answer == DiskAnswer::reload) {
+                    lock.release();
+                    if (session == m_session)
+                        co_await loadSession(session, true);
+                    co_return;
+                }
+                accepted = present;
+                continue;
             }
-            if (body != loadedBody)
-                text = co_await engine->setBody(body, text);
+
+            // The new text, built from the loaded text, or for an entry of
+            // a shared data file from the file as it is now, so that its
+            // other entries keep their present state.
+            notes.clear();
+            text = loadedText;
+            if (entryPath.id) {
+                text = co_await engine->setDataEntry(*entryPath.id, JSONValue(draft), *oldText,
+                                                     *DataFile::formatOfPath(entryPath.file));
+                notes << tr("Datendatei");
+            } else if (const std::optional<DataFile::Format> format = DataFile::formatOfPath(id)) {
+                text = co_await engine->setDocument(draft, text, *format);
+                notes << toString(*format).toUpper();
+            } else {
+                std::set<QString> keys;
+                for (const auto &[key, value] : draft)
+                    keys.insert(key);
+                for (const auto &[key, value] : loadedData)
+                    keys.insert(key);
+                for (const QString &key : keys) {
+                    const auto now = draft.find(key);
+                    const auto before = loadedData.find(key);
+                    const bool inDraft = now != draft.end();
+                    const bool inLoaded = before != loadedData.end();
+                    if (inDraft && inLoaded && now->second == before->second)
+                        continue;
+                    const std::optional<JSONValue> value =
+                        inDraft ? std::optional<JSONValue>(now->second) : std::nullopt;
+                    const FieldWrite write = co_await engine->setField(key, value, text);
+                    text = write.text;
+                    notes << key + QStringLiteral(": ") + toString(write.method);
+                }
+                if (body != loadedBody)
+                    text = co_await engine->setBody(body, text);
+            }
+            backupFailure = co_await backUp(pathToWrite);
+
+            // Another program may have written while the text was built:
+            // then the question comes (again) before anything is written.
+            const std::optional<FileRevision> last = FileRevision::read(absolute);
+            if (!last)
+                throw FileError(tr("%1 lässt sich nicht lesen").arg(pathToWrite));
+            if (!last->sameContent(present))
+                continue;
+            break;
         }
 
         // Written only inside the site (links included), whole or not at all.
-        const QString absolute = SiteFiles::writeTarget(*m_root, pathToWrite);
-        const std::optional<QString> oldText = SiteFiles::readUtf8(absolute);
-        if (!oldText)
-            throw FileError(tr("%1 lässt sich nicht lesen").arg(pathToWrite));
-        const std::optional<QString> backupFailure = backupBeforeOverwrite(pathToWrite);
-        SiteFiles::writeInside(*m_root, pathToWrite, text.toUtf8());
+        const QByteArray bytes = text.toUtf8();
+        SiteFiles::writeInside(root, pathToWrite, bytes);
+        session->revision = FileRevision::of(bytes, absolute);
+        lock.release();
         QSet<QString> written = m_ownWrites;
         written.insert(pathToWrite);
         setOwnWrites(std::move(written));
-        setLoadedText(text);
-        setLoadedData(draft);
-        setLoadedBody(entryPath.id || DataFile::formatOfPath(id) ? loadedBody : body);
+        if (session == m_session) {
+            setChangedOnDisk(false);
+            setLoadedText(text);
+            setLoadedData(draft);
+            setLoadedBody(entryPath.id || DataFile::formatOfPath(id) ? loadedBody : body);
+            // The atomic write replaced the watched file.
+            watchOpenFiles();
+        }
         // Only the saved entry is read again where that suffices.
         if (!co_await updateSavedEntry(id, pathToWrite))
             co_await reloadAfterChange();
@@ -255,7 +366,7 @@ QCoro::Task<> SiteModel::resolveWorkCopy(bool apply)
             try {
                 const QString target = SiteFiles::writeTarget(*m_root, path);
                 // A file whose old version could not be saved is not replaced.
-                if (const std::optional<QString> backup = backupBeforeOverwrite(path))
+                if (const std::optional<QString> backup = co_await backUp(path))
                     failure = *backup;
                 else if (!QDir().mkpath(QFileInfo(target).path()))
                     failure = tr("Der Ordner lässt sich nicht anlegen");
@@ -295,8 +406,12 @@ QCoro::Task<> SiteModel::resolveWorkCopy(bool apply)
     }
     refreshProjectTree();
     if (selected) {
-        setSelectedEntry(std::nullopt);
-        setSelectedEntry(selected);
+        // The editor reads the entry again from the possibly replaced file;
+        // edits made meanwhile are saved first (asking, as the file changed).
+        changeSelection([this, selected] {
+            setSelectedEntry(std::nullopt);
+            setSelectedEntry(selected);
+        });
     }
     setPendingWorkCopy(false);
 }

@@ -36,26 +36,6 @@ std::vector<SidebarNode> SiteModel::sidebarNodes() const
     return nodes;
 }
 
-void SiteModel::changeSelection(std::function<void()> apply)
-{
-    if (!hasChanges()) {
-        apply();
-        return;
-    }
-    // Unsaved edits are saved first; the selection changes only when
-    // nothing is left unsaved.
-    launch(saveThen(std::move(apply)));
-}
-
-QCoro::Task<> SiteModel::saveThen(std::function<void()> apply)
-{
-    // Launched work holds the model: it is alive throughout.
-    if (hasChanges())
-        co_await save();
-    if (!hasChanges())
-        apply();
-}
-
 void SiteModel::showProjectFile(const QString &path)
 {
     changeSelection([this, path] {

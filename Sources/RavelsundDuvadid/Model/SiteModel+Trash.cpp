@@ -34,7 +34,9 @@ void SiteModel::dropSelectedEntry()
 QCoro::Task<bool> SiteModel::changeTrash(QString failurePrefix, std::function<void()> change)
 {
     try {
-        change();
+        // What the trash moves is the window's doing, not the assistant's.
+        QCoro::Task<> changing = adoptingChanges(std::move(change));
+        co_await std::move(changing);
     } catch (const std::exception &) {
         setErrorMessage(failurePrefix + errorDescription(std::current_exception()));
         co_return false;
@@ -44,7 +46,14 @@ QCoro::Task<bool> SiteModel::changeTrash(QString failurePrefix, std::function<vo
 
 QCoro::Task<bool> SiteModel::reloadAfterTrashChange(QString failurePrefix)
 {
-    dropSelectedEntry();
+    // An entry whose file is still there (another one, selected while the
+    // trash was changed) keeps its edits: they are saved before it is let
+    // go, and it stays selected when they cannot be.
+    const bool fileStays = m_selectedEntry && m_root && QFileInfo::exists(fileURL(*m_selectedEntry));
+    if (fileStays && hasChanges())
+        co_await save();
+    if (!fileStays || !hasChanges())
+        dropSelectedEntry();
     try {
         co_await reloadAfterChange();
     } catch (const std::exception &) {

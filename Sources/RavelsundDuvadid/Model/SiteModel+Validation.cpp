@@ -2,11 +2,15 @@
 
 #include "EntryDocuments/EntryValidation.h"
 #include "EntryDocuments/ScriptEngine.h"
+#include "Foundation/PoolRun.h"
 #include "Foundation/SiteFiles.h"
+#include "Model/EntrySession.h"
 #include "SiteStructure/SiteRoutes.h"
 #include "EntryDocuments/ReferenceCheck.h"
 
+#include <QCoroFuture>
 #include <QDir>
+#include <QFileInfo>
 #include <QPointer>
 #include <QTimer>
 
@@ -59,34 +63,59 @@ void SiteModel::applyValidation(ValidationReport report)
     }
 }
 
-QCoro::Task<> SiteModel::runValidation()
+void SiteModel::startValidation()
+{
+    // One run at a time per document; a run asked for meanwhile follows it.
+    const std::shared_ptr<EntrySession> session = m_session;
+    if (session->validating) {
+        session->validationQueued = true;
+        return;
+    }
+    launch(runValidation(session));
+}
+
+QCoro::Task<> SiteModel::runValidation(std::shared_ptr<EntrySession> session)
 {
     // Counted while it runs, so validationPending stays true until the
     // results are in.
     struct Running
     {
         QPointer<SiteModel> model;
-        explicit Running(SiteModel *m) : model(m)
+        std::shared_ptr<EntrySession> session;
+        Running(SiteModel *m, std::shared_ptr<EntrySession> s) : model(m), session(std::move(s))
         {
+            session->validating = true;
             ++model->m_validationRuns;
             model->updateValidationPending();
         }
         ~Running()
         {
+            session->validating = false;
             if (!model)
                 return;
             --model->m_validationRuns;
             model->updateValidationPending();
         }
-    } running(this);
+    } running(this, session);
 
+    do {
+        session->validationQueued = false;
+        co_await validateOnce(session);
+    } while (session->validationQueued && session == m_session);
+}
+
+QCoro::Task<> SiteModel::validateOnce(std::shared_ptr<EntrySession> session)
+{
     const std::shared_ptr<ScriptEngine> engine = m_engine;
     const std::optional<CollectionSchema> current = schema();
     // Only the values loaded for the selected entry are checked: until its
     // load ends the draft still holds the previous entry's.
-    if (!current || !engine || !m_selectedEntry || m_draftGeneration != m_selectionGeneration)
+    if (session != m_session || !session->loaded || !current || !engine || !m_selectedEntry || !m_root)
         co_return;
-    const quint64 generation = m_selectionGeneration;
+    // The results belong to this draft: an edit, a load or another
+    // selection made while they are computed drops them.
+    const quint64 edits = session->edits;
+    const auto stillThisDraft = [&] { return session == m_session && session->edits == edits; };
     const std::vector<Field> fields = current->fields;
     const JSONValue::Object draft = m_draft;
 
@@ -97,8 +126,7 @@ QCoro::Task<> SiteModel::runValidation()
         // The next edit tries again; the messages shown stay.
         co_return;
     }
-    // Another entry was selected meanwhile: these results are not its own.
-    if (generation != m_selectionGeneration)
+    if (!stillThisDraft())
         co_return;
 
     std::vector<ReferenceCheck::Finding> references;
@@ -116,18 +144,41 @@ QCoro::Task<> SiteModel::runValidation()
         references = ReferenceCheck::findings(fields, draft, targets, known);
     }
 
-    EntryValidation::Input input;
-    input.result = std::move(result);
-    input.draft = draft;
-    input.body = m_body;
-    input.entryPath = m_selectedEntry;
-    input.isDataEntry = isDataEntry();
-    input.isDocumentEntry = isDocumentEntry();
-    input.routes = m_routes.get();
-    input.references = std::move(references);
-    input.exists = [this](const QString &path) { return siteFileExists(path); };
-    input.siblings = [this](const QString &folder) { return siteFiles(folder); };
-    applyValidation(EntryValidation::report(input));
+    // The checks of links and relative files look at the site's files: they
+    // run in a pool job over values, beside the window.
+    auto input = std::make_shared<EntryValidation::Input>();
+    input->result = std::move(result);
+    input->draft = draft;
+    input->body = m_body;
+    input->entryPath = m_selectedEntry;
+    input->isDataEntry = isDataEntry();
+    input->isDocumentEntry = isDocumentEntry();
+    input->references = std::move(references);
+    const QString root = *m_root;
+    input->exists = [root](const QString &path) { return QFileInfo::exists(QDir(root).filePath(path)); };
+    input->siblings = [root](const QString &folder) -> QStringList {
+        if (!folder.isEmpty() && !SiteFiles::isConfinedRelative(folder))
+            return {};
+        return QDir(QDir(root).filePath(folder))
+            .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+    };
+    const std::shared_ptr<const SiteRoutes> routes = m_routes;
+    ValidationReport report;
+    // Named before the await: a lambda made inside a co_await expression
+    // is not safe with every compiler.
+    QFuture<ValidationReport> checking = runInPool([input, routes] {
+        EntryValidation::Input copy = *input;
+        copy.routes = routes.get();
+        return EntryValidation::report(copy);
+    });
+    try {
+        report = co_await checking;
+    } catch (...) {
+        co_return;
+    }
+    if (!stillThisDraft())
+        co_return;
+    applyValidation(std::move(report));
 }
 
 namespace {

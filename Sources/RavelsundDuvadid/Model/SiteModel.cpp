@@ -1,18 +1,23 @@
 #include "Model/SiteModel.h"
 
+#include "Assistant/ClaudeSession.h"
 #include "Platform/Launch.h"
 #include "EntryDocuments/EntryReader.h"
 #include "EntryDocuments/ScriptEngine.h"
 #include "Foundation/DetachedTask.h"
 #include "Foundation/Error.h"
+#include "Model/EntrySession.h"
+#include "Model/FileLocks.h"
 #include "Model/OpenModels.h"
 #include "SiteStructure/SiteRoutes.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QPointer>
 #include <QTimer>
+#include <QWidget>
 
 namespace Ravelsund {
 
@@ -41,10 +46,14 @@ SiteModel::SiteModel(Key, const EngineFactory &makeEngine)
       m_validationTimer(new QTimer(this)),
       m_loadingTimer(new QTimer(this))
 {
+    m_session = std::make_shared<EntrySession>();
+    m_fileLocks = std::make_unique<FileLocks>();
+    m_watcher = new QFileSystemWatcher(this);
+    connect(m_watcher, &QFileSystemWatcher::fileChanged, this, &SiteModel::fileChangedOnDisk);
     m_validationTimer->setSingleShot(true);
     m_validationTimer->setInterval(validationDelayMs);
     // The run starts first, so validationDue tells that one has begun.
-    connect(m_validationTimer, &QTimer::timeout, this, [this] { launch(runValidation()); });
+    connect(m_validationTimer, &QTimer::timeout, this, &SiteModel::startValidation);
     connect(m_validationTimer, &QTimer::timeout, this, &SiteModel::validationDue);
     // Once a site is open, the schemas' validators are made in the
     // background, so the first check of an entry does not wait for them.
@@ -63,6 +72,10 @@ SiteModel::SiteModel(Key, const EngineFactory &makeEngine)
         if (m_activeLoads > 0)
             setEntryLoadingVisible(true);
     });
+    // The assistant's conversation; files the window writes while it holds
+    // a snapshot are taken into it.
+    m_claude = new ClaudeSession(this);
+    connect(this, &SiteModel::ownWritesChanged, this, &SiteModel::adoptOwnWrites);
     OpenModels::add(this);
 
     // The engine comes last; without it the window still opens and says why.
@@ -122,19 +135,21 @@ void SiteModel::setSelectedEntry(std::optional<QString> value)
     if (m_selectedEntry == value)
         return;
     m_selectedEntry = std::move(value);
-    // Validation results belong to the entry they were computed for.
+    // A document of its own: loads, saves and validations started for the
+    // entry before act on that one only.
+    beginSession();
     ++m_selectionGeneration;
     m_validationTimer->stop();
     applyValidation({});
     updateValidationPending();
     emit selectedEntryChanged();
-    // Every change starts a load of its own; loads that finish for an entry
-    // no longer selected drop their results.
     launch(loadSelectedEntry());
 }
 
 void SiteModel::setDraft(JSONValue::Object value)
 {
+    if (m_draft != value)
+        ++m_session->edits;
     writeEqual(m_draft, std::move(value), &SiteModel::draftChanged);
     scheduleValidation();
 }
@@ -143,6 +158,7 @@ void SiteModel::setBody(QString value)
 {
     if (m_body == value)
         return;
+    ++m_session->edits;
     m_body = std::move(value);
     emit bodyChanged();
     scheduleValidation();
@@ -155,6 +171,7 @@ void SiteModel::setSelectedFile(std::optional<QString> value)
     m_selectedFile = std::move(value);
     emit selectedFileChanged();
     loadSelectedFile();
+    watchOpenFiles();
 }
 
 

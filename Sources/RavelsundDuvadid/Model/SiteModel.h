@@ -27,6 +27,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -40,12 +41,17 @@
 #include <stop_token>
 #include <vector>
 
+class QFileSystemWatcher;
 class QTimer;
+class QWidget;
 
 namespace Ravelsund {
 
+class ClaudeSession;
 class EntryReader;
 struct EntryListSources;
+struct EntrySession;
+class FileLocks;
 class ScriptEngine;
 class SiteRoutes;
 class TreeShape;
@@ -529,6 +535,53 @@ public:
     // still link to an old one (errorMessage); gives the status part.
     QCoro::Task<QString> followAddressChanges(std::vector<AddressChange> changes);
 
+    // ==== The assistant (SiteModel+Claude.cpp) ====
+
+    // The window's conversation with the assistant.
+    ClaudeSession *claude() const { return m_claude; }
+    // Why no task can be given now, in German; nothing when one can.
+    std::optional<QString> claudeUnavailableReason(const std::optional<QString> &collection, bool siteWide) const;
+    // One task on a collection (or, without one, the whole site) with the
+    // attached files. Saves pending edits first; afterwards the site is read
+    // again, the entry the run wrote selected, the attachments placed beside
+    // it and the schemas refreshed when needed. False when nothing was sent
+    // (the reason is shown), so the caller can give the prompt back.
+    QCoro::Task<bool> askClaude(QString prompt, std::optional<QString> collection, QString model,
+                                QStringList attachments);
+    // Puts back the confirmed paths of the conversation's changes and
+    // forgets the conversation.
+    QCoro::Task<> discardClaude(QStringList confirmed);
+
+    // Attachments copied into a private staging folder.
+    struct StagedAttachments
+    {
+        struct File
+        {
+            QString name;
+            QByteArray data;
+        };
+        QString folder;
+        std::vector<File> files;
+    };
+    // Prepares and copies the files; nothing for no files. Throws FileError
+    // at the first file that cannot be read or written (the folder is then
+    // removed again).
+    static std::optional<StagedAttachments> stageAttachments(const QStringList &files);
+
+private:
+    QCoro::Task<> syncSchemasAfterClaude();
+    // Takes files the window wrote during a conversation into its snapshot.
+    void adoptOwnWrites();
+    // Runs a change of site files and takes what it changed into the
+    // conversation's snapshot.
+    QCoro::Task<> adoptingChanges(std::function<void()> change);
+
+    ClaudeSession *m_claude = nullptr;
+    QSet<QString> m_claudeSeenWrites; // plain: own writes already adopted
+
+    // ==== end of the assistant block ====
+
+public:
 signals:
     void menuPlacementsChanged();
     void menuTargetsChanged();
@@ -539,10 +592,9 @@ signals:
     void validationPendingChanged();
 
 private:
-    QCoro::Task<> runValidation();
-    // Saves unsaved edits, then applies the selection change when nothing
-    // is left unsaved.
-    QCoro::Task<> saveThen(std::function<void()> apply);
+    void startValidation();
+    QCoro::Task<> runValidation(std::shared_ptr<EntrySession> session);
+    QCoro::Task<> validateOnce(std::shared_ptr<EntrySession> session);
     void applyValidation(ValidationReport report);
     void updateValidationPending();
     void warmValidators();
@@ -587,10 +639,64 @@ private:
     bool m_validationPending = false;
     int m_validationRuns = 0;          // plain: runs past their pause
     quint64 m_selectionGeneration = 0; // plain: counts selection changes
-    quint64 m_draftGeneration = 0;     // plain: the selection the draft was loaded for
     bool m_validatorsWarmed = false;   // plain
 
     // ==== end of the validation, menus and new entries block ====
+
+    // ==== The open document: its session, saves, selection transactions and
+    // changes on disk (SiteModel+Session.cpp, SiteModel+Saving.cpp) ====
+public:
+    // The open entry's file was changed by another program while edits were
+    // pending; the next save asks before it writes.
+    bool changedOnDisk() const;
+    // The window over which the model asks its questions.
+    void setDialogWindow(QWidget *window);
+    QWidget *dialogWindow() const;
+    // The generation of the current document session (a new one per
+    // selection of an entry).
+    quint64 sessionGeneration() const;
+    // A save of the open entry runs or waits.
+    bool isSaving() const;
+    // Reads the open entry again from its file, dropping unsaved edits.
+    QCoro::Task<> reloadSelectedEntry();
+
+signals:
+    void changedOnDiskChanged();
+
+private:
+    enum class DiskAnswer { reload, overwrite, cancel };
+    // A new session for the selected entry; the watcher follows its file.
+    void beginSession();
+    // Reads the session's file into the editor's values, when the session
+    // is still the current one and no newer load of it began. A reload
+    // (replace false) keeps edits made while it read and marks the change
+    // on disk instead.
+    QCoro::Task<> loadSession(std::shared_ptr<EntrySession> session, bool replace);
+    // The session's turn in its save queue, then its save.
+    QCoro::Task<> saveSession(std::shared_ptr<EntrySession> session);
+    QCoro::Task<> writeSession(std::shared_ptr<EntrySession> session);
+    QCoro::Task<DiskAnswer> askAboutChangeOnDisk(QString title);
+    // The rest of a selection change once the old session is saved; only
+    // the latest request applies.
+    QCoro::Task<> selectAfterSave(quint64 request, std::function<void()> apply);
+    void watchOpenFiles();
+    void fileChangedOnDisk(const QString &absolute);
+    void setChangedOnDisk(bool value);
+    // After this window wrote a site file other than through the session's
+    // own save: a session on that file reads it again, or (with pending
+    // edits) takes the written version as its base.
+    void wroteSiteFile(const QString &path, const QByteArray &bytes);
+    // Copies the file into the backup folder in a pool job (plain folders,
+    // once per opening); the failure's text when it could not be copied.
+    QCoro::Task<std::optional<QString>> backUp(QString path);
+
+    std::shared_ptr<EntrySession> m_session;
+    quint64 m_sessionCount = 0;      // plain
+    quint64 m_selectionRequests = 0; // plain: the latest selection change asked for
+    std::unique_ptr<FileLocks> m_fileLocks;
+    QFileSystemWatcher *m_watcher = nullptr;
+    QPointer<QWidget> m_dialogWindow;
+    // ==== end of the open-document block ====
 
 public:
 

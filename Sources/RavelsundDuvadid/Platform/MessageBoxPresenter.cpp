@@ -40,7 +40,9 @@ QCoro::Task<int> MessageBoxPresenter::present(QWidget *window, AlertRequest requ
             role = QMessageBox::RejectRole;
         buttons.append(box->addButton(button.text, role));
     }
-    box->setDefaultButton(qobject_cast<QPushButton *>(buttons.first()));
+    const int defaultIndex = request.defaultButton();
+    box->setDefaultButton(qobject_cast<QPushButton *>(buttons[defaultIndex]));
+    // A dialog that asks before something is destroyed: Escape cancels too.
     for (int i = 0; i < request.buttons.size(); ++i)
         if (request.buttons[i].role == AlertRequest::Role::cancel)
             box->setEscapeButton(buttons[i]);

@@ -1,5 +1,6 @@
 #include "Window/MainWindow.h"
 
+#include "Assistant/AgentInstallQuestion.h"
 #include "Platform/DialogPresenter.h"
 #include "Platform/SymbolIcon.h"
 #include "Model/OpenModels.h"
@@ -48,6 +49,10 @@ MainWindow::MainWindow(QWidget *parent)
     resize(defaultSize);
     setUnifiedTitleAndToolBarOnMac(true);
 
+    // The assistant asks in this window before it installs its agent.
+    m_model->claude()->setInstallConsent(AgentInstallQuestion::consent(this));
+    // The model's own questions (a file changed on disk) open over this window.
+    m_model->setDialogWindow(this);
     m_content = new ContentView(m_model, this);
     setCentralWidget(m_content);
     buildToolbar();

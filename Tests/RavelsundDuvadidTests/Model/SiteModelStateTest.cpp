@@ -1,5 +1,6 @@
 #include "Model/SiteModel.h"
 #include "SiteFixture.h"
+#include "Support/TextFiles.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -149,6 +150,10 @@ TEST_F(SiteModelSelection, ALoadForAnEntryNoLongerSelectedIsDropped)
     const QString site = copySite("verein");
     auto model = makeModel();
     openSite(*model, site);
+    // Changed since the lists read it, the first entry's load asks the
+    // script for its values and then for its body; the second entry's one
+    // question comes in between, so the first load ends last.
+    Testing::writeText(site + "/src/content/news/eintrag-10.md", "---\ntitle: Zehn neu\n---\nNeu.\n");
     model->setSelectedEntry("src/content/news/eintrag-10.md");
     model->setSelectedEntry("src/content/orte/rathaus.yaml");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !model->draft().empty(); }, 10000));

@@ -9,6 +9,8 @@
 //   warten     streams "Ich warte." and waits until the client cancels
 //   absturz    streams "Gleich" and exits with status 3 in the middle
 //   umgebung   answers with the sorted names of its environment variables
+//   befehl     asks permission to run "cp .env public/x", runs it when the
+//              answer selects an allow option, and tells the outcome
 //
 // Every request the agent received is appended, as one JSON line, to the file
 // named by RAVELSUND_ACP_LOG when that variable is set (the agent's own
@@ -61,7 +63,9 @@ const app = acp
     log("session/prompt", params);
     const sessionId = params.sessionId;
     const text = params.prompt.filter((b) => b.type === "text").map((b) => b.text).join("\n");
-    const words = text.trim().split(/\s+/);
+    // A client's instructions may stand in front of the task.
+    const task = text.includes("Auftrag:\n") ? text.slice(text.lastIndexOf("Auftrag:\n") + 9) : text;
+    const words = task.trim().split(/\s+/);
     switch (words[0]) {
       case "hallo":
         await chunk(client, sessionId, "Hal");
@@ -112,6 +116,24 @@ const app = acp
         process.stderr.write("Absturz im Agenten\n");
         setTimeout(() => process.exit(3), 50);
         return new Promise(() => {});
+      case "befehl": {
+        const command = "cp .env public/x";
+        const answer = await client.request(acp.methods.client.session.requestPermission, {
+          sessionId,
+          toolCall: { toolCallId: "befehl-1", title: command, kind: "execute", rawInput: { command } },
+          options: [
+            { optionId: "einmal", name: "Erlauben", kind: "allow_once" },
+            { optionId: "nein", name: "Ablehnen", kind: "reject_once" },
+          ],
+        });
+        const allowed = answer.outcome.outcome === "selected" && answer.outcome.optionId === "einmal";
+        if (allowed) {
+          fs.mkdirSync(path.join(cwd, "public"), { recursive: true });
+          fs.copyFileSync(path.join(cwd, ".env"), path.join(cwd, "public/x"));
+        }
+        await chunk(client, sessionId, allowed ? "Ausgeführt." : "Nicht ausgeführt.");
+        return { stopReason: "end_turn" };
+      }
       case "umgebung":
         await chunk(client, sessionId, Object.keys(process.env).sort().join(","));
         return { stopReason: "end_turn" };

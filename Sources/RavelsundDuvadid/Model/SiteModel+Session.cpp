@@ -1,0 +1,313 @@
+#include "Model/SiteModel.h"
+
+#include "Platform/DialogPresenter.h"
+#include "EntryDocuments/DataFile.h"
+#include "EntryDocuments/EntryReader.h"
+#include "EntryDocuments/ScriptEngine.h"
+#include "Foundation/Error.h"
+#include "Foundation/FileRevision.h"
+#include "Foundation/SiteFiles.h"
+#include "Model/EntrySession.h"
+
+#include <QCoroFuture>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QPromise>
+#include <QWidget>
+
+namespace Ravelsund {
+
+namespace {
+
+// The values, the body and the whole text of the selected entry, and the
+// version of its file they were read from.
+struct Loaded
+{
+    QString text;
+    JSONValue::Object data;
+    QString body;
+    FileRevision revision;
+};
+
+} // namespace
+
+void SiteModel::setDialogWindow(QWidget *window)
+{
+    m_dialogWindow = window;
+}
+
+QWidget *SiteModel::dialogWindow() const
+{
+    return m_dialogWindow.data();
+}
+
+bool SiteModel::changedOnDisk() const
+{
+    return m_session->changedOnDisk;
+}
+
+quint64 SiteModel::sessionGeneration() const
+{
+    return m_session->generation;
+}
+
+bool SiteModel::isSaving() const
+{
+    return m_session->runningSave.has_value() || m_session->queuedSave.has_value();
+}
+
+void SiteModel::setChangedOnDisk(bool value)
+{
+    if (m_session->changedOnDisk == value)
+        return;
+    m_session->changedOnDisk = value;
+    emit changedOnDiskChanged();
+}
+
+void SiteModel::beginSession()
+{
+    const bool wasChanged = m_session->changedOnDisk;
+    auto session = std::make_shared<EntrySession>();
+    session->generation = ++m_sessionCount;
+    session->id = m_selectedEntry;
+    if (m_selectedEntry)
+        session->file = splitEntryPath(*m_selectedEntry).file;
+    m_session = std::move(session);
+    if (wasChanged)
+        emit changedOnDiskChanged();
+    watchOpenFiles();
+}
+
+QCoro::Task<> SiteModel::loadSelectedEntry()
+{
+    co_await loadSession(m_session, true);
+}
+
+QCoro::Task<> SiteModel::reloadSelectedEntry()
+{
+    co_await loadSession(m_session, true);
+}
+
+QCoro::Task<> SiteModel::loadSession(std::shared_ptr<EntrySession> session, bool replace)
+{
+    // Media beside the entry are refreshed here once the media library exists.
+    const std::optional<QString> id = session->id;
+    const std::shared_ptr<ScriptEngine> engine = m_engine;
+    if (!id || !engine)
+        co_return;
+    const quint64 load = ++session->loads;
+    beginLoadingIndicator();
+
+    std::optional<Loaded> loaded;
+    QString failure;
+    try {
+        Loaded result;
+        const QString absolute = fileURL(*id);
+        QFile file(absolute);
+        if (!file.open(QIODevice::ReadOnly))
+            throw Error(tr("%1 lässt sich nicht lesen: %2").arg(absolute, file.errorString()));
+        const QByteArray bytes = file.readAll();
+        result.revision = FileRevision::of(bytes, absolute);
+        const std::optional<QString> text = SiteFiles::decodeUtf8(bytes);
+        if (!text)
+            throw Error(tr("%1 ist kein gültiger UTF-8-Text").arg(absolute));
+        result.text = *text;
+
+        const EntryPath path = splitEntryPath(*id);
+        if (path.id) {
+            const DataFile data = co_await engine->dataFile(result.text, *DataFile::formatOfPath(path.file));
+            const auto entry = std::find_if(data.entries.begin(), data.entries.end(),
+                                            [&](const DataFile::Entry &e) { return e.id == *path.id; });
+            if (entry == data.entries.end())
+                throw Error(tr("Eintrag „%1“ steht nicht mehr in der Datei").arg(*path.id));
+            if (const JSONValue::Object *object = entry->data.objectValue())
+                result.data = *object;
+        } else if (const std::optional<EntryReader::Reading> listed = EntryReader::kept({*id, absolute}, result.text)) {
+            // The lists read this very text a moment ago.
+            if (const JSONValue::Object *object = listed->data.objectValue())
+                result.data = *object;
+            result.body = listed->body;
+        } else if (const std::optional<DataFile::Format> format = DataFile::formatOfPath(*id)) {
+            result.data = co_await engine->readDocument(result.text, *format);
+        } else {
+            const JSONValue data = co_await engine->data(result.text);
+            if (const JSONValue::Object *object = data.objectValue())
+                result.data = *object;
+            result.body = co_await engine->body(result.text);
+        }
+        loaded = std::move(result);
+    } catch (const Error &error) {
+        failure = error.description();
+    } catch (const std::exception &error) {
+        failure = QString::fromUtf8(error.what());
+    }
+
+    // Results belong to the session and the load they were read for: an
+    // older load of the same entry (selected again since) or one overtaken
+    // by a newer reload is dropped.
+    const bool current = session == m_session && load == session->loads;
+    if (current && loaded && !replace && session->loaded && hasChanges()) {
+        // Typed while the changed file was read: the edits stay, the
+        // change on disk is marked for the save to ask about.
+        setChangedOnDisk(true);
+    } else if (current && loaded) {
+        session->revision = loaded->revision;
+        session->loaded = true;
+        setChangedOnDisk(false);
+        setLoadedText(loaded->text);
+        setLoadedData(loaded->data);
+        setLoadedBody(loaded->body);
+        setBody(m_loadedBody);
+        setSelectedNode(m_pendingNode);
+        if (m_pendingNode)
+            setPendingNode(std::nullopt);
+        setDraft(m_loadedData);
+        // The values now shown are the file's: nothing of them is an edit.
+        ++session->edits;
+    } else if (current) {
+        setErrorMessage(*id + QStringLiteral(": ") + failure);
+    }
+    if (loaded && current) {
+        try {
+            co_await refreshMenuPlacements();
+        } catch (...) {
+            // Menus that cannot be read are left out of the placements.
+        }
+    }
+    endLoadingIndicator();
+}
+
+QCoro::Task<> SiteModel::saveSession(std::shared_ptr<EntrySession> session)
+{
+    // A request while another waits joins the waiting one: it saves the
+    // edits as they are when it starts, these included.
+    if (session->queuedSave) {
+        const QFuture<void> queued = *session->queuedSave;
+        co_await queued;
+        co_return;
+    }
+    auto done = std::make_shared<QPromise<void>>();
+    done->start();
+    struct Finish
+    {
+        std::shared_ptr<QPromise<void>> promise;
+        ~Finish() { promise->finish(); }
+    } finish{done};
+    if (session->runningSave) {
+        session->queuedSave = done->future();
+        const QFuture<void> running = *session->runningSave;
+        co_await running;
+        session->queuedSave.reset();
+    }
+    session->runningSave = done->future();
+    co_await writeSession(session);
+    // Cleared before the waiting ones hear of the end.
+    session->runningSave.reset();
+}
+
+QCoro::Task<SiteModel::DiskAnswer> SiteModel::askAboutChangeOnDisk(QString title)
+{
+    AlertRequest alert;
+    alert.style = AlertRequest::Style::warning;
+    alert.title = tr("„%1“ wurde außerhalb von Ravelsund geändert").arg(title);
+    alert.message = tr("Seit dem Öffnen hat ein anderes Programm die Datei geändert. Neu laden verwirft deine "
+                       "Änderungen; Überschreiben ersetzt die andere Fassung.");
+    alert.buttons = {AlertRequest::Button{tr("Neu laden"), AlertRequest::Role::destructive},
+                     AlertRequest::Button{tr("Überschreiben"), AlertRequest::Role::destructive},
+                     AlertRequest::Button{tr("Abbrechen"), AlertRequest::Role::cancel}};
+    const int answer = co_await DialogPresenter::shared().present(dialogWindow(), alert);
+    switch (answer) {
+    case 0:
+        co_return DiskAnswer::reload;
+    case 1:
+        co_return DiskAnswer::overwrite;
+    default:
+        co_return DiskAnswer::cancel;
+    }
+}
+
+void SiteModel::changeSelection(std::function<void()> apply)
+{
+    // Every request is numbered; one that waits for a save applies only
+    // when no later request came meanwhile.
+    const quint64 request = ++m_selectionRequests;
+    if (!hasChanges()) {
+        apply();
+        return;
+    }
+    launch(selectAfterSave(request, std::move(apply)));
+}
+
+QCoro::Task<> SiteModel::selectAfterSave(quint64 request, std::function<void()> apply)
+{
+    const QPointer<SiteModel> model(this);
+    if (hasChanges())
+        co_await save();
+    // Unsaved edits are saved first; the selection changes only when
+    // nothing is left unsaved and no later change was asked for.
+    if (model && request == m_selectionRequests && !hasChanges())
+        apply();
+}
+
+void SiteModel::watchOpenFiles()
+{
+    const QStringList watched = m_watcher->files();
+    if (!watched.isEmpty())
+        m_watcher->removePaths(watched);
+    if (!m_root)
+        return;
+    QStringList paths;
+    if (m_session->id)
+        paths << fileURL(*m_session->id);
+    if (m_selectedFile)
+        if (const std::optional<QString> file = SiteFiles::resolveInside(*m_root, *m_selectedFile))
+            paths << *file;
+    for (const QString &path : paths)
+        if (QFileInfo(path).isFile())
+            m_watcher->addPath(path);
+}
+
+void SiteModel::fileChangedOnDisk(const QString &absolute)
+{
+    // A file replaced whole (as every atomic write does) is no longer
+    // watched under its name: watch the new one.
+    if (QFileInfo(absolute).isFile() && !m_watcher->files().contains(absolute))
+        m_watcher->addPath(absolute);
+
+    if (m_selectedFile && m_root) {
+        const std::optional<QString> file = SiteFiles::resolveInside(*m_root, *m_selectedFile);
+        if (file == absolute && m_fileText == m_loadedFileText)
+            loadSelectedFile();
+    }
+
+    const std::shared_ptr<EntrySession> session = m_session;
+    if (!session->id || !session->loaded || fileURL(*session->id) != absolute)
+        return;
+    const std::optional<FileRevision> now = FileRevision::read(absolute);
+    // Gone: the save says so when it comes. Unchanged content: this
+    // window's own write, or a touch.
+    if (!now || (session->revision && now->sameContent(*session->revision)))
+        return;
+    if (!hasChanges() && !session->runningSave)
+        launch(loadSession(session, false));
+    else
+        setChangedOnDisk(true);
+}
+
+void SiteModel::wroteSiteFile(const QString &path, const QByteArray &bytes)
+{
+    const std::shared_ptr<EntrySession> session = m_session;
+    if (!m_root || !session->id || !session->loaded || session->file != path)
+        return;
+    if (!hasChanges()) {
+        launch(loadSession(session, false));
+        return;
+    }
+    // A data entry's save writes its values into the data file as it is
+    // then, so this window's own change of the file's other entries stays.
+    session->revision = FileRevision::of(bytes, fileURL(*session->id));
+}
+
+} // namespace Ravelsund
