@@ -15,7 +15,9 @@ configure: deps $(BUILD)/build.ninja
 build: configure
 	cmake --build $(BUILD)
 
-run: build
+# Only what the application needs: not the tests and benchmarks.
+run: configure
+	cmake --build $(BUILD) --target RavelsundDuvadid
 	./$(BUILD)/bin/ravelsund
 
 test: build

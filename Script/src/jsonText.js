@@ -146,9 +146,10 @@ export function writeJSON(value, style, indent = '', model = null) {
   if (typeof value === 'number' && !Number.isFinite(value)) value = null;
   if (value === null || typeof value !== 'object') return JSON.stringify(value);
   const inner = indent + style.unit;
-  const open = (c) => (style.compact || style.inline ? c : c + style.eol + inner);
+  const pad = style.inline && style.pad ? ' ' : '';
+  const open = (c) => (style.compact ? c : style.inline ? c + pad : c + style.eol + inner);
   const sep = style.compact ? ',' : style.inline ? ', ' : ',' + style.eol + inner;
-  const close = (c) => (style.compact || style.inline ? c : style.eol + indent + c);
+  const close = (c) => (style.compact ? c : style.inline ? pad + c : style.eol + indent + c);
   if (Array.isArray(value)) {
     if (value.length === 0) return '[]';
     const items = value.map((item, i) =>
@@ -174,6 +175,12 @@ export function writeJSONPairs(pairs, style) {
   const members = pairs.map(([key, value]) => JSON.stringify(key) + colon + writeJSON(value, style, inner));
   if (style.compact) return '{' + members.join(',') + '}';
   return '{' + style.eol + inner + members.join(',' + style.eol + inner) + style.eol + '}';
+}
+
+// Whether a one-line object or array is written with blanks inside its
+// brackets: "{ "a": 1 }" rather than "{"a": 1}".
+function paddedInside(sample) {
+  return /^[\[{][ \t]+\S/.test(sample) && /\S[ \t]+[\]}]$/.test(sample);
 }
 
 function indentBefore(text, offset) {
@@ -219,9 +226,11 @@ export function applyJSONEdit(text, op) {
     const ownIndent = found.parent && found.parent.type === 'object'
       ? memberIndentOf(text, found.parent, found.index, style)
       : indentBefore(text, node.start) ?? (found.parent ? memberIndent(text, found.parent, style) : '');
-    const inline = !style.compact && !/\n/.test(text.slice(node.start, node.end)) &&
+    const sample = text.slice(node.start, node.end);
+    const inline = !style.compact && !/\n/.test(sample) &&
       node.type !== 'string' && node.type !== 'number' && node.type !== 'literal';
-    return splice(node.start, node.end, writeJSON(op.value, { ...style, inline }, ownIndent, node));
+    const pad = inline && paddedInside(sample);
+    return splice(node.start, node.end, writeJSON(op.value, { ...style, inline, pad }, ownIndent, node));
   }
 
   const parentPath = op.path.slice(0, -1);
@@ -246,10 +255,17 @@ export function applyJSONEdit(text, op) {
     ? (indentBefore(text, children[children.length - 1].start) ?? containerIndent(container) + style.unit)
     : containerIndent(container) + style.unit;
   const head = container.type === 'object' ? JSON.stringify(String(step)) + (style.compact ? ':' : ': ') : '';
-  const model = children.length > 0 && container.type === 'array' ? children[children.length - 1] : null;
+  // A new element or member is written as its last sibling is: on one line
+  // or not, with or without blanks inside the brackets, and with its keys
+  // in the sibling's order, so the change is the new node alone.
+  const model = children.length === 0 ? null
+    : container.type === 'array' ? children[children.length - 1]
+    : container.members[container.members.length - 1].value;
+  const sample = model ? text.slice(model.start, model.end) : '';
   const inline = !style.compact && model !== null && (model.type === 'object' || model.type === 'array') &&
-    model.end - model.start > 2 && !/\n/.test(text.slice(model.start, model.end));
-  const written = head + writeJSON(op.value, { ...style, inline }, inner);
+    model.end - model.start > 2 && !/\n/.test(sample);
+  const pad = inline && paddedInside(sample);
+  const written = head + writeJSON(op.value, { ...style, inline, pad }, inner, model);
   if (children.length > 0) {
     const last = children[children.length - 1];
     const lineBreak = indentBefore(text, last.start) !== null && !style.compact;

@@ -4,7 +4,7 @@
 // cannot be edited in place is the document written anew.
 
 import { CST, Composer, Document, Parser, YAMLParseError, parseDocument, stringify } from 'yaml';
-import { isObject, lineEnding, plainJSON, sameValue, withLineEnding } from './values.js';
+import { isObject, lineEnding, orderedKeys, plainJSON, sameValue, withLineEnding } from './values.js';
 
 // Options for text the script writes itself: no line folding.
 export const WRITE_OPTIONS = { lineWidth: 0, minContentWidth: 0 };
@@ -40,6 +40,36 @@ function composeDocument(tokens, text) {
   return doc;
 }
 
+// Deeper nesting is refused before the library composes the text: its
+// composing follows the nesting on the stack, and values nested deeper than
+// this could not be handed back to the application anyway.
+const NESTING_LIMIT = 256;
+
+// Throws when collections in the syntax tokens nest deeper than the limit;
+// walks without recursion.
+function checkNesting(tokens) {
+  const stack = tokens.map((token) => [token, 0]);
+  while (stack.length > 0) {
+    const [token, depth] = stack.pop();
+    if (token === null || typeof token !== 'object') continue;
+    let inner = depth;
+    if (token.type === 'block-map' || token.type === 'block-seq' || token.type === 'flow-collection') {
+      inner = depth + 1;
+      if (inner > NESTING_LIMIT) {
+        throw new Error(`Ungültiges YAML: mehr als ${NESTING_LIMIT} Ebenen verschachtelt`);
+      }
+    }
+    if (token.type === 'document') {
+      stack.push([token.value, inner]);
+    } else if (Array.isArray(token.items)) {
+      for (const item of token.items) {
+        if (item.key) stack.push([item.key, inner]);
+        if (item.value) stack.push([item.value, inner]);
+      }
+    }
+  }
+}
+
 // The reading of a YAML text ({json, tokens}); throws for text that is no
 // valid YAML.
 function readingOf(text) {
@@ -47,6 +77,7 @@ function readingOf(text) {
   if (kept !== undefined) return kept;
   // Composing only reads the tokens: they stay as parsed.
   const tokens = [...new Parser().parse(text)];
+  checkNesting(tokens);
   const doc = composeDocument(tokens, text);
   if (doc.errors.length > 0) throw yamlError(doc.errors[0]);
   const reading = { json: JSON.stringify(plainJSON(doc.toJS({ maxAliasCount: 100 })) ?? null), tokens };
@@ -225,14 +256,31 @@ function setAttempts(path, value, eol) {
   return attempts;
 }
 
-function addAttempt(path, value, eol) {
+// A new mapping takes the key order of the sibling it follows, so the
+// change is the new node alone.
+function inSiblingOrder(value, sibling) {
+  if (!isObject(value) || !isObject(sibling)) return value;
+  const ordered = {};
+  for (const key of orderedKeys(value, Object.keys(sibling))) ordered[key] = value[key];
+  return ordered;
+}
+
+function addAttempt(path, value, eol, sibling) {
   return (tokens) => {
     const place = locate(tokens, path.slice(0, -1));
     if (!place || !place.node) return false;
     const column = columnOf(place.node);
+    value = inSiblingOrder(value, sibling);
     if (place.node.type === 'block-seq') {
       if (path[path.length - 1] !== place.node.items.length) return false;
-      const element = snippetElement(value, column, eol, false);
+      // Written on one line ("{ a: 1 }") when the element before it is.
+      const last = place.node.items[place.node.items.length - 1];
+      const flowSibling = last && last.value && last.value.type === 'flow-collection' ? CST.stringify(last.value).trim() : null;
+      let element = snippetElement(value, column, eol, flowSibling !== null && !/\n/.test(flowSibling));
+      if (element && flowSibling && /^[[{][ \t]/.test(flowSibling) && element.value && element.value.type === 'flow-collection') {
+        const padded = snippetText(value, column, eol, true);
+        if (padded) element = padded;
+      }
       if (!element) return false;
       if (column > 0) element.start = [{ type: 'space', offset: 0, indent: 0, source: ' '.repeat(column) }, ...element.start];
       place.node.items.push(element);
@@ -271,6 +319,14 @@ function removeAttempt(path) {
   };
 }
 
+// A sequence element on one line with blanks inside its brackets.
+function snippetText(value, column, eol, padding) {
+  const written = '- ' + stringify(value, { ...WRITE_OPTIONS, collectionStyle: 'flow', flowCollectionPadding: padding });
+  const doc = theDocument(parseTokens(withLineEnding(indented(written, column), eol)));
+  if (!doc || !doc.value || doc.value.type !== 'block-seq' || doc.value.items.length !== 1) return null;
+  return doc.value.items[0];
+}
+
 function addTextAttempt(path, value, eol) {
   // Top-level key of a text without any mapping yet (empty, or only comments).
   return (tokens, text) => {
@@ -290,6 +346,17 @@ function readsAs(text, expected) {
   }
   if (value === null && isObject(expected) && Object.keys(expected).length === 0) return true;
   return sameValue(value, expected);
+}
+
+// The value beside which an add puts a new element or member: the last one.
+function lastSibling(current, path) {
+  const container = getIn(current, path.slice(0, -1));
+  if (Array.isArray(container)) return container[container.length - 1];
+  if (isObject(container)) {
+    const keys = Object.keys(container);
+    return keys.length > 0 ? container[keys[keys.length - 1]] : undefined;
+  }
+  return undefined;
 }
 
 function getIn(value, path) {
@@ -320,7 +387,7 @@ function removeIn(value, path) {
 function applyInPlace(text, op, current, eol) {
   const expected = op.op === 'remove' ? removeIn(current, op.path) : setIn(current, op.path, op.value);
   const attempts = op.op === 'set' ? setAttempts(op.path, op.value, eol)
-    : op.op === 'add' ? [addAttempt(op.path, op.value, eol), addTextAttempt(op.path, op.value, eol)]
+    : op.op === 'add' ? [addAttempt(op.path, op.value, eol, lastSibling(current, op.path)), addTextAttempt(op.path, op.value, eol)]
     : [removeAttempt(op.path)];
   for (const attempt of attempts) {
     const tokens = parseTokens(text);

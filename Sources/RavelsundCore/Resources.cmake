@@ -5,17 +5,17 @@ find_program(RAVELSUND_NPM npm REQUIRED)
 
 set(_script_dir ${CMAKE_SOURCE_DIR}/Script)
 set(_script_out ${RAVELSUND_CORE_BUNDLE}/ravelsund.js)
-set(_script_stamp ${_script_dir}/node_modules/.package-lock.json)
+set(_script_stamp ${CMAKE_CURRENT_BINARY_DIR}/script-packages.stamp)
 file(GLOB_RECURSE _script_sources CONFIGURE_DEPENDS ${_script_dir}/src/*.js)
 
-# The locked packages; scripts/install-deps normally did this already, and
-# then nothing is fetched again.
+# The locked packages: scripts/install-deps normally installed them already,
+# and then this step leaves them as they are.
 add_custom_command(OUTPUT ${_script_stamp}
-  COMMAND ${RAVELSUND_NPM} ci --no-audit --no-fund --loglevel=error
-  COMMAND ${CMAKE_COMMAND} -E touch_nocreate ${_script_stamp}
+  COMMAND ${CMAKE_COMMAND} -DDIR=${_script_dir} -DNPM=${RAVELSUND_NPM}
+          -P ${CMAKE_SOURCE_DIR}/scripts/npm-ci-if-needed.cmake
+  COMMAND ${CMAKE_COMMAND} -E touch ${_script_stamp}
   DEPENDS ${_script_dir}/package-lock.json ${_script_dir}/package.json
-  WORKING_DIRECTORY ${_script_dir}
-  COMMENT "npm ci in Script/"
+  COMMENT "Checking the npm packages of Script/"
   VERBATIM)
 
 add_custom_command(OUTPUT ${_script_out}

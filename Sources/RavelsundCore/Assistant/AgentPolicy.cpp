@@ -4,9 +4,12 @@
 #include "ProjectModel/PathText.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <fnmatch.h>
 
 namespace Ravelsund {
 
@@ -54,10 +57,27 @@ QString parentFolder(const QString &path)
 
 // What a path argument of a command is used for.
 enum class Role {
-    readable, // read only: inside the site or a further readable folder (ls, sources of cp)
+    readable, // read only: inside the site or a further readable folder (ls)
+    source,   // copied: readable, but never the Git data or a folder that holds it (sources of cp)
     inside,   // read inside the site (git status/diff/log)
-    written,  // may be changed: inside the site, never in .git
+    written,  // may be changed: inside the site, never in .git or node_modules
 };
+
+// The tools astro runs without asking: they check and build the site but
+// install nothing.
+bool isQuietAstroCommand(const QString &word)
+{
+    return word == QLatin1String("check") || word == QLatin1String("sync") || word == QLatin1String("build");
+}
+
+// Characters with which the shell turns a word into a file name pattern.
+bool hasPattern(const QString &text)
+{
+    return text.contains(u'[') || text.contains(u'*') || text.contains(u'?');
+}
+
+// How many names a pattern may stand for before the command is refused.
+constexpr qsizetype patternMatchLimit = 256;
 
 struct Argument
 {
@@ -74,13 +94,14 @@ std::vector<Argument> pathArguments(const QStringList &words)
     const QString program = words.value(0);
     const bool copies = program == QLatin1String("cp");
     const bool moves = copies || program == QLatin1String("mv");
+    const bool git = program == QLatin1String("git");
     Role plain = Role::written;
     if (program == QLatin1String("ls"))
         plain = Role::readable;
-    else if (program == QLatin1String("git"))
+    else if (git)
         plain = Role::inside;
     else if (copies)
-        plain = Role::readable;
+        plain = Role::source;
 
     std::vector<Argument> arguments;
     std::vector<qsizetype> positional; // indexes into arguments
@@ -100,8 +121,10 @@ std::vector<Argument> pathArguments(const QStringList &words)
         if (!optionsEnded && word.startsWith(QLatin1String("--"))) {
             const qsizetype equals = word.indexOf(u'=');
             const QString name = equals < 0 ? word : word.left(equals);
-            // Long options may be abbreviated ("--target=DIR").
-            const bool target = moves && name.size() >= 3 && QStringLiteral("--target-directory").startsWith(name);
+            // Long options may be abbreviated ("--target=DIR"); git's
+            // "--output" writes the file it names.
+            const bool target = (moves && name.size() >= 3 && QStringLiteral("--target-directory").startsWith(name))
+                                || (git && name.size() >= 4 && QStringLiteral("--output").startsWith(name));
             if (equals >= 0) {
                 arguments.push_back({word.mid(equals + 1), target ? Role::written : plain});
                 targetGiven = targetGiven || target;
@@ -114,7 +137,8 @@ std::vector<Argument> pathArguments(const QStringList &words)
         if (!optionsEnded && word.startsWith(u'-') && word.size() > 1) {
             // A cluster of short options; in "-rtDIR" or "-rt DIR" the
             // letter t of cp and mv takes the target folder.
-            const qsizetype t = moves ? word.indexOf(u't', 1) : -1;
+            // Likewise git's "-o FILE" writes FILE.
+            const qsizetype t = moves ? word.indexOf(u't', 1) : git && word[1] == u'o' ? 1 : -1;
             if (t > 0) {
                 if (t + 1 < word.size())
                     arguments.push_back({word.mid(t + 1), Role::written});
@@ -138,9 +162,9 @@ std::vector<Argument> pathArguments(const QStringList &words)
 } // namespace
 
 AgentPolicy::AgentPolicy(const QString &root, ClaudeScope scope, const QStringList &extraReadable, Access access,
-                         std::optional<QByteArray> packageManifest)
+                         std::optional<QByteArray> projectState)
     : m_root(normalisedFolder(root)), m_scope(std::move(scope)), m_access(access),
-      m_packageManifest(std::move(packageManifest))
+      m_projectState(std::move(projectState))
 {
     for (const QString &folder : extraReadable)
         m_extraReadable << normalisedFolder(folder);
@@ -209,6 +233,8 @@ AgentPolicy::Decision AgentPolicy::writeDecision(const QStringList &paths) const
             return Decision::reject(tr("Schreiben nur im erlaubten Bereich: ") + path);
         if (isSecret(*location) || isInsideGit(*location))
             return Decision::reject(tr("Gesperrt (Zugangsdaten oder .git): ") + path);
+        if (isInsideInstalled(*location))
+            return Decision::reject(tr("Gesperrt (node_modules): ") + path);
     }
     return Decision::allow();
 }
@@ -236,23 +262,88 @@ AgentPolicy::Decision AgentPolicy::commandDecision(const QString &command) const
         const std::optional<QString> location = resolve(tool);
         if (!location || !QFileInfo::exists(*location) || !isInside(*location, m_root))
             return Decision::reject(tr("„%1“ ist in dieser Website nicht installiert.").arg(sub));
+        // "astro add" and the like install packages and run their scripts.
+        if (sub == QLatin1String("astro") && !isQuietAstroCommand(list.value(2)))
+            return Decision::reject(tr("Nur „astro check“, „astro sync“ und „astro build“ laufen ohne Rückfrage."));
     }
-    if (program == QLatin1String("npm") && sub == QLatin1String("run") && manifestChanged())
-        return Decision::reject(tr("package.json wurde in diesem Gespräch geändert; Skripte laufen nur nach Rückfrage."));
+    // Installing runs the packages' scripts, and the site's own scripts run
+    // with the configuration: after either changed, only with the user.
+    const bool installsOrRuns =
+        (program == QLatin1String("npm")
+         && (sub == QLatin1String("ci") || sub == QLatin1String("install") || sub == QLatin1String("run")))
+        || program == QLatin1String("npx");
+    if (installsOrRuns && projectChanged())
+        return Decision::reject(tr("package.json, Lockfile oder Konfiguration wurden in diesem Gespräch geändert; "
+                                   "Installieren und Skripte laufen nur nach Rückfrage."));
 
     for (const Argument &argument : pathArguments(list)) {
         if (argument.text.isEmpty())
             continue;
-        const std::optional<QString> location = resolve(argument.text);
-        const bool allowed = location
-                             && (argument.role == Role::readable ? isReadable(*location)
-                                                                 : isInside(*location, m_root));
-        if (!allowed)
-            return Decision::reject(tr("Pfad außerhalb der Website: ") + argument.text);
-        if (isSecret(*location) || (argument.role == Role::written && isInsideGit(*location)))
-            return Decision::reject(tr("Gesperrt (Zugangsdaten oder .git): ") + argument.text);
+        // The shell expands a pattern before the command sees it: every
+        // name it stands for is judged (the word itself when it matches
+        // nothing, as the shell then passes it on).
+        const std::optional<QStringList> expanded = expansions(argument.text);
+        if (!expanded)
+            return Decision::reject(tr("Zu viele Treffer für das Muster: ") + argument.text);
+        for (const QString &path : *expanded) {
+            const std::optional<QString> location = resolve(path);
+            const bool allowed = location
+                                 && (argument.role == Role::readable || argument.role == Role::source
+                                         ? isReadable(*location)
+                                         : isInside(*location, m_root));
+            if (!allowed)
+                return Decision::reject(tr("Pfad außerhalb der Website: ") + argument.text);
+            const bool barredSource = argument.role == Role::source && (isInsideGit(*location) || holdsGit(*location));
+            if (isSecret(*location) || barredSource || (argument.role == Role::written && isInsideGit(*location)))
+                return Decision::reject(tr("Gesperrt (Zugangsdaten oder .git): ") + argument.text);
+            if (argument.role == Role::written && isInsideInstalled(*location))
+                return Decision::reject(tr("Gesperrt (node_modules): ") + argument.text);
+        }
     }
     return Decision::allow();
+}
+
+std::optional<QStringList> AgentPolicy::expansions(const QString &text) const
+{
+    if (!hasPattern(text))
+        return QStringList{text};
+    const bool absolute = text.startsWith(u'/');
+    // Candidates as path texts in the form the word has (absolute, or
+    // relative to the site).
+    QStringList candidates{absolute ? QStringLiteral("/") : QString()};
+    const auto joined = [](const QString &base, const QString &name) {
+        if (base.isEmpty())
+            return name;
+        return base.endsWith(u'/') ? base + name : base + u'/' + name;
+    };
+    for (const QString &piece : text.split(u'/', Qt::SkipEmptyParts)) {
+        QStringList next;
+        if (!hasPattern(piece)) {
+            for (const QString &candidate : std::as_const(candidates))
+                next << joined(candidate, piece);
+        } else {
+            const QByteArray pattern = QFile::encodeName(piece);
+            for (const QString &candidate : std::as_const(candidates)) {
+                const QString folder = absolute ? candidate : candidate.isEmpty() ? m_root : m_root + u'/' + candidate;
+                const QStringList names =
+                    QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+                for (const QString &name : names) {
+                    // As the shell: a leading "." is matched only by a "."
+                    // in the pattern.
+                    if (fnmatch(pattern.constData(), QFile::encodeName(name).constData(), FNM_PERIOD) == 0)
+                        next << joined(candidate, name);
+                }
+                if (next.size() > patternMatchLimit)
+                    return std::nullopt;
+            }
+        }
+        candidates = std::move(next);
+        if (candidates.isEmpty())
+            break;
+    }
+    if (candidates.isEmpty())
+        return QStringList{text};
+    return candidates;
 }
 
 bool AgentPolicy::matchesAllowlist(const QString &command)
@@ -353,14 +444,42 @@ bool AgentPolicy::isInsideGit(const QString &location) const
     return PathText::pieces(relative).contains(QStringLiteral(".git"));
 }
 
-bool AgentPolicy::manifestChanged() const
+bool AgentPolicy::isInsideInstalled(const QString &location) const
 {
-    QFile file(m_root + QStringLiteral("/package.json"));
-    if (!file.exists())
-        return m_packageManifest.has_value();
-    if (!file.open(QIODevice::ReadOnly))
-        return true;
-    return !m_packageManifest || file.readAll() != *m_packageManifest;
+    const QString prefix = m_root.endsWith(u'/') ? m_root : m_root + u'/';
+    const QString relative = location.startsWith(prefix) ? location.mid(prefix.size()) : location;
+    return PathText::pieces(relative).contains(QStringLiteral("node_modules"));
+}
+
+bool AgentPolicy::holdsGit(const QString &location) const
+{
+    return isInside(m_root + QStringLiteral("/.git"), location);
+}
+
+QByteArray AgentPolicy::projectState(const QString &root)
+{
+    static const char *const names[] = {"package.json",     "package-lock.json", "npm-shrinkwrap.json",
+                                        "astro.config.mjs", "astro.config.js",   "astro.config.ts",
+                                        "astro.config.mts", "astro.config.cjs",  "astro.config.cts",
+                                        "tsconfig.json",    ".npmrc"};
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    for (const char *name : names) {
+        QFile file(root + u'/' + QLatin1String(name));
+        hash.addData(QByteArray(name) + '\0');
+        if (!file.open(QIODevice::ReadOnly)) {
+            hash.addData(file.exists() ? QByteArrayView("?") : QByteArrayView("-"));
+            continue;
+        }
+        const QByteArray bytes = file.readAll();
+        hash.addData(QByteArray::number(bytes.size()) + '\0');
+        hash.addData(bytes);
+    }
+    return hash.result();
+}
+
+bool AgentPolicy::projectChanged() const
+{
+    return !m_projectState || projectState(m_root) != *m_projectState;
 }
 
 } // namespace Ravelsund

@@ -44,11 +44,16 @@ public:
         friend bool operator==(const Decision &, const Decision &) = default;
     };
 
-    // packageManifest: the bytes of the site's package.json when the
-    // conversation began, or nothing when it had none. A script run after the
-    // file changed is never allowed without the user.
+    // projectState: projectState(root) when the conversation began. After
+    // package.json, the lockfile, the Astro or TypeScript configuration or
+    // .npmrc changed (or when it is not given), installing and running the
+    // site's scripts is never allowed without the user.
     AgentPolicy(const QString &root, ClaudeScope scope, const QStringList &extraReadable, Access access,
-                std::optional<QByteArray> packageManifest = std::nullopt);
+                std::optional<QByteArray> projectState = std::nullopt);
+
+    // A fingerprint of the files that decide what installing and the
+    // site's scripts do.
+    static QByteArray projectState(const QString &root);
 
     const QString &root() const { return m_root; }
     const ClaudeScope &scope() const { return m_scope; }
@@ -80,13 +85,19 @@ private:
     Decision commandDecision(const QString &command) const;
     bool isReadable(const QString &location) const;
     bool isInsideGit(const QString &location) const;
-    bool manifestChanged() const;
+    bool isInsideInstalled(const QString &location) const;
+    bool holdsGit(const QString &location) const;
+    bool projectChanged() const;
+    // The names a command word stands for once the shell expanded its
+    // patterns; the word itself when it has none or matches nothing;
+    // nothing when it matches too many.
+    std::optional<QStringList> expansions(const QString &text) const;
 
     QString m_root;
     ClaudeScope m_scope;
     QStringList m_extraReadable;
     Access m_access;
-    std::optional<QByteArray> m_packageManifest;
+    std::optional<QByteArray> m_projectState;
 };
 
 } // namespace Ravelsund

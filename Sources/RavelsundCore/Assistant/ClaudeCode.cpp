@@ -162,7 +162,8 @@ QString settings(const Scope &scope, const QString &tempDirectory)
         for (const QString &command : allowedCommands())
             allow << QStringLiteral("Bash(%1)").arg(command);
         allow << QStringLiteral("Write") << QStringLiteral("Edit");
-        const QStringList barred = QStringList{QStringLiteral(".git/**")} + secretPatterns();
+        const QStringList barred =
+            QStringList{QStringLiteral(".git/**"), QStringLiteral("node_modules/**")} + secretPatterns();
         for (const QString &pattern : barred)
             deny << QStringLiteral("Write(%1)").arg(pattern) << QStringLiteral("Edit(%1)").arg(pattern);
 

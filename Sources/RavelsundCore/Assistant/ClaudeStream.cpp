@@ -75,7 +75,7 @@ ClaudeEvent limitEvent(const JSONValue &info)
     if (resets && resets->isNumber()) {
         const QDateTime when =
             QDateTime::fromMSecsSinceEpoch(qint64(*resets->numberValue() * 1000.0), Qt::UTC).toLocalTime();
-        text += tr(", wieder frei ab ") + QLocale().toString(when.time(), QLocale::ShortFormat);
+        text += tr(", wieder frei ab ") + QLocale(QLocale::German).toString(when.time(), QLocale::ShortFormat);
     }
     return ClaudeEvent::limit(text);
 }

@@ -1,6 +1,7 @@
 #include "Assistant/ContentSnapshot.h"
 
 #include "Foundation/FileError.h"
+#include "Foundation/SiteFiles.h"
 #include "ProjectModel/ProjectFiles.h"
 
 #include <QCoreApplication>
@@ -158,7 +159,15 @@ QStringList ContentSnapshot::restore(const QStringList &confirmed) const
     const QStringList created = confirmedOf(found.created);
 
     for (const QString &key : created) {
-        QFile file(join(m_root, key));
+        // Only what really lies inside the site goes to the trash, never
+        // what a link put in since leads to.
+        const std::optional<QString> inside = SiteFiles::resolveInside(m_root, key);
+        if (!inside) {
+            if (!QFileInfo::exists(join(m_root, key)) && !QFileInfo(join(m_root, key)).isSymLink())
+                continue; // gone meanwhile
+            throw FileError(tr("„%1“ führt aus der Website hinaus und bleibt, wie es ist.").arg(key));
+        }
+        QFile file(*inside);
         if (!file.moveToTrash()) {
             throw FileError(tr("„%1“ ließ sich nicht in den Papierkorb legen: %2").arg(key, file.errorString()));
         }
@@ -167,12 +176,8 @@ QStringList ContentSnapshot::restore(const QStringList &confirmed) const
         const Stored &stored = m_files.at(key);
         if (!stored.isText())
             continue;
-        const QString path = join(m_root, key);
-        if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-            throw FileError(tr("Der Ordner für „%1“ ließ sich nicht anlegen.").arg(key));
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(*stored.text) != stored.text->size() || !file.commit())
-            throw FileError(tr("„%1“ ließ sich nicht zurückschreiben: %2").arg(key, file.errorString()));
+        // Refuses a folder or file that a link now leads out of the site.
+        SiteFiles::writeInside(m_root, key, *stored.text);
     }
 
     // Folders the assistant made for its files go too, once they are empty;
@@ -182,7 +187,7 @@ QStringList ContentSnapshot::restore(const QStringList &confirmed) const
         QString current = QFileInfo(join(m_root, key)).absolutePath();
         while (QDir::cleanPath(current).size() > stop.size()) {
             QDir dir(current);
-            if (!dir.exists())
+            if (!dir.exists() || QFileInfo(current).isSymLink())
                 break;
             const QStringList names =
                 dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);

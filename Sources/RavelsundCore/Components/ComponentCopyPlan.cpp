@@ -74,10 +74,13 @@ ComponentCopyPlan ComponentCopyPlan::make(const ComponentDependencies &dependenc
         for (const QString &package : dependencies.packages)
             if (!targetPackages->contains(package))
                 lacking << package;
-        if (!lacking.isEmpty())
+        if (const std::optional<QString> command = ComponentDependencies::installCommand(lacking))
             plan.warnings << tr("npm-Pakete fehlen in der Website: ") + lacking.join(QStringLiteral(", "))
-                                 + tr(" – installieren mit ") + u'`' + QStringLiteral("npm install ")
-                                 + lacking.join(u' ') + u'`' + u'.';
+                                 + tr(" – installieren mit ") + u'`' + *command + u'`' + u'.';
+        // Imports that look like packages but name none are never installed.
+        if (!dependencies.notPackages.isEmpty())
+            plan.warnings << tr("Kein npm-Paket (wird nicht installiert): ")
+                                 + dependencies.notPackages.join(QStringLiteral(", ")) + u'.';
     }
     if (targetCollections) {
         QStringList lacking;
@@ -123,28 +126,17 @@ QStringList ComponentCopyPlan::apply(const QString &sourceRoot, const QString &t
     for (const Item &item : items) {
         if (item.status == Status::Identical)
             continue;
-        if (item.status == Status::Different) {
-            if (!overwrite.contains(item.path))
-                continue;
-            if (beforeOverwrite)
-                beforeOverwrite(item.path);
-        }
-        if (!SiteFiles::isConfinedRelative(item.path))
-            throw FileError(tr("„%1“ liegt nicht im Ziel.").arg(item.path));
+        if (item.status == Status::Different && !overwrite.contains(item.path))
+            continue;
+        // Confinement first: nothing is created, backed up or written where
+        // a link in the target would lead out of it.
+        SiteFiles::writeTarget(targetRoot, item.path);
         const std::optional<QByteArray> bytes = readBytes(sourceRoot, item.path);
         if (!bytes)
             throw FileError(tr("„%1“ ließ sich nicht lesen.").arg(item.path));
-        const QString folder = PathText::pieces(item.path).mid(0, PathText::pieces(item.path).size() - 1).join(u'/');
-        if (!folder.isEmpty() && !QDir(targetRoot).mkpath(folder))
-            throw FileError(tr("Der Ordner „%1“ ließ sich nicht anlegen.").arg(folder));
-        // Neither the folder nor an existing file may lead out of the target
-        // through a link.
-        if (!SiteFiles::resolveInside(targetRoot, folder)
-            || (existsAt(targetRoot, item.path) && !SiteFiles::resolveInside(targetRoot, item.path)))
-            throw FileError(tr("„%1“ führt aus dem Ziel hinaus.").arg(item.path));
-        QSaveFile file(QDir(targetRoot).filePath(item.path));
-        if (!file.open(QIODevice::WriteOnly) || file.write(*bytes) != bytes->size() || !file.commit())
-            throw FileError(tr("„%1“ ließ sich nicht schreiben: %2").arg(item.path, file.errorString()));
+        if (item.status == Status::Different && beforeOverwrite)
+            beforeOverwrite(item.path);
+        SiteFiles::writeInside(targetRoot, item.path, *bytes);
         copied << item.path;
     }
     return copied;

@@ -1,6 +1,7 @@
 #include "Components/ComponentDependencies.h"
 
 #include "Components/ComponentGraph.h"
+#include "Foundation/ShellQuote.h"
 #include "Foundation/TextOrder.h"
 #include "Tooling/AstroIntegrations.h"
 
@@ -36,6 +37,7 @@ ComponentDependencies ComponentDependencies::combined(const QStringList &paths, 
         for (const auto &[file, names] : trace.usedNames)
             result.usedNames[file] = unionSorted(result.usedNames[file], names);
         result.packages = unionSorted(result.packages, trace.packages);
+        result.notPackages = unionSorted(result.notPackages, trace.notPackages);
         result.collections = unionSorted(result.collections, trace.collections);
         result.integrations = unionSorted(result.integrations, trace.integrations);
         appendNew(result.missing, trace.missing);
@@ -55,6 +57,16 @@ QStringList ComponentDependencies::missingPackages(const QSet<QString> &installe
         if (!installed.contains(package) && !brought.contains(package))
             result << package;
     return result;
+}
+
+std::optional<QString> ComponentDependencies::installCommand(const QStringList &packages)
+{
+    if (packages.isEmpty())
+        return std::nullopt;
+    for (const QString &name : packages)
+        if (!AstroIntegrations::isPackageName(name))
+            return std::nullopt;
+    return QStringLiteral("npm install -- ") + shellQuoted(packages);
 }
 
 QStringList ComponentDependencies::missingIntegrations(const QString &siteRoot) const

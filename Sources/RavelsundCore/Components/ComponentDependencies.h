@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <map>
+#include <optional>
 
 namespace Ravelsund {
 
@@ -14,7 +15,8 @@ namespace Ravelsund {
 struct ComponentDependencies
 {
     QStringList files;        // in the order found, the components first
-    QStringList packages;     // ascending; never "astro"
+    QStringList packages;     // ascending; never "astro"; only names that pass the npm rule
+    QStringList notPackages;  // imports taken for packages whose name fails the npm rule, as written; ascending
     QStringList missing;      // resolved paths without a file, or specifiers that climb out
     QStringList aliases;      // "@/…", "~/…", "/…" as written
     std::map<QString, QStringList> usedNames; // file → names imported from it, ascending
@@ -27,6 +29,11 @@ struct ComponentDependencies
     // The packages still to install, given what the site has and the
     // integrations about to be added (which bring their own packages).
     QStringList missingPackages(const QSet<QString> &installed, const QStringList &addingIntegrations) const;
+
+    // The command line that installs the packages: every name must pass the
+    // npm package-name rule, and each goes single-quoted after "--".
+    // Nothing when the list is empty or a name fails the rule.
+    static std::optional<QString> installCommand(const QStringList &packages);
 
     // The integrations the site has not configured.
     QStringList missingIntegrations(const QString &siteRoot) const;

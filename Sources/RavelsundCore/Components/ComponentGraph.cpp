@@ -5,6 +5,7 @@
 #include "Foundation/SiteFiles.h"
 #include "Foundation/TextOrder.h"
 #include "ProjectModel/PathText.h"
+#include "Tooling/AstroIntegrations.h"
 
 #include <QFileInfo>
 #include <deque>
@@ -34,6 +35,14 @@ bool isFileInside(const QString &root, const QString &path)
     return absolute && QFileInfo(*absolute).isFile();
 }
 
+// Whether an import names an npm package: the registry's name rule, with no
+// version attached.
+bool isImportedPackage(const QString &name)
+{
+    const qsizetype at = name.indexOf(u'@', 1);
+    return at < 0 && AstroIntegrations::isPackageName(name);
+}
+
 QStringList sorted(const std::set<QString> &set)
 {
     QStringList list(set.begin(), set.end());
@@ -49,6 +58,7 @@ ComponentDependencies dependencies(const QString &path, const QString &root)
     std::deque<QString> queue{path};
     QSet<QString> visited;
     std::set<QString> packages;
+    std::set<QString> notPackages;
     std::set<QString> collections;
     std::set<QString> integrations;
     std::map<QString, std::set<QString>> used;
@@ -104,16 +114,22 @@ ComponentDependencies dependencies(const QString &path, const QString &root)
                 continue;
             } else {
                 const QStringList parts = specifier.split(u'/', Qt::SkipEmptyParts);
-                if (parts.isEmpty())
+                if (parts.isEmpty()) {
+                    notPackages.insert(specifier);
                     continue;
+                }
                 const QString package =
                     parts.first().startsWith(u'@') && parts.size() >= 2 ? parts[0] + u'/' + parts[1] : parts.first();
-                if (package != u"astro")
+                // Only a real package name ever reaches an install command.
+                if (!isImportedPackage(package))
+                    notPackages.insert(specifier);
+                else if (package != u"astro")
                     packages.insert(package);
             }
         }
     }
     result.packages = sorted(packages);
+    result.notPackages = sorted(notPackages);
     result.collections = sorted(collections);
     result.integrations = sorted(integrations);
     for (const auto &[file, names] : used)

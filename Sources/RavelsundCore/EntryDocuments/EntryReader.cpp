@@ -6,6 +6,7 @@
 #include "EntryDocuments/ScriptError.h"
 #include "EntryDocuments/ScriptResult.h"
 #include "EntryDocuments/SimpleYAML.h"
+#include "Foundation/Error.h"
 #include "Foundation/FileError.h"
 #include "Foundation/SiteFiles.h"
 
@@ -105,6 +106,20 @@ QString readText(const QString &path, const QString &absolute)
     if (!text)
         throw FileError(QCoreApplication::translate("EntryReader", "%1 ist kein gültiger UTF-8-Text").arg(path));
     return *text;
+}
+
+// The German text of a reading's error.
+QString reasonOf(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const Error &e) {
+        return e.message();
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QCoreApplication::translate("EntryReader", "unbekannter Fehler");
+    }
 }
 
 // A file to read: its text, and its reading when it needed no script.
@@ -326,7 +341,8 @@ std::vector<std::shared_ptr<ScriptEngine>> EntryReader::enginesFor(qsizetype fil
 }
 
 QCoro::Task<std::vector<EntryReader::Reading>> EntryReader::read(std::vector<File> files,
-                                                                  std::function<void()> checkpoint)
+                                                                  std::function<void()> checkpoint,
+                                                                  Unreadable unreadable)
 {
     const qsizetype count = qsizetype(files.size());
     std::vector<Reading> readings(static_cast<size_t>(count));
@@ -485,9 +501,15 @@ QCoro::Task<std::vector<EntryReader::Reading>> EntryReader::read(std::vector<Fil
         }
     }
 
-    for (const std::exception_ptr &error : errors) {
-        if (error)
-            std::rethrow_exception(error);
+    for (size_t i = 0; i < errors.size(); ++i) {
+        if (!errors[i])
+            continue;
+        if (unreadable == Unreadable::fail)
+            std::rethrow_exception(errors[i]);
+        Reading failed;
+        failed.data = JSONValue(JSONValue::Object{});
+        failed.unreadable = reasonOf(errors[i]);
+        readings[i] = std::move(failed);
     }
     co_return readings;
 }

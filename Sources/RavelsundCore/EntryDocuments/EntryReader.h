@@ -42,6 +42,9 @@ public:
         // The targets of the body's Markdown links in the body's order
         // (MarkdownLinks::extract), read along for the back-links.
         QStringList bodyLinks;
+        // Why the file could not be read, when read() was asked to list
+        // unreadable files; the data is then an empty object.
+        std::optional<QString> unreadable;
         friend bool operator==(const Reading &, const Reading &) = default;
     };
 
@@ -52,11 +55,16 @@ public:
     EntryReader(const EntryReader &) = delete;
     EntryReader &operator=(const EntryReader &) = delete;
 
+    // What read() does with a file that cannot be read.
+    enum class Unreadable { fail, list };
+
     // The readings in the files' order. Throws the error of the first file,
     // in that order, that cannot be read as UTF-8 (FileError) or that the
-    // script cannot parse (ScriptError, JSONError). checkpoint runs between
-    // batches and may throw to stop the read.
-    QCoro::Task<std::vector<Reading>> read(std::vector<File> files, std::function<void()> checkpoint = {});
+    // script cannot parse (ScriptError, JSONError); with Unreadable::list
+    // such a file gets a reading that names the reason instead. checkpoint
+    // runs between batches and may throw to stop the read.
+    QCoro::Task<std::vector<Reading>> read(std::vector<File> files, std::function<void()> checkpoint = {},
+                                           Unreadable unreadable = Unreadable::fail);
 
     // What was kept for the file when it was last read with this very text,
     // or nothing.

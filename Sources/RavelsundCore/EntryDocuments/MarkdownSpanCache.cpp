@@ -22,7 +22,8 @@ qsizetype lineEnd(const QString &text, qsizetype offset)
 TextRange MarkdownSpanCache::parseAll(const QString &text)
 {
     m_text = text;
-    m_analysis = MarkdownSyntax::analyse(text);
+    m_analysis = MarkdownSyntax::analyse(text, m_mdx);
+    m_statementsEnd = m_mdx ? MarkdownSyntax::mdxStatementsLength(text) : 0;
     // A link reference definition ("[name]: target") reaches links
     // anywhere in the text: a text that may hold one is parsed whole.
     m_partsAllowed = !text.contains(u"]:");
@@ -32,6 +33,14 @@ TextRange MarkdownSpanCache::parseAll(const QString &text)
 void MarkdownSpanCache::setText(const QString &text)
 {
     parseAll(text);
+}
+
+void MarkdownSpanCache::setMDX(bool mdx)
+{
+    if (mdx == m_mdx)
+        return;
+    m_mdx = mdx;
+    parseAll(m_text);
 }
 
 TextRange MarkdownSpanCache::applyEdit(const QString &newText, qsizetype position, qsizetype removed, qsizetype added)
@@ -49,6 +58,10 @@ TextRange MarkdownSpanCache::applyEdit(const QString &newText, qsizetype positio
         return lines.contains(u"]:");
     };
     if (!m_partsAllowed || touchesDefinition(newText, position, position + added))
+        return parseAll(newText);
+    // An edit in (or right after) the statements at the top of an MDX text
+    // may end them or make more of them.
+    if (m_mdx && position <= m_statementsEnd + 1)
         return parseAll(newText);
 
     const std::vector<MarkdownSyntax::Cut> &cuts = m_analysis.cuts;
@@ -76,7 +89,8 @@ TextRange MarkdownSpanCache::applyEdit(const QString &newText, qsizetype positio
     const qsizetype partStart = first.offset;
     const qsizetype partEnd = last ? last->offset + delta : newText.size();
     const qsizetype partLength = partEnd - partStart;
-    const MarkdownSyntax::Analysis inner = MarkdownSyntax::analyse(newText.mid(partStart, partLength));
+    const MarkdownSyntax::Analysis inner =
+        MarkdownSyntax::analyse(newText.mid(partStart, partLength), m_mdx && partStart == 0);
     if (last) {
         // A fence or HTML block still open at the part's end would run on
         // into the text after it.
@@ -134,6 +148,8 @@ TextRange MarkdownSpanCache::applyEdit(const QString &newText, qsizetype positio
     }
 
     m_analysis = std::move(merged);
+    if (m_mdx)
+        m_statementsEnd = MarkdownSyntax::mdxStatementsLength(newText);
     m_text = newText;
     return {partStart, partEnd - partStart};
 }

@@ -24,6 +24,11 @@ public:
     // spans were worked out anew; everything outside it kept its spans.
     TextRange applyEdit(const QString &newText, qsizetype position, qsizetype removed, qsizetype added);
 
+    // MDX: the import and export statements at the top are code. Changing
+    // it parses the whole text again.
+    void setMDX(bool mdx);
+    bool isMDX() const { return m_mdx; }
+
     const QString &text() const { return m_text; }
     const std::vector<StyleSpan> &spans() const { return m_analysis.spans; }
     const std::vector<TextRange> &prose() const { return m_analysis.prose; }
@@ -34,6 +39,8 @@ private:
     QString m_text;
     MarkdownSyntax::Analysis m_analysis;
     bool m_partsAllowed = true; // false: every edit parses the whole text
+    bool m_mdx = false;
+    qsizetype m_statementsEnd = 0; // MDX: where the statements at the top end
 };
 
 } // namespace Ravelsund

@@ -324,12 +324,77 @@ std::vector<StyleSpan> spans(const QString &text, std::vector<TextRange> *prose)
     return result;
 }
 
-Analysis analyse(const QString &text)
+qsizetype mdxStatementsLength(QStringView text)
+{
+    const auto startsStatement = [](QStringView line) {
+        for (QStringView word : {u"import", u"export"}) {
+            if (line.startsWith(word) && line.size() > word.size()) {
+                const QChar next = line[word.size()];
+                if (next == u' ' || next == u'\t' || next == u'{' || next == u'*' || next == u'"' || next == u'\'')
+                    return true;
+            }
+        }
+        return false;
+    };
+    qsizetype position = 0;
+    qsizetype end = 0;
+    bool inStatement = false;
+    while (position < text.size()) {
+        qsizetype lineEnd = text.indexOf(u'\n', position);
+        if (lineEnd < 0)
+            lineEnd = text.size();
+        const QStringView line = text.sliced(position, lineEnd - position);
+        if (line.trimmed().isEmpty()) {
+            // A statement runs to the next blank line.
+            inStatement = false;
+        } else if (inStatement || startsStatement(line)) {
+            inStatement = true;
+            end = lineEnd;
+        } else {
+            break;
+        }
+        position = lineEnd + 1;
+    }
+    return end;
+}
+
+Analysis analyse(const QString &text, bool mdx)
 {
     Analysis analysis;
     const MarkdownDocument document(text);
     SpanWalker walker(text, analysis.spans, &analysis.prose);
     walker.walk(document.root(), &analysis);
+    const qsizetype statements = mdx ? mdxStatementsLength(text) : 0;
+    if (statements == 0)
+        return analysis;
+
+    // Markdown's reading of the statements goes; one code span takes its
+    // place. (What reaches past them is cut to start after them.)
+    const auto trim = [statements](auto &ranges, auto rangeOf) {
+        std::size_t removed = 0;
+        std::erase_if(ranges, [&](auto &item) {
+            TextRange &range = rangeOf(item);
+            if (range.location >= statements)
+                return false;
+            if (range.end() <= statements) {
+                ++removed;
+                return true;
+            }
+            range = {statements, range.end() - statements};
+            return false;
+        });
+        return removed;
+    };
+    const std::size_t spansRemoved = trim(analysis.spans, [](StyleSpan &span) -> TextRange & { return span.range; });
+    const std::size_t proseRemoved = trim(analysis.prose, [](TextRange &range) -> TextRange & { return range; });
+    analysis.spans.insert(analysis.spans.begin(), StyleSpan{{0, statements}, StyleSpan::Kind::CodeBlock});
+    std::erase_if(analysis.cuts, [statements](const Cut &cut) { return cut.offset > 0 && cut.offset < statements; });
+    for (Cut &cut : analysis.cuts) {
+        if (cut.offset == 0)
+            continue;
+        cut.spanIndex = cut.spanIndex - spansRemoved + 1;
+        cut.proseIndex -= proseRemoved;
+    }
     return analysis;
 }
 

@@ -43,6 +43,14 @@ struct Analysis
     bool lastBlockIsRaw = false;
 };
 
-Analysis analyse(const QString &text);
+// With `mdx`, the import and export statements at the top of an MDX text
+// are one code span: they are JavaScript, not Markdown (a "~" in a path is
+// no strikethrough, and no word there is prose).
+Analysis analyse(const QString &text, bool mdx = false);
+
+// The length of the import and export statements at the top of an MDX text
+// (blank lines before and between them included, up to the end of the last
+// statement's last line); 0 when it starts with anything else.
+qsizetype mdxStatementsLength(QStringView text);
 
 } // namespace Ravelsund::MarkdownSyntax

@@ -2,12 +2,23 @@
 
 #include <yaml.h>
 
+#include <charconv>
 #include <cmath>
-#include <cstdlib>
+#include <limits>
+#include <vector>
 
 namespace Ravelsund::SimpleYAML {
 
 namespace {
+
+// Collections nested deeper than this are left to the script: front matter
+// hardly goes past a handful of levels, and the reading below follows the
+// nesting on the stack of whatever thread it runs on.
+constexpr int depthLimit = 64;
+
+// The script's YAML library refuses an implicit key whose ":" stands more
+// than this many UTF-16 units after the key's start.
+constexpr qsizetype keyReachLimit = 1024;
 
 // Text the two readers might take differently, found before parsing:
 // - tabs and backslashes (indentation rules, escapes of YAML 1.1 and 1.2);
@@ -111,6 +122,53 @@ bool isCoreFloat(const QString &text)
     return exponent > 0 && i + exponent == text.size();
 }
 
+// A core-schema float (isCoreFloat) as a double, whatever the C locale
+// says about decimal points: numbers too large for a double are the
+// infinity of their sign, too small ones zero of their sign.
+double coreFloat(const QString &text)
+{
+    const QByteArray latin = text.toLatin1();
+    const char *begin = latin.constData();
+    const char *end = begin + latin.size();
+    bool negative = false;
+    if (begin != end && (*begin == '+' || *begin == '-')) {
+        negative = *begin == '-';
+        ++begin;
+    }
+    double value = 0;
+    const std::from_chars_result result = std::from_chars(begin, end, value, std::chars_format::general);
+    if (result.ec == std::errc::result_out_of_range) {
+        // Overflow or underflow: the decimal exponent of the first digit
+        // that is not zero tells which.
+        const char *p = begin;
+        qsizetype whole = 0; // digits before the point, from the first one not zero
+        while (p != end && *p == '0')
+            ++p;
+        for (; p != end && *p >= '0' && *p <= '9'; ++p)
+            ++whole;
+        qsizetype exponent = whole - 1;
+        bool seen = whole > 0;
+        if (p != end && *p == '.') {
+            ++p;
+            for (qsizetype zeros = 1; p != end && *p >= '0' && *p <= '9'; ++p, ++zeros) {
+                if (*p != '0' && !seen) {
+                    seen = true;
+                    exponent = -zeros;
+                }
+            }
+        }
+        if (p != end && (*p == 'e' || *p == 'E')) {
+            bool ok = false;
+            const qlonglong shift = QByteArray(p + 1, end - p - 1).toLongLong(&ok);
+            exponent = ok ? exponent + shift : (p + 1 != end && p[1] == '-' ? -1 : 1);
+        }
+        value = seen && exponent > 0 ? std::numeric_limits<double>::infinity() : 0.0;
+    } else if (result.ec != std::errc() || result.ptr != end) {
+        return std::numeric_limits<double>::quiet_NaN();
+    }
+    return negative ? -value : value;
+}
+
 // A plain scalar's value by the core schema, in its order: null, bool,
 // octal, decimal and hexadecimal integers, the special floats, floats; else
 // the text. Nothing where the script's number might differ (integers too
@@ -158,7 +216,7 @@ std::optional<JSONValue> resolvePlain(const QString &text)
             return JSONValue(nullptr); // NaN and the infinities are null in JSON
     }
     if (isCoreFloat(text))
-        return numberValue(std::strtod(text.toLatin1().constData(), nullptr));
+        return numberValue(coreFloat(text));
     return JSONValue(text);
 }
 
@@ -166,8 +224,8 @@ std::optional<JSONValue> resolvePlain(const QString &text)
 class Reader
 {
 public:
-    explicit Reader(const QByteArray &utf8)
-        : m_utf8(utf8)
+    explicit Reader(const QString &text)
+        : m_text(text), m_utf8(text.toUtf8())
     {
         m_ready = yaml_parser_initialize(&m_parser) != 0;
         if (m_ready) {
@@ -245,12 +303,47 @@ private:
         case YAML_SCALAR_EVENT:
             return scalar();
         case YAML_SEQUENCE_START_EVENT:
-            return sequence();
-        case YAML_MAPPING_START_EVENT:
-            return blockMapping();
+        case YAML_MAPPING_START_EVENT: {
+            if (m_depth >= depthLimit)
+                return std::nullopt;
+            ++m_depth;
+            std::optional<JSONValue> value = m_event.type == YAML_SEQUENCE_START_EVENT ? sequence() : blockMapping();
+            --m_depth;
+            return value;
+        }
         default:
             return std::nullopt; // aliases
         }
+    }
+
+    // Where a mark stands in the text, in UTF-16 units (libyaml counts
+    // lines and characters).
+    qsizetype offsetOf(const yaml_mark_t &mark)
+    {
+        if (m_lineStarts.empty()) {
+            m_lineStarts.push_back(0);
+            for (qsizetype i = 0; i < m_text.size(); ++i) {
+                if (m_text[i] == u'\n')
+                    m_lineStarts.push_back(i + 1);
+            }
+        }
+        if (mark.line >= m_lineStarts.size())
+            return m_text.size();
+        qsizetype at = m_lineStarts[mark.line];
+        for (size_t column = 0; column < mark.column && at < m_text.size(); ++column)
+            at += m_text[at].isHighSurrogate() && at + 1 < m_text.size() ? 2 : 1;
+        return at;
+    }
+
+    // Whether the ":" after the current key event stands close enough to
+    // the key's start for the script's library.
+    bool keyWithinReach()
+    {
+        const qsizetype start = offsetOf(m_event.start_mark);
+        qsizetype colon = offsetOf(m_event.end_mark);
+        while (colon < m_text.size() && m_text[colon] == u' ')
+            ++colon;
+        return colon - start <= keyReachLimit;
     }
 
     // A block list, or a list in brackets on one line of scalars only.
@@ -271,6 +364,12 @@ private:
                 return JSONValue(std::move(items));
             }
             if (flow && m_event.type != YAML_SCALAR_EVENT)
+                return std::nullopt;
+            // A lone "-" in brackets is text to libyaml and an error to the
+            // script's library.
+            if (flow && m_event.data.scalar.style == YAML_PLAIN_SCALAR_STYLE && m_event.data.scalar.length > 0
+                && m_event.data.scalar.value[0] == '-'
+                && (m_event.data.scalar.length == 1 || m_event.data.scalar.value[1] == ' '))
                 return std::nullopt;
             std::optional<JSONValue> item = node();
             if (!item)
@@ -298,7 +397,7 @@ private:
             if (!key || !key->isString())
                 return std::nullopt;
             const QString name = *key->stringValue();
-            if (name.isEmpty() || name.size() > 1000 || name == u"__proto__" || name == u"<<")
+            if (name.isEmpty() || name == u"__proto__" || name == u"<<" || !keyWithinReach())
                 return std::nullopt;
             if (!next())
                 return std::nullopt;
@@ -311,7 +410,10 @@ private:
         }
     }
 
+    const QString &m_text;
     QByteArray m_utf8;
+    std::vector<qsizetype> m_lineStarts; // filled when first asked
+    int m_depth = 0;
     yaml_parser_t m_parser{};
     yaml_event_t m_event{};
     bool m_ready = false;
@@ -324,7 +426,7 @@ std::optional<JSONValue> read(const QString &text)
 {
     if (mayDiffer(text))
         return std::nullopt;
-    Reader reader(text.toUtf8());
+    Reader reader(text);
     return reader.document();
 }
 

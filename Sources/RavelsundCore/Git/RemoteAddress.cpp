@@ -53,4 +53,42 @@ bool mayReceiveCredentials(const QString &origin, const QString &requested)
     return scheme == QLatin1String("http") && isLoopback(r.host());
 }
 
+Transport transport(const QString &address)
+{
+    const QString text = address.trimmed();
+    if (text.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)
+        || text.startsWith(QLatin1String("https://"), Qt::CaseInsensitive))
+        return Transport::http;
+    if (text.startsWith(QLatin1String("file://"), Qt::CaseInsensitive))
+        return Transport::local;
+    if (text.isEmpty() || text.contains(QLatin1String("://")))
+        return Transport::other;
+    if (text.startsWith(u'/') || text.startsWith(u'.') || text.startsWith(u'~'))
+        return Transport::local;
+    // "host:path" and "user@host:path" are git's short form of ssh; a colon
+    // before the first slash marks it.
+    const qsizetype colon = text.indexOf(u':');
+    const qsizetype slash = text.indexOf(u'/');
+    if (colon >= 0 && (slash < 0 || colon < slash))
+        return Transport::other;
+    return Transport::local;
+}
+
+bool isPlainHttpToOtherComputer(const QString &address)
+{
+    const QString text = address.trimmed();
+    if (!text.startsWith(QLatin1String("http://"), Qt::CaseInsensitive))
+        return false;
+    const QUrl url(text, QUrl::StrictMode);
+    return !url.isValid() || !isLoopback(url.host());
+}
+
+QString withoutPassword(const QString &address)
+{
+    static const QRegularExpression password(QStringLiteral(R"(^([A-Za-z][A-Za-z0-9+.\-]*://[^/@\s:]*):[^/@\s]*@)"));
+    QString result = address;
+    result.replace(password, QStringLiteral("\\1@"));
+    return result;
+}
+
 } // namespace Ravelsund::RemoteAddress

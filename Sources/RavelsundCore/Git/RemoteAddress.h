@@ -19,5 +19,20 @@ QString redactedText(const QString &text);
 // to a loopback host.
 bool mayReceiveCredentials(const QString &origin, const QString &requested);
 
+// How a remote is reached. Schemes compare without case.
+enum class Transport {
+    http,  // "http://" or "https://"
+    local, // a path, or a "file://" address
+    other, // ssh://, git://, scp-like "user@host:path" and everything else
+};
+Transport transport(const QString &address);
+
+// An "http://" address (any case) whose host is not this computer.
+bool isPlainHttpToOtherComputer(const QString &address);
+
+// The address without the password of its user information (the user name
+// stays); text that is no URL with a scheme loses nothing.
+QString withoutPassword(const QString &address);
+
 } // namespace RemoteAddress
 } // namespace Ravelsund

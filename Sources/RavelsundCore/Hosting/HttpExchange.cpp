@@ -8,11 +8,15 @@
 #include <QCoreApplication>
 #include <QCoroSignal>
 #include <QCoroTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
 #include <QTimer>
+#include <QSet>
 #include <QUrl>
+#include <QUrlQuery>
 
 #include <memory>
 
@@ -41,16 +45,64 @@ bool maySendToken(const QUrl &url)
     return RemoteAddress::mayReceiveCredentials(address, address);
 }
 
+namespace {
+
+// Names under which a form, a query or a JSON object carries a secret.
+bool isSecretName(const QString &name)
+{
+    static const QSet<QString> names{
+        QStringLiteral("access_token"), QStringLiteral("refresh_token"), QStringLiteral("device_code"),
+        QStringLiteral("client_secret"), QStringLiteral("code"), QStringLiteral("password"), QStringLiteral("token"),
+    };
+    return names.contains(name.toLower());
+}
+
+bool queryCarriesSecret(const QUrlQuery &query)
+{
+    for (const auto &[name, value] : query.queryItems(QUrl::FullyDecoded)) {
+        if (isSecretName(name) && !value.isEmpty())
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool carriesSecret(const QNetworkRequest &request, const QByteArray &body)
+{
+    if (request.hasRawHeader("Authorization") || request.hasRawHeader("Cookie"))
+        return true;
+    const QUrl url = request.url();
+    if (!url.userInfo().isEmpty() || queryCarriesSecret(QUrlQuery(url)))
+        return true;
+    if (body.isEmpty())
+        return false;
+    const QByteArray type = request.rawHeader("Content-Type").toLower();
+    if (type.startsWith("application/json")) {
+        const QJsonDocument document = QJsonDocument::fromJson(body);
+        const QJsonObject object = document.object();
+        for (auto it = object.begin(); it != object.end(); ++it) {
+            if (isSecretName(it.key()))
+                return true;
+        }
+        return false;
+    }
+    // A form, or a body of a kind not known here: read as a form, which
+    // finds the fields of a form and nothing in other text.
+    return queryCarriesSecret(QUrlQuery(QString::fromUtf8(body)));
+}
+
 QCoro::Task<HttpAnswer> send(QNetworkAccessManager *session, QNetworkRequest request, QByteArray method,
                              QByteArray body, std::stop_token stop)
 {
     if (stop.stop_requested())
         throw CancellationError();
-    if (request.hasRawHeader("Authorization")) {
-        if (!maySendToken(request.url()))
-            throw InsecureTokenAddressError();
+    if (request.hasRawHeader("Authorization") && !maySendToken(request.url()))
+        throw InsecureTokenAddressError();
+    // A secret anywhere in the request stays with the server it was meant
+    // for: a redirect elsewhere is not followed but answered as it came.
+    if (carriesSecret(request, body))
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
-    }
 
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(
         session->sendCustomRequest(request, method, body), [](QNetworkReply *r) { r->deleteLater(); });

@@ -20,10 +20,16 @@ QNetworkAccessManager *sharedSession();
 // http to this computer only.
 bool maySendToken(const QUrl &url);
 
+// Whether a request carries a secret: an Authorization or Cookie field, user
+// information in its address, or a token, code or password as a field of
+// its query or of its form or JSON body.
+bool carriesSecret(const QNetworkRequest &request, const QByteArray &body);
+
 // Sends one request through `session` and gives the whole answer, whatever
 // its status. A request that carries an Authorization field is refused
-// (InsecureTokenAddressError) unless maySendToken holds, and follows
-// redirects only to the same scheme, host and port. Throws
+// (InsecureTokenAddressError) unless maySendToken holds. A request that
+// carries a secret anywhere (carriesSecret) follows redirects only to the
+// same scheme, host and port; a redirect elsewhere is the answer. Throws
 // HttpTransportError when no HTTP answer came (time-out included) and
 // CancellationError when `stop` was requested.
 QCoro::Task<HttpAnswer> send(QNetworkAccessManager *session, QNetworkRequest request, QByteArray method,

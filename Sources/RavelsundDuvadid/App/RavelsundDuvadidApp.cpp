@@ -1,5 +1,6 @@
 #include "App/RavelsundDuvadidApp.h"
 
+#include "App/CommandLine.h"
 #include "Platform/DialogPresenter.h"
 #include "Model/OpenModels.h"
 #include "Model/SiteModel.h"
@@ -8,14 +9,27 @@
 #include "Window/MainWindow.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
+
+#include <cstdio>
 
 namespace Ravelsund {
 
 int RavelsundDuvadidApp::run(int argc, char **argv)
 {
+    // --help and --version answer before anything needs a display.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const CommandLine commandLine = CommandLine::parse(arguments, QDir::currentPath());
+    if (commandLine.exits) {
+        std::fputs(commandLine.output.toLocal8Bit().constData(), commandLine.outputIsError ? stderr : stdout);
+        return commandLine.exitCode;
+    }
+
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Ravelsund"));
@@ -25,7 +39,7 @@ int RavelsundDuvadidApp::run(int argc, char **argv)
 
     RavelsundDuvadidApp ravelsund;
     QObject::connect(&ravelsund, &RavelsundDuvadidApp::quitting, &app, &QApplication::quit, Qt::QueuedConnection);
-    ravelsund.newMainWindow();
+    ravelsund.newMainWindow(commandLine.folder);
     const int result = app.exec();
     // Child processes end with the application; work still running in the
     // background (a validation, a warm-up) ends before the engines it uses
@@ -56,9 +70,15 @@ RavelsundDuvadidApp::~RavelsundDuvadidApp()
 
 MainWindow *RavelsundDuvadidApp::newMainWindow()
 {
+    return newMainWindow(std::nullopt);
+}
+
+MainWindow *RavelsundDuvadidApp::newMainWindow(const std::optional<QString> &folder)
+{
     auto *window = new MainWindow;
+    window->setStartFolder(folder);
     m_windows.emplace_back(window);
-    connect(window, &MainWindow::newWindowRequested, this, &RavelsundDuvadidApp::newMainWindow);
+    connect(window, &MainWindow::newWindowRequested, this, [this] { newMainWindow(); });
     connect(window, &MainWindow::quitRequested, this, [this] {
         launch(this, requestQuit(), [this](const QString &error) { reportQuitFailure(error); });
     });

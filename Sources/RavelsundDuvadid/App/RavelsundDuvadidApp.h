@@ -3,6 +3,9 @@
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
+#include <QString>
+
+#include <optional>
 
 #include <vector>
 
@@ -24,6 +27,8 @@ public:
     // A new, empty main window (the first one of a process may reopen the
     // last site), shown.
     MainWindow *newMainWindow();
+    // The same, opening the given site folder instead of the last site.
+    MainWindow *newMainWindow(const std::optional<QString> &folder);
     std::vector<MainWindow *> mainWindows() const;
 
     // Quits after saving every window with unsaved changes, in the order

@@ -211,10 +211,11 @@ QCoro::Task<> ACPBackend::run(QString prompt, AssistantContext context, Emit rep
         co_return;
 
     const QStringList readable = context.attachments ? QStringList{context.attachments->folder} : QStringList();
-    // A script run is judged against the manifest as it was when the
-    // conversation's agent started.
+    // Installing and script runs are judged against the project files
+    // (package.json, lockfile, configuration) as they were when this run
+    // started.
     AgentPolicy policy(context.root, context.scope, readable, AgentAccessSettings::current(),
-                       readFile(context.root + QStringLiteral("/package.json")));
+                       AgentPolicy::projectState(context.root));
 
     QString text = prompt;
     if (!m_sentPreamble) {

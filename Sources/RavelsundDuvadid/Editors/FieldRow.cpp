@@ -9,6 +9,7 @@
 #include "Editors/ListEditor.h"
 #include "Editors/ObjectEditor.h"
 #include "Editors/ReferencePicker.h"
+#include "Editors/WheelGuard.h"
 #include "Media/MediaLibrary.h"
 #include "Model/SiteModel.h"
 
@@ -190,8 +191,12 @@ void FieldRow::build()
         m_text->setAccessibleName(FieldValues::spokenLabel(m_field));
         m_caption->setBuddy(m_text);
         m_layout->addWidget(m_text);
-        connect(m_text, &QPlainTextEdit::textChanged, this,
-                [this] { write(FieldValues::writeText(m_field, m_text->toPlainText())); });
+        connect(m_text, &QPlainTextEdit::textChanged, this, [this] {
+            QString text = m_text->toPlainText();
+            if (m_trailingNewline && !text.isEmpty())
+                text += QLatin1Char('\n');
+            write(FieldValues::writeText(m_field, text));
+        });
         if (m_field.maxLength) {
             m_counter = new QLabel(this);
             m_counter->setObjectName(QStringLiteral("lengthCounter"));
@@ -244,6 +249,7 @@ void FieldRow::build()
     case Control::Choice:
         m_choice = new QComboBox(this);
         m_choice->setAccessibleName(FieldValues::spokenLabel(m_field));
+        WheelGuard::install(m_choice);
         m_caption->setBuddy(m_choice);
         m_layout->addWidget(m_choice, 0, Qt::AlignLeft);
         connect(m_choice, &QComboBox::activated, this, [this](int index) {
@@ -529,7 +535,14 @@ void FieldRow::refreshControl(const std::optional<JSONValue> &value)
     m_shown = value;
     switch (m_control) {
     case Control::Text: {
-        const QString text = FieldValues::text(value);
+        // The line feed that ends a block of lines (a YAML block scalar
+        // "|") is not shown: the box would hold an invisible empty line,
+        // and Enter at the end of the text would add a blank one. It is
+        // written back after what the user types.
+        QString text = FieldValues::text(value);
+        m_trailingNewline = text.endsWith(QLatin1Char('\n'));
+        if (m_trailingNewline)
+            text.chop(1);
         if (m_text->toPlainText() != text) {
             const QSignalBlocker blocker(m_text);
             const int position = m_text->textCursor().position();
@@ -586,8 +599,10 @@ void FieldRow::buildDateText()
 {
     m_line = makeLineEdit();
     placeBeforeMessages(m_line);
-    connect(m_line, &QLineEdit::textEdited, this,
-            [this](const QString &text) { write(FieldValues::writeText(m_field, text)); });
+    connect(m_line, &QLineEdit::textEdited, this, [this](const QString &text) {
+        m_dateTyped = true;
+        write(FieldValues::writeText(m_field, text));
+    });
 }
 
 void FieldRow::buildDateButton()
@@ -609,6 +624,7 @@ void FieldRow::buildDatePicker()
     m_date->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
     m_date->setCalendarPopup(true);
     m_date->setAccessibleName(FieldValues::spokenLabel(m_field));
+    WheelGuard::install(m_date);
     pickerRow->addWidget(m_date);
     connect(m_date, &QDateEdit::userDateChanged, this,
             [this](const QDate &date) { write(JSONValue(FieldValues::dateText(date))); });
@@ -636,7 +652,12 @@ void FieldRow::refreshDate(const std::optional<JSONValue> &value)
 {
     const auto date = FieldValues::calendarDate(value);
     const bool isString = value && value->isString();
-    const bool asText = isString && !date;
+    // What the user types stays in the text field, also once it reads as a
+    // plain date on the way to a date with a time: the control under the
+    // caret never changes. A value from elsewhere chooses the control anew.
+    if (m_dateTyped && !(isString && m_line && m_line->text() == *value->stringValue()))
+        m_dateTyped = false;
+    const bool asText = isString && (!date || m_dateTyped);
     const bool asButton = !isString && (!m_field.required || m_field.nullable);
     const bool asPicker = !asText && !asButton;
     if (asText && !m_line)

@@ -105,12 +105,16 @@ private:
     QLabel *m_caption = nullptr;
     GrowingTextEdit *m_text = nullptr;
     QLabel *m_counter = nullptr;
+    // The text's value ends in a line feed that the box does not show.
+    bool m_trailingNewline = false;
     QLineEdit *m_line = nullptr;
     QCheckBox *m_switch = nullptr;
     QComboBox *m_choice = nullptr;
     QWidget *m_datePicker = nullptr;
     QDateEdit *m_date = nullptr;
     QToolButton *m_clearDate = nullptr;
+    // The date's text field holds what the user typed.
+    bool m_dateTyped = false;
     QPushButton *m_setDate = nullptr;
     QLabel *m_summary = nullptr;
     ReferencePicker *m_reference = nullptr;

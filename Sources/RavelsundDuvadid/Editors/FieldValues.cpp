@@ -17,15 +17,9 @@ QString tr(const char *text)
     return QCoreApplication::translate("Ravelsund::FieldRow", text);
 }
 
-// Nearest whole number, halves away from zero.
-double roundedHalfAway(double value)
-{
-    return std::round(value);
-}
-
 bool isWhole(double value)
 {
-    return std::isfinite(value) && roundedHalfAway(value) == value;
+    return std::isfinite(value) && std::round(value) == value;
 }
 
 // A whole text in the C locale's number syntax, else nothing.
@@ -94,6 +88,11 @@ bool FieldValues::offersEmptyChoice(const Field &field, const std::optional<JSON
 
 QString FieldValues::numberText(const std::optional<JSONValue> &value)
 {
+    // Text that is not a number stays in sight as it was typed (or read),
+    // so the field shows what would be saved.
+    if (value)
+        if (auto string = value->stringValue())
+            return *string;
     const auto number = value ? value->numberValue() : std::nullopt;
     if (!number || !std::isfinite(*number))
         return {};
@@ -115,14 +114,14 @@ FieldValues::Change FieldValues::writeNumber(const Field &field, const QString &
     if (cleaned.isEmpty()) {
         if (!field.required)
             return Change::remove();
-        return field.nullable ? Change::store(nullptr) : Change::keep();
+        return field.nullable ? Change::store(nullptr) : Change::store(QString());
     }
-    auto number = readNumber(cleaned);
-    if (!number)
-        return Change::keep();
-    if (field.kind.tag() == FieldKind::Tag::Integer)
-        *number = roundedHalfAway(*number);
-    return Change::store(*number);
+    // Whatever is not a number in full, and a fraction in a whole-number
+    // field, is kept as typed: the validation says what is wrong with it,
+    // and nothing different from what the field shows is ever saved.
+    if (const auto number = readNumber(cleaned))
+        return Change::store(*number);
+    return Change::store(text);
 }
 
 QString FieldValues::doubleText(double value)

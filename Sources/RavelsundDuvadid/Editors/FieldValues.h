@@ -45,10 +45,12 @@ struct FieldValues
     static bool offersEmptyChoice(const Field &field, const std::optional<JSONValue> &value);
 
     // Number fields: whole numbers in integer form, others in the double text
-    // form; empty for anything that is not a number.
+    // form, a string as it is; empty for anything else.
     static QString numberText(const std::optional<JSONValue> &value);
-    // German input ("3,5"), spaces trimmed; text that is not a number in full
-    // (or not finite) changes nothing; integers round halves away from zero.
+    // German input ("3,5"), spaces trimmed. Text that is not a finite number
+    // in full is stored as typed (and the emptied text of a required field
+    // that is not nullable as the empty string), for the validation to
+    // judge; whole-number fields are not rounded, for the same reason.
     static Change writeNumber(const Field &field, const QString &text);
     // Shortest digits that read back, at least one after the point; below
     // 10^-4 in exponent form ("1e-05").

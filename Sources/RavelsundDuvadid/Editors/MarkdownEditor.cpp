@@ -23,6 +23,7 @@ MarkdownEditor::MarkdownEditor(EditorController *controller, QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_view);
     setFocusProxy(m_view);
+    m_checker = SpellChecker::forLanguage(m_spellingLanguage);
 
     m_view->setFrameShape(QFrame::NoFrame);
     m_view->setFont(MarkdownStyler::baseFont());
@@ -153,6 +154,25 @@ void MarkdownEditor::setMarkdown(bool markdown)
     updateColoring(true);
 }
 
+void MarkdownEditor::setMDX(bool mdx)
+{
+    if (mdx == m_spans.isMDX())
+        return;
+    m_spans.setMDX(mdx);
+    if (m_markdown)
+        restyle();
+}
+
+void MarkdownEditor::setSpellingLanguage(const QString &language)
+{
+    if (language == m_spellingLanguage)
+        return;
+    m_spellingLanguage = language;
+    m_checker = SpellChecker::forLanguage(language);
+    // Every line is checked again with the other dictionary.
+    findProse();
+}
+
 void MarkdownEditor::setCodeLanguage(std::optional<SyntaxLanguage> language)
 {
     if (language == m_codeLanguage)
@@ -231,7 +251,7 @@ void MarkdownEditor::findProse()
             std::erase_if(m_prose, [&](const TextRange &range) { return range.location < frontMatter; });
     }
     ++m_spellingGeneration;
-    if (!m_markdown || !SpellChecker::german()) {
+    if (!m_markdown || !m_checker) {
         m_view->displayFormats().clear(DisplayFormats::Spelling);
         return;
     }
@@ -240,7 +260,7 @@ void MarkdownEditor::findProse()
 
 void MarkdownEditor::checkSpellingOnScreen()
 {
-    SpellChecker *checker = SpellChecker::german();
+    SpellChecker *checker = m_checker;
     if (!m_markdown || !checker)
         return;
     QTextDocument *document = m_view->document();
@@ -292,7 +312,7 @@ std::vector<TextRange> MarkdownEditor::misspellings() const
 
 void MarkdownEditor::addSpellingSuggestions(QMenu *menu, qsizetype index)
 {
-    SpellChecker *checker = SpellChecker::german();
+    SpellChecker *checker = m_checker;
     if (!m_markdown || !checker || !m_editable)
         return;
     for (const TextRange &word : misspellings()) {

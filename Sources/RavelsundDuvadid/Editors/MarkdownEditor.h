@@ -17,6 +17,7 @@ namespace Ravelsund {
 
 class EditorController;
 class FileDropTextView;
+class SpellChecker;
 class SyntaxColoring;
 
 // The plain-text editor of an entry body or a project file, in Markdown mode
@@ -66,6 +67,15 @@ public:
     void setCodeLanguage(std::optional<SyntaxLanguage> language);
     void setController(EditorController *controller);
 
+    // MDX: the import and export statements at the top are code, without
+    // Markdown styling or spell checking.
+    void setMDX(bool mdx);
+    bool isMDX() const { return m_spans.isMDX(); }
+    // The language whose dictionary checks the spelling ("de", "en-US");
+    // German until set. No dictionary for it: no spell checking.
+    void setSpellingLanguage(const QString &language);
+    QString spellingLanguage() const { return m_spellingLanguage; }
+
     // The running syntax colouring, if any (for tests).
     SyntaxColoring *coloring() const { return m_coloring.get(); }
     // The misspelt words marked so far (for tests and the context menu).
@@ -110,6 +120,8 @@ private:
     QTimer m_wholeRestyle;                  // a whole parse once typing pauses
     std::vector<TextRange> m_prose; // plain words' ranges of the last styling
     int m_spellingGeneration = 0;
+    QString m_spellingLanguage = QStringLiteral("de");
+    SpellChecker *m_checker = nullptr;
 };
 
 } // namespace Ravelsund

@@ -3,6 +3,7 @@
 #include "Platform/SemanticColor.h"
 #include "Platform/SymbolIcon.h"
 #include "Editors/NestedEditor.h"
+#include "Editors/WheelGuard.h"
 #include "Model/SiteModel.h"
 
 #include <QComboBox>
@@ -169,6 +170,7 @@ void MenuSection::rebuild()
     m_targets->setObjectName(QStringLiteral("menuTargets"));
     m_targets->setAccessibleName(tr("Aufnehmen unter"));
     m_targets->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    WheelGuard::install(m_targets);
     m_targets->setMinimumContentsLength(8);
     m_targets->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     pickLabel->setBuddy(m_targets);

@@ -1,5 +1,6 @@
 #include "Editors/ReferencePicker.h"
 
+#include "Editors/WheelGuard.h"
 #include "Model/SiteModel.h"
 #include "EntryDocuments/ReferenceCheck.h"
 
@@ -15,6 +16,7 @@ ReferencePicker::ReferencePicker(const QString &spokenLabel, const QString &coll
     setAccessibleName(spokenLabel);
     setToolTip(tr("Eintrag aus %1").arg(collection));
     setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    WheelGuard::install(this);
     setMinimumContentsLength(12);
     // The entries are listed once and again when the model's lists change,
     // not on every keystroke elsewhere in the form.

@@ -2,11 +2,14 @@
 
 #include "Foundation/SiteFiles.h"
 #include "Foundation/TextOrder.h"
+#include "Media/MediaLibrary.h"
 #include "Model/EntryListSources.h"
 #include "ProjectModel/EntryFolderPath.h"
 #include "SiteStructure/AstroID.h"
+#include "SiteStructure/MarkdownLinks.h"
 #include "SiteStructure/SiteRoutes.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
@@ -149,12 +152,18 @@ EntryListing::Result EntryListing::build(const Site &site, const std::vector<Col
                 const QString &path = read.files[i].path;
                 EntryReader::Reading &reading = read.readings[i];
                 list.push_back(ref(name, path, reading.data, EntryFolderPath::baseName(path), changed(path)));
+                if (reading.unreadable) {
+                    list.back().title = QCoreApplication::translate("Ravelsund::SiteModel", "%1 (nicht lesbar)")
+                                            .arg(EntryFolderPath::baseName(path));
+                    list.back().unreadable = reading.unreadable;
+                }
                 // The data moves on: into the route map when it is an object
                 // (back-links read it there), else into the link sources.
                 if (JSONValue::Object *object = reading.data.objectValue()) {
                     QString id = AstroID::glob(path.mid(prefix), *object);
                     routeEntries.push_back({name, std::move(id), std::move(*object)});
-                    linkSources.push_back({path, JSONValue(), QString(), true, std::move(reading.bodyLinks)});
+                    linkSources.push_back(
+                        {path, JSONValue(), std::move(reading.body), true, std::move(reading.bodyLinks)});
                 } else {
                     routeEntries.push_back({name, AstroID::glob(path.mid(prefix)), JSONValue::Object()});
                     linkSources.push_back({path, std::move(reading.data), std::move(reading.body), false, {}});
@@ -187,13 +196,38 @@ EntryListing::Result EntryListing::build(const Site &site, const std::vector<Col
 
     // Every entry's links on its own, side by side on the pool's threads: the
     // route map is only read.
+    // The media each entry names (targets and mentions) are worked out on
+    // the same threads.
+    std::vector<MediaLibrary::EntryTargets> mediaTargets(sourceCount);
+    std::vector<MediaLibrary::EntryMentions> mediaMentions(sourceCount);
     EntryListSources::Source *const first = kept->sources.data();
-    QtConcurrent::blockingMap(kept->sources, [&routes, &linkSources, first](EntryListSources::Source &source) {
-        const LinkSource &links = linkSources[size_t(&source - first)];
+    QtConcurrent::blockingMap(kept->sources, [&](EntryListSources::Source &source) {
+        const size_t i = size_t(&source - first);
+        LinkSource &links = linkSources[i];
         source.linkedKeys = links.dataInRoute ? routes->linkedKeys(source.route.data, links.bodyLinks)
                                               : routes->linkedKeys(links.data, links.body);
+        const JSONValue data = links.dataInRoute ? JSONValue(source.route.data) : links.data;
+        std::vector<MediaLibrary::Mention> mentions = MediaLibrary::mentions(links.body);
+        for (MediaLibrary::Mention &mention : MediaLibrary::mentions(data))
+            mentions.push_back(std::move(mention));
+        QStringList targets;
+        if (links.dataInRoute) {
+            targets = links.bodyLinks;
+        } else {
+            for (const MarkdownLink &link : MarkdownLinks::extract(links.body))
+                targets << link.target;
+        }
+        targets << MediaLibrary::strings(data);
+        for (const MediaLibrary::Mention &mention : mentions)
+            targets << mention.target;
+        mediaTargets[i] = {links.path, std::move(targets)};
+        mediaMentions[i] = {links.path, std::move(mentions)};
+        links.body.clear();
     });
     result.backlinks = kept->backlinks();
+    const QString base = routes->settings().base;
+    result.mediaUsage = MediaLibrary::usage(mediaTargets, base);
+    result.mediaAlts = MediaLibrary::altTexts(mediaMentions, base);
     result.routes = routes;
     result.sources = std::move(kept);
     return result;

@@ -27,7 +27,7 @@ class SiteRoutes;
 // of every glob collection's folder (globFiles), then, once the files are
 // read, everything the lists derive from them (build): the sorted lists, the
 // route map (which walks the site's pages and public folder), every entry's
-// linked addresses and the back-links.
+// linked addresses, the back-links and the media the entries name.
 struct EntryListing
 {
     struct Collection
@@ -70,6 +70,10 @@ struct EntryListing
         std::shared_ptr<EntryListSources> sources;
         std::map<QString, QStringList> backlinks;
         std::map<QString, QStringList> collectionRouteFiles;
+        // The media the entries name: the entries using each file, and the
+        // alternative texts each image is given.
+        std::map<QString, QStringList> mediaUsage;
+        std::map<QString, QStringList> mediaAlts;
     };
 
     // The lists and everything derived from them. reads is in the order of

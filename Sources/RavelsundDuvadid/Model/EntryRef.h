@@ -18,6 +18,8 @@ struct EntryRef
     QString title;
     std::optional<QString> slug;
     bool changed = false;
+    // Why the file could not be read; nothing for a file that reads.
+    std::optional<QString> unreadable;
 
     const QString &id() const { return relativePath; }
 
@@ -27,7 +29,8 @@ struct EntryRef
 inline size_t qHash(const EntryRef &entry, size_t seed = 0)
 {
     return qHashMulti(seed, entry.collection, entry.relativePath, entry.title, entry.slug.value_or(QString()),
-                      entry.slug.has_value(), entry.changed);
+                      entry.slug.has_value(), entry.changed,
+                      entry.unreadable.value_or(QString()));
 }
 
 } // namespace Ravelsund

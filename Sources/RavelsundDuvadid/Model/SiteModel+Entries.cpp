@@ -1,6 +1,7 @@
 #include "Model/SiteModel.h"
 
 #include "EntryDocuments/EntryReader.h"
+#include "SiteStructure/MarkdownLinks.h"
 #include "EntryDocuments/ScriptEngine.h"
 #include "EntryDocuments/TreeShape.h"
 #include "Foundation/FileError.h"
@@ -90,8 +91,9 @@ QCoro::Task<> SiteModel::reloadEntries()
     for (const CollectionSchema &schema : *schemas)
         collections.push_back({schema.name, source(schema.name), outsideReason(schema.name).has_value()});
 
-    // The project tree is scanned meanwhile on a pool thread.
+    // The project tree and the media are scanned meanwhile on pool threads.
     QFuture<ProjectFiles::Folder> projectTree = QtConcurrent::run(&SiteModel::scanProjectTree, site.root);
+    QFuture<MediaFiles> mediaScan = QtConcurrent::run(&MediaLibrary::scan, site.root, m_projectConfig.media.exclude);
     // Futures are named before they are awaited: g++ 12 destroys some
     // temporaries of a co_await expression twice.
     QFuture<std::vector<std::vector<EntryReader::File>>> walking =
@@ -118,7 +120,10 @@ QCoro::Task<> SiteModel::reloadEntries()
         }
         case CollectionSource::Loader::Kind::Glob:
             reads[c].files = std::move(globFiles[c]);
-            reads[c].readings = co_await m_reader->read(reads[c].files, [this] { checkCancelled(); });
+            // One file that cannot be read (broken front matter, no UTF-8…)
+            // is listed with its reason; the others open as usual.
+            reads[c].readings =
+                co_await m_reader->read(reads[c].files, [this] { checkCancelled(); }, EntryReader::Unreadable::list);
             break;
         }
     }
@@ -162,6 +167,20 @@ QCoro::Task<> SiteModel::reloadEntries()
 
     scheduleValidation();
     setProjectTree(co_await projectTree);
+
+    // The site's media state.
+    std::map<QString, QString> titles;
+    for (const auto &[name, list] : *m_entries) {
+        for (const EntryRef &entry : list)
+            titles.emplace(entry.relativePath, entry.title);
+    }
+    setMediaUsage(std::move(result.mediaUsage));
+    setMediaAlts(std::move(result.mediaAlts));
+    setMediaEntryTitles(std::move(titles));
+    setMediaFiles(co_await mediaScan);
+    if (m_selectedMedia && std::none_of(m_mediaFiles.begin(), m_mediaFiles.end(),
+                                        [&](const MediaLibrary::File &file) { return file.path == *m_selectedMedia; }))
+        setSelectedMedia(std::nullopt);
 
     if (m_sidebarSelection && m_sidebarSelection->kind == SidebarItem::Kind::Folder
         && !folders(m_sidebarSelection->name).contains(m_sidebarSelection->folder))

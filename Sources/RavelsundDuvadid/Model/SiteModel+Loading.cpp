@@ -84,8 +84,11 @@ QCoro::Task<> SiteModel::reloadSite()
 QCoro::Task<> SiteModel::reloadAfterChange()
 {
     // In a Git working copy the refresh of the Git state commits the
-    // window's own changes first; that comes with the Git integration. The
-    // lists are read again either way, so they always show the files.
+    // window's own changes first and reads the lists again.
+    if (m_mode == SiteMode::Git && m_site) {
+        co_await refreshGitState();
+        co_return;
+    }
     co_await reloadEntries();
 }
 

@@ -1,79 +1,146 @@
 #include "Model/SiteModel.h"
 
+#include "SiteStructure/MarkdownLinks.h"
 #include "Foundation/SiteFiles.h"
 #include "Media/MediaLibrary.h"
 #include "SiteStructure/SiteRoutes.h"
+#include "Sync/PublicFiles.h"
 
-#include <QCoroFuture>
 #include <QDir>
 #include <QFileInfo>
-#include <QtConcurrent/QtConcurrentRun>
+
+#include <set>
 
 namespace Ravelsund {
 
+const QSet<QString> &SiteModel::nonMediaExtensions()
+{
+    static const QSet<QString> extensions{
+        QStringLiteral("md"),   QStringLiteral("mdx"),  QStringLiteral("markdown"), QStringLiteral("mdoc"),
+        QStringLiteral("json"), QStringLiteral("jsonc"), QStringLiteral("json5"),   QStringLiteral("yaml"),
+        QStringLiteral("yml"),  QStringLiteral("toml"), QStringLiteral("csv"),      QStringLiteral("ts"),
+        QStringLiteral("js"),   QStringLiteral("mjs"),  QStringLiteral("astro"),
+    };
+    return extensions;
+}
+
+bool SiteModel::canImportMedia() const
+{
+    if (!m_selectedEntry)
+        return false;
+    using Kind = SidebarItem::Kind;
+    if (!m_sidebarSelection || (m_sidebarSelection->kind != Kind::Collection && m_sidebarSelection->kind != Kind::Folder))
+        return false;
+    return !splitEntryPath(*m_selectedEntry).id && !isTrash() && !isTOMLEntry();
+}
+
+QString SiteModel::siteBase() const
+{
+    return m_routes ? m_routes->settings().base : QString();
+}
+
+void SiteModel::refreshEntryMedia()
+{
+    if (!canImportMedia() || !m_selectedEntry || !m_root) {
+        setEntryMedia({});
+        return;
+    }
+    const QString folder = MediaLibrary::folder(*m_selectedEntry);
+    std::vector<MediaItem> items;
+    for (const QString &name : siteFiles(folder)) {
+        if (name.startsWith(u'.'))
+            continue;
+        const qsizetype dot = name.lastIndexOf(u'.');
+        const QString extension = dot < 0 ? QString() : name.mid(dot + 1).toLower();
+        if (nonMediaExtensions().contains(extension))
+            continue;
+        const QString path = folder.isEmpty() ? name : folder + u'/' + name;
+        const QString location = QDir(*m_root).filePath(path);
+        const QFileInfo info(location);
+        if (!info.exists() || info.isDir())
+            continue;
+        items.push_back({path, location, std::nullopt});
+    }
+    setEntryMedia(std::move(items));
+}
+
 namespace {
 
-// The site paths of the files that lie inside the site (links resolved, so
-// a link that leads out counts as outside), and the names of the others.
-struct Placement
+void collectTexts(const JSONValue &value, QStringList &into)
 {
-    QStringList sitePaths;
-    QStringList outside;
-};
-
-Placement place(const QString &siteRoot, const QStringList &files)
-{
-    Placement result;
-    const QString root = QFileInfo(siteRoot).canonicalFilePath();
-    for (const QString &file : files) {
-        const QString canonical = QFileInfo(file).canonicalFilePath();
-        if (canonical.isEmpty() || canonical == root || !SiteFiles::isInside(root, canonical) ||
-            !QFileInfo(canonical).isFile())
-            result.outside << QFileInfo(file).fileName();
-        else
-            result.sitePaths << QDir(root).relativeFilePath(canonical);
+    if (value.isString()) {
+        into << value.stringValue().value_or(QString());
+    } else if (const JSONValue::Array *array = value.arrayValue()) {
+        for (const JSONValue &item : *array)
+            collectTexts(item, into);
+    } else if (const JSONValue::Object *object = value.objectValue()) {
+        for (const auto &[key, item] : *object)
+            collectTexts(item, into);
     }
-    return result;
 }
 
 } // namespace
 
-bool SiteModel::canImportMedia() const
+std::vector<MediaItem> SiteModel::publicMediaUsed() const
 {
-    if (!m_selectedEntry || !selectedCollection())
-        return false;
-    return !splitEntryPath(*m_selectedEntry).id && !isTrash() && !isTOMLEntry();
+    std::vector<MediaItem> items;
+    if (!m_root || !m_selectedEntry || splitEntryPath(*m_selectedEntry).id)
+        return items;
+    QStringList references;
+    for (const MarkdownLink &link : MarkdownLinks::extract(m_body))
+        references << link.target;
+    collectTexts(JSONValue(m_draft), references);
+    const QString base = siteBase();
+    QSet<QString> met;
+    for (const QString &reference : references) {
+        const std::optional<QString> path = PublicFiles::sitePath(reference, base, nonMediaExtensions());
+        if (!path || met.contains(*path))
+            continue;
+        met.insert(*path);
+        if (const std::optional<QString> location = mediaURL(*path))
+            items.push_back({*path, *location, reference});
+    }
+    return items;
+}
+
+std::optional<QString> SiteModel::mediaURL(const QString &path) const
+{
+    if (!m_root || (!path.isEmpty() && !SiteFiles::isConfinedRelative(path)))
+        return std::nullopt;
+    const QString location = QDir(*m_root).filePath(path);
+    const QFileInfo info(location);
+    if (!info.exists())
+        return std::nullopt;
+    return location;
 }
 
 std::optional<QString> SiteModel::mediaReference(const QString &mediaPath) const
 {
     if (!m_selectedEntry || splitEntryPath(*m_selectedEntry).id)
         return std::nullopt;
-    const QString base = m_routes ? m_routes->settings().base : QString();
-    return MediaLibrary::reference(mediaPath, *m_selectedEntry, base);
+    return MediaLibrary::reference(mediaPath, *m_selectedEntry, siteBase());
 }
 
-QCoro::Task<QStringList> SiteModel::importMedia(QStringList files)
+QStringList SiteModel::mediaSearchFields(const QString &path) const
 {
-    QStringList references;
-    if (!canImportMedia() || !m_root || files.isEmpty())
-        co_return references;
-    const std::optional<QString> entry = m_selectedEntry;
-    const Placement placement = co_await QtConcurrent::run(place, *m_root, files);
-    if (!placement.outside.isEmpty())
-        setErrorMessage(tr("„%1“ liegt nicht im Ordner der Website. Dateien von außerhalb übernimmt die App noch "
-                           "nicht: Bitte die Datei zuerst in den Ordner der Website legen.")
-                            .arg(placement.outside.join(QStringLiteral("“, „"))));
-    // The references are seen from the entry they were asked for.
-    if (m_selectedEntry != entry)
-        co_return references;
-    for (const QString &path : placement.sitePaths) {
-        if (const std::optional<QString> reference = mediaReference(path))
-            references << *reference;
+    QStringList fields{path};
+    if (const auto alts = m_mediaAlts.find(path); alts != m_mediaAlts.end())
+        fields << alts->second;
+    if (const auto users = m_mediaUsage.find(path); users != m_mediaUsage.end()) {
+        for (const QString &entry : users->second) {
+            const auto title = m_mediaEntryTitles.find(entry);
+            fields << (title != m_mediaEntryTitles.end() ? title->second : entry);
+        }
     }
-    if (!placement.sitePaths.isEmpty())
-        setStatus(tr("Verweis auf %1").arg(placement.sitePaths.join(QStringLiteral(", "))));
-    co_return references;
+    return fields;
+}
+
+QString SiteModel::mediaUploadFolder(const QString &open) const
+{
+    const bool hasSrcAssets = m_root && QFileInfo::exists(QDir(*m_root).filePath(QStringLiteral("src/assets")));
+    const std::optional<QString> configured =
+        m_root ? MediaLibrary::importFolder(m_projectConfig.media, *m_root) : std::nullopt;
+    return MediaLibrary::uploadFolder(open, configured, hasSrcAssets);
 }
 
 } // namespace Ravelsund

@@ -6,7 +6,9 @@
 #include "Model/OpeningCancelled.h"
 #include "Tooling/Shell.h"
 #include "ProjectModel/ContentConfig.h"
+#include "Git/RemoteAddress.h"
 #include "ProjectModel/RecentSites.h"
+#include "Setup/SiteFolderCheck.h"
 #include "Tooling/AstroRequirements.h"
 
 #include <QCoreApplication>
@@ -19,6 +21,7 @@
 #include <QJsonObject>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <deque>
 
@@ -129,9 +132,18 @@ QCoro::Task<> SiteModel::performOpen(QString folder)
         setErrorMessage(tr("Website lässt sich nicht öffnen: ") + *reason);
         co_return;
     }
-    // A Git working copy with an "origin" goes the Git road, which comes with
-    // the Git integration; until then every site opens as a folder.
+    // A Git working copy with an "origin" goes the Git road; Git over SSH
+    // (and any other transport but http(s) and local paths) is not spoken
+    // here, so such a site opens as a folder and says why.
+    const std::optional<QString> origin = SiteFolderCheck::run(folder).originURL;
+    if (origin && RemoteAddress::transport(*origin) != RemoteAddress::Transport::other) {
+        co_await openGit(folder, *origin);
+        co_return;
+    }
     co_await openAsFolder(folder);
+    if (origin && m_root && m_mode == SiteMode::Folder && !m_errorMessage)
+        setStatus(tr("Als Ordner geöffnet: Git über SSH unterstützt Ravelsund nicht. Für Git eine https-Adresse als "
+                     "„origin“ eintragen."));
 }
 
 QCoro::Task<std::optional<QString>> SiteModel::prepareSchemas(QString folder, bool install)
@@ -210,6 +222,17 @@ QCoro::Task<> SiteModel::openAsFolder(QString folder)
     }
     try {
         co_await loadSite(folder);
+        // Nothing of a Git site stays behind.
+        m_draftSyncTask->stop();
+        setSite(nullptr);
+        setCredentialChain(nullptr);
+        setBuildClient(nullptr);
+        setSiteOrigin(std::nullopt);
+        setSiteAccountName(std::nullopt);
+        setSiteAccountSource(std::nullopt);
+        setDraftStatus(std::nullopt);
+        setGitInfo({});
+        setUnpublished({});
         setMode(SiteMode::Folder);
 
         const QString support = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
@@ -289,6 +312,9 @@ void SiteModel::abortOpening(const QString &folder)
         setEntries({});
         setSidebarSelection(std::nullopt);
         setSelectedEntry(std::nullopt);
+        m_draftSyncTask->stop();
+        setSite(nullptr);
+        setBuildClient(nullptr);
     }
     setStatus(tr("Öffnen abgebrochen."));
 }

@@ -127,9 +127,9 @@ bool SiteModel::renewEntryFile(const QString &collection, const QString &id, con
 
 QCoro::Task<bool> SiteModel::updateSavedEntry(QString id, QString file)
 {
-    // A Git working copy refreshes its Git state after a save, which reads
-    // the lists again anyway.
-    if (m_mode != SiteMode::Folder || !m_root || !m_routes || !m_listSources || !m_reader)
+    // (A Git working copy refreshes its Git state after this, without
+    // reading the lists again.)
+    if (!m_root || !m_routes || !m_listSources || !m_reader)
         co_return false;
     const std::shared_ptr<EntryListSources> kept = m_listSources;
     const std::optional<QString> collection = collectionListing(id);

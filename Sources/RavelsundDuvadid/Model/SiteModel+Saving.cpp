@@ -9,6 +9,7 @@
 #include "Foundation/FileRevision.h"
 #include "Foundation/PoolRun.h"
 #include "Foundation/SiteFiles.h"
+#include "Git/LineChanges.h"
 #include "Model/EntrySession.h"
 #include "Model/FileLocks.h"
 
@@ -37,15 +38,7 @@ void SiteModel::revert()
 
 int SiteModel::changedLines(const QString &oldText, const QString &newText)
 {
-    const QStringList a = oldText.split(u'\n');
-    const QStringList b = newText.split(u'\n');
-    const qsizetype common = std::min(a.size(), b.size());
-    int changed = 0;
-    for (qsizetype i = 0; i < common; ++i) {
-        if (a[i] != b[i])
-            ++changed;
-    }
-    return changed + int(std::abs(a.size() - b.size()));
+    return LineChanges::count(oldText, newText);
 }
 
 bool SiteModel::isTOMLEntry() const
@@ -171,6 +164,30 @@ QCoro::Task<> SiteModel::writeSession(std::shared_ptr<EntrySession> session)
     QString text;
     std::optional<QString> backupFailure;
 
+    // A synchronisation brought others' changes into this file while these
+    // edits were made: the save writes into the file as it is now, the
+    // changed fields one by one and the body merged line by line.
+    const bool mergeIncoming =
+        m_incomingChange && m_incomingChange->entry == id && m_incomingChange->loadedText == m_loadedText;
+    const auto changedOnto = [&draft, &loadedData](JSONValue::Object current) {
+        std::set<QString> keys;
+        for (const auto &[key, value] : draft)
+            keys.insert(key);
+        for (const auto &[key, value] : loadedData)
+            keys.insert(key);
+        for (const QString &key : keys) {
+            const auto now = draft.find(key);
+            const auto before = loadedData.find(key);
+            if (now != draft.end() && before != loadedData.end() && now->second == before->second)
+                continue;
+            if (now == draft.end())
+                current.erase(key);
+            else
+                current[key] = now->second;
+        }
+        return current;
+    };
+
     try {
         const EntryPath entryPath = splitEntryPath(id);
         if (entryPath.id)
@@ -193,7 +210,9 @@ QCoro::Task<> SiteModel::writeSession(std::shared_ptr<EntrySession> session)
             if (!oldText)
                 throw FileError(tr("%1 lässt sich nicht als UTF-8-Text lesen").arg(pathToWrite));
             const FileRevision present = FileRevision::of(bytes, absolute);
-            const bool expected = (accepted && present.sameContent(*accepted))
+            // A synchronisation of this window changed the file: not a change
+            // of another program; the edits go into the file as it is now.
+            const bool expected = mergeIncoming || (accepted && present.sameContent(*accepted))
                 || !session->revision || present.sameContent(*session->revision);
             if (!expected) {
                 if (session == m_session)
@@ -215,13 +234,26 @@ QCoro::Task<> SiteModel::writeSession(std::shared_ptr<EntrySession> session)
             // a shared data file from the file as it is now, so that its
             // other entries keep their present state.
             notes.clear();
-            text = loadedText;
+            text = mergeIncoming ? *oldText : loadedText;
             if (entryPath.id) {
-                text = co_await engine->setDataEntry(*entryPath.id, JSONValue(draft), *oldText,
-                                                     *DataFile::formatOfPath(entryPath.file));
+                const DataFile::Format format = *DataFile::formatOfPath(entryPath.file);
+                JSONValue value(draft);
+                if (mergeIncoming) {
+                    const DataFile file = co_await engine->dataFile(*oldText, format);
+                    for (const DataFile::Entry &entry : file.entries) {
+                        if (entry.id == *entryPath.id && entry.data.objectValue())
+                            value = JSONValue(changedOnto(*entry.data.objectValue()));
+                    }
+                }
+                text = co_await engine->setDataEntry(*entryPath.id, value, *oldText, format);
                 notes << tr("Datendatei");
             } else if (const std::optional<DataFile::Format> format = DataFile::formatOfPath(id)) {
-                text = co_await engine->setDocument(draft, text, *format);
+                JSONValue::Object values = draft;
+                if (mergeIncoming) {
+                    const JSONValue::Object current = co_await engine->readDocument(text, *format);
+                    values = changedOnto(current);
+                }
+                text = co_await engine->setDocument(values, text, *format);
                 notes << toString(*format).toUpper();
             } else {
                 std::set<QString> keys;
@@ -242,8 +274,26 @@ QCoro::Task<> SiteModel::writeSession(std::shared_ptr<EntrySession> session)
                     text = write.text;
                     notes << key + QStringLiteral(": ") + toString(write.method);
                 }
-                if (body != loadedBody)
-                    text = co_await engine->setBody(body, text);
+                if (body != loadedBody) {
+                    QString newBody = body;
+                    if (mergeIncoming) {
+                        const QString currentBody = co_await engine->body(text);
+                        const std::optional<QString> merged = SiteSync::mergeLines(loadedBody, currentBody, body);
+                        if (!merged) {
+                            // Nothing is written; the edits stay in the editor.
+                            setErrorMessage(tr("Der Text wurde inzwischen beim Abgleich geändert, an denselben "
+                                               "Stellen wie von dir. Deine Fassung bleibt im Editor; erneut sichern "
+                                               "überschreibt die andere Fassung."));
+                            m_incomingChange.reset();
+                            // The next save overwrites: the file as it is
+                            // now is the version the edits replace.
+                            session->revision = present;
+                            co_return;
+                        }
+                        newBody = *merged;
+                    }
+                    text = co_await engine->setBody(newBody, text);
+                }
             }
             backupFailure = co_await backUp(pathToWrite);
 
@@ -276,10 +326,21 @@ QCoro::Task<> SiteModel::writeSession(std::shared_ptr<EntrySession> session)
         // Only the saved entry is read again where that suffices.
         if (!co_await updateSavedEntry(id, pathToWrite))
             co_await reloadAfterChange();
+        else if (m_mode == SiteMode::Git)
+            co_await refreshGitState(false);
+        if (mergeIncoming) {
+            // The editor shows the file as it was written, others' changes
+            // included.
+            m_incomingChange.reset();
+            if (m_selectedEntry == id && !hasChanges())
+                co_await reloadSelectedEntry();
+        }
 
         const QString lead = m_mode == SiteMode::Git ? tr("Im Entwurf gesichert (noch nicht veröffentlicht)")
                                                      : tr("Gespeichert");
-        QString message = tr("%1 · %2 Zeilen geändert").arg(lead).arg(changedLines(*oldText, text));
+        const int changed = changedLines(*oldText, text);
+        QString message = changed == 1 ? tr("%1 · 1 Zeile geändert").arg(lead)
+                                       : tr("%1 · %2 Zeilen geändert").arg(lead).arg(changed);
         if (!notes.isEmpty())
             message += QStringLiteral(" · ") + notes.join(QStringLiteral(", "));
         // A backup that failed stays in sight.

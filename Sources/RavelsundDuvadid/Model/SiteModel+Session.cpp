@@ -92,7 +92,8 @@ QCoro::Task<> SiteModel::reloadSelectedEntry()
 
 QCoro::Task<> SiteModel::loadSession(std::shared_ptr<EntrySession> session, bool replace)
 {
-    // Media beside the entry are refreshed here once the media library exists.
+    // The media beside the entry come first, also when none is selected.
+    refreshEntryMedia();
     const std::optional<QString> id = session->id;
     const std::shared_ptr<ScriptEngine> engine = m_engine;
     if (!id || !engine)

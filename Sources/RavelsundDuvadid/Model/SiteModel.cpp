@@ -4,6 +4,7 @@
 #include "Platform/Launch.h"
 #include "EntryDocuments/EntryReader.h"
 #include "EntryDocuments/ScriptEngine.h"
+#include "Foundation/CancellationError.h"
 #include "Foundation/DetachedTask.h"
 #include "Foundation/Error.h"
 #include "Model/EntrySession.h"
@@ -78,6 +79,17 @@ SiteModel::SiteModel(Key, const EngineFactory &makeEngine)
     connect(this, &SiteModel::ownWritesChanged, this, &SiteModel::adoptOwnWrites);
     OpenModels::add(this);
 
+    // Git mode: the background synchronisation's timer, the context of the
+    // questions the repository's thread puts to this window, and the GitHub
+    // accounts signed in on this computer.
+    m_draftSyncTask = new QTimer(this);
+    m_draftSyncTask->setSingleShot(true);
+    connect(m_draftSyncTask, &QTimer::timeout, this, [this] { launch(syncDraft(true)); });
+    m_questionContext = new QObject(this);
+    m_gitHub = std::make_unique<GitHubDeviceFlow>(GitHubDeviceFlow::standard());
+    m_gitHubLogin = migratedGitHubLogin();
+    m_gitHubAccounts = storedGitHubAccounts();
+
     // The engine comes last; without it the window still opens and says why.
     try {
         m_engine = makeEngine();
@@ -96,6 +108,16 @@ SiteModel::~SiteModel()
     // Whatever still runs for this model (a child process) ends with it.
     m_windowStop.request_stop();
     OpenModels::remove(this);
+    // An open conflict question is let go: its asker ends without an answer.
+    if (const auto promise = std::exchange(m_conflictAnswer, nullptr)) {
+        promise->setException(std::make_exception_ptr(CancellationError()));
+        promise->finish();
+    }
+}
+
+void SiteModel::setGitHub(GitHubDeviceFlow value)
+{
+    m_gitHub = std::make_unique<GitHubDeviceFlow>(std::move(value));
 }
 
 void SiteModel::setSchemas(Schemas value)

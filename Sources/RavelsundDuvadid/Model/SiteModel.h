@@ -1,13 +1,26 @@
 #pragma once
 
 #include "EntryDocuments/DataFile.h"
+#include "Git/DraftStatus.h"
+#include "Git/FileChange.h"
+#include "Git/GitCredentialChain.h"
+#include "Hosting/GitHubDeviceFlow.h"
+#include "Model/AccessRequest.h"
+#include "Model/BranchChoice.h"
+#include "Merge/MergeChoice.h"
+#include "Sync/MergeConflict.h"
+#include "Sync/SiteRepository.h"
 #include "EntryDocuments/TreeShape.h"
 #include "EntryDocuments/ValidationReport.h"
 #include "Model/EntryFolder.h"
+#include "Model/CollectionOverview.h"
 #include "Model/EntryRef.h"
 #include "Model/FolderPage.h"
 #include "Model/MenuRef.h"
+#include "Media/MediaLibrary.h"
+#include "Model/MediaItem.h"
 #include "Model/MenuTarget.h"
+#include "Model/NewCollectionResult.h"
 #include "Model/OpeningInfo.h"
 #include "Model/ReferenceOption.h"
 #include "Model/SidebarItem.h"
@@ -27,6 +40,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QObject>
+#include <QPromise>
 #include <QPointer>
 #include <QSet>
 #include <QString>
@@ -47,8 +61,16 @@ class QWidget;
 
 namespace Ravelsund {
 
+class BuildStatusSource;
 class ClaudeSession;
 class EntryReader;
+struct LayoutProps;
+namespace CollectionScaffold {
+struct Plan;
+}
+namespace RouteScaffold {
+struct Plan;
+}
 struct EntryListSources;
 struct EntrySession;
 class FileLocks;
@@ -335,21 +357,14 @@ public:
     // application's own while no site is open.
     QString windowTitle() const;
 
-    // ---- Files for the field form (SiteModel+Media.cpp) ----
-    // Files can be placed for the selected entry: an entry is selected, the
-    // sidebar shows a collection, one of its folders or the trash, and the
-    // entry is neither inside a shared data file, nor in the trash, nor TOML.
-    bool canImportMedia() const;
-    // How the selected entry refers to a site media path (a public file by
-    // its address under the base path, else relative to the entry's
-    // folder); nothing without a selected entry or for an entry inside a
-    // shared data file.
-    std::optional<QString> mediaReference(const QString &mediaPath) const;
-    // The references the selected entry writes for the given files, in
-    // order; empty when canImportMedia is false. Files are not copied yet:
-    // a file inside the site is referenced where it lies; a file outside is
-    // refused with a German errorMessage.
-    QCoro::Task<QStringList> importMedia(QStringList files);
+    // ---- The language of the edited entry (SiteModel+Language.cpp) ----
+    // A language code ("de", "en-US") for the spell checking of the selected
+    // entry: its language by the site's locale settings (a leading language
+    // folder, its "lang" field, else the default locale); German for a site
+    // that names no languages.
+    QString entryLanguage() const;
+    // The selected entry is an MDX file.
+    bool isMDXEntry() const;
 
     // ---- Saving (SiteModel+Saving.cpp) ----
     // Unsaved edits of the entry or the project file.
@@ -358,7 +373,7 @@ public:
     // Writes the edited entry into its file; failures go to errorMessage,
     // the result to status.
     QCoro::Task<> save();
-    // Lines that differ position by position, plus the difference in count.
+    // The lines that differ, by a line diff.
     static int changedLines(const QString &oldText, const QString &newText);
     // The selected entry is TOML, which the application only reads.
     bool isTOMLEntry() const;
@@ -463,6 +478,111 @@ public:
     // every file of its folder, or the entry's trash path.
     QStringList purgeDuvadid() const;
 
+    // ==== Media of the site (SiteModel+Media.cpp, SiteModel+MediaImport.cpp) ====
+public:
+    using MediaFiles = std::vector<MediaLibrary::File>;
+    using MediaTable = std::map<QString, QStringList>;
+
+    // Every media file of the site as the last scan found it.
+    const MediaFiles &mediaFiles() const { return m_mediaFiles; }
+    void setMediaFiles(MediaFiles value) { writeEqual(m_mediaFiles, std::move(value), &SiteModel::mediaFilesChanged); }
+    // Media path to the entries that use the file.
+    const MediaTable &mediaUsage() const { return m_mediaUsage; }
+    void setMediaUsage(MediaTable value) { writeEqual(m_mediaUsage, std::move(value), &SiteModel::mediaUsageChanged); }
+    // Media path to the alternative texts entries give the file.
+    const MediaTable &mediaAlts() const { return m_mediaAlts; }
+    void setMediaAlts(MediaTable value) { writeEqual(m_mediaAlts, std::move(value), &SiteModel::mediaAltsChanged); }
+    // Entry path to the entry's title.
+    const std::map<QString, QString> &mediaEntryTitles() const { return m_mediaEntryTitles; }
+    void setMediaEntryTitles(std::map<QString, QString> value) { writeEqual(m_mediaEntryTitles, std::move(value), &SiteModel::mediaEntryTitlesChanged); }
+    // The file selected in the media library.
+    const std::optional<QString> &selectedMedia() const { return m_selectedMedia; }
+    void setSelectedMedia(std::optional<QString> value) { writeEqual(m_selectedMedia, std::move(value), &SiteModel::selectedMediaChanged); }
+    // The files beside the selected entry (refreshEntryMedia() only).
+    const std::vector<MediaItem> &entryMedia() const { return m_entryMedia; }
+    void setEntryMedia(std::vector<MediaItem> value) { writeEqual(m_entryMedia, std::move(value), &SiteModel::entryMediaChanged); }
+
+    // Extensions (lower case) that never count as media beside an entry.
+    static const QSet<QString> &nonMediaExtensions();
+    // Files can be placed for the selected entry: an entry is selected, the
+    // sidebar shows a collection or one of its folders, and the entry is
+    // neither inside a shared data file, nor in the trash, nor TOML.
+    bool canImportMedia() const;
+    // Lists the regular files beside the selected entry (hidden files and
+    // non-media extensions left out) into entryMedia.
+    void refreshEntryMedia();
+    // The existing public files the selected entry refers to by address, in
+    // the order of their first reference.
+    std::vector<MediaItem> publicMediaUsed() const;
+    // Where a site path lies on disk; nothing when nothing is there.
+    std::optional<QString> mediaURL(const QString &path) const;
+    // How the selected entry refers to a site media path (a public file by
+    // its address under the base path, else relative to the entry's
+    // folder); nothing without a selected entry or for an entry inside a
+    // shared data file.
+    std::optional<QString> mediaReference(const QString &mediaPath) const;
+    // The texts the media search looks at: the path, its alternative texts,
+    // and the titles (else paths) of the entries that use it.
+    QStringList mediaSearchFields(const QString &path) const;
+    // The folder an upload goes into while the library shows `open`.
+    QString mediaUploadFolder(const QString &open) const;
+
+    // Copies the files beside the selected entry (or into the configured
+    // import folder) and gives the references the entry writes for them, as
+    // seen from the entry selected when the call began. The Git refresh and
+    // the rescan run afterwards as work of their own. Failures go to
+    // errorMessage, one line per file.
+    QCoro::Task<QStringList> importMedia(QStringList files);
+    // Copies the media among the files into the upload folder for `open`;
+    // gives their site paths.
+    QCoro::Task<QStringList> uploadMedia(QStringList files, QString openFolder);
+
+    // What one copy into the site did: the written site paths, their display
+    // notes, and one line per file that failed.
+    struct CopyResult
+    {
+        QStringList paths;
+        QStringList notes;
+        QStringList failures;
+    };
+    // The copying itself, usable from any thread: each file prepared (its
+    // image limit read per file), named freely against the folder's present
+    // names, and written create-only into `dir`, which must stay inside the
+    // site (no link leading out).
+    static CopyResult copyFiles(const QString &root, const QStringList &files, const QString &dir,
+                                const std::function<qint64()> &maxPixels);
+
+signals:
+    void mediaFilesChanged();
+    void mediaUsageChanged();
+    void mediaAltsChanged();
+    void mediaEntryTitlesChanged();
+    void selectedMediaChanged();
+    void entryMediaChanged();
+
+private:
+    QCoro::Task<CopyResult> copyIntoSite(QStringList files, QString dir);
+    // After media were copied in: the Git state refreshed (in a Git working
+    // copy), then with rescan the media scanned again and the entry
+    // validated.
+    QCoro::Task<> afterMediaCopy(bool rescan);
+    // The Git refresh after the application wrote files; the Git side of the
+    // window provides it, until then nothing happens here.
+    QCoro::Task<> refreshGitAfterMediaCopy();
+    // The media scan of the site with the project's exclusions.
+    QCoro::Task<> rescanMedia();
+    QString siteBase() const;
+
+    MediaFiles m_mediaFiles;
+    MediaTable m_mediaUsage;
+    MediaTable m_mediaAlts;
+    std::map<QString, QString> m_mediaEntryTitles;
+    std::optional<QString> m_selectedMedia;
+    std::vector<MediaItem> m_entryMedia;
+
+    // ==== end of the media block ====
+
+public:
     // ==== Validation, reference and image fields, menus, new entries and
     // address changes (SiteModel+Validation.cpp, +References.cpp, …) ====
 
@@ -642,6 +762,211 @@ private:
     bool m_validatorsWarmed = false;   // plain
 
     // ==== end of the validation, menus and new entries block ====
+
+    // ==== Collections and route pages (SiteModel+Collections.cpp) ====
+public:
+    // Adds a collection to the content configuration (or writes a new one),
+    // makes its folder, lets the site's own Astro generate its schema, then
+    // reloads, creates the first entry and selects the collection's
+    // overview. What it wrote is rolled back when the schema does not come.
+    QCoro::Task<NewCollectionResult> createCollection(CollectionScaffold::Plan plan, QString firstTitle);
+    // The site's package.json lists the MDX integration.
+    bool hasMDX() const;
+    // The names a new collection may not take.
+    std::set<QString> takenCollectionNames() const;
+    // The major version of the Astro installed in the site's node_modules.
+    std::optional<int> astroMajorVersion() const;
+    // The configuration file a creation edits or writes.
+    QString overviewConfigFile() const;
+    // The lines of a failed "astro sync" worth showing: from the first line
+    // that mentions an error (else the last eight) up to a stack trace,
+    // without "at " lines, at most 14.
+    static QString syncExcerpt(const QStringList &lines);
+
+    // Why no route pages can be made for a collection; nothing when they can.
+    std::optional<QString> routeBlocker(const QString &collection) const;
+    // The site's layouts under src/layouts, site-relative, in natural order.
+    QStringList layoutFiles() const;
+    // The props a layout takes; nothing when it cannot be found or read.
+    std::optional<LayoutProps> layoutProps(const QString &path) const;
+    // Writes the route pages in the layout's indentation and quotes, never
+    // over an existing file; nothing on success, else the German failure.
+    QCoro::Task<std::optional<QString>> createRoute(RouteScaffold::Plan plan);
+
+    // The facts and notes of one collection; nothing without its schema.
+    std::optional<CollectionOverview> overview(const QString &collection, bool withFolderPages) const;
+
+private:
+    // The pages that serve the collection's folders, "" (the top) first.
+    std::vector<CollectionOverview::FolderPage> folderPages(const QString &collection) const;
+    // The marker of a creation while it writes and its sync runs.
+    static QString createCollectionCommand();
+    // ==== end of the collections block ====
+
+    // ==== Git working copy: opening, own commits, synchronisation, conflicts,
+    // advice on failures and the window's GitHub accounts
+    // (SiteModel+GitOpening.cpp, +GitState.cpp, +GitAdvice.cpp, +GitHub.cpp) ====
+public:
+    using CredentialSource = GitCredentialChain::Source;
+
+    // The open Git site's repository; none outside Git mode.
+    const std::shared_ptr<SiteRepository> &site() const { return m_site; }
+    void setSite(std::shared_ptr<SiteRepository> value) { writeEqual(m_site, std::move(value), &SiteModel::siteChanged); }
+    const std::shared_ptr<GitCredentialChain> &credentialChain() const { return m_credentialChain; }
+    void setCredentialChain(std::shared_ptr<GitCredentialChain> value) { writeEqual(m_credentialChain, std::move(value), &SiteModel::credentialChainChanged); }
+    // Paths already changed by someone else when the site opened.
+    const QSet<QString> &foreignChanges() const { return m_foreignChanges; }
+    void setForeignChanges(QSet<QString> value) { writeEqual(m_foreignChanges, std::move(value), &SiteModel::foreignChangesChanged); }
+    const std::optional<DraftStatus> &draftStatus() const { return m_draftStatus; }
+    void setDraftStatus(std::optional<DraftStatus> value) { writeEqual(m_draftStatus, std::move(value), &SiteModel::draftStatusChanged); }
+    // The draft summary of the status bar.
+    const QString &gitInfo() const { return m_gitInfo; }
+    void setGitInfo(QString value) { writeEqual(m_gitInfo, std::move(value), &SiteModel::gitInfoChanged); }
+    // The scheduled background synchronisation: one single-shot timer.
+    QTimer *draftSyncTask() const { return m_draftSyncTask; }
+    // Conflicts waiting for the user; the conflicts sheet is up while set.
+    const std::optional<std::vector<MergeConflict>> &pendingConflicts() const { return m_pendingConflicts; }
+    void setPendingConflicts(std::optional<std::vector<MergeConflict>> value) { writeEqual(m_pendingConflicts, std::move(value), &SiteModel::pendingConflictsChanged); }
+    // The origin address of the open Git site, without password.
+    const std::optional<QString> &siteOrigin() const { return m_siteOrigin; }
+    void setSiteOrigin(std::optional<QString> value) { writeEqual(m_siteOrigin, std::move(value), &SiteModel::siteOriginChanged); }
+    const std::optional<QString> &siteAccount() const { return m_siteAccount; }
+    void setSiteAccountName(std::optional<QString> value) { writeEqual(m_siteAccount, std::move(value), &SiteModel::siteAccountChanged); }
+    const std::optional<CredentialSource> &siteAccountSource() const { return m_siteAccountSource; }
+    void setSiteAccountSource(std::optional<CredentialSource> value) { writeEqual(m_siteAccountSource, std::move(value), &SiteModel::siteAccountSourceChanged); }
+    const std::optional<AccessRequest> &pendingAccess() const { return m_pendingAccess; }
+    void setPendingAccess(std::optional<AccessRequest> value) { writeEqual(m_pendingAccess, std::move(value), &SiteModel::pendingAccessChanged); }
+    const std::optional<BranchChoice> &pendingBranchChoice() const { return m_pendingBranchChoice; }
+    void setPendingBranchChoice(std::optional<BranchChoice> value) { writeEqual(m_pendingBranchChoice, std::move(value), &SiteModel::pendingBranchChoiceChanged); }
+    // The hosting service's build status of the open site; none when unknown.
+    const std::shared_ptr<const BuildStatusSource> &buildClient() const { return m_buildClient; }
+    void setBuildClient(std::shared_ptr<const BuildStatusSource> value) { writeEqual(m_buildClient, std::move(value), &SiteModel::buildClientChanged); }
+    // The window's GitHub device flow (plain).
+    const GitHubDeviceFlow &gitHub() const { return *m_gitHub; }
+    void setGitHub(GitHubDeviceFlow value);
+    const std::optional<QString> &gitHubLogin() const { return m_gitHubLogin; }
+    void setGitHubLogin(std::optional<QString> value) { writeEqual(m_gitHubLogin, std::move(value), &SiteModel::gitHubLoginChanged); }
+    const QStringList &gitHubAccounts() const { return m_gitHubAccounts; }
+    void setGitHubAccounts(QStringList value) { writeEqual(m_gitHubAccounts, std::move(value), &SiteModel::gitHubAccountsChanged); }
+    const std::optional<GitHubDeviceFlow::Code> &gitHubCode() const { return m_gitHubCode; }
+    void setGitHubCode(std::optional<GitHubDeviceFlow::Code> value) { writeEqual(m_gitHubCode, std::move(value), &SiteModel::gitHubCodeChanged); }
+    // The running (or last) sign-in; request_stop cancels it (plain).
+    std::optional<std::stop_source> &signInTask() { return m_signInTask; }
+
+    // -- Own commits and synchronisation (SiteModel+GitState.cpp) --
+    struct MergeFiles
+    {
+        QSet<QString> data;
+        QSet<QString> documents;
+    };
+    // Commits the window's own writes, reads the draft status, reloads the
+    // lists (unless the caller just renewed them) and updates gitInfo.
+    QCoro::Task<> refreshGitState(bool reloadLists = true);
+    QCoro::Task<bool> commitOwnChanges();
+    MergeFiles mergeFiles() const;
+    void scheduleDraftSync(std::chrono::milliseconds delay);
+    QCoro::Task<> syncDraft(bool quiet);
+    // The conflicts sheet's answer: the choices, or none to decline.
+    void answer(std::optional<MergeAnswers> choices);
+    // The display title of a site path: a listed entry's title (also after
+    // it went to the project trash), else the path.
+    QString title(const QString &path) const;
+    // The delays of the background synchronisation (tests shorten them).
+    struct SyncDelays
+    {
+        std::chrono::milliseconds afterCommit{2000};
+        std::chrono::milliseconds retry{5000};
+    };
+    void setSyncDelays(SyncDelays delays) { m_syncDelays = delays; }
+    // The window goes: an open conflict question ends as cancelled and no
+    // synchronisation starts any more.
+    void windowClosed();
+
+    // -- Advice on Git failures (SiteModel+GitAdvice.cpp) --
+    static QString explain(const std::exception &error);
+    static QString explain(std::exception_ptr error);
+    QCoro::Task<QString> explainUpload(std::exception_ptr error);
+
+    // -- GitHub accounts (SiteModel+GitHub.cpp) --
+    using SignedIn = std::function<QCoro::Task<>(QString login)>;
+    void signInToGitHub(SignedIn then = {});
+    void signOutOfGitHub(std::optional<QString> login = std::nullopt);
+    QCoro::Task<std::optional<GitHubDeviceFlow::Token>> gitHubToken(std::optional<QString> login = std::nullopt);
+    QCoro::Task<> setSiteAccount(std::optional<QString> account);
+    static QStringList storedGitHubAccounts();
+    static void rememberGitHubAccount(const QString &login, qint64 id);
+    static std::optional<QString> migratedGitHubLogin();
+    static std::optional<QString> storedAccount(const QString &service, const QString &origin);
+    static QString gitHubNoreplyEmail(const QString &login);
+    // How the device flow waits between polls (tests wait less).
+    void setDeviceFlowSleeper(GitHubDeviceFlow::Sleeper sleeper) { m_deviceFlowSleeper = std::move(sleeper); }
+
+signals:
+    void siteChanged();
+    void credentialChainChanged();
+    void foreignChangesChanged();
+    void draftStatusChanged();
+    void gitInfoChanged();
+    void pendingConflictsChanged();
+    void siteOriginChanged();
+    void siteAccountChanged();
+    void siteAccountSourceChanged();
+    void pendingAccessChanged();
+    void pendingBranchChoiceChanged();
+    void buildClientChanged();
+    void gitHubLoginChanged();
+    void gitHubAccountsChanged();
+    void gitHubCodeChanged();
+
+private:
+    QCoro::Task<> openGit(QString folder, QString origin);
+    QString commitMessage(const std::vector<FileChange> &changes) const;
+    QCoro::Task<std::optional<MergeAnswers>> askAll(std::vector<MergeConflict> conflicts);
+    SiteRepository::DecideAll decideAllQuestion();
+    // What the Git road replaces when it opens a site, so a failed or
+    // cancelled opening can put the window back as it was.
+    struct GitSnapshot;
+    GitSnapshot gitSnapshot() const;
+    void restore(const GitSnapshot &snapshot);
+    // After a failed or cancelled Git opening.
+    void putBack(const GitSnapshot &before, bool newSiteShown);
+    // After a synchronisation that brought in others' changes: the selected
+    // entry read again, or, with unsaved edits, merged on the next save.
+    void afterIncomingChanges(const QString &textBefore);
+
+    std::shared_ptr<SiteRepository> m_site;
+    std::shared_ptr<GitCredentialChain> m_credentialChain;
+    QSet<QString> m_foreignChanges;
+    std::optional<DraftStatus> m_draftStatus;
+    QString m_gitInfo;
+    QTimer *m_draftSyncTask = nullptr;
+    std::optional<std::vector<MergeConflict>> m_pendingConflicts;
+    std::shared_ptr<QPromise<std::optional<MergeAnswers>>> m_conflictAnswer; // plain
+    std::optional<QString> m_siteOrigin;
+    std::optional<QString> m_siteAccount;
+    std::optional<CredentialSource> m_siteAccountSource;
+    std::optional<AccessRequest> m_pendingAccess;
+    std::optional<BranchChoice> m_pendingBranchChoice;
+    std::shared_ptr<const BuildStatusSource> m_buildClient;
+    std::unique_ptr<GitHubDeviceFlow> m_gitHub; // plain
+    std::optional<QString> m_gitHubLogin;
+    QStringList m_gitHubAccounts;
+    std::optional<GitHubDeviceFlow::Code> m_gitHubCode;
+    std::optional<std::stop_source> m_signInTask; // plain
+    GitHubDeviceFlow::Sleeper m_deviceFlowSleeper; // plain
+    SyncDelays m_syncDelays;                        // plain
+    QObject *m_questionContext = nullptr;           // plain: goes with the window
+    // The selected entry's file changed in a synchronisation while it had
+    // unsaved edits: the next save merges into the file as it is then.
+    struct IncomingChange
+    {
+        QString entry;
+        QString loadedText; // valid only while the same load is shown
+        QString loadedBody;
+    };
+    std::optional<IncomingChange> m_incomingChange; // plain
+
+    // ==== end of the Git working copy block ====
 
     // ==== The open document: its session, saves, selection transactions and
     // changes on disk (SiteModel+Session.cpp, SiteModel+Saving.cpp) ====

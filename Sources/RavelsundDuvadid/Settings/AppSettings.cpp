@@ -172,6 +172,26 @@ qint64 maxImagePixels()
     return *stored == 0 ? std::numeric_limits<qint64>::max() : *stored;
 }
 
+bool showMediaStrip()
+{
+    return storedBoolean(QStringLiteral("showMediaStrip")).value_or(true);
+}
+
+void setShowMediaStrip(bool show)
+{
+    QSettings().setValue(QStringLiteral("showMediaStrip"), show);
+}
+
+bool showUnusedMedia()
+{
+    return storedBoolean(QStringLiteral("showUnusedMedia")).value_or(false);
+}
+
+void setShowUnusedMedia(bool show)
+{
+    QSettings().setValue(QStringLiteral("showUnusedMedia"), show);
+}
+
 bool shouldOpenLastSite()
 {
     return storedBoolean(QStringLiteral("openLastSite")).value_or(true);

@@ -32,6 +32,13 @@ int pruneBackups(std::optional<int> olderThanDays, const QDateTime &now);
 // 2400 by default; 0 means no scaling and gives the largest integer).
 qint64 maxImagePixels();
 
+// The media strip under an entry's text ("showMediaStrip", on by default)
+// and whether it lists unused files too ("showUnusedMedia", off).
+bool showMediaStrip();
+void setShowMediaStrip(bool show);
+bool showUnusedMedia();
+void setShowUnusedMedia(bool show);
+
 // Whether the last site is reopened at start ("openLastSite", true by
 // default).
 bool shouldOpenLastSite();

@@ -2,11 +2,13 @@
 
 #include "Platform/DialogPresenter.h"
 #include "Platform/SemanticColor.h"
+#include "Collections/NewCollectionSheet.h"
 #include "Editors/FieldForm.h"
 #include "Editors/NodeForm.h"
 #include "EntryDocuments/TreeShape.h"
 #include "Foundation/Error.h"
 #include "Model/SiteModel.h"
+#include "Window/ConflictsSheet.h"
 #include "Window/EditorColumn.h"
 #include "Window/EmptyStateView.h"
 #include "Window/EntryLoadingIndicator.h"
@@ -15,7 +17,10 @@
 #include "Window/SidebarView.h"
 #include "Window/WindowViewState.h"
 
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QFileInfo>
 #include <QPointer>
 #include <QSplitter>
@@ -64,6 +69,7 @@ ContentView::ContentView(std::shared_ptr<SiteModel> model, QWidget *parent)
     m_contentColumn = column(QStringLiteral("contentColumn"), m_split, SemanticColor::contentBackground);
     m_contentColumn->setMinimumWidth(220);
     m_detailColumn = column(QStringLiteral("detailColumn"), m_split, SemanticColor::contentBackground);
+    m_detailColumn->setMinimumWidth(editorMinimumWidth);
     m_editorColumn = new EditorColumn(m_model.get(), m_detailColumn);
     m_detailColumn->layout()->addWidget(m_editorColumn);
     m_split->addWidget(m_sidebarColumn);
@@ -76,6 +82,7 @@ ContentView::ContentView(std::shared_ptr<SiteModel> model, QWidget *parent)
             [this] { setDeletePath(m_viewState->deletePath()); });
     connect(this, &ContentView::deletePathChanged, m_viewState,
             [this] { m_viewState->setDeletePath(m_deletePath); });
+    connect(m_viewState, &WindowViewState::showNewCollectionChanged, this, &ContentView::presentNewCollection);
     m_inspectorColumn = column(QStringLiteral("inspectorColumn"), m_split, SemanticColor::sidebarBackground);
     m_inspectorColumn->setMinimumWidth(260);
     m_inspectorColumn->setMaximumWidth(440);
@@ -109,6 +116,10 @@ ContentView::ContentView(std::shared_ptr<SiteModel> model, QWidget *parent)
             Qt::QueuedConnection);
     connect(m_model.get(), &SiteModel::pendingWorkCopyChanged, this, &ContentView::presentWorkCopyQuestion,
             Qt::QueuedConnection);
+    connect(m_model.get(), &SiteModel::sidebarSelectionChanged, this, &ContentView::fitContentColumn);
+    connect(m_model.get(), &SiteModel::pendingConflictsChanged, this, &ContentView::presentConflicts);
+    connect(m_model.get(), &SiteModel::pendingBranchChoiceChanged, this, &ContentView::presentBranchChoice,
+            Qt::QueuedConnection);
     for (auto signal : {&SiteModel::selectedEntryChanged, &SiteModel::sidebarSelectionChanged,
                         &SiteModel::schemasChanged})
         connect(m_model.get(), signal, this, &ContentView::showInspectorState);
@@ -122,6 +133,70 @@ ContentView::ContentView(std::shared_ptr<SiteModel> model, QWidget *parent)
 }
 
 ContentView::~ContentView() = default;
+
+void ContentView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // (the split view has taken its new width already)
+    giveWayToEditor();
+}
+
+void ContentView::giveWayToEditor()
+{
+    QList<int> sizes = m_split->sizes();
+    if (sizes.size() != 4)
+        return;
+    const int editor = m_split->indexOf(m_detailColumn);
+    int missing = editorComfortableWidth - sizes[editor];
+    if (missing <= 0)
+        return;
+    for (QWidget *side : {m_inspectorColumn, m_contentColumn, m_sidebarColumn}) {
+        const int index = m_split->indexOf(side);
+        if (side->isHidden() || sizes[index] == 0)
+            continue;
+        const int spare = std::max(0, sizes[index] - side->minimumWidth());
+        const int taken = std::min(spare, missing);
+        sizes[index] -= taken;
+        sizes[editor] += taken;
+        missing -= taken;
+        if (missing == 0)
+            break;
+    }
+    m_split->setSizes(sizes);
+}
+
+void ContentView::presentNewCollection()
+{
+    if (!m_viewState->showNewCollection() || m_newCollection)
+        return;
+    // Every presentation starts with an empty form.
+    m_newCollection = new NewCollectionSheet(m_model.get(), this);
+    m_newCollection->setAttribute(Qt::WA_DeleteOnClose);
+    connect(m_newCollection, &QDialog::finished, this, [this] {
+        m_newCollection = nullptr;
+        m_viewState->setShowNewCollection(false);
+    });
+    m_newCollection->open();
+}
+
+void ContentView::fitContentColumn()
+{
+    const std::optional<SidebarItem> &item = m_model->sidebarSelection();
+    const bool overview = item && item->kind == SidebarItem::Kind::CollectionInfo;
+    // At least 300, ideally 380 wide; the room comes from the editor column.
+    m_contentColumn->setMinimumWidth(overview ? 300 : 220);
+    if (!overview)
+        return;
+    QList<int> sizes = m_split->sizes();
+    if (sizes.size() < 3 || sizes[1] >= 380)
+        return;
+    const int wanted = 380 - sizes[1];
+    const int spare = std::max(0, sizes[2] - m_detailColumn->minimumSizeHint().width());
+    const int taken = std::min(wanted, spare);
+    sizes[1] += taken;
+    sizes[2] -= taken;
+    m_split->setSizes(sizes);
+}
 
 void ContentView::showRootState()
 {
@@ -168,6 +243,7 @@ void ContentView::showInspectorState()
     m_nodeForm->setVisible(menu);
     m_fieldForm->setVisible(!menu);
     m_inspectorColumn->setVisible(m_showInspector && inspectorApplies());
+    giveWayToEditor();
     emit inspectorChanged();
 }
 
@@ -219,23 +295,32 @@ void ContentView::setShowImporter(bool show)
             m_importer->close();
         return;
     }
-    if (!m_importer) {
-        m_importer = new QFileDialog(this, tr("Website-Ordner öffnen"));
-        m_importer->setObjectName(QStringLiteral("folderChooser"));
-        m_importer->setFileMode(QFileDialog::Directory);
-        m_importer->setOption(QFileDialog::ShowDirsOnly);
-        m_importer->setAcceptMode(QFileDialog::AcceptOpen);
-        m_importer->setLabelText(QFileDialog::Accept, tr("Öffnen"));
-        m_importer->setWindowModality(Qt::WindowModal);
-        connect(m_importer, &QFileDialog::fileSelected, this, [this](const QString &folder) {
-            if (!folder.isEmpty())
-                launch(openRecent(folder));
-        });
-        connect(m_importer, &QDialog::finished, this, [this] {
-            m_showImporter = false;
-            emit showImporterChanged();
-        });
-    }
+    // A new chooser each time: the name field of the last one would still
+    // hold its path, and what the user types would be added to it.
+    if (m_importer)
+        m_importer->deleteLater();
+    m_importer = new QFileDialog(this, tr("Website-Ordner öffnen"));
+    m_importer->setObjectName(QStringLiteral("folderChooser"));
+    m_importer->setFileMode(QFileDialog::Directory);
+    m_importer->setOption(QFileDialog::ShowDirsOnly);
+    m_importer->setAcceptMode(QFileDialog::AcceptOpen);
+    m_importer->setLabelText(QFileDialog::Accept, tr("Öffnen"));
+    m_importer->setWindowModality(Qt::WindowModal);
+    connect(m_importer, &QFileDialog::fileSelected, this, [this](const QString &folder) {
+        if (!folder.isEmpty())
+            launch(openRecent(folder));
+    });
+    QFileDialog *chooser = m_importer;
+    connect(m_importer, &QDialog::finished, this, [this, chooser] {
+        // The completion list of the name field is a window of its own: it
+        // would stay on screen and take the next click.
+        for (QLineEdit *field : chooser->findChildren<QLineEdit *>()) {
+            if (field->completer() && field->completer()->popup())
+                field->completer()->popup()->hide();
+        }
+        m_showImporter = false;
+        emit showImporterChanged();
+    });
     m_importer->open();
 }
 
@@ -287,6 +372,55 @@ QCoro::Task<> ContentView::askAboutWorkCopy(QPointer<ContentView> view, std::sha
         view->m_workCopyShown = false;
     if (answer == 0 || answer == 1)
         co_await model->resolveWorkCopy(answer == 0);
+}
+
+void ContentView::presentConflicts()
+{
+    const auto &conflicts = m_model->pendingConflicts();
+    if (!conflicts) {
+        if (m_conflictsSheet) {
+            m_conflictsSheet->hide();
+            m_conflictsSheet->deleteLater();
+            m_conflictsSheet = nullptr;
+        }
+        return;
+    }
+    // A new question replaces a sheet still up.
+    if (m_conflictsSheet) {
+        m_conflictsSheet->hide();
+        m_conflictsSheet->deleteLater();
+    }
+    m_conflictsSheet = new ConflictsSheet(m_model, *conflicts, window());
+    m_conflictsSheet->open();
+}
+
+void ContentView::presentBranchChoice()
+{
+    if (m_branchChoiceShown || !m_model->pendingBranchChoice())
+        return;
+    m_branchChoiceShown = true;
+    launch(askAboutBranch(this, m_model, *m_model->pendingBranchChoice()));
+}
+
+QCoro::Task<> ContentView::askAboutBranch(QPointer<ContentView> view, std::shared_ptr<SiteModel> model,
+                                          BranchChoice choice)
+{
+    AlertRequest alert;
+    alert.style = AlertRequest::Style::warning;
+    alert.title = tr("Website steht auf einem anderen Zweig");
+    alert.message = choice.message;
+    alert.buttons = {AlertRequest::Button{tr("Nur als Ordner öffnen")},
+                     AlertRequest::Button{tr("Abbrechen"), AlertRequest::Role::cancel}};
+    const int answer = co_await DialogPresenter::shared().present(view ? view->window() : nullptr, alert);
+    // However the alert closed, the question is answered.
+    if (model->pendingBranchChoice() && model->pendingBranchChoice()->id == choice.id)
+        model->setPendingBranchChoice(std::nullopt);
+    if (view)
+        view->m_branchChoiceShown = false;
+    if (answer == 0)
+        model->launch(model->openAsFolder(choice.folder));
+    if (view)
+        view->presentBranchChoice();
 }
 
 void ContentView::setDeletePath(std::optional<QString> path)

@@ -16,7 +16,10 @@ class QStackedLayout;
 namespace Ravelsund {
 
 struct AlertRequest;
+struct BranchChoice;
+class ConflictsSheet;
 class EditorColumn;
+class NewCollectionSheet;
 class FieldForm;
 class NodeForm;
 class EntryLoadingIndicator;
@@ -64,6 +67,8 @@ public:
     OpeningOverlay *openingOverlay() const { return m_overlay; }
     EntryLoadingIndicator *entryLoadingIndicator() const { return m_loadingIndicator; }
     QFileDialog *folderChooser() const { return m_importer; }
+    // The new-collection sheet while it is shown.
+    NewCollectionSheet *newCollectionSheet() const { return m_newCollection; }
 
     // The project item whose deletion is being confirmed; a value presents
     // the confirmation, which clears it when it closes.
@@ -79,12 +84,24 @@ public:
     QString purgeMessage() const;
     QString emptyTrashMessage() const;
 
+    // The width the editor column never goes below, and the width the side
+    // columns give way to (down to their own minimums) before the editor
+    // column gets narrower.
+    static constexpr int editorMinimumWidth = 320;
+    static constexpr int editorComfortableWidth = 480;
+
 signals:
     void showImporterChanged();
     void inspectorChanged();
     void deletePathChanged();
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
+    // Narrows the side columns, the inspector first, while the editor
+    // column is narrower than comfortable.
+    void giveWayToEditor();
     void showRootState();
     void showInspectorState();
     void takeRequestedAction();
@@ -100,7 +117,16 @@ private:
     static QCoro::Task<> askAboutWorkCopy(QPointer<ContentView> view, std::shared_ptr<SiteModel> model);
     static QCoro::Task<> confirmDelete(QPointer<ContentView> view, std::shared_ptr<SiteModel> model,
                                        AlertRequest alert, QString path);
+    // Git mode: the conflicts sheet while the model waits for decisions,
+    // and the question when the site stands on another branch.
+    void presentConflicts();
+    void presentBranchChoice();
+    static QCoro::Task<> askAboutBranch(QPointer<ContentView> view, std::shared_ptr<SiteModel> model,
+                                        BranchChoice choice);
     void presentDeleteConfirmation();
+    void presentNewCollection();
+    // A collection's overview asks the middle column for more room.
+    void fitContentColumn();
 
     std::shared_ptr<SiteModel> m_model;
     WindowViewState *m_viewState;
@@ -121,7 +147,10 @@ private:
     bool m_showImporter = false;
     bool m_alertShown = false;
     bool m_workCopyShown = false;
+    ConflictsSheet *m_conflictsSheet = nullptr;
+    bool m_branchChoiceShown = false;
     std::optional<QString> m_deletePath;
+    NewCollectionSheet *m_newCollection = nullptr;
 };
 
 } // namespace Ravelsund

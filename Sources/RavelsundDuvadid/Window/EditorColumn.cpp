@@ -1,9 +1,11 @@
 #include "Window/EditorColumn.h"
 
+#include "Collections/CollectionFieldsView.h"
 #include "Editors/EditorController.h"
 #include "Editors/FieldForm.h"
 #include "Editors/MarkdownEditor.h"
 #include "Editors/TreeEditor.h"
+#include "Media/MediaDetailView.h"
 #include "Model/SiteModel.h"
 #include "Platform/ContentUnavailableView.h"
 #include "Window/EntryTextEditor.h"
@@ -32,7 +34,8 @@ EditorColumn::EditorColumn(SiteModel *model, QWidget *parent)
     layout->addWidget(m_statusBar);
 
     for (auto signal : {&SiteModel::sidebarSelectionChanged, &SiteModel::selectedEntryChanged,
-                        &SiteModel::selectedFileChanged, &SiteModel::schemasChanged, &SiteModel::loadedTextChanged})
+                        &SiteModel::selectedFileChanged, &SiteModel::schemasChanged, &SiteModel::loadedTextChanged,
+                        &SiteModel::selectedMediaChanged})
         connect(m_model, signal, this, &EditorColumn::refresh);
     refresh();
 }
@@ -48,7 +51,7 @@ EditorColumn::Detail EditorColumn::detail(const SiteModel &model)
     if (item && item->kind == Kind::Pages)
         return Detail::PagesPlaceholder;
     if (item && item->kind == Kind::Media)
-        return Detail::MediaPlaceholder;
+        return model.selectedMedia() ? Detail::MediaDetail : Detail::MediaPlaceholder;
     if (model.selectedFile())
         return Detail::FileEditor;
     if (item && item->kind == Kind::Project)
@@ -69,19 +72,26 @@ void EditorColumn::refresh()
     QWidget *page = m_placeholder;
     switch (m_detail) {
     case Detail::CollectionFields:
-        // The overview of a collection's fields is a view of the collections'
-        // own; the column stays empty for it until that view is installed.
         if (!m_collectionFields) {
-            m_collectionFields = new QWidget(m_stack->parentWidget());
-            m_collectionFields->setObjectName(QStringLiteral("collectionFields"));
+            m_collectionFields = new CollectionFieldsView(m_model, m_stack->parentWidget());
             m_stack->addWidget(m_collectionFields);
         }
+        m_collectionFields->setCollection(m_model->sidebarSelection()->name);
         page = m_collectionFields;
         break;
     case Detail::PagesPlaceholder:
         m_placeholder->setContent(QStringLiteral("globe"), tr("Keine Seite gewählt"),
                                   tr("Wähle in der Mitte eine Seite. Einträge öffnen im Formular, feste Seiten als "
                                      "Datei im Projekt."));
+        break;
+    case Detail::MediaDetail:
+        if (!m_mediaDetail) {
+            m_mediaDetail = new MediaDetailView(m_model, m_stack->parentWidget());
+            m_stack->addWidget(m_mediaDetail);
+        }
+        if (m_mediaDetail->path() != *m_model->selectedMedia())
+            m_mediaDetail->setPath(*m_model->selectedMedia());
+        page = m_mediaDetail;
         break;
     case Detail::MediaPlaceholder:
         m_placeholder->setContent(QStringLiteral("photo"), tr("Keine Datei gewählt"),

@@ -6,10 +6,12 @@ class QStackedLayout;
 
 namespace Ravelsund {
 
+class CollectionFieldsView;
 class ContentUnavailableView;
 class EditorController;
 class EntryTextEditor;
 class FieldForm;
+class MediaDetailView;
 class ProjectFileEditor;
 class SiteModel;
 class TreeEditor;
@@ -28,6 +30,7 @@ public:
     enum class Detail {
         CollectionFields,   // the fields of a collection's schema
         PagesPlaceholder,
+        MediaDetail,        // the media file selected in the library
         MediaPlaceholder,
         FileEditor,
         ProjectPlaceholder,
@@ -53,6 +56,8 @@ public:
     ProjectFileEditor *fileEditor() const { return m_fileEditor; }
     FieldForm *form() const { return m_form; }
     TreeEditor *treeEditor() const { return m_treeEditor; }
+    MediaDetailView *mediaDetail() const { return m_mediaDetail; }
+    CollectionFieldsView *collectionFields() const { return m_collectionFields; }
 
 private:
     void refresh();
@@ -61,11 +66,12 @@ private:
     EditorController *m_textEditor;
     QStackedLayout *m_stack;
     ContentUnavailableView *m_placeholder;
-    QWidget *m_collectionFields = nullptr;
+    CollectionFieldsView *m_collectionFields = nullptr;
     EntryTextEditor *m_entryText = nullptr;
     ProjectFileEditor *m_fileEditor = nullptr;
     FieldForm *m_form = nullptr;
     TreeEditor *m_treeEditor = nullptr;
+    MediaDetailView *m_mediaDetail = nullptr;
     WindowStatusBar *m_statusBar;
     Detail m_detail = Detail::EntryPlaceholder;
 };

@@ -171,7 +171,9 @@ void EntryListView::showList()
     } else if (listed == 0 && !search.trimmed().isEmpty()) {
         m_empty->showContent(QStringLiteral("magnifyingglass"), tr("Keine Ergebnisse für „%1“").arg(search),
                              tr("Prüfe die Schreibweise oder versuche eine neue Suche."));
-    } else if (visible == 0 && !trash) {
+    } else if (listed == 0 && !trash) {
+        // (a collection's root holds no entries of its own, but a search
+        // there lists hits from its folders)
         m_empty->showContent(QStringLiteral("folder"), tr("Hier liegen keine Einträge"),
                              tr("Einträge in Unterordnern stehen links unter dem Ordner."));
     } else {

@@ -6,12 +6,22 @@
 #include "Editors/FormatButton.h"
 #include "Editors/FormatPanel.h"
 #include "Editors/MarkdownEditor.h"
+#include "Editors/FileDropTextView.h"
+#include "Media/MediaImport.h"
+#include "Media/MediaLibrary.h"
+#include "Media/MediaLibraryView.h"
+#include "Media/MediaStrip.h"
 #include "Model/SiteModel.h"
+#include "Settings/AppSettings.h"
 #include "Window/BodyWarnings.h"
 
+#include <QDialog>
+#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QPainter>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace Ravelsund {
@@ -104,6 +114,59 @@ EntryTextEditor::EntryTextEditor(SiteModel *model, EditorController *controller,
     m_formatButton->setAccessibleDescription(tr("Zeigt die Formatbefehle für den Text"));
     m_formatButton->setIconSize(QSize(18, 18));
     buttons->addWidget(m_formatButton);
+    auto barButton = [plate](const QString &symbol, const QString &label, const QString &tip) {
+        auto *button = new QToolButton(plate);
+        button->setIcon(SymbolIcon::icon(symbol, button));
+        button->setIconSize(QSize(18, 18));
+        button->setAutoRaise(true);
+        button->setAccessibleName(label);
+        button->setText(label);
+        button->setToolTip(tip);
+        button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        return button;
+    };
+    m_libraryButton = barButton(QStringLiteral("photo.stack"), tr("Aus den Medien einfügen …"),
+                                tr("Eine Datei aus src/ oder public/ der Website an der Cursorposition einbinden"));
+    m_libraryButton->setObjectName(QStringLiteral("insertFromLibrary"));
+    m_fileButton = barButton(QStringLiteral("paperclip"), tr("Bild oder Datei einfügen …"),
+                             tr("Bild oder Datei in die Website kopieren (neben den Eintrag, oder wohin media.importTo "
+                                "in .ravelsund.json zeigt) und an der Cursorposition verweisen; geht auch per Ziehen "
+                                "auf den Text"));
+    m_fileButton->setObjectName(QStringLiteral("insertFile"));
+    m_mediaMenu = barButton(QStringLiteral("photo.on.rectangle"), tr("Medien"),
+                            tr("Medienleiste unter dem Text ein- oder ausblenden"));
+    m_mediaMenu->setObjectName(QStringLiteral("mediaMenu"));
+    m_mediaMenu->setPopupMode(QToolButton::InstantPopup);
+    m_mediaMenu->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
+    auto *mediaMenu = new QMenu(m_mediaMenu);
+    QAction *showStripAction = mediaMenu->addAction(tr("Medienleiste zeigen"));
+    showStripAction->setObjectName(QStringLiteral("showMediaStrip"));
+    showStripAction->setCheckable(true);
+    QAction *showUnusedAction = mediaMenu->addAction(tr("Nicht verwendete zeigen"));
+    showUnusedAction->setObjectName(QStringLiteral("showUnusedMedia"));
+    showUnusedAction->setCheckable(true);
+    m_mediaMenu->setMenu(mediaMenu);
+    // The menu's texts follow the settings and the entry when it opens.
+    connect(mediaMenu, &QMenu::aboutToShow, this, &EntryTextEditor::refreshMediaControls);
+    connect(showStripAction, &QAction::toggled, this, [this](bool on) {
+        if (on == AppSettings::showMediaStrip())
+            return;
+        AppSettings::setShowMediaStrip(on);
+        showStrip(on);
+        refreshMediaControls();
+    });
+    connect(showUnusedAction, &QAction::toggled, this, [this](bool on) {
+        if (on == AppSettings::showUnusedMedia())
+            return;
+        AppSettings::setShowUnusedMedia(on);
+        if (m_strip)
+            m_strip->setShowUnused(on);
+    });
+    connect(m_libraryButton, &QToolButton::clicked, this, &EntryTextEditor::openLibraryPicker);
+    connect(m_fileButton, &QToolButton::clicked, this, &EntryTextEditor::chooseFiles);
+    buttons->addWidget(m_libraryButton);
+    buttons->addWidget(m_fileButton);
+    buttons->addWidget(m_mediaMenu);
     barRow->addStretch(1);
     barRow->addWidget(plate);
     barRow->addStretch(1);
@@ -119,11 +182,18 @@ EntryTextEditor::EntryTextEditor(SiteModel *model, EditorController *controller,
         [model](const QString &text) { model->setBody(text); });
     layout->addWidget(m_editor, 1);
 
-    m_warnings = new BodyWarnings(this);
-    layout->addWidget(m_warnings);
+    m_bottom = new QWidget(this);
+    auto *bottom = new QVBoxLayout(m_bottom);
+    bottom->setContentsMargins(0, 0, 0, 0);
+    bottom->setSpacing(0);
+    m_warnings = new BodyWarnings(m_bottom);
+    bottom->addWidget(m_warnings);
+    layout->addWidget(m_bottom);
+    showStrip(AppSettings::showMediaStrip());
+    m_editor->setDropHandler([this](const QStringList &files, qsizetype index) { importAndInsert(files, index); });
 
     for (auto signal : {&SiteModel::selectedEntryChanged, &SiteModel::sidebarSelectionChanged,
-                        &SiteModel::loadedTextChanged})
+                        &SiteModel::loadedTextChanged, &SiteModel::projectConfigChanged, &SiteModel::routesChanged})
         connect(m_model, signal, this, &EntryTextEditor::refresh);
     connect(m_model, &SiteModel::bodyMessagesChanged, this, &EntryTextEditor::refreshMessages);
     refresh();
@@ -135,8 +205,140 @@ void EntryTextEditor::refresh()
     const bool trash = m_model->isTrash();
     const bool toml = m_model->isTOMLEntry();
     m_editor->setEditable(!trash && !toml);
+    m_editor->setMDX(m_model->isMDXEntry());
+    m_editor->setSpellingLanguage(m_model->entryLanguage());
     m_trashNotice->setVisible(trash);
     m_formatBar->setVisible(!trash && !toml);
+    refreshMediaControls();
+}
+
+void EntryTextEditor::refreshMediaControls()
+{
+    const bool canImport = m_model->canImportMedia();
+    m_libraryButton->setEnabled(canImport);
+    m_fileButton->setEnabled(canImport);
+    // Files dropped on the text are imported only where media may go.
+    m_editor->textView()->dropsEnabled = canImport && m_editor->isEditable();
+    const bool stripOn = AppSettings::showMediaStrip();
+    const QString symbol = stripOn ? QStringLiteral("photo.on.rectangle") : QStringLiteral("photo.on.rectangle.angled");
+    m_mediaMenu->setIcon(SymbolIcon::icon(symbol, m_mediaMenu));
+    const QList<QAction *> actions = m_mediaMenu->menu()->actions();
+    QAction *showStripAction = actions.value(0);
+    QAction *showUnusedAction = actions.value(1);
+    showStripAction->setChecked(stripOn);
+    int unused = 0;
+    const QSet<QString> used = m_model->usedMediaPaths();
+    for (const MediaItem &item : m_model->entryMedia()) {
+        if (!used.contains(item.path))
+            ++unused;
+    }
+    showUnusedAction->setText(unused < 1 ? tr("Nicht verwendete zeigen") : tr("Nicht verwendete zeigen (%1)").arg(unused));
+    showUnusedAction->setChecked(AppSettings::showUnusedMedia());
+    showUnusedAction->setEnabled(stripOn);
+}
+
+void EntryTextEditor::showStrip(bool show)
+{
+    if (show && !m_strip) {
+        m_strip = new MediaStrip(m_model, AppSettings::showUnusedMedia(),
+                                 [this](const QString &reference) { insertMedia({reference}, caret()); }, m_bottom);
+        m_bottom->layout()->addWidget(m_strip);
+    } else if (!show && m_strip) {
+        delete m_strip;
+        m_strip = nullptr;
+    }
+}
+
+QDialog *EntryTextEditor::librarySheet() const
+{
+    return m_librarySheet.data();
+}
+
+qsizetype EntryTextEditor::caret() const
+{
+    const FileDropTextView *view = m_editor->controller() ? m_editor->controller()->textView() : nullptr;
+    return view ? view->textCursor().selectionStart() : 0;
+}
+
+void EntryTextEditor::insertMedia(const QStringList &references, qsizetype index)
+{
+    if (references.isEmpty() || !m_editor->controller())
+        return;
+    QStringList lines;
+    for (const QString &reference : references)
+        lines << MediaImport::markdown(reference);
+    const QString name = references.size() == 1 ? tr("Bild einfügen") : tr("Dateien einfügen");
+    m_editor->controller()->insertOnOwnLine(lines.join(u'\n'), index, name);
+}
+
+void EntryTextEditor::openLibraryPicker()
+{
+    if (!m_model->canImportMedia() || m_librarySheet)
+        return;
+    auto *sheet = new QDialog(window());
+    sheet->setObjectName(QStringLiteral("mediaPickSheet"));
+    sheet->setWindowTitle(tr("Aus den Medien einfügen"));
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setWindowModality(Qt::WindowModal);
+    sheet->setMinimumSize(620, 480);
+    sheet->resize(760, 560);
+    auto *layout = new QVBoxLayout(sheet);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *library = new MediaLibraryView(m_model, MediaLibraryView::Purpose::Pick,
+                                         [this](const QString &path) { pickFromLibrary(path); }, sheet);
+    layout->addWidget(library);
+    connect(library, &MediaLibraryView::cancelled, sheet, &QDialog::reject);
+    m_librarySheet = sheet;
+    m_sheetEntry = m_model->selectedEntry().value_or(QString());
+    sheet->open();
+}
+
+void EntryTextEditor::pickFromLibrary(const QString &path)
+{
+    if (m_librarySheet)
+        m_librarySheet->accept();
+    // Only into the entry the sheet was opened for.
+    if (m_model->selectedEntry() != m_sheetEntry)
+        return;
+    if (const std::optional<QString> reference = m_model->mediaReference(path))
+        insertMedia({*reference}, caret());
+}
+
+void EntryTextEditor::chooseFiles()
+{
+    if (!m_model->canImportMedia())
+        return;
+    auto *dialog = new QFileDialog(window(), tr("Bild oder Datei einfügen"));
+    dialog->setObjectName(QStringLiteral("mediaFileChooser"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setFileMode(QFileDialog::ExistingFiles);
+    QStringList patterns;
+    for (const QString &extension : MediaLibrary::extensions().mid(0, 12))
+        patterns << QStringLiteral("*.") + extension << QStringLiteral("*.") + extension.toUpper();
+    dialog->setNameFilters({tr("Bilder und PDF (%1 *.pdf *.PDF)").arg(patterns.join(u' ')), tr("Alle Dateien (*)")});
+    connect(dialog, &QFileDialog::filesSelected, this, [this](const QStringList &files) {
+        if (!files.isEmpty())
+            importAndInsert(files, std::nullopt);
+    });
+    dialog->open();
+}
+
+void EntryTextEditor::importAndInsert(const QStringList &files, std::optional<qsizetype> index)
+{
+    if (!m_model->selectedEntry())
+        return;
+    m_model->launch(runImport(QPointer<EntryTextEditor>(this), m_model, *m_model->selectedEntry(), files, index));
+}
+
+QCoro::Task<> EntryTextEditor::runImport(QPointer<EntryTextEditor> self, SiteModel *model, QString entry,
+                                         QStringList files, std::optional<qsizetype> index)
+{
+    const QStringList references = co_await model->importMedia(files);
+    // The references are seen from the entry they were made for: nothing is
+    // inserted once another entry is shown.
+    if (!self || references.isEmpty() || model->selectedEntry() != entry)
+        co_return;
+    self->insertMedia(references, index ? *index : self->caret());
 }
 
 void EntryTextEditor::refreshMessages()

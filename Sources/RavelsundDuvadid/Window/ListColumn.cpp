@@ -1,5 +1,7 @@
 #include "Window/ListColumn.h"
 
+#include "Media/MediaLibraryView.h"
+#include "Collections/CollectionInfoView.h"
 #include "Model/SiteModel.h"
 #include "Window/EntryListView.h"
 #include "Window/ProjectFileList.h"
@@ -10,11 +12,13 @@ ListColumn::ListColumn(SiteModel *model, WindowViewState *state, QWidget *parent
     : QStackedWidget(parent),
       m_model(model),
       m_entries(new EntryListView(model, state, this)),
-      m_files(new ProjectFileList(model, state, this))
+      m_files(new ProjectFileList(model, state, this)),
+      m_info(new CollectionInfoView(model, this))
 {
     setObjectName(QStringLiteral("listColumn"));
     addWidget(m_entries);
     addWidget(m_files);
+    addWidget(m_info);
     connect(m_model, &SiteModel::sidebarSelectionChanged, this, &ListColumn::showSelection);
     showSelection();
 }
@@ -22,8 +26,28 @@ ListColumn::ListColumn(SiteModel *model, WindowViewState *state, QWidget *parent
 void ListColumn::showSelection()
 {
     const auto &selection = m_model->sidebarSelection();
+    if (selection && selection->kind == SidebarItem::Kind::CollectionInfo) {
+        m_info->setCollection(selection->name);
+        setCurrentWidget(m_info);
+        return;
+    }
     const bool project = selection && selection->kind == SidebarItem::Kind::Project;
+    const bool media = selection && selection->kind == SidebarItem::Kind::Media;
+    if (media) {
+        // The library starts anew each time the media item is chosen.
+        if (!m_media) {
+            m_media = new MediaLibraryView(m_model, MediaLibraryView::Purpose::Browse, {}, this);
+            addWidget(m_media);
+        }
+        setCurrentWidget(m_media);
+        return;
+    }
     setCurrentWidget(project ? static_cast<QWidget *>(m_files) : m_entries);
+    if (m_media) {
+        removeWidget(m_media);
+        m_media->deleteLater();
+        m_media = nullptr;
+    }
 }
 
 } // namespace Ravelsund

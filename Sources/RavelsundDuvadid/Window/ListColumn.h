@@ -4,14 +4,18 @@
 
 namespace Ravelsund {
 
+class CollectionInfoView;
 class EntryListView;
+class MediaLibraryView;
 class ProjectFileList;
 class SiteModel;
 class WindowViewState;
 
 // The middle column of a site window: the project file list while a project
 // folder is selected in the sidebar, the entry list for every other
-// selection (a collection, a folder, the trash, or none).
+// selection (a collection, a folder, the trash, or none), the media library
+// while the media item is selected, and a collection's overview while that
+// is selected.
 class ListColumn : public QStackedWidget
 {
     Q_OBJECT
@@ -20,6 +24,9 @@ public:
 
     EntryListView *entryList() const { return m_entries; }
     ProjectFileList *fileList() const { return m_files; }
+    // The media library while the sidebar's media item is selected.
+    MediaLibraryView *mediaLibrary() const { return m_media; }
+    CollectionInfoView *collectionInfo() const { return m_info; }
 
 private:
     void showSelection();
@@ -27,6 +34,8 @@ private:
     SiteModel *m_model;
     EntryListView *m_entries;
     ProjectFileList *m_files;
+    MediaLibraryView *m_media = nullptr;
+    CollectionInfoView *m_info;
 };
 
 } // namespace Ravelsund

@@ -19,6 +19,7 @@
 #include <QPointer>
 #include <QMenuBar>
 #include <QSettings>
+#include <QSplitter>
 #include <QToolBar>
 #include <QThreadPool>
 #include <QToolButton>
@@ -111,6 +112,20 @@ void MainWindow::buildToolbar()
     buildTrashItems(toolbar);
     toolbar->addWidget(new RevertButton(m_model, toolbar));
     toolbar->addWidget(new SaveButton(m_model, toolbar));
+    // Git mode: bring the draft in step with the server now.
+    QAction *sync = toolbar->addAction(SymbolIcon::icon(QStringLiteral("arrow.triangle.2.circlepath"), toolbar),
+                                       tr("Abgleichen"));
+    sync->setObjectName(QStringLiteral("syncDraft"));
+    sync->setProperty("symbol", QStringLiteral("arrow.triangle.2.circlepath"));
+    sync->setToolTip(tr("Entwurf mit dem Server abgleichen: Änderungen anderer holen, eigene hochladen"));
+    connect(sync, &QAction::triggered, this, [model = m_model] { model->launch(model->syncDraft(false)); });
+    const auto showSyncState = [sync, model = m_model.get()] {
+        sync->setVisible(model->mode() == SiteMode::Git);
+        sync->setEnabled(!model->isBusy());
+    };
+    connect(m_model.get(), &SiteModel::modeChanged, sync, showSyncState);
+    connect(m_model.get(), &SiteModel::isBusyChanged, sync, showSyncState);
+    showSyncState();
     auto *fields = toolbar->addAction(tr("Felder"));
     fields->setObjectName(QStringLiteral("inspectorToggle"));
     fields->setIcon(SymbolIcon::icon(QStringLiteral("sidebar.right"), toolbar));
@@ -122,6 +137,13 @@ void MainWindow::buildToolbar()
     };
     connect(fields, &QAction::triggered, this, [this](bool on) { m_content->setShowInspector(on); });
     connect(m_content, &ContentView::inspectorChanged, this, showFieldsState);
+    // With the inspector shown the columns need more than the window's own
+    // minimum: the window then keeps them all usable.
+    const auto keepColumnsUsable = [this] {
+        setMinimumWidth(std::max(minimumWindowSize.width(), m_content->splitView()->minimumSizeHint().width()));
+    };
+    connect(m_content, &ContentView::inspectorChanged, this, keepColumnsUsable);
+    keepColumnsUsable();
     showFieldsState();
 }
 
@@ -173,7 +195,7 @@ void MainWindow::buildMenus()
 {
     const auto request = menuRequest();
     QMenuBar *bar = menuBar();
-    QMenu *file = bar->addMenu(tr("&Ablage"));
+    QMenu *file = bar->addMenu(tr("&Datei"));
     QAction *newWindow = file->addAction(tr("Neues Fenster"), this, &MainWindow::newWindowRequested);
     newWindow->setShortcut(QKeySequence::New);
     QAction *save = file->addAction(tr("Sichern"));
@@ -235,12 +257,19 @@ void MainWindow::showEvent(QShowEvent *event)
 void MainWindow::startUp()
 {
     // Only the first window of a process does this, whatever happens next.
-    if (autoOpened)
-        return;
+    const bool first = !autoOpened;
     autoOpened = true;
-    // Old backups go on a pool thread: the folder can be large.
-    QThreadPool::globalInstance()->start([] { AppSettings::pruneBackups(); });
-    if (!AppSettings::shouldOpenLastSite())
+    if (first) {
+        // Old backups go on a pool thread: the folder can be large.
+        QThreadPool::globalInstance()->start([] { AppSettings::pruneBackups(); });
+    }
+    if (m_startFolder) {
+        // Opened as the folder chooser opens a folder: after saving.
+        const QString folder = *std::exchange(m_startFolder, std::nullopt);
+        m_content->perform(WebsiteAction::openRecent(folder));
+        return;
+    }
+    if (!first || !AppSettings::shouldOpenLastSite())
         return;
     const QString last = QSettings().value(QStringLiteral("lastSite")).toString();
     if (last.isEmpty() || !QFileInfo::exists(last))
@@ -262,6 +291,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
 {
     if (m_mayClose || !m_model->hasChanges()) {
         event->accept();
+        m_model->windowClosed();
         return;
     }
     // Unsaved edits are saved first; when that fails the window stays and

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QMenu;
 class QToolBar;
@@ -41,6 +42,10 @@ public:
     // Closes without saving or asking (the quit flow has decided).
     void closeWithoutSaving();
 
+    // A site folder to open when the window is first shown, in place of the
+    // last site (a folder named on the command line).
+    void setStartFolder(std::optional<QString> folder) { m_startFolder = std::move(folder); }
+
 signals:
     void newWindowRequested();
     void quitRequested();
@@ -58,6 +63,7 @@ private:
     void buildToolbar();
     void buildTrashItems(QToolBar *toolbar);
     void startUp();
+    std::optional<QString> m_startFolder;
 
     std::shared_ptr<SiteModel> m_model;
     ContentView *m_content;

@@ -1,5 +1,7 @@
 #include "Window/ProjectFileEditor.h"
 
+#include "Media/MediaThumbnail.h"
+
 #include "Platform/SemanticColor.h"
 #include "Platform/SymbolIcon.h"
 #include "Platform/Workspace.h"
@@ -147,9 +149,8 @@ ProjectFileEditor::ProjectFileEditor(SiteModel *model, EditorController *control
     binaryLayout->setContentsMargins(16, 16, 16, 16);
     binaryLayout->setSpacing(14);
     binaryLayout->addStretch(1);
-    m_thumbnail = new QLabel(m_binary);
-    m_thumbnail->setAlignment(Qt::AlignCenter);
-    m_thumbnail->setMaximumSize(420, 320);
+    m_thumbnail = new MediaThumbnail(QSize(420, 320), true, m_binary);
+    m_thumbnail->setFixedSize(420, 320);
     binaryLayout->addWidget(m_thumbnail, 0, Qt::AlignHCenter);
     m_fileName = new QLabel(m_binary);
     m_fileName->setObjectName(QStringLiteral("binaryFileName"));
@@ -286,20 +287,7 @@ void ProjectFileEditor::refreshHeader(const QString &path, bool markdown)
 void ProjectFileEditor::refreshBinaryPreview(const QString &path, const QString &absolute)
 {
     m_fileName->setText(QFileInfo(path).fileName());
-    QImageReader reader(absolute);
-    reader.setAutoTransform(true);
-    QSize size = reader.size();
-    if (size.isValid()) {
-        size.scale(QSize(420, 320).boundedTo(size.expandedTo(QSize(1, 1))), Qt::KeepAspectRatio);
-        reader.setScaledSize(size);
-    }
-    const QImage image = reader.read();
-    if (!image.isNull()) {
-        m_thumbnail->setPixmap(QPixmap::fromImage(image));
-    } else {
-        const QIcon icon = QFileIconProvider().icon(QFileInfo(absolute));
-        m_thumbnail->setPixmap(icon.pixmap(96, 96));
-    }
+    m_thumbnail->setFile(absolute);
     m_thumbnail->setAccessibleName(tr("Vorschau von %1").arg(QFileInfo(path).fileName()));
 }
 

@@ -10,6 +10,8 @@ class QStackedLayout;
 
 namespace Ravelsund {
 
+class MediaThumbnail;
+
 class EditorController;
 class FormatButton;
 class MarkdownEditor;
@@ -63,7 +65,7 @@ private:
     MarkdownEditor *m_editor;
     SVGDuvadid *m_svg;
     QWidget *m_binary;
-    QLabel *m_thumbnail;
+    MediaThumbnail *m_thumbnail;
     QLabel *m_fileName;
     QString m_shownFile;
     bool m_svgShown = false;

@@ -4,6 +4,8 @@
 #include "Model/SiteModel.h"
 #include "Window/ChangeSignals.h"
 
+#include <algorithm>
+
 namespace Ravelsund {
 
 SaveButton::SaveButton(std::shared_ptr<SiteModel> model, QWidget *parent)
@@ -15,12 +17,17 @@ SaveButton::SaveButton(std::shared_ptr<SiteModel> model, QWidget *parent)
     connect(this, &QToolButton::clicked, this, [model = m_model] { model->launch(model->save()); });
     onChangesMayDiffer(m_model.get(), this, [this] { refresh(); });
     connect(m_model.get(), &SiteModel::modeChanged, this, &SaveButton::refresh);
+    // The label follows the validation as the user types.
+    connect(m_model.get(), &SiteModel::issuesChanged, this, &SaveButton::refresh);
     refresh();
 }
 
 void SaveButton::refresh()
 {
-    setText(tr("Sichern"));
+    // An entry with errors can still be saved; the label says so.
+    const auto &issues = m_model->issues();
+    const bool withErrors = std::any_of(issues.begin(), issues.end(), [](const auto &field) { return !field.second.isEmpty(); });
+    setText(withErrors ? tr("Sichern (mit Fehlern)") : tr("Sichern"));
     setToolTip(m_model->mode() == SiteMode::Git
                    ? tr("Im Entwurf sichern und hochladen, noch nicht veröffentlichen (Strg+S)")
                    : tr("Im Ordner sichern; die alte Fassung kommt in die Sicherung (Strg+S)"));

@@ -51,7 +51,10 @@ SidebarModel::SidebarModel(SiteModel *model, QObject *parent)
 {
     for (auto signal : {&SiteModel::schemasChanged, &SiteModel::sourcesChanged, &SiteModel::entriesChanged,
                         &SiteModel::modeChanged, &SiteModel::rootChanged, &SiteModel::workRootChanged,
-                        &SiteModel::projectTreeChanged})
+                        &SiteModel::projectTreeChanged, &SiteModel::mediaFilesChanged,
+                        &SiteModel::collectionRouteFilesChanged,
+                        &SiteModel::projectConfigChanged, &SiteModel::guessedURLCollectionsChanged,
+                        &SiteModel::routesChanged})
         connect(m_model, signal, this, &SidebarModel::scheduleRefresh);
     m_root = build();
 }
@@ -150,6 +153,32 @@ std::unique_ptr<SidebarModel::Row> SidebarModel::build() const
         contentRow->add(std::move(trash));
     }
 
+    auto media = std::make_unique<Row>();
+    media->section = true;
+    media->name = tr("Medien");
+    Row *mediaRow = root->add(std::move(media));
+    auto library = std::make_unique<Row>();
+    library->item = SidebarItem::media();
+    library->name = tr("Alle Medien");
+    library->symbol = QStringLiteral("photo.on.rectangle");
+    library->count = qsizetype(m_model->mediaFiles().size());
+    library->toolTip = tr("Bilder und andere Medien aus src/ und public/, mit „verwendet in …“");
+    mediaRow->add(std::move(library));
+
+    auto collections = std::make_unique<Row>();
+    collections->section = true;
+    collections->name = tr("Collections");
+    Row *collectionsRow = root->add(std::move(collections));
+    for (const CollectionSchema &schema : m_model->schemas()) {
+        const std::optional<CollectionOverview> overview = m_model->overview(schema.name, false);
+        auto row = std::make_unique<Row>();
+        row->item = SidebarItem::collectionInfo(schema.name);
+        row->name = schema.name;
+        row->symbol = collectionSymbol(overview);
+        row->toolTip = collectionHelp(overview);
+        collectionsRow->add(std::move(row));
+    }
+
     auto project = std::make_unique<Row>();
     project->section = true;
     project->name = tr("Projekt");
@@ -157,6 +186,52 @@ std::unique_ptr<SidebarModel::Row> SidebarModel::build() const
     for (const SidebarNode &node : m_model->projectNodes())
         addNode(*projectRow, node, false);
     return root;
+}
+
+QString SidebarModel::collectionHelp(const std::optional<CollectionOverview> &overview)
+{
+    if (!overview)
+        return QString();
+    const CollectionSource &src = overview->source;
+    QString place = src.base;
+    if (place.isEmpty()) {
+        switch (src.loader.kind) {
+        case CollectionSource::Loader::Kind::File:
+            place = QStringLiteral("file(\"") + src.loader.text + QStringLiteral("\")");
+            break;
+        case CollectionSource::Loader::Kind::Other:
+            place = src.loader.text;
+            break;
+        case CollectionSource::Loader::Kind::Glob:
+            place = QStringLiteral("glob()");
+            break;
+        }
+    }
+    const QString routes =
+        overview->routeFiles.isEmpty() ? tr("keine Route gefunden") : overview->routeFiles.join(QStringLiteral(", "));
+    return tr("%1 · %2").arg(place, routes);
+}
+
+QString SidebarModel::collectionSymbol(const std::optional<CollectionOverview> &overview)
+{
+    switch (overview ? overview->severity() : CollectionOverview::Severity::Info) {
+    case CollectionOverview::Severity::Warning:
+        return QStringLiteral("exclamationmark.triangle");
+    case CollectionOverview::Severity::Locked:
+        return QStringLiteral("lock.rectangle.stack");
+    case CollectionOverview::Severity::Info:
+        break;
+    }
+    return QStringLiteral("rectangle.stack");
+}
+
+QModelIndex SidebarModel::collectionsSection() const
+{
+    for (const auto &child : m_root->children) {
+        if (child->section && child->name == tr("Collections"))
+            return createIndex(child->index, 0, child.get());
+    }
+    return {};
 }
 
 SidebarModel::Row *SidebarModel::rowOf(const QModelIndex &index) const

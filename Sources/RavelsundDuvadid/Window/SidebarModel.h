@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Model/CollectionOverview.h"
 #include "Model/SidebarItem.h"
 
 #include <QAbstractItemModel>
@@ -15,7 +16,8 @@ struct SidebarNode;
 
 // The rows of the sidebar over the window's model: the section "Inhalte"
 // with the collections, their folders and the project trash (Git mode
-// only), and the section "Projekt" with the project folder tree. Follows the
+// only), the section "Collections" with one overview row per collection,
+// and the section "Projekt" with the project folder tree. Follows the
 // model's signals; a change that keeps the rows updates them in place,
 // another shape of tree resets the rows.
 class SidebarModel : public QAbstractItemModel
@@ -36,6 +38,14 @@ public:
     std::optional<SidebarItem> item(const QModelIndex &index) const;
     // The row of a selection; invalid when no row has it.
     QModelIndex indexOf(const SidebarItem &item) const;
+    // The header row of the "Collections" section; invalid without a site.
+    QModelIndex collectionsSection() const;
+    // The help text of a collection's overview row: where its entries come
+    // from and which route files load it.
+    static QString collectionHelp(const std::optional<CollectionOverview> &overview);
+    // The symbol of a collection's overview row, by its heaviest note.
+    static QString collectionSymbol(const std::optional<CollectionOverview> &overview);
+
     // Whether the row is a locked collection.
     bool isLocked(const QModelIndex &index) const;
 

@@ -13,6 +13,9 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
+#include <QHBoxLayout>
+#include <QToolButton>
+#include "Platform/SymbolIcon.h"
 
 namespace Ravelsund {
 
@@ -89,7 +92,36 @@ void SidebarView::restoreRows()
         walk(sectionIndex);
     }
     m_syncing = false;
+    installCollectionsButton();
     showModelSelection();
+}
+
+void SidebarView::installCollectionsButton()
+{
+    const QModelIndex header = m_rows->collectionsSection();
+    if (!header.isValid() || indexWidget(header))
+        return;
+    // The header row keeps its painted title; the button sits at its end.
+    auto *bar = new QWidget(this);
+    bar->setAutoFillBackground(false);
+    auto *layout = new QHBoxLayout(bar);
+    layout->setContentsMargins(0, 0, 4, 0);
+    layout->addStretch(1);
+    auto *add = new QToolButton(bar);
+    add->setObjectName(QStringLiteral("newCollection"));
+    add->setAutoRaise(true);
+    add->setFocusPolicy(Qt::NoFocus);
+    add->setIcon(SymbolIcon::icon(QStringLiteral("plus"), SemanticColors::color(SemanticColor::secondaryText, palette())));
+    add->setProperty("symbol", QStringLiteral("plus"));
+    add->setIconSize(QSize(14, 14));
+    add->setFixedSize(22, 22);
+    add->setText(tr("Neue Collection …"));
+    add->setAccessibleName(tr("Neue Collection …"));
+    add->setToolTip(tr("Neue Collection in content.config.ts anlegen (prüft mit astro sync)"));
+    add->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    connect(add, &QToolButton::clicked, this, [this] { m_state->setShowNewCollection(true); });
+    layout->addWidget(add, 0, Qt::AlignBottom);
+    setIndexWidget(header, bar);
 }
 
 void SidebarView::showModelSelection()

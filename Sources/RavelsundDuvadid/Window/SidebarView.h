@@ -39,6 +39,7 @@ protected:
 private:
     void showModelSelection();
     void restoreRows();
+    void installCollectionsButton();
     void requestSelection(const std::optional<SidebarItem> &item);
     void newEntryHere(const SidebarItem &item);
 

@@ -18,6 +18,8 @@ public:
     explicit WindowStatusBar(SiteModel *model, QWidget *parent = nullptr);
 
     QString statusText() const;
+    // The draft summary shown (Git mode), else empty.
+    QString gitInfoText() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -27,6 +29,8 @@ private:
 
     SiteModel *m_model;
     QLabel *m_status;
+    QLabel *m_gitSymbol;
+    QLabel *m_gitInfo;
 };
 
 } // namespace Ravelsund

@@ -20,6 +20,12 @@ void WindowViewState::setShowNewEntry(bool value)
         emit showNewEntryChanged();
 }
 
+void WindowViewState::setShowNewCollection(bool value)
+{
+    if (assign(m_showNewCollection, value))
+        emit showNewCollectionChanged();
+}
+
 void WindowViewState::setNewEntryFolder(QString value)
 {
     if (assign(m_newEntryFolder, std::move(value)))

@@ -36,6 +36,10 @@ public:
     const std::optional<QString> &deletePath() const { return m_deletePath; }
     void setDeletePath(std::optional<QString> value);
 
+    // The new-collection sheet is shown.
+    bool showNewCollection() const { return m_showNewCollection; }
+    void setShowNewCollection(bool value);
+
     // Whether the window has the sheet to present; the control that would
     // open a sheet the window does not have yet stays disabled and says why.
     bool canPresent(Sheet sheet) const { return m_presentable.contains(int(sheet)); }
@@ -50,9 +54,11 @@ signals:
     void renamePathChanged();
     void deletePathChanged();
     void presentableChanged();
+    void showNewCollectionChanged();
 
 private:
     bool m_showNewEntry = false;
+    bool m_showNewCollection = false;
     QString m_newEntryFolder;
     std::optional<QString> m_newFileFolder;
     std::optional<QString> m_renamePath;

@@ -35,14 +35,15 @@ TEST(ClaudeCodeTest, SiteSettingsAllowTheCommandsAndBarSecretsAndGit)
     const QStringList deny = textsOf(*(*settings[QStringLiteral("permissions")])[QStringLiteral("deny")]);
     EXPECT_EQ(allow.size(), 20);
     EXPECT_EQ(allow.mid(0, 4), (QStringList{"Read", "Glob", "Grep", "Bash(npx astro *)"}));
-    // Every secret pattern is barred from reading, writing and editing, and .git from writing.
+    // Every secret pattern is barred from reading, writing and editing, .git and node_modules from writing.
     for (const QString &pattern : ClaudeCode::secretPatterns()) {
         EXPECT_TRUE(deny.contains("Read(" + pattern + ")")) << pattern.toStdString();
         EXPECT_TRUE(deny.contains("Edit(" + pattern + ")")) << pattern.toStdString();
     }
     EXPECT_TRUE(deny.contains("Read(**/.git/config)"));
     EXPECT_TRUE(deny.contains("Edit(.git/**)"));
-    EXPECT_EQ(deny.size(), ClaudeCode::secretPatterns().size() * 3 + 2);
+    EXPECT_TRUE(deny.contains("Write(node_modules/**)"));
+    EXPECT_EQ(deny.size(), ClaudeCode::secretPatterns().size() * 3 + 4);
 
     const JSONValue sandbox = *settings[QStringLiteral("sandbox")];
     EXPECT_EQ(textsOf(*(*sandbox[QStringLiteral("filesystem")])[QStringLiteral("allowWrite")]),

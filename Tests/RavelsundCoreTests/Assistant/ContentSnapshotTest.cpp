@@ -1,4 +1,5 @@
 #include "Assistant/ContentSnapshot.h"
+#include "Foundation/FileError.h"
 #include "AssistantTesting.h"
 #include "Support/FixtureSites.h"
 
@@ -102,6 +103,24 @@ TEST_F(ContentSnapshotTest, NewFoldersGoOnlyWhenEmpty)
     EXPECT_TRUE(QFileInfo::exists(site + QStringLiteral("/src/content/blog/c/bleibt.md")));
     EXPECT_TRUE(QFileInfo::exists(site + QStringLiteral("/src/content/blog/leer")));
     EXPECT_TRUE(QFileInfo::exists(site + QStringLiteral("/src/pages/anderswo.md")));
+}
+
+// A recorded folder the assistant replaced with a link to elsewhere does not
+// lead the restore out of the site: nothing is written or trashed there.
+TEST_F(ContentSnapshotTest, RestoreStaysInsideTheSite)
+{
+    const QString outside = dir.path() + QStringLiteral("/draussen");
+    Testing::writeFile(outside, QStringLiteral("a/fremd.md"), "fremd\n");
+    ContentSnapshot snapshot = ContentSnapshot::capture(site, QString());
+    write(QStringLiteral("src/neu/a/neu.md"), "neu\n");
+    snapshot = ContentSnapshot::capture(site, QString());
+
+    // The folder becomes a link that leads out of the site.
+    QDir(site + QStringLiteral("/src/neu")).removeRecursively();
+    ASSERT_TRUE(QFile::link(outside, site + QStringLiteral("/src/neu")));
+    EXPECT_THROW(snapshot.restore({QStringLiteral("src/neu/a/neu.md")}), FileError);
+    EXPECT_FALSE(QFileInfo::exists(outside + QStringLiteral("/a/neu.md")));
+    EXPECT_EQ(Testing::readFile(outside + QStringLiteral("/a/fremd.md")), "fremd\n");
 }
 
 TEST(ContentSnapshotWalkTest, TextLimitSkippedFoldersAndMissingBase)

@@ -1,6 +1,8 @@
 #include "EntryDocuments/MarkdownSpanCache.h"
 
 #include <QRandomGenerator>
+
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace Ravelsund;
@@ -96,4 +98,53 @@ TEST(MarkdownSpanCache, AnEditReparsesOnlyItsPart)
     text.insert(at, QStringLiteral("\n```\n"));
     EXPECT_EQ(cache.applyEdit(text, at, 0, 5).end(), text.size());
     EXPECT_EQ(cache.spans(), MarkdownSyntax::spans(text));
+}
+
+// MDX: the import and export statements at the top are one code span and
+// hold no prose, also after edits, which give what a whole parse gives.
+TEST(MarkdownSpanCache, MDXStatementsAtTheTopAreCode)
+{
+    const QString head = QStringLiteral("import Bild from '~/assets/bild.astro';\n"
+                                        "import { Karte,\n  Liste } from '~/components/karte.astro';\n\n"
+                                        "export const titel = 'Wort';\n\n");
+    const QString text = head + QStringLiteral("# Titel\n\nEin ~Satz~ mit Wörtern.\n");
+    const qsizetype statements = head.size() - 2;
+    EXPECT_EQ(MarkdownSyntax::mdxStatementsLength(text), statements);
+    EXPECT_EQ(MarkdownSyntax::mdxStatementsLength(u"# import\nimport x from 'y'"), 0);
+
+    // As Markdown the paths' "~" strike text through.
+    const auto struck = [&](const std::vector<StyleSpan> &spans) {
+        return std::any_of(spans.begin(), spans.end(), [&](const StyleSpan &span) {
+            return span.kind.tag == StyleSpan::Kind::Strikethrough && span.range.location < statements;
+        });
+    };
+    EXPECT_TRUE(struck(MarkdownSyntax::analyse(text).spans));
+    const MarkdownSyntax::Analysis mdx = MarkdownSyntax::analyse(text, true);
+    EXPECT_FALSE(struck(mdx.spans));
+    ASSERT_FALSE(mdx.spans.empty());
+    EXPECT_EQ(mdx.spans.front(), (StyleSpan{{0, statements}, StyleSpan::Kind::CodeBlock}));
+    for (const TextRange &range : mdx.prose)
+        EXPECT_GE(range.location, statements);
+    // The Markdown after them keeps its looks.
+    EXPECT_TRUE(std::any_of(mdx.spans.begin(), mdx.spans.end(), [&](const StyleSpan &span) {
+        return span.kind.tag == StyleSpan::Kind::Strikethrough && span.range.location > statements;
+    }));
+
+    QRandomGenerator random(3612);
+    for (int round = 0; round < 60; ++round) {
+        MarkdownSpanCache cache;
+        cache.setMDX(true);
+        QString edited = text + sample;
+        edited.replace(QStringLiteral("[r]: https://example.org\n\n"), QString());
+        cache.setText(edited);
+        for (int step = 0; step < 40; ++step) {
+            const qsizetype position = random.bounded(int(edited.size() + 1));
+            const QString inserted = random.bounded(5) == 0 ? QStringLiteral("import ")
+                                                            : pieces[random.bounded(int(std::size(pieces)))];
+            edited.insert(position, inserted);
+            cache.applyEdit(edited, position, 0, inserted.size());
+            ASSERT_EQ(cache.spans(), MarkdownSyntax::analyse(edited, true).spans)
+                << round << " " << step << "\n" << edited.toStdString();
+        }
+    }
 }

@@ -259,9 +259,23 @@ TEST_F(RavelsundScript, JSONDataFilesKeepTheTextOfEveryOtherEntry)
               (QStringList{"        \"label\": \"Menü\",", "-        \"label\": \"Hauptmenü\","}));
 
     const QString added = awaitTask(engine().setDataEntry("neu", JSONValue::parse(R"({"label":"N"})"), menu, F::Json));
-    EXPECT_TRUE(added.endsWith("    \"2\": {\"label\": \"Zwei\", \"items\": []},\n    \"neu\": {\n        \"label\": "
-                               "\"N\"\n    }\n}\n"))
+    // A new member is written as its siblings are: on one line here.
+    EXPECT_TRUE(added.endsWith("    \"2\": {\"label\": \"Zwei\", \"items\": []},\n    \"neu\": {\"label\": \"N\"}\n}\n"))
         << added.toStdString();
+
+    // A new menu node follows the layout of the nodes beside it: their key
+    // order and the blanks inside their braces.
+    for (const char *sibling : {R"({"label": "Start", "href": "/"})", R"({ "label": "Start", "href": "/" })"}) {
+        const QString nav = QString("{\n  \"main\": {\n    \"items\": [\n      %1\n    ]\n  }\n}\n").arg(sibling);
+        JSONValue withNode = awaitTask(engine().dataFile(nav, F::Json)).entries[0].data;
+        (*(*withNode.objectValue())["items"].arrayValue())
+            .push_back(JSONValue::parse(R"({"href": "/neu/", "label": "Neu"})"));
+        const QString written = awaitTask(engine().setDataEntry("main", withNode, nav, F::Json));
+        const QString node = QString(sibling).replace("Start", "Neu").replace("\"/\"", "\"/neu/\"");
+        EXPECT_EQ(changedLines(nav, written), (QStringList{QString("      %1,").arg(sibling), "      " + node,
+                                                           QString("-      %1").arg(sibling)}))
+            << written.toStdString();
+    }
 
     const QString removed = awaitTask(engine().removeDataEntry("10", menu, F::Json));
     EXPECT_EQ(changedLines(menu, removed), QStringList{"-    \"10\": {\"label\": \"Fußzeile\", \"items\": []},"});
@@ -288,6 +302,18 @@ TEST_F(RavelsundScript, JSONDataFilesKeepTheTextOfEveryOtherEntry)
 TEST_F(RavelsundScript, YAMLDataFilesKeepCommentsAndLayout)
 {
     using F = DataFile::Format;
+    // A new menu node follows the node before it: its key order, and one
+    // line with or without blanks inside the braces where it has them.
+    for (const char *sibling : {"- label: Start\n      href: /", "- { label: Start, href: / }", "- {label: Start, href: /}"}) {
+        const QString nav = QString("main:\n  items:\n    %1\n").arg(sibling);
+        JSONValue withNode = awaitTask(engine().dataFile(nav, F::Yaml)).entries[0].data;
+        (*(*withNode.objectValue())["items"].arrayValue())
+            .push_back(JSONValue::parse(R"({"href": "/neu/", "label": "Neu"})"));
+        const QString written = awaitTask(engine().setDataEntry("main", withNode, nav, F::Yaml));
+        const QString node = QString(sibling).replace("Start", "Neu").replace(": /", ": /neu/");
+        EXPECT_EQ(written, nav + "    " + node + "\n") << written.toStdString();
+    }
+
     const QString team = fixture("team.yaml");
     const DataFile file = awaitTask(engine().dataFile(team, F::Yaml));
     QStringList ids;

@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <functional>
 #include <iostream>
 #include <random>
+#include <string>
 
 using namespace Ravelsund;
 using Testing::awaitTask;
@@ -65,6 +67,20 @@ TEST_F(SimpleYAMLTest, ReadsTheUsualFrontMatterAsTheScriptDoes)
         EXPECT_TRUE(agrees(source)) << "not answered: " << source.toStdString();
 }
 
+// Numbers read the same on a desktop whose locale writes a decimal comma.
+TEST_F(SimpleYAMLTest, ReadsNumbersTheSameUnderAGermanLocale)
+{
+    const std::string before = std::setlocale(LC_NUMERIC, nullptr);
+    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8") && !std::setlocale(LC_NUMERIC, "de_DE.utf8"))
+        GTEST_SKIP() << "no German locale here (.ci/run generates one)";
+    const std::optional<JSONValue> plain = SimpleYAML::read(
+        "rating: 4.5\nhalf: .5\nkilo: 1.5e3\nneg: -0.25\ntiny: 1e-400\nhuge: -1e400\nseo:\n  priority: 0.8\n");
+    std::setlocale(LC_NUMERIC, before.c_str());
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(QString::fromUtf8(plain->toJson()),
+              R"({"half":0.5,"huge":null,"kilo":1500,"neg":-0.25,"rating":4.5,"seo":{"priority":0.8},"tiny":0})");
+}
+
 TEST_F(SimpleYAMLTest, LeavesWhatItCannotBeSureOfToTheScript)
 {
     const QString left[] = {
@@ -95,17 +111,61 @@ TEST_F(SimpleYAMLTest, LeavesWhatItCannotBeSureOfToTheScript)
         "a: \"ungeschlossen\n",
         "a: b: c\n",
         "a: @x\n",
+        "tags: [a, -]\n",                         // lone dash in brackets: an error to the script
+        "tags: [-]\n",
     };
     for (const QString &source : left)
         EXPECT_FALSE(SimpleYAML::read(source)) << "answered: " << source.toStdString();
+}
+
+// Shapes at the edge of what the script's library takes: a key whose ":"
+// stands far from its start, nesting deeper than is usual (and than the
+// script's answer can carry), a deep list that once ran the reader out of
+// stack. Each is either left to the script or read as the script reads it.
+TEST_F(SimpleYAMLTest, LongKeysAndDeepNestingAreTheScriptsOrAgree)
+{
+    QString astral;
+    for (int i = 0; i < 500; ++i)
+        astral += QString::fromUcs4(U"\U0001F600", 1);
+    const auto nested = [](int depth) {
+        QString text = "a:\n";
+        for (int i = 1; i < depth; ++i)
+            text += QString(2 * i, u' ') + "b:\n";
+        return text + QString(2 * depth, u' ') + "c: 1\n";
+    };
+    const auto dashes = [](int depth) { return "a:\n  " + QString("- ").repeated(depth) + "x\n"; };
+
+    // Beyond the reach of a key: 1000 units of astral characters and 30 blanks.
+    EXPECT_FALSE(SimpleYAML::read(astral + QString(30, u' ') + ": x\n"));
+    EXPECT_TRUE(script(astral + QString(30, u' ') + ": x\n").startsWith("Fehler: "));
+    // Within it: answered as the script does.
+    EXPECT_TRUE(agrees(astral + QString(20, u' ') + ": x\n"));
+    EXPECT_TRUE(agrees(QString(1020, u'k') + "   : x\n"));
+    EXPECT_FALSE(SimpleYAML::read(QString(1022, u'k') + "   : x\n"));
+
+    EXPECT_TRUE(agrees(nested(8)));
+    EXPECT_TRUE(agrees(dashes(8)));
+    for (const int depth : {100, 1100}) {
+        EXPECT_FALSE(SimpleYAML::read(nested(depth))) << depth;
+        EXPECT_FALSE(SimpleYAML::read(dashes(depth))) << depth;
+    }
+    // About 96 KB of dashes: declined at once, and the script answers with
+    // its own German refusal instead of running out of stack.
+    const QString deep = dashes(48000);
+    EXPECT_FALSE(SimpleYAML::read(deep));
+    EXPECT_EQ(script(deep), "Fehler: Ungültiges YAML: mehr als 256 Ebenen verschachtelt");
 }
 
 // Front matter put together at random from keys, values and layouts that
 // are plain and ones that are not: every answer must be the script's.
 TEST_F(SimpleYAMLTest, AgreesWithTheScriptOnRandomFrontMatter)
 {
+    QString astralKey;
+    for (int i = 0; i < 505; ++i)
+        astralKey += QString::fromUcs4(U"\U0001F600", 1);
     const QStringList keys = {"title", "date", "tags", "a b", "\"quoted\"", "'single'", "k:x", "-k", "1", "true",
-                              "null", "~", "__proto__", "<<", "#k", "titel", "x", "ä"};
+                              "null", "~", "__proto__", "<<", "#k", "titel", "x", "ä", QString(1018, u'k'),
+                              QString(1030, u'k'), astralKey, "\"" + QString(1020, u'q') + "\""};
     const QStringList scalars = {
         "Hallo Welt", "1", "-0", "+12", "007", "0o17", "0o8", "0x1F", "0xG", "1e3", "1E-2", ".5", "1.", "1_000",
         "12345678901234", "1234567890123456", ".inf", "-.Inf", ".nan", ".NAN", "~", "null", "Null", "nULL", "yes",
@@ -115,7 +175,7 @@ TEST_F(SimpleYAMLTest, AgreesWithTheScriptOnRandomFrontMatter)
         "-", "- x", ": x", "?", "? x", "x: y", "ä ö ü 😀", "a,b", "[a]", "x  ", "=", "-x", "+", ".", "1.2.3",
         "0.0", "-1.5e+3", "+.inf", "0o", "0x"};
     const QStringList flowItems = {"a", "\"b c\"", "'d'", "1", "true", "~", "", "[x]", "{y: 1}", "e: f", "g h",
-                                   "https://x.y", "#c", " ", "-1.5"};
+                                   "https://x.y", "#c", " ", "-1.5", "-", "- x", "-x", "--", "0.8", ".5"};
     std::mt19937 random(20261216);
     const auto pick = [&](const QStringList &list) { return list[int(random() % unsigned(list.size()))]; };
     const auto chance = [&](int percent) { return int(random() % 100) < percent; };
@@ -129,6 +189,9 @@ TEST_F(SimpleYAMLTest, AgreesWithTheScriptOnRandomFrontMatter)
             for (int i = 0; i < n; ++i)
                 text += pad + "  " + pick(keys) + ":" + value(indent + 2, depth + 1);
             return text;
+        }
+        if (depth < 3 && kind == 4 && chance(5)) { // deep list of lists
+            return "\n" + pad + "  " + QString("- ").repeated(chance(50) ? 63 : 70) + "x\n";
         }
         if (depth < 3 && kind == 1) { // block list, indented or not
             const QString itemPad = chance(50) ? pad + "  " : pad;

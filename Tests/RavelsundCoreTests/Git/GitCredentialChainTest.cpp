@@ -6,7 +6,7 @@
 #include "Support/GitHttpServer.h"
 #include "Support/GitTestTools.h"
 
-#include "TemporaryGitHome.h"
+#include "Support/TemporaryGitHome.h"
 
 #include <QCoroTask>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
 #include "Git/GitCredentialHelper.h"
 
-#include "TemporaryGitHome.h"
+#include "Support/TemporaryGitHome.h"
 
 #include <QCoroTask>
 #include <QFileInfo>

@@ -6,6 +6,7 @@
 #include "Editors/ListEditor.h"
 #include "Model/SidebarItem.h"
 #include "Model/SiteFixture.h"
+#include "Window/SaveButton.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -14,8 +15,12 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 namespace Ravelsund {
 namespace {
@@ -129,6 +134,78 @@ TEST_F(FieldFormTest, EditsWriteTheDraftAndKeepUnknownKeys)
     EXPECT_EQ(draftValue("eigenes"), JSONValue("bleibt"));
 }
 
+TEST_F(FieldFormTest, AWholeNumberFieldSavesWhatItShowsOrShowsTheValidationMessage)
+{
+    openBlogEntry();
+    SaveButton save(model);
+    EXPECT_EQ(save.text(), "Sichern");
+    auto *readingTime = form->row("readingTime")->findChild<QLineEdit *>();
+    readingTime->setFocus();
+    const auto issuesOfField = [&] {
+        const auto found = model->issues().find("readingTime");
+        return found == model->issues().end() ? QStringList() : found->second;
+    };
+    const auto shownIssues = [&] {
+        auto *list = form->row("readingTime")->findChild<IssueList *>();
+        return list && list->isVisible() ? list->messages() : QStringList();
+    };
+
+    // Neither rounded nor dropped: the draft holds what the field shows,
+    // and the validation says what is wrong with it, also on the button.
+    for (const char *typed : {"9.6", "6,5", "abc"}) {
+        SCOPED_TRACE(typed);
+        readingTime->selectAll();
+        QTest::keyClicks(readingTime, typed);
+        EXPECT_EQ(readingTime->text(), typed);
+        const JSONValue expected = QString(typed) == "abc" ? JSONValue("abc") : JSONValue(QString(typed).replace(',', '.').toDouble());
+        EXPECT_EQ(draftValue("readingTime"), expected);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !issuesOfField().isEmpty(); }, 10000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return shownIssues() == issuesOfField(); }, 2000))
+            << shownIssues().join('|').toStdString();
+        EXPECT_EQ(save.text(), "Sichern (mit Fehlern)");
+        EXPECT_TRUE(save.isEnabled());
+    }
+    readingTime->selectAll();
+    QTest::keyClicks(readingTime, "7");
+    EXPECT_EQ(draftValue("readingTime"), JSONValue(7.0));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return issuesOfField().isEmpty(); }, 10000));
+    EXPECT_EQ(save.text(), "Sichern");
+}
+
+TEST_F(FieldFormTest, TheWheelScrollsTheFormAndChangesNoValueUnderThePointer)
+{
+    openBlogEntry();
+    auto *scroll = form->findChild<QScrollArea *>();
+    ASSERT_NE(scroll, nullptr);
+    form->resize(360, 300);
+    QApplication::processEvents();
+    const JSONValue::Object before = model->draft();
+    const auto roll = [](QWidget *target) {
+        const QPointF at(target->width() / 2.0, target->height() / 2.0);
+        QWheelEvent wheel(at, target->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(target, &wheel);
+    };
+    QWidget *author = form->row("author")->findChild<QComboBox *>();
+    QWidget *category = form->row("category")->findChild<QComboBox *>();
+    QWidget *date = form->row("date")->findChild<QDateEdit *>();
+    ASSERT_TRUE(author && category && date);
+    for (QWidget *control : {author, category, date}) {
+        scroll->ensureWidgetVisible(control);
+        const int position = scroll->verticalScrollBar()->value();
+        roll(control);
+        EXPECT_GT(scroll->verticalScrollBar()->value(), position) << control->metaObject()->className();
+    }
+    EXPECT_EQ(model->draft(), before);
+    EXPECT_FALSE(model->hasChanges());
+
+    // A control the user clicked into takes the wheel.
+    category->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return category->hasFocus(); }, 2000));
+    roll(category);
+    EXPECT_NE(model->draft(), before);
+}
+
 TEST_F(FieldFormTest, TypingIntoANestedFieldKeepsFocusAndCaretWhileMessagesChange)
 {
     openBlogEntry();
@@ -216,6 +293,79 @@ TEST(FieldRowDate, ShowsPickerButtonOrTextAndSetsAndClears)
     row.refresh();
     EXPECT_TRUE(row.findChild<QLineEdit *>()->isVisible());
     EXPECT_EQ(row.findChild<QLineEdit *>()->text(), "2024-05-01T10:00:00Z");
+}
+
+TEST(FieldRowDate, ADateWithATimeStaysTextWhileTyped)
+{
+    Field date("published", FieldKind::date(), true, {}, {}, {}, {}, false);
+    std::optional<JSONValue> stored = JSONValue("2024-05-01T08:15:00Z");
+    FieldRow *row = nullptr;
+    // As in the form: every write refreshes the row.
+    ValueBinding binding{[&] { return stored; }, [&](std::optional<JSONValue> value) {
+                             stored = value;
+                             row->refresh();
+                         }};
+    // The row among other fields, as in the form: a hidden field hands its
+    // focus on to the next.
+    QWidget form;
+    auto *layout = new QVBoxLayout(&form);
+    FieldRow &shown = *new FieldRow(date, binding, {}, &form);
+    layout->addWidget(&shown);
+    layout->addWidget(new QLineEdit(&form));
+    row = &shown;
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    auto *text = shown.findChild<QLineEdit *>();
+    ASSERT_TRUE(text && text->isVisible());
+    QApplication::setActiveWindow(&form);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    text->setFocus();
+    text->selectAll();
+    // Typed where the focus is, as the keyboard does. On the way the text
+    // is a plain date ("2024-06-02"): the field stays, with the focus.
+    for (const QChar c : QStringLiteral("2024-06-02T09:30:00+02:00")) {
+        QWidget *focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        QTest::keyClicks(focus, QString(c));
+    }
+    EXPECT_EQ(stored, JSONValue("2024-06-02T09:30:00+02:00"));
+    EXPECT_TRUE(text->hasFocus());
+    EXPECT_TRUE(text->isVisible());
+    EXPECT_EQ(text->text(), "2024-06-02T09:30:00+02:00");
+    auto *picker = shown.findChild<QDateEdit *>();
+    EXPECT_TRUE(!picker || !picker->isVisible());
+
+    // A plain date from elsewhere (another entry) gets the picker.
+    stored = JSONValue("2024-03-03");
+    shown.refresh();
+    picker = shown.findChild<QDateEdit *>();
+    ASSERT_NE(picker, nullptr);
+    EXPECT_TRUE(picker->isVisible());
+    EXPECT_FALSE(text->isVisible());
+}
+
+TEST(FieldRowText, TheLineFeedEndingABlockOfLinesStaysOutOfTheBox)
+{
+    Field text("summary", FieldKind::text(), false, {}, {}, {}, {}, false);
+    std::optional<JSONValue> stored = JSONValue("Zeile eins\nZeile zwei\n");
+    ValueBinding binding{[&] { return stored; }, [&](std::optional<JSONValue> value) { stored = value; }};
+    FieldRow row(text, binding);
+    row.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&row));
+    auto *box = row.findChild<QPlainTextEdit *>();
+    EXPECT_EQ(box->toPlainText(), "Zeile eins\nZeile zwei");
+    box->setFocus();
+    box->moveCursor(QTextCursor::End);
+    QTest::keyClick(box, Qt::Key_Return);
+    QTest::keyClicks(box, "drei");
+    EXPECT_EQ(stored, JSONValue("Zeile eins\nZeile zwei\ndrei\n"));
+
+    // A value without one gets none.
+    stored = JSONValue("eine Zeile");
+    row.refresh();
+    box->moveCursor(QTextCursor::End);
+    QTest::keyClicks(box, "!");
+    EXPECT_EQ(stored, JSONValue("eine Zeile!"));
 }
 
 } // namespace

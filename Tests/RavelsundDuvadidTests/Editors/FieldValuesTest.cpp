@@ -46,7 +46,7 @@ TEST(FieldValues, EmptiedTextAndChoiceFollowRequiredAndNullable)
     EXPECT_EQ(FieldValues::text(JSONValue(3.0)), "");
 }
 
-TEST(FieldValues, NumberInputReadsGermanTextAndChangesNothingOnBadText)
+TEST(FieldValues, NumberInputReadsGermanTextAndKeepsBadTextForTheValidation)
 {
     struct Case
     {
@@ -57,17 +57,22 @@ TEST(FieldValues, NumberInputReadsGermanTextAndChangesNothingOnBadText)
     const Case cases[] = {
         {"3,5", FieldKind::number(), Change::store(3.5)},
         {" 12\t", FieldKind::number(), Change::store(12.0)},
-        {"12 €", FieldKind::number(), Change::keep()},
         {"1e3", FieldKind::number(), Change::store(1000.0)},
         {"-0,25", FieldKind::number(), Change::store(-0.25)},
         {"+4", FieldKind::number(), Change::store(4.0)},
-        {"2.5", FieldKind::integer(), Change::store(3.0)},
-        {"-2.5", FieldKind::integer(), Change::store(-3.0)},
-        {"inf", FieldKind::number(), Change::keep()},
-        {"nan", FieldKind::number(), Change::keep()},
-        {"1e400", FieldKind::number(), Change::keep()},
-        {"0x10", FieldKind::number(), Change::keep()},
-        {"1,2,3", FieldKind::number(), Change::keep()},
+        {"7", FieldKind::integer(), Change::store(7.0)},
+        // A fraction in a whole-number field is not rounded behind the
+        // user's back: the validation reports it.
+        {"9.6", FieldKind::integer(), Change::store(9.6)},
+        {"6,5", FieldKind::integer(), Change::store(6.5)},
+        // Text that is no number is kept as typed, for the validation.
+        {"abc", FieldKind::integer(), Change::store(QString("abc"))},
+        {"12 €", FieldKind::number(), Change::store(QString("12 €"))},
+        {"inf", FieldKind::number(), Change::store(QString("inf"))},
+        {"nan", FieldKind::number(), Change::store(QString("nan"))},
+        {"1e400", FieldKind::number(), Change::store(QString("1e400"))},
+        {"0x10", FieldKind::number(), Change::store(QString("0x10"))},
+        {"1,2,3", FieldKind::number(), Change::store(QString("1,2,3"))},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
@@ -75,7 +80,7 @@ TEST(FieldValues, NumberInputReadsGermanTextAndChangesNothingOnBadText)
     }
     EXPECT_EQ(FieldValues::writeNumber(field(FieldKind::number()), "  "), Change::remove());
     EXPECT_EQ(FieldValues::writeNumber(field(FieldKind::number(), true, true), ""), Change::store(nullptr));
-    EXPECT_EQ(FieldValues::writeNumber(field(FieldKind::number(), true, false), ""), Change::keep());
+    EXPECT_EQ(FieldValues::writeNumber(field(FieldKind::number(), true, false), ""), Change::store(QString()));
 }
 
 TEST(FieldValues, NumbersShowWholeOrInShortestDoubleForm)
@@ -84,7 +89,8 @@ TEST(FieldValues, NumbersShowWholeOrInShortestDoubleForm)
     EXPECT_EQ(FieldValues::numberText(JSONValue(-12.0)), "-12");
     EXPECT_EQ(FieldValues::numberText(JSONValue(2.5)), "2.5");
     EXPECT_EQ(FieldValues::numberText(JSONValue(0.1)), "0.1");
-    EXPECT_EQ(FieldValues::numberText(JSONValue("3")), "");
+    // Text kept for the validation shows as it is.
+    EXPECT_EQ(FieldValues::numberText(JSONValue("6,5")), "6,5");
     EXPECT_EQ(FieldValues::numberText(std::nullopt), "");
     // Beyond the 64-bit range the whole number is written out, not wrapped.
     EXPECT_EQ(FieldValues::numberText(JSONValue(1e20)), "100000000000000000000.0");

@@ -110,17 +110,18 @@ TEST_F(FileFieldTest, AnImageFieldShowsItsThumbnailAndChoosesImagesOnly)
     settle();
     EXPECT_EQ(draftValue("cover"), JSONValue("./cover.png"));
 
-    // A file inside the site is referenced from the entry.
-    QDir(site).mkpath("src/assets");
-    QFile::copy(thumbnail->file(), site + "/src/assets/titel.png");
+    // A chosen file is copied beside the entry and referenced from it.
+    QTemporaryDir elsewhere;
+    QFile::copy(thumbnail->file(), elsewhere.filePath("Titel.png"));
     button->click();
     ASSERT_TRUE(cover->fileChooser());
-    emit cover->fileChooser()->fileSelected(site + "/src/assets/titel.png");
+    emit cover->fileChooser()->fileSelected(elsewhere.filePath("Titel.png"));
     cover->fileChooser()->close();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return draftValue("cover") == JSONValue("../../../assets/titel.png"); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return draftValue("cover") == JSONValue("./titel.png"); }, 5000));
     EXPECT_FALSE(model->errorMessage());
     // … and the thumbnail follows the new file.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return thumbnail->file() == site + "/src/assets/titel.png"; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return thumbnail->file() == site + "/src/content/blog/2024-05-01-erster-beitrag/titel.png"; }, 5000))
+        << thumbnail->file().toStdString();
 
     // A value naming a missing file shows the button alone.
     form->binding("cover").set(JSONValue("./fehlt.png"));
@@ -128,20 +129,18 @@ TEST_F(FileFieldTest, AnImageFieldShowsItsThumbnailAndChoosesImagesOnly)
     EXPECT_TRUE(button->isVisibleTo(form.get()));
 }
 
-TEST_F(FileFieldTest, AFileFromOutsideTheSiteIsRefusedAndNothingIsCopied)
+TEST_F(FileFieldTest, AFileFromOutsideTheSiteIsCopiedBesideTheEntry)
 {
     open("blog", "src/content/blog/hallo-welt.md");
     QTemporaryDir elsewhere;
-    const QString outside = elsewhere.filePath("urlaub.png");
+    const QString outside = elsewhere.filePath("Urlaub.png");
     QImage(8, 8, QImage::Format_RGB32).save(outside);
-    const QStringList before = QDir(site + "/src/content/blog").entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
 
     auto *title = form->row("title")->findChild<QPlainTextEdit *>();
     EXPECT_TRUE(dropFiles(title->viewport(), {outside}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model->errorMessage().has_value(); }, 5000));
-    EXPECT_TRUE(model->errorMessage()->contains("„urlaub.png“ liegt nicht im Ordner der Website"));
-    EXPECT_EQ(draftValue("title"), JSONValue("Hallo Welt"));
-    EXPECT_EQ(QDir(site + "/src/content/blog").entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return draftValue("title") == JSONValue("./urlaub.png"); }, 5000));
+    EXPECT_FALSE(model->errorMessage());
+    EXPECT_TRUE(QFileInfo::exists(site + "/src/content/blog/urlaub.png"));
 }
 
 TEST_F(FileFieldTest, DropsOnTextRowsImportTheFirstFileOnly)
@@ -150,11 +149,10 @@ TEST_F(FileFieldTest, DropsOnTextRowsImportTheFirstFileOnly)
     const QString folder = site + "/src/content/blog/2024-05-01-erster-beitrag/";
     QFile::copy(folder + "cover.png", folder + "zweites.png");
     auto *title = form->row("title")->findChild<QPlainTextEdit *>();
-    EXPECT_TRUE(dropFiles(title->viewport(), {folder + "cover.png", folder + "zweites.png", folder + "index.md"}));
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return draftValue("title") == JSONValue("./2024-05-01-erster-beitrag/cover.png"); }, 5000));
+    EXPECT_TRUE(dropFiles(title->viewport(), {folder + "cover.png", folder + "zweites.png"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return draftValue("title") == JSONValue("./cover.png"); }, 5000));
     // The text field did not type the file's address on top.
-    EXPECT_EQ(title->toPlainText(), "./2024-05-01-erster-beitrag/cover.png");
+    EXPECT_EQ(title->toPlainText(), "./cover.png");
     // A value beginning with "./" makes the row a file row.
     EXPECT_TRUE(showsFileLine("title"));
     EXPECT_EQ(fileLine("title")->findChild<QToolButton *>("fileButton")->text(), "Datei wählen …");

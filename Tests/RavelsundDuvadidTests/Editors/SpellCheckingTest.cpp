@@ -3,7 +3,9 @@
 #include "Editors/SpellChecker.h"
 #include "EntryDocuments/ProseWords.h"
 
+#include <QFile>
 #include <QMenu>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace Ravelsund;
@@ -83,4 +85,43 @@ TEST(ProseWords, SplitsLettersAndLeavesOutAddressesAndNumbers)
     EXPECT_EQ(ProseWords::frontMatterLength(QStringLiteral("+++\na = 1\n+++")), 13);
     EXPECT_EQ(ProseWords::frontMatterLength(QStringLiteral("---\nnie geschlossen")), 0);
     EXPECT_EQ(ProseWords::frontMatterLength(QStringLiteral("Text\n---\n")), 0);
+}
+
+TEST(SpellChecking, FollowsTheLanguageOfTheEntry)
+{
+    if (!SpellChecker::forLanguage(QStringLiteral("en")) || !SpellChecker::german())
+        GTEST_SKIP() << "English or German dictionary not installed";
+    EditorFixture f(QStringLiteral("The quick brown fox jumps over the lazy dog. Thiss is wrong.\n"));
+    // German marks nearly every English word.
+    EXPECT_GT(marked(f).size(), 5);
+    f.editor.setSpellingLanguage(QStringLiteral("en"));
+    EXPECT_EQ(marked(f), QStringList{QStringLiteral("Thiss")});
+    f.editor.setSpellingLanguage(QStringLiteral("en-US"));
+    EXPECT_EQ(marked(f), QStringList{QStringLiteral("Thiss")});
+    // No dictionary for the language: no marks at all.
+    f.editor.setSpellingLanguage(QStringLiteral("tlh"));
+    EXPECT_TRUE(marked(f).isEmpty());
+    f.editor.setSpellingLanguage(QStringLiteral("de"));
+    EXPECT_GT(marked(f).size(), 5);
+}
+
+TEST(SpellChecking, PicksTheDictionaryOfTheRegionElseTheLanguage)
+{
+    QTemporaryDir folder;
+    for (const char *name : {"de_DE", "de_CH", "en_US", "en_GB", "pt_BR"}) {
+        for (const char *extension : {".aff", ".dic"}) {
+            QFile file(folder.filePath(QString::fromLatin1(name) + QString::fromLatin1(extension)));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        }
+    }
+    QFile lonely(folder.filePath(QStringLiteral("fr_FR.dic"))); // without its .aff
+    ASSERT_TRUE(lonely.open(QIODevice::WriteOnly));
+    const std::pair<const char *, const char *> cases[] = {
+        {"de", "de_DE"},    {"de-CH", "de_CH"}, {"de-AT", "de_DE"}, {"en", "en_US"}, {"en-GB", "en_GB"},
+        {"EN_us", "en_US"}, {"pt", "pt_BR"},    {"fr", ""},         {"", ""},        {"tlh", ""},
+    };
+    for (const auto &[language, dictionary] : cases)
+        EXPECT_EQ(SpellChecker::dictionaryName(QString::fromLatin1(language), {folder.path()}),
+                  QString::fromLatin1(dictionary))
+            << language;
 }

@@ -90,25 +90,38 @@ TEST_F(SiteModelEntries, ReloadingUnchangedEntriesAnnouncesNothing)
     EXPECT_TRUE(titles(*model, "news").contains("Eintrag 7"));
 }
 
-TEST_F(SiteModelEntries, OneUnreadableEntryStopsTheReloadAndKeepsTheLists)
+// A file that cannot be read does not stop the lists: it is listed with
+// its reason, the others as usual. Among them a front matter nested so deep
+// (a list of lists, about 96 KB) that reading it once ran out of stack.
+TEST_F(SiteModelEntries, UnreadableEntriesAreListedWithTheirReason)
 {
     const QString site = copySite("verein");
+    const auto write = [&](const QString &name, const QByteArray &bytes) {
+        QFile file(site + "/src/content/news/" + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    };
+    write("tief.md", "---\na:\n  " + QByteArray("- ").repeated(48000) + "x\n---\nText\n");
     auto model = makeModel();
     openSite(*model, site);
-    const auto before = model->entries();
+    ASSERT_FALSE(model->errorMessage()) << model->errorMessage()->toStdString();
+    const EntryRef *deep = findEntry(*model, "news", "src/content/news/tief.md");
+    ASSERT_TRUE(deep);
+    EXPECT_EQ(deep->title, "tief (nicht lesbar)");
+    EXPECT_EQ(deep->unreadable, "Ungültiges YAML: mehr als 256 Ebenen verschachtelt");
+    EXPECT_TRUE(titles(*model, "news").contains("Eintrag 10"));
 
-    QFile broken(site + "/src/content/news/kaputt.md");
-    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
-    broken.write("---\ntitle: [nicht geschlossen\n---\n");
-    broken.close();
-    EXPECT_ANY_THROW(awaitTask(model->reloadEntries()));
-    EXPECT_EQ(model->entries(), before);
-
-    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
-    broken.write("---\ntitle: \xff\n---\n");
-    broken.close();
-    EXPECT_ANY_THROW(awaitTask(model->reloadEntries()));
-    EXPECT_EQ(model->entries(), before);
+    write("kaputt.md", "---\ntitle: [nicht geschlossen\n---\n");
+    write("bytes.md", "---\ntitle: \xff\n---\n");
+    awaitTask(model->reloadEntries());
+    const EntryRef *broken = findEntry(*model, "news", "src/content/news/kaputt.md");
+    ASSERT_TRUE(broken);
+    ASSERT_TRUE(broken->unreadable);
+    EXPECT_TRUE(broken->unreadable->startsWith("Ungültiges YAML")) << broken->unreadable->toStdString();
+    const EntryRef *bytes = findEntry(*model, "news", "src/content/news/bytes.md");
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(bytes->unreadable, "src/content/news/bytes.md ist kein gültiger UTF-8-Text");
+    EXPECT_FALSE(findEntry(*model, "news", "src/content/news/eintrag-10.md")->unreadable);
 }
 
 TEST_F(SiteModelEntries, NothingOutsideTheSiteIsListed)

@@ -1,8 +1,15 @@
 #include "Model/SiteModel.h"
 #include "SiteFixture.h"
+#include "Support/HeifWriter.h"
+#include "Support/MediaFiles.h"
+
+#include "Media/ExifLocation.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -12,7 +19,45 @@ using Testing::awaitTask;
 namespace {
 
 class SiteModelMedia : public Testing::SiteFixture
-{};
+{
+protected:
+    // A copy of the media fixture with its files, opened.
+    std::shared_ptr<SiteModel> openMedia(const std::function<void(const QString &)> &prepare = {})
+    {
+        m_site = copySite("medien");
+        Testing::addFixtureMedia(m_site);
+        if (prepare)
+            prepare(m_site);
+        auto model = makeModel();
+        openSite(*model, m_site);
+        return model;
+    }
+
+    static void selectEntry(SiteModel &model, const QString &collection, const QString &entry)
+    {
+        model.setSidebarSelection(SidebarItem::collection(collection));
+        model.setSelectedEntry(entry);
+        awaitTask(model.loadSelectedEntry());
+    }
+
+    QString outside(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = m_outside.filePath(name);
+        Testing::writeFile(path, bytes);
+        return path;
+    }
+
+    static QStringList paths(const std::vector<MediaItem> &items)
+    {
+        QStringList result;
+        for (const MediaItem &item : items)
+            result << item.path;
+        return result;
+    }
+
+    QString m_site;
+    QTemporaryDir m_outside;
+};
 
 TEST_F(SiteModelMedia, FilesArePlacedOnlyForEntriesOfTheirOwnFile)
 {
@@ -30,6 +75,7 @@ TEST_F(SiteModelMedia, FilesArePlacedOnlyForEntriesOfTheirOwnFile)
         {SidebarItem::collection("authors"), "src/data/authors.json#anna", false},
         {SidebarItem::collection("orte"), "src/content/orte/bootshaus.toml", false},
         {SidebarItem::trash(), "src/content/blog/alt.md", false},
+        {SidebarItem::project(""), "src/content/blog/hallo-welt.md", false},
         {SidebarItem::media(), std::nullopt, false},
     };
     for (const Case &c : cases) {
@@ -40,42 +86,291 @@ TEST_F(SiteModelMedia, FilesArePlacedOnlyForEntriesOfTheirOwnFile)
     }
 }
 
-TEST_F(SiteModelMedia, AFileInsideTheSiteIsReferencedFromTheEntryAndOneOutsideIsRefused)
+TEST_F(SiteModelMedia, TheFilesBesideTheEntryAreEveryRegularFileButHiddenAndTextFormats)
 {
-    const QString site = copySite("blog");
-    auto model = makeModel();
-    openSite(*model, site);
-    model->setSidebarSelection(SidebarItem::collection("blog"));
-    model->setSelectedEntry("src/content/blog/hallo-welt.md");
-    QDir(site).mkpath("public");
-    QFile::copy(site + "/src/content/blog/2024-05-01-erster-beitrag/cover.png", site + "/public/logo.png");
+    auto model = openMedia([](const QString &site) {
+        Testing::writeFile(site + "/src/content/blog/reise/foto.MD", "x");
+        Testing::writeFile(site + "/src/content/blog/reise/foto.Png", Testing::encoded(Testing::picture(20, 20), "png"));
+    });
+    selectEntry(*model, "blog", "src/content/blog/reise/index.md");
+    EXPECT_EQ(paths(model->entryMedia()),
+              (QStringList{"src/content/blog/reise/Karte.png", "src/content/blog/reise/LIZENZ",
+                           "src/content/blog/reise/bild.jpg", "src/content/blog/reise/foto.Png",
+                           "src/content/blog/reise/notizen.txt"}));
+    for (const MediaItem &item : model->entryMedia()) {
+        EXPECT_FALSE(item.absoluteRef);
+        EXPECT_EQ(item.url, m_site + "/" + item.path);
+    }
 
-    EXPECT_EQ(awaitTask(model->importMedia({site + "/src/content/blog/2024-05-01-erster-beitrag/cover.png",
-                                            site + "/public/logo.png"})),
-              (QStringList{"./2024-05-01-erster-beitrag/cover.png", "/logo.png"}));
+    // Entries that cannot take media list nothing beside them.
+    struct Case
+    {
+        SidebarItem sidebar;
+        QString entry;
+    };
+    const Case cases[] = {
+        {SidebarItem::collection("team"), "src/data/team.json#anna"},
+        {SidebarItem::collection("orte"), "src/content/orte/bootshaus.toml"},
+        {SidebarItem::project("src/content/blog/reise"), "src/content/blog/reise/index.md"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.entry.toStdString());
+        model->setSidebarSelection(c.sidebar);
+        model->setSelectedEntry(c.entry);
+        awaitTask(model->loadSelectedEntry());
+        EXPECT_FALSE(model->canImportMedia());
+        EXPECT_TRUE(model->entryMedia().empty());
+    }
+}
+
+TEST_F(SiteModelMedia, AReloadGathersUsageAltTextsTitlesAndTheScan)
+{
+    auto model = openMedia([](const QString &site) {
+        Testing::writeFile(site + "/.ravelsund.json", R"({"media": {"exclude": ["public/video/**"]}})");
+    });
+    QStringList files;
+    for (const MediaLibrary::File &file : model->mediaFiles())
+        files << file.path;
+    EXPECT_TRUE(files.contains("src/content/blog/reise/Karte.png"));
+    EXPECT_TRUE(files.contains("public/docs/preise.pdf"));
+    EXPECT_TRUE(files.contains("src/assets/ton/intro.mp3"));
+    EXPECT_FALSE(files.contains("public/video/clip.mp4")) << "excluded by the project configuration";
+    EXPECT_FALSE(files.contains("src/content/blog/reise/notizen.txt"));
+
+    const auto &usage = model->mediaUsage();
+    const auto users = [&](const QString &path) {
+        const auto found = usage.find(path);
+        return found == usage.end() ? QStringList() : found->second;
+    };
+    EXPECT_EQ(users("src/content/blog/reise/Karte.png"), QStringList{"src/content/blog/reise/index.md"});
+    EXPECT_EQ(users("src/content/blog/reise/galerie/strand.png"), QStringList{"src/content/blog/reise/index.md"});
+    EXPECT_EQ(users("src/assets/hero.jpg"), QStringList{"src/content/blog/start.md"});
+    EXPECT_EQ(users("public/images/logo.png"),
+              (QStringList{"src/content/blog/start.md", "src/content/orte/bootshaus.toml"}));
+    EXPECT_EQ(users("public/images/team/anna.jpg"), QStringList{"src/data/team.json#anna"});
+    EXPECT_TRUE(users("src/assets/unbenutzt.webp").isEmpty());
+
+    const auto alts = [&](const QString &path) {
+        const auto found = model->mediaAlts().find(path);
+        return found == model->mediaAlts().end() ? QStringList() : found->second;
+    };
+    EXPECT_EQ(alts("src/content/blog/reise/Karte.png"), QStringList{"Karte der Route"});
+    EXPECT_EQ(alts("src/content/blog/reise/bild.jpg"), QStringList{"Möwen über dem Hafen"});
+    EXPECT_EQ(alts("src/content/blog/reise/galerie/strand.png"), QStringList{"Strand am Morgen"});
+    EXPECT_EQ(alts("public/images/team/anna.jpg"), QStringList{"Anna am Steg"});
+
+    EXPECT_EQ(model->mediaEntryTitles().at("src/content/blog/start.md"), "Willkommen");
+    EXPECT_EQ(model->mediaSearchFields("public/images/logo.png"),
+              (QStringList{"public/images/logo.png", "Logo", "Willkommen",
+                           model->mediaEntryTitles().at("src/content/orte/bootshaus.toml")}));
+
+    // A used file whose user has no known title shows the user's path.
+    auto titles = model->mediaEntryTitles();
+    titles.erase("src/content/orte/bootshaus.toml");
+    model->setMediaEntryTitles(titles);
+    EXPECT_EQ(model->mediaSearchFields("public/images/logo.png").last(), "src/content/orte/bootshaus.toml");
+
+    // The selected file goes when a reload no longer finds it.
+    model->setSelectedMedia("src/assets/unbenutzt.webp");
+    awaitTask(model->reloadEntries());
+    EXPECT_EQ(model->selectedMedia(), "src/assets/unbenutzt.webp");
+    QFile::remove(m_site + "/src/assets/unbenutzt.webp");
+    awaitTask(model->reloadEntries());
+    EXPECT_FALSE(model->selectedMedia());
+}
+
+TEST_F(SiteModelMedia, PublicFilesAreTheExistingOnesTheEntryAddressesOnceEach)
+{
+    auto model = openMedia();
+    selectEntry(*model, "blog", "src/content/blog/leer.md");
+    model->setBody("![](/images/logo.png)\n[a](//cdn.example.org/x.png) [b](/seite.md) ![](/fehlt.png)\n");
+    JSONValue::Object draft = model->draft();
+    draft["cover"] = JSONValue(QStringLiteral("/images/logo.png?v=2"));
+    JSONValue::Object person;
+    person["bild"] = JSONValue(QStringLiteral("/images/team/anna.jpg"));
+    draft["leute"] = JSONValue(JSONValue::Array{JSONValue(person)});
+    model->setDraft(draft);
+
+    const std::vector<MediaItem> items = model->publicMediaUsed();
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].path, "public/images/logo.png");
+    EXPECT_EQ(items[0].absoluteRef, "/images/logo.png");
+    EXPECT_EQ(items[0].url, m_site + "/public/images/logo.png");
+    EXPECT_EQ(items[1].path, "public/images/team/anna.jpg");
+
+    // The relative files the entry names, existing or not.
+    model->setBody("![](./a.png) ![](../x/b.jpg) ![](/images/logo.png) ![](../../../../c.png)");
+    EXPECT_EQ(model->usedMediaPaths(), (QSet<QString>{"src/content/blog/a.png", "src/content/x/b.jpg"}));
+    EXPECT_EQ(model->mediaReference("public/images/logo.png"), "/images/logo.png");
+    EXPECT_EQ(model->mediaReference("src/assets/hero.jpg"), "../../assets/hero.jpg");
+    EXPECT_EQ(model->mediaURL("src/assets/hero.jpg"), m_site + "/src/assets/hero.jpg");
+    EXPECT_FALSE(model->mediaURL("src/assets/fehlt.jpg"));
+    EXPECT_FALSE(model->mediaURL("../medien/src/assets/hero.jpg"));
+}
+
+TEST_F(SiteModelMedia, AnImportedPhotoIsConvertedScaledNamedAndReferencedBesideTheEntry)
+{
+    const std::optional<QByteArray> heic = Testing::heicOf(Testing::picture(4000, 3000));
+    if (!heic)
+        GTEST_SKIP() << "no HEVC encoder installed";
+    auto model = openMedia();
+    selectEntry(*model, "blog", "src/content/blog/reise/index.md");
+    const QString photo = outside("IMG_0001.HEIC", *heic);
+
+    EXPECT_EQ(awaitTask(model->importMedia({photo})), QStringList{"./img-0001.jpg"});
     EXPECT_FALSE(model->errorMessage());
+    EXPECT_EQ(model->status(), "Neben dem Eintrag abgelegt: img-0001.jpg (in JPEG umgewandelt, verkleinert auf "
+                               "2400 × 1800 px) · Eintrag noch sichern");
+    const QString written = m_site + "/src/content/blog/reise/img-0001.jpg";
+    QImageReader reader(written);
+    EXPECT_EQ(reader.format(), "jpeg");
+    EXPECT_EQ(reader.size(), QSize(2400, 1800));
+    // The strip sees the new file at once; the rescan follows.
+    EXPECT_TRUE(paths(model->entryMedia()).contains("src/content/blog/reise/img-0001.jpg"));
+    SiteModel::finishRunningTasks(std::chrono::seconds(10));
+    EXPECT_TRUE(std::any_of(model->mediaFiles().begin(), model->mediaFiles().end(),
+                            [](const MediaLibrary::File &f) { return f.path == "src/content/blog/reise/img-0001.jpg"; }));
+    EXPECT_TRUE(model->ownWrites().contains("src/content/blog/reise/img-0001.jpg"));
+}
 
-    QTemporaryDir elsewhere;
-    const QString outside = elsewhere.filePath("urlaub.png");
-    QFile::copy(site + "/public/logo.png", outside);
-    const QStringList before = QDir(site + "/src/content/blog").entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
-    EXPECT_EQ(awaitTask(model->importMedia({outside})), QStringList());
+TEST_F(SiteModelMedia, NamesAreFreeAndNoFileIsEverReplaced)
+{
+    auto model = openMedia();
+    selectEntry(*model, "blog", "src/content/blog/reise/index.md");
+    const QByteArray first = Testing::jpegWithExif(Testing::picture(300, 200), 1, true);
+    const QString a = outside("eins/Foto.jpg", first);
+    const QString b = outside("zwei/Foto.jpg", Testing::encoded(Testing::picture(200, 300), "jpeg"));
+    EXPECT_EQ(awaitTask(model->importMedia({a, b})), (QStringList{"./foto.jpg", "./foto-2.jpg"}));
+    const QString folder = m_site + "/src/content/blog/reise/";
+    const QByteArray kept = [&] {
+        QFile file(folder + "foto.jpg");
+        file.open(QIODevice::ReadOnly);
+        return file.readAll();
+    }();
+    EXPECT_EQ(awaitTask(model->importMedia({a})), QStringList{"./foto-3.jpg"});
+    QFile again(folder + "foto.jpg");
+    ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+    EXPECT_EQ(again.readAll(), kept) << "the first copy stays as it was";
+    // The photograph's position does not travel into the site.
+    EXPECT_FALSE(ExifLocation::hasLocation(kept));
+
+    // A dangling link holds its name too: nothing is written through it.
+    const QString target = m_outside.filePath("gefangen.jpg");
+    QFile::link(target, folder + "foto-4.jpg");
+    EXPECT_EQ(awaitTask(model->importMedia({b})), QStringList{"./foto-5.jpg"});
+    EXPECT_FALSE(QFileInfo::exists(target));
+}
+
+TEST_F(SiteModelMedia, TheImportFolderOfTheConfigurationOrBesideTheEntry)
+{
+    struct Case
+    {
+        const char *config;
+        QString folder;
+        QString statusStart;
+    };
+    const Case cases[] = {
+        {R"({"media": {"importTo": "/public/bilder/"}})", "public/bilder", "In public/bilder abgelegt: "},
+        {R"({"media": {"importTo": "entry"}})", "src/content/blog/reise", "Neben dem Eintrag abgelegt: "},
+        {R"({"media": {"importTo": ""}})", "src/content/blog/reise", "Neben dem Eintrag abgelegt: "},
+        {R"({"media": {"importTo": "../bilder"}})", "src/content/blog/reise", "Neben dem Eintrag abgelegt: "},
+        {nullptr, "src/content/blog/reise", "Neben dem Eintrag abgelegt: "},
+    };
+    const QString picture = outside("Sonne.png", Testing::encoded(Testing::picture(40, 30), "png"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.config ? c.config : "(no configuration)");
+        auto model = openMedia([&](const QString &site) {
+            if (c.config)
+                Testing::writeFile(site + "/.ravelsund.json", c.config);
+        });
+        selectEntry(*model, "blog", "src/content/blog/reise/index.md");
+        const QStringList references = awaitTask(model->importMedia({picture}));
+        ASSERT_EQ(references.size(), 1);
+        EXPECT_TRUE(QFileInfo::exists(m_site + "/" + c.folder + "/sonne.png"));
+        EXPECT_EQ(references.first(), MediaLibrary::reference(c.folder + "/sonne.png", "src/content/blog/reise/index.md", ""));
+        EXPECT_TRUE(model->status().startsWith(c.statusStart)) << model->status().toStdString();
+        SiteModel::finishRunningTasks(std::chrono::seconds(10));
+        model.reset();
+        QDir(m_site).removeRecursively();
+    }
+}
+
+TEST_F(SiteModelMedia, EntriesThatCannotTakeMediaImportNothing)
+{
+    auto model = openMedia();
+    const QString picture = outside("a.png", Testing::encoded(Testing::picture(10, 10), "png"));
+    struct Case
+    {
+        QString collection;
+        QString entry;
+    };
+    for (const Case &c : {Case{"team", "src/data/team.json#anna"}, Case{"orte", "src/content/orte/bootshaus.toml"}}) {
+        SCOPED_TRACE(c.entry.toStdString());
+        selectEntry(*model, c.collection, c.entry);
+        EXPECT_EQ(awaitTask(model->importMedia({picture})), QStringList());
+        EXPECT_FALSE(model->errorMessage());
+    }
+    EXPECT_FALSE(QFileInfo::exists(m_site + "/src/data/a.png"));
+    EXPECT_FALSE(QFileInfo::exists(m_site + "/src/content/orte/a.png"));
+}
+
+TEST_F(SiteModelMedia, EveryFileThatFailsIsNamedOnItsOwnLine)
+{
+    auto model = openMedia();
+    selectEntry(*model, "blog", "src/content/blog/reise/index.md");
+    const QString good = outside("gut.png", Testing::encoded(Testing::picture(10, 10), "png"));
+    const QString missing1 = m_outside.filePath("fehlt-eins.jpg");
+    const QString missing2 = m_outside.filePath("fehlt-zwei.jpg");
+    EXPECT_EQ(awaitTask(model->importMedia({missing1, good, missing2})), QStringList{"./gut.png"});
     ASSERT_TRUE(model->errorMessage());
-    EXPECT_TRUE(model->errorMessage()->contains("„urlaub.png“ liegt nicht im Ordner der Website"));
-    EXPECT_EQ(QDir(site + "/src/content/blog").entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+    const QStringList lines = model->errorMessage()->split('\n');
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[0].startsWith("fehlt-eins.jpg ließ sich nicht übernehmen: ")) << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].startsWith("fehlt-zwei.jpg ließ sich nicht übernehmen: ")) << lines[1].toStdString();
+}
 
-    // A link inside the site that leads out is outside too.
-    model->setErrorMessage(std::nullopt);
-    QFile::link(outside, site + "/src/content/blog/link.png");
-    EXPECT_EQ(awaitTask(model->importMedia({site + "/src/content/blog/link.png"})), QStringList());
-    EXPECT_TRUE(model->errorMessage());
+TEST_F(SiteModelMedia, UploadsTakeMediaOnlyAndSayWhatWasSkipped)
+{
+    auto model = openMedia();
+    const QString a = outside("a.jpg", Testing::encoded(Testing::picture(30, 20), "jpeg"));
+    const QString b = outside("b.txt", "Text");
+    const QString c = outside("c.mp4", Testing::mp4());
 
-    // The entry of a shared data file takes no files.
+    EXPECT_EQ(awaitTask(model->uploadMedia({a, b, c}, "public/images")),
+              (QStringList{"public/images/a.jpg", "public/images/c.mp4"}));
+    EXPECT_EQ(model->status(), "In public/images abgelegt: a.jpg, c.mp4 · 1 übersprungen (kein Bild, Video, Ton oder PDF)");
+    EXPECT_TRUE(std::any_of(model->mediaFiles().begin(), model->mediaFiles().end(),
+                            [](const MediaLibrary::File &f) { return f.path == "public/images/c.mp4"; }));
+    // In the site folder an upload goes to src/assets.
+    EXPECT_EQ(awaitTask(model->uploadMedia({a}, "")), QStringList{"src/assets/a.jpg"});
+
+    const QString nothing = "Nichts übernommen: Die Medienverwaltung nimmt Bilder, Videos, Tondateien und PDFs.";
+    for (const QStringList &files : {QStringList{b}, QStringList{m_outside.path()}}) {
+        model->setErrorMessage(std::nullopt);
+        EXPECT_EQ(awaitTask(model->uploadMedia(files, "")), QStringList());
+        EXPECT_EQ(model->errorMessage(), nothing);
+    }
+    // An unreadable picture with a text file: the verdict, then the failure.
     model->setErrorMessage(std::nullopt);
-    model->setSidebarSelection(SidebarItem::collection("authors"));
-    model->setSelectedEntry("src/data/authors.json#anna");
-    EXPECT_EQ(awaitTask(model->importMedia({site + "/public/logo.png"})), QStringList());
-    EXPECT_FALSE(model->mediaReference("public/logo.png"));
+    EXPECT_EQ(awaitTask(model->uploadMedia({m_outside.filePath("weg.jpg"), b}, "")), QStringList());
+    EXPECT_TRUE(model->errorMessage()->startsWith(nothing));
+    model->setErrorMessage(std::nullopt);
+    const QString status = model->status();
+    EXPECT_EQ(awaitTask(model->uploadMedia({}, "")), QStringList());
+    EXPECT_FALSE(model->errorMessage());
+    EXPECT_EQ(model->status(), status);
+}
+
+TEST_F(SiteModelMedia, NoCopyWritesThroughALinkThatLeadsOutOfTheSite)
+{
+    auto model = openMedia();
+    QTemporaryDir away;
+    ASSERT_TRUE(QFile::link(away.path(), m_site + "/public/extern"));
+    const QString a = outside("a.jpg", Testing::encoded(Testing::picture(30, 20), "jpeg"));
+    EXPECT_EQ(awaitTask(model->uploadMedia({a}, "public/extern")), QStringList());
+    ASSERT_TRUE(model->errorMessage());
+    EXPECT_TRUE(model->errorMessage()->startsWith("a.jpg ließ sich nicht übernehmen: ")) << model->errorMessage()->toStdString();
+    EXPECT_TRUE(QDir(away.path()).isEmpty());
 }
 
 } // namespace

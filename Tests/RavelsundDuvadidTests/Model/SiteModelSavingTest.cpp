@@ -8,7 +8,9 @@
 #include <QRandomGenerator>
 #include <QTest>
 
+#include <clocale>
 #include <csignal>
+#include <string>
 
 using namespace Ravelsund;
 using Testing::awaitTask;
@@ -47,7 +49,7 @@ TEST_F(SiteModelSaving, AFieldChangeRewritesOnlyItsLineAndBacksUpOnce)
     EXPECT_TRUE(model->hasChanges());
     awaitTask(model->save());
     ASSERT_FALSE(model->errorMessage()) << model->errorMessage()->toStdString();
-    EXPECT_EQ(model->status(), "Gespeichert · 1 Zeilen geändert · title: cst");
+    EXPECT_EQ(model->status(), "Gespeichert · 1 Zeile geändert · title: cst");
     QString expected = before;
     expected.replace("title: Eintrag 10", "title: Eintrag zehn");
     EXPECT_EQ(readText(site + "/" + path), expected);
@@ -66,7 +68,7 @@ TEST_F(SiteModelSaving, AFieldChangeRewritesOnlyItsLineAndBacksUpOnce)
     // The body alone: no note.
     model->setBody(model->body() + "Mehr.\n");
     awaitTask(model->save());
-    EXPECT_EQ(model->status(), "Gespeichert · 2 Zeilen geändert");
+    EXPECT_EQ(model->status(), "Gespeichert · 1 Zeile geändert");
 
     // A removed field is taken out of the front matter.
     JSONValue::Object draft = model->draft();
@@ -75,6 +77,39 @@ TEST_F(SiteModelSaving, AFieldChangeRewritesOnlyItsLineAndBacksUpOnce)
     awaitTask(model->save());
     EXPECT_FALSE(readText(site + "/" + path).contains("date:"));
     EXPECT_TRUE(model->status().endsWith("date: remove")) << model->status().toStdString();
+}
+
+// The users' desktops are German, where numbers are written with a decimal
+// comma: what the lists read and what a save writes back must not follow
+// that. (The suite runs a second time under a German locale as well.)
+TEST_F(SiteModelSaving, NumbersKeepTheirFractionsUnderAGermanLocale)
+{
+    struct Locale
+    {
+        std::string before = std::setlocale(LC_ALL, nullptr);
+        ~Locale() { std::setlocale(LC_ALL, before.c_str()); }
+    } restore;
+    if (!std::setlocale(LC_ALL, "de_DE.UTF-8") && !std::setlocale(LC_ALL, "de_DE.utf8"))
+        GTEST_SKIP() << "no German locale here (.ci/run generates one)";
+
+    const QString site = copySite("verein");
+    const QString path = "src/content/news/zahlen.md";
+    const QString text = "---\ntitle: Zahlen\ndate: 2024-01-11\nrating: 4.5\nhalf: .5\nkilo: 1.5e3\n"
+                         "seo:\n  title: Hallo\n  priority: 0.8\n---\nText.\n";
+    writeText(site + "/" + path, text);
+    auto model = makeModel();
+    openSite(*model, site);
+    select(*model, path);
+    EXPECT_EQ(model->draft().at("rating"), JSONValue(4.5));
+    EXPECT_EQ(model->draft().at("half"), JSONValue(0.5));
+    EXPECT_EQ(model->draft().at("kilo"), JSONValue(1500.0));
+
+    change(*model, "title", JSONValue("Zahlen neu"));
+    awaitTask(model->save());
+    ASSERT_FALSE(model->errorMessage()) << model->errorMessage()->toStdString();
+    QString expected = text;
+    expected.replace("title: Zahlen\n", "title: Zahlen neu\n");
+    EXPECT_EQ(readText(site + "/" + path), expected);
 }
 
 TEST_F(SiteModelSaving, WritesDataEntriesAndDocumentsInTheirFiles)
@@ -135,7 +170,7 @@ TEST_F(SiteModelSaving, FailuresLeaveTheEditsPendingAndFailedBackupsVisible)
     change(*model, "title", JSONValue("Eins"));
     awaitTask(model->save());
     EXPECT_TRUE(readText(site + "/" + path).contains("title: Eins"));
-    EXPECT_TRUE(model->status().startsWith("Gespeichert · 1 Zeilen geändert · title: cst · Sicherung von " + path
+    EXPECT_TRUE(model->status().startsWith("Gespeichert · 1 Zeile geändert · title: cst · Sicherung von " + path
                                            + " fehlgeschlagen: "))
         << model->status().toStdString();
     EXPECT_FALSE(model->backedUp().contains(path));
@@ -208,12 +243,26 @@ TEST_F(SiteModelSaving, TheListsAfterASaveAreThoseOfAFullReload)
     expectSameAsReload("data entry");
 }
 
-TEST(SiteModelChangedLines, CountsByPosition)
+TEST(SiteModelChangedLines, CountsTheLinesThatDiffer)
 {
     EXPECT_EQ(SiteModel::changedLines("a\nb", "a\nc"), 1);
     EXPECT_EQ(SiteModel::changedLines("a", "a\n"), 1);
-    EXPECT_EQ(SiteModel::changedLines("a\nb\nc\nd", "b\nc\nd"), 4);
     EXPECT_EQ(SiteModel::changedLines("", ""), 0);
+    // A line taken out or put in counts once, not every line after it.
+    EXPECT_EQ(SiteModel::changedLines("a\nb\nc\nd", "b\nc\nd"), 1);
+    QString big;
+    for (int i = 0; i < 3000; ++i)
+        big += QString("Zeile %1 mit etwas Text, damit die Datei groß wird.\n").arg(i);
+    QString inserted = big;
+    inserted.insert(0, "import Bild from './bild.png';\n");
+    EXPECT_EQ(SiteModel::changedLines(big, inserted), 1);
+    // Three changed lines apart from each other, and one line replaced by two.
+    QString three = big;
+    three.replace("Zeile 10 ", "Zeile zehn ").replace("Zeile 1500 ", "Zeile X ").replace("Zeile 2999 ", "Ende ");
+    EXPECT_EQ(SiteModel::changedLines(big, three), 3);
+    QString split = big;
+    split.replace("Zeile 7 mit etwas Text,", "Zeile 7 mit\netwas Text,");
+    EXPECT_EQ(SiteModel::changedLines(big, split), 2);
 }
 
 TEST_F(SiteModelSaving, TakesTheOldWorkCopyOver)

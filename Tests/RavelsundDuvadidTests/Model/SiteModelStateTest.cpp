@@ -1,5 +1,6 @@
 #include "Model/SiteModel.h"
 #include "SiteFixture.h"
+#include "ProjectModel/ProjectConfig.h"
 #include "Support/TextFiles.h"
 
 #include <QSignalSpy>
@@ -34,6 +35,23 @@ TEST_F(SiteModelState, AnnouncesByEachPropertysRule)
     model->cancelOpening();
     model->cancelOpening();
     EXPECT_EQ(opening.count(), 2);
+}
+
+TEST_F(SiteModelState, TheEntrysLanguageComesFromTheSitesLocales)
+{
+    auto model = makeModel();
+    // A site that names no languages is written in German.
+    EXPECT_EQ(model->entryLanguage(), "de");
+    ProjectConfig config;
+    config.i18n = SiteI18n({SiteI18n::Locale("de"), SiteI18n::Locale("english", QStringList{"en-US"})}, "english", false);
+    model->setProjectConfig(config);
+    // The default locale, named by its code.
+    EXPECT_EQ(model->entryLanguage(), "en-US");
+    // The entry's own "lang".
+    model->setDraft({{"lang", JSONValue("de")}});
+    EXPECT_EQ(model->entryLanguage(), "de");
+    model->setDraft({{"lang", JSONValue("fr")}});
+    EXPECT_EQ(model->entryLanguage(), "fr");
 }
 
 TEST_F(SiteModelState, AnotherSidebarItemClearsTheSelection)

@@ -14,6 +14,11 @@
 #include "Window/EntryTextEditor.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -128,6 +133,45 @@ TEST_F(EditingIntegration, TitleInTheFormAndAWordInTheTextReachTheFileAndNothing
     EXPECT_EQ(after[changed[1]], "Der neue Text auf diesem Blog.");
     // The list shows the new title.
     ASSERT_TRUE(QTest::qWaitFor([&] { return Testing::SiteFixture::titles(window->model(), "blog").contains("Hallo Welt und Meer"); }, 10000));
+}
+
+TEST_F(EditingIntegration, RollingTheWheelDownTheFormChangesNothingOnDisk)
+{
+    openInWindow("blog");
+    const QString file = site + "/src/content/blog/hallo-welt.md";
+    const QStringList before = linesOf(file);
+    pickEntry("blog", "src/content/blog/hallo-welt.md");
+    window->resize(1100, 520);
+    QApplication::processEvents();
+
+    auto *form = window->content()->inspectorColumn()->findChild<FieldForm *>();
+    ASSERT_NE(form, nullptr);
+    auto *scroll = form->findChild<QScrollArea *>();
+    ASSERT_NE(scroll, nullptr);
+    // The pointer passes over every choice and date on the way down.
+    QList<QWidget *> controls;
+    for (QComboBox *box : form->findChildren<QComboBox *>())
+        controls << box;
+    for (QDateEdit *date : form->findChildren<QDateEdit *>())
+        controls << date;
+    ASSERT_GE(controls.size(), 3);
+    const int start = scroll->verticalScrollBar()->value();
+    for (QWidget *control : controls) {
+        if (!control->isVisible())
+            continue;
+        for (int notch = 0; notch < 2; ++notch) {
+            const QPointF at(control->width() / 2.0, control->height() / 2.0);
+            QWheelEvent wheel(at, control->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QApplication::sendEvent(control, &wheel);
+        }
+    }
+    EXPECT_GT(scroll->verticalScrollBar()->value(), start);
+    EXPECT_FALSE(window->model().hasChanges());
+
+    // The next selection has nothing to save.
+    pickEntry("blog", "src/content/blog/ueber-uns.md");
+    EXPECT_EQ(linesOf(file), before);
 }
 
 QJsonArray menuItems(const QString &path)

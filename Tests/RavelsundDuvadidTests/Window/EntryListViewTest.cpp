@@ -119,6 +119,15 @@ TEST_F(EntryListViewTest, FoldersCountsAndTheSearchOverTheWholeCollection)
     EXPECT_EQ(view.emptyView()->description(), "Einträge in Unterordnern stehen links unter dem Ordner.");
     EXPECT_EQ(view.emptyView()->symbol(), "folder");
 
+    // A folder with no entries of its own shows the hits of a search in its
+    // collection, without the message over them.
+    model->setSidebarSelection(SidebarItem::inFolder("news", "blog/leer"));
+    search.edit()->setText("Bericht");
+    EXPECT_EQ(titles(view), QStringList{"Bericht"});
+    EXPECT_EQ(search.hitLabel()->text(), "1 Treffer");
+    EXPECT_EQ(overlay(view), "");
+    search.clearButton()->click();
+
     // Words folded, all required, each may match another text.
     model->setSidebarSelection(SidebarItem::collection("musik"));
     search.edit()->setText("über   MUSIK");

@@ -1,6 +1,8 @@
 #include "Window/MainWindow.h"
 
+#include "App/CommandLine.h"
 #include "App/RavelsundDuvadidApp.h"
+#include "Model/SidebarItem.h"
 #include "Model/OpenModels.h"
 #include "Model/SiteModel.h"
 #include "ProjectModel/RecentSites.h"
@@ -11,10 +13,14 @@
 #include "Window/RecentSitesMenu.h"
 #include "Window/WebsiteMenu.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCompleter>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
+#include <QMenuBar>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -300,4 +306,117 @@ TEST(OpeningOverlay, TakesClicksAtOnceShowsTheCardAfterTheDelayAndCancelsWithEsc
     EXPECT_FALSE(overlay->isVisible());
     button->click();
     EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(MainWindowTest, TheFileMenuIsCalledDatei)
+{
+    MainWindow window;
+    const QList<QAction *> menus = window.menuBar()->actions();
+    ASSERT_FALSE(menus.isEmpty());
+    EXPECT_EQ(menus.first()->text(), QStringLiteral("&Datei"));
+}
+
+TEST_F(MainWindowTest, TheFolderChooserStartsEmptyAndTakesItsCompletionListAlong)
+{
+    const QString site = blogSite();
+    MainWindow window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    for (int round = 0; round < 2; ++round) {
+        window.content()->setShowImporter(true);
+        QFileDialog *chooser = window.content()->folderChooser();
+        ASSERT_NE(chooser, nullptr);
+        auto *name = chooser->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        // Each chooser starts with an empty name field.
+        EXPECT_EQ(name->text(), QString());
+        name->setFocus();
+        QTest::keyClicks(name, site.left(site.size() - 2));
+        QCompleter *completer = name->completer();
+        ASSERT_NE(completer, nullptr);
+        // (the offscreen platform reads no folders for it: shown directly)
+        completer->popup()->show();
+        ASSERT_TRUE(completer->popup()->isVisible());
+        chooser->reject();
+        EXPECT_FALSE(completer->popup()->isVisible());
+        EXPECT_FALSE(window.content()->showImporter());
+    }
+}
+
+TEST_F(MainWindowTest, AtItsMinimumSizeTheWindowKeepsTheEditorColumnUsable)
+{
+    const QString site = blogSite();
+    MainWindow window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.model().launch(window.model().open(site));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.model().root() && !window.model().opening(); }, 20000));
+    window.model().setSidebarSelection(SidebarItem::collection("blog"));
+    window.model().setSelectedEntry(QStringLiteral("src/content/blog/hallo-welt.md"));
+    window.content()->setShowInspector(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.content()->inspectorColumn()->isVisible(); }, 10000));
+
+    for (const bool inspector : {true, false}) {
+        SCOPED_TRACE(inspector);
+        window.content()->setShowInspector(inspector);
+        window.resize(window.minimumSize());
+        QTest::qWait(20);
+        ContentView *content = window.content();
+        // The side columns gave way first, down to their own minimums.
+        EXPECT_GE(content->detailColumn()->width(), ContentView::editorMinimumWidth);
+        EXPECT_EQ(content->sidebarColumn()->width(), content->sidebarColumn()->minimumWidth());
+        EXPECT_EQ(content->contentColumn()->width(), content->contentColumn()->minimumWidth());
+        if (inspector)
+            EXPECT_EQ(content->inspectorColumn()->width(), content->inspectorColumn()->minimumWidth());
+        EXPECT_GE(window.minimumWidth(), 900);
+        window.resize(MainWindow::defaultSize);
+        QTest::qWait(20);
+    }
+}
+
+TEST_F(MainWindowTest, AFolderFromTheCommandLineOpensInsteadOfTheLastSite)
+{
+    const QString site = blogSite();
+    QSettings().setValue(QStringLiteral("lastSite"), m_folder.filePath(QStringLiteral("anderswo")));
+    QDir().mkpath(m_folder.filePath(QStringLiteral("anderswo")));
+    RavelsundDuvadidApp app;
+    MainWindow *window = app.newMainWindow(site);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->model().root().has_value() && !window->model().opening(); }, 20000));
+    EXPECT_EQ(QDir(*window->model().root()).canonicalPath(), QDir(site).canonicalPath());
+}
+
+TEST(CommandLine, OpensAFolderOrAnswersHelpAndVersionWithoutAWindow)
+{
+    QTemporaryDir folder;
+    QDir(folder.path()).mkpath(QStringLiteral("seite"));
+    const CommandLine none = CommandLine::parse({"ravelsund"}, folder.path());
+    EXPECT_FALSE(none.exits);
+    EXPECT_FALSE(none.folder);
+
+    const CommandLine relative = CommandLine::parse({"ravelsund", "seite"}, folder.path());
+    EXPECT_FALSE(relative.exits);
+    EXPECT_EQ(relative.folder, QDir(folder.path()).filePath(QStringLiteral("seite")));
+    EXPECT_EQ(CommandLine::parse({"ravelsund", folder.path() + "/seite/"}, "/").folder, relative.folder);
+
+    const CommandLine help = CommandLine::parse({"ravelsund", "--help"}, folder.path());
+    EXPECT_TRUE(help.exits);
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_FALSE(help.outputIsError);
+    EXPECT_TRUE(help.output.startsWith("Aufruf: ravelsund [Optionen] [Ordner]\n")) << help.output.toStdString();
+    EXPECT_TRUE(help.output.contains("--version"));
+
+    const CommandLine version = CommandLine::parse({"ravelsund", "--version"}, folder.path());
+    EXPECT_TRUE(version.exits);
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_TRUE(version.output.startsWith("Ravelsund ")) << version.output.toStdString();
+
+    for (const QStringList &wrong : {QStringList{"ravelsund", "fehlt"}, QStringList{"ravelsund", "--gibtsnicht"},
+                                     QStringList{"ravelsund", "seite", "seite"}}) {
+        const CommandLine failed = CommandLine::parse(wrong, folder.path());
+        EXPECT_TRUE(failed.exits) << wrong.join(' ').toStdString();
+        EXPECT_EQ(failed.exitCode, 2);
+        EXPECT_TRUE(failed.outputIsError);
+        EXPECT_TRUE(failed.output.startsWith("ravelsund: ")) << failed.output.toStdString();
+        EXPECT_FALSE(failed.folder);
+    }
 }

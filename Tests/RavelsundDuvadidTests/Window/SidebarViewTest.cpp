@@ -89,13 +89,21 @@ TEST_F(SidebarViewTest, ShowsCollectionsFoldersLocksTheTrashInGitModeAndTheProje
     SidebarView view(model.get(), &state);
     const SidebarModel &rows = *view.rows();
 
-    ASSERT_EQ(rows.rowCount(), 2);
+    ASSERT_EQ(rows.rowCount(), 4);
     EXPECT_EQ(rows.index(0, 0).data().toString(), "Inhalte");
     EXPECT_TRUE(rows.index(0, 0).data(RowRoles::Section).toBool());
     EXPECT_FALSE(rows.flags(rows.index(0, 0)) & Qt::ItemIsSelectable);
+    // The media section holds the library's one row with its count.
+    EXPECT_EQ(rows.index(1, 0).data().toString(), "Medien");
+    ASSERT_EQ(rows.rowCount(rows.index(1, 0)), 1);
+    const QModelIndex library = rows.index(0, 0, rows.index(1, 0));
+    EXPECT_EQ(library.data().toString(), "Alle Medien");
+    EXPECT_EQ(library.data(Qt::ToolTipRole).toString(),
+              "Bilder und andere Medien aus src/ und public/, mit „verwendet in …“");
+    EXPECT_EQ(rows.index(2, 0).data().toString(), "Collections");
     // Before a project tree is loaded the project section has no rows.
-    EXPECT_EQ(rows.index(1, 0).data().toString(), "Projekt");
-    EXPECT_EQ(rows.rowCount(rows.index(1, 0)), 0);
+    EXPECT_EQ(rows.index(3, 0).data().toString(), "Projekt");
+    EXPECT_EQ(rows.rowCount(rows.index(3, 0)), 0);
 
     const QModelIndex news = find(rows, "news");
     EXPECT_EQ(news.data(RowRoles::Symbol).toString(), "tray.full");

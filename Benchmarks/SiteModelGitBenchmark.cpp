@@ -1,0 +1,164 @@
+// The window's Git road on a Git copy of a generated site of 5,000 entries,
+// its server on the loopback Git server of the tests.
+//
+// SaveCommitRefresh: one field changed and saved, from save() to the file
+// written, committed on the draft and the lists and the draft summary
+// current again (no synchronisation runs meanwhile).
+// SaveAndSyncRounds: 200 rounds of a save followed by the quiet background
+// synchronisation that uploads it; residentMB* are the process's resident
+// memory after 20 rounds of warm-up and after the last round.
+
+#include "GeneratedSite.h"
+#include "Model/SiteModel.h"
+#include "Support/GitHttpServer.h"
+#include "Support/GitTestTools.h"
+#include "Support/TemporaryGitHome.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <benchmark/benchmark.h>
+
+using namespace Ravelsund;
+using namespace Ravelsund::Testing;
+
+namespace {
+
+constexpr int entryCount = 5000;
+
+struct GitSite
+{
+    QTemporaryDir folder;
+    QString site;
+    std::unique_ptr<GitHttpServer> server;
+};
+
+// The generated site committed on "main" of a bare repository behind the
+// loopback server (anna/tok for pushes), and a working copy with it as origin.
+GitSite &gitSite()
+{
+    static GitSite git;
+    static const bool made = [] {
+        git.site = GeneratedSite::create(
+            git.folder.filePath(QStringLiteral("gross")), {"src/pages/blog/[...slug].astro"}, entryCount, [](int i) {
+                return QStringLiteral("---\ntitle: Beitrag %1 über das Vereinsleben\ndate: 2024-03-01T08:15:00Z\n"
+                                      "tags: [verein, bericht]\ndraft: false\nauthor: anna\ncategory: news\n---\n\n"
+                                      "Ein Absatz mit **fettem** Text.\n")
+                    .arg(i);
+            });
+        const QString srv = git.folder.filePath(QStringLiteral("srv"));
+        QDir().mkpath(srv);
+        Testing::git(git.site, {"init", "-q", "-b", "main"});
+        Testing::git(git.site, {"add", "-A"});
+        Testing::git(git.site, {"commit", "-q", "-m", "Start"});
+        Testing::git(srv, {"init", "-q", "--bare", "site.git"});
+        Testing::git(git.site, {"push", "-q", srv + "/site.git", "main"});
+        git.server = std::make_unique<GitHttpServer>(srv);
+        git.server->requireCredentials(QStringLiteral("anna"), QStringLiteral("tok"), false);
+        Testing::git(git.site, {"remote", "add", "origin", git.server->url(QStringLiteral("site.git"))});
+        return true;
+    }();
+    (void)made;
+    return git;
+}
+
+qint64 residentKB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    status.open(QIODevice::ReadOnly);
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    }
+    return 0;
+}
+
+std::shared_ptr<SiteModel> openedModel(benchmark::State &state, SiteModel::SyncDelays delays)
+{
+    GitSite &git = gitSite();
+    auto model = SiteModel::create();
+    model->setSyncDelays(delays);
+    QCoro::waitFor(model->open(git.site));
+    if (model->mode() != SiteMode::Git || model->errorMessage()) {
+        state.SkipWithError("the site did not open as a Git copy");
+        return model;
+    }
+    QTest::qWaitFor([&] { return !model->draftSyncTask()->isActive() && !model->isBusy(); }, 60000);
+    const QString id = model->entries().at(QStringLiteral("blog")).front().relativePath;
+    model->setSelectedEntry(id);
+    if (!QTest::qWaitFor([&] { return !model->draft().empty(); }, 10000))
+        state.SkipWithError("the entry did not load");
+    QTest::qWait(300);
+    SiteModel::finishRunningTasks(std::chrono::seconds(10));
+    return model;
+}
+
+void saveTitle(SiteModel &model, int n)
+{
+    JSONValue::Object draft = model.draft();
+    draft[QStringLiteral("title")] = JSONValue(QStringLiteral("Neuer Titel %1").arg(n));
+    model.setDraft(draft);
+    QCoro::waitFor(model.save());
+}
+
+void SaveCommitRefresh(benchmark::State &state)
+{
+    TemporaryGitHome home;
+    home.setHelpers({home.writeHelper(QStringLiteral("helper"), QStringLiteral("username=anna\\npassword=tok\\n"))});
+    auto model = openedModel(state, {std::chrono::hours(1), std::chrono::hours(1)});
+    int n = 0;
+    for (auto _ : state) {
+        saveTitle(*model, n++);
+        if (model->hasChanges() || model->errorMessage() || model->gitInfo().isEmpty())
+            state.SkipWithError("the save failed");
+    }
+    model->draftSyncTask()->stop();
+    state.counters["entries"] = entryCount;
+}
+BENCHMARK(SaveCommitRefresh)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void SaveAndSyncRounds(benchmark::State &state)
+{
+    TemporaryGitHome home;
+    home.setHelpers({home.writeHelper(QStringLiteral("helper"), QStringLiteral("username=anna\\npassword=tok\\n"))});
+    auto model = openedModel(state, {std::chrono::milliseconds(0), std::chrono::milliseconds(0)});
+    const auto round = [&](int n) {
+        saveTitle(*model, n);
+        QTest::qWaitFor([&] { return !model->draftSyncTask()->isActive() && !model->isBusy(); }, 60000);
+        return model->status() == QStringLiteral("Im Entwurf gesichert und hochgeladen (noch nicht veröffentlicht)");
+    };
+    qint64 warm = 0;
+    int uploaded = 0;
+    for (auto _ : state) {
+        for (int n = 0; n < 200; ++n) {
+            uploaded += round(n);
+            if (n == 19)
+                warm = residentKB();
+        }
+    }
+    const qint64 end = residentKB();
+    state.counters["rounds"] = 200;
+    state.counters["uploaded"] = uploaded;
+    state.counters["residentMBAfterWarmUp"] = double(warm) / 1024.0;
+    state.counters["residentMBAtEnd"] = double(end) / 1024.0;
+    state.counters["growthMB"] = double(end - warm) / 1024.0;
+}
+BENCHMARK(SaveAndSyncRounds)->Unit(benchmark::kSecond)->Iterations(1);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QStandardPaths::setTestModeEnabled(true);
+    QTemporaryDir settings;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,100 @@
+#include "Collections/CollectionWidgets.h"
+
+#include "Platform/SymbolIcon.h"
+#include "Editors/CardFrame.h"
+
+#include <QBoxLayout>
+#include <QLabel>
+
+namespace Ravelsund::CollectionWidgets {
+
+QLabel *title(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(QStringLiteral("title"));
+    QFont font = label->font();
+    font.setPixelSize(17);
+    font.setBold(true);
+    label->setFont(font);
+    return label;
+}
+
+void colour(QWidget *widget, SemanticColor color)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, SemanticColors::color(color, widget->palette()));
+    widget->setPalette(palette);
+}
+
+QLabel *caption(const QString &text, QWidget *parent, std::optional<SemanticColor> color)
+{
+    auto *label = new QLabel(text, parent);
+    QFont font = label->font();
+    font.setPixelSize(11);
+    label->setFont(font);
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    if (color)
+        colour(label, *color);
+    return label;
+}
+
+QWidget *symbolLabel(const QString &symbol, const QString &text, SemanticColor color, QWidget *parent, int pixelSize)
+{
+    auto *box = new QWidget(parent);
+    box->setProperty("symbol", symbol);
+    auto *layout = new QHBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    auto *icon = new QLabel(box);
+    icon->setObjectName(QStringLiteral("symbol"));
+    const QColor tint = SemanticColors::color(color, parent ? parent->palette() : QPalette());
+    icon->setPixmap(SymbolIcon::icon(symbol, tint).pixmap(pixelSize + 1, pixelSize + 1));
+    icon->setAlignment(Qt::AlignTop);
+    icon->setContentsMargins(0, 1, 0, 0);
+    auto *label = new QLabel(text, box);
+    label->setObjectName(QStringLiteral("text"));
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    QFont font = label->font();
+    font.setPixelSize(pixelSize);
+    label->setFont(font);
+    colour(label, color);
+    layout->addWidget(icon, 0, Qt::AlignTop);
+    layout->addWidget(label, 1);
+    return box;
+}
+
+QBoxLayout *section(const QString &header, QBoxLayout *into, QWidget *parent)
+{
+    if (!header.isEmpty()) {
+        auto *label = new QLabel(header, parent);
+        label->setObjectName(QStringLiteral("sectionHeader"));
+        QFont font = label->font();
+        font.setPixelSize(11);
+        font.setWeight(QFont::DemiBold);
+        label->setFont(font);
+        colour(label, SemanticColor::secondaryText);
+        label->setContentsMargins(8, 0, 0, 0);
+        into->addWidget(label);
+    }
+    auto *card = new CardFrame(parent);
+    auto *layout = new QVBoxLayout(card);
+    layout->setContentsMargins(12, 8, 12, 8);
+    layout->setSpacing(8);
+    into->addWidget(card);
+    return layout;
+}
+
+QWidget *rowSeparator(QWidget *parent)
+{
+    auto *line = new QFrame(parent);
+    line->setFixedHeight(1);
+    line->setAutoFillBackground(true);
+    QPalette palette = line->palette();
+    palette.setColor(QPalette::Window, SemanticColors::color(SemanticColor::separator, parent->palette()));
+    line->setPalette(palette);
+    return line;
+}
+
+} // namespace Ravelsund::CollectionWidgets

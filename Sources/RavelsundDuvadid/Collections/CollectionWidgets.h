@@ -1,0 +1,33 @@
+#pragma once
+
+#include "Platform/SemanticColor.h"
+
+#include <QString>
+
+#include <optional>
+
+class QBoxLayout;
+class QLabel;
+class QWidget;
+
+namespace Ravelsund::CollectionWidgets {
+
+// The small pieces the collection sheets and views are built from, so they
+// share one look: the sheet title, captions, coloured notes, and the grouped
+// form's section headers and cards.
+
+QLabel *title(const QString &text, QWidget *parent);
+// Caption size (11 px); coloured when a colour is given; wrapping.
+QLabel *caption(const QString &text, QWidget *parent, std::optional<SemanticColor> color = std::nullopt);
+// Sets a label's text colour.
+void colour(QWidget *widget, SemanticColor color);
+// A label with a system symbol before a wrapping text, in a colour.
+QWidget *symbolLabel(const QString &symbol, const QString &text, SemanticColor color, QWidget *parent,
+                     int pixelSize = 13);
+// A section of a grouped form: the header above a card whose rows are added
+// to the returned layout (the card is the layout's parent widget).
+QBoxLayout *section(const QString &header, QBoxLayout *into, QWidget *parent);
+// A horizontal line between two rows of a card.
+QWidget *rowSeparator(QWidget *parent);
+
+} // namespace Ravelsund::CollectionWidgets

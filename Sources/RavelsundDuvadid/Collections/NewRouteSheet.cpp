@@ -1,0 +1,439 @@
+#include "Collections/NewRouteSheet.h"
+
+#include "Collections/CodeArea.h"
+#include "Collections/CollectionWidgets.h"
+#include "Model/SiteModel.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontDatabase>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace Ravelsund {
+
+NewRouteSheet::NewRouteSheet(SiteModel *model, QString collection, QWidget *parent)
+    : QDialog(parent), m_model(model), m_collection(std::move(collection))
+{
+    using namespace CollectionWidgets;
+    setObjectName(QStringLiteral("newRouteSheet"));
+    setWindowTitle(tr("Seiten anlegen"));
+    setWindowModality(Qt::WindowModal);
+    setFixedWidth(600);
+    m_indexTitle = m_collection.isEmpty() ? QString() : m_collection.left(1).toUpper() + m_collection.mid(1);
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(20, 20, 20, 20);
+    outer->setSpacing(12);
+    outer->addWidget(title(tr("Seiten für „%1“ anlegen").arg(m_collection), this));
+    outer->addWidget(caption(tr("Legt src/pages/%1/[...slug].astro an: eine Seite je Eintrag unter /%1/…/, mit dem Text "
+                                "im gewählten Layout.")
+                                 .arg(m_collection),
+                             this, SemanticColor::secondaryText));
+
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("form"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setMinimumHeight(260);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *form = new QWidget(scroll);
+    auto *column = new QVBoxLayout(form);
+    column->setContentsMargins(0, 0, 4, 0);
+    column->setSpacing(8);
+
+    QBoxLayout *layoutGroup = section(QString(), column, form);
+    auto *layoutRow = new QHBoxLayout;
+    auto *layoutLabel = new QLabel(tr("Layout"), layoutGroup->parentWidget());
+    m_layoutPicker = new QComboBox(layoutGroup->parentWidget());
+    m_layoutPicker->setObjectName(QStringLiteral("layout"));
+    m_layoutPicker->setMinimumWidth(260);
+    layoutRow->addWidget(layoutLabel);
+    layoutRow->addStretch(1);
+    layoutRow->addWidget(m_layoutPicker);
+    layoutGroup->addLayout(layoutRow);
+
+    m_slotWarning = symbolLabel(QStringLiteral("exclamationmark.triangle.fill"),
+                                tr("Dieses Layout hat kein <slot />: Der Text der Einträge erschiene nicht."),
+                                SemanticColor::orange, form);
+    m_slotWarning->setObjectName(QStringLiteral("slotWarning"));
+    column->addWidget(m_slotWarning);
+    m_collectionData = caption(QString(), form, SemanticColor::secondaryText);
+    m_collectionData->setObjectName(QStringLiteral("collectionData"));
+    column->addWidget(m_collectionData);
+
+    m_propsSection = new QWidget(form);
+    auto *propsColumn = new QVBoxLayout(m_propsSection);
+    propsColumn->setContentsMargins(0, 0, 0, 0);
+    propsColumn->setSpacing(4);
+    m_propRows = static_cast<QVBoxLayout *>(section(tr("Was das Layout bekommt"), propsColumn, m_propsSection));
+    column->addWidget(m_propsSection);
+
+    m_indexSection = new QWidget(form);
+    auto *indexColumn = new QVBoxLayout(m_indexSection);
+    indexColumn->setContentsMargins(0, 0, 0, 0);
+    indexColumn->setSpacing(4);
+    QBoxLayout *indexGroup = section(tr("Übersicht"), indexColumn, m_indexSection);
+    m_indexToggle = new QCheckBox(tr("Übersichtsseite /%1/ mit allen Einträgen").arg(m_collection),
+                                  indexGroup->parentWidget());
+    m_indexToggle->setObjectName(QStringLiteral("withIndex"));
+    indexGroup->addWidget(m_indexToggle);
+    m_indexBlocker = caption(QString(), indexGroup->parentWidget(), SemanticColor::secondaryText);
+    m_indexBlocker->setObjectName(QStringLiteral("indexBlocker"));
+    indexGroup->addWidget(m_indexBlocker);
+    m_indexTitleField = new QLineEdit(m_indexTitle, indexGroup->parentWidget());
+    m_indexTitleField->setObjectName(QStringLiteral("indexTitle"));
+    m_indexTitleField->setPlaceholderText(tr("Überschrift"));
+    indexGroup->addWidget(m_indexTitleField);
+    column->addWidget(m_indexSection);
+    column->addStretch(1);
+    scroll->setWidget(form);
+    outer->addWidget(scroll, 1);
+
+    m_preview = new CodeArea(150, this);
+    m_preview->setObjectName(QStringLiteral("preview"));
+    outer->addWidget(m_preview);
+    m_missing = caption(QString(), this, SemanticColor::red);
+    m_missing->setObjectName(QStringLiteral("missing"));
+    outer->addWidget(m_missing);
+    m_failureLabel = caption(QString(), this, SemanticColor::red);
+    m_failureLabel->setObjectName(QStringLiteral("failure"));
+    m_failureLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    outer->addWidget(m_failureLabel);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    auto *spinner = new QProgressBar(this);
+    spinner->setRange(0, 0);
+    spinner->setTextVisible(false);
+    spinner->setFixedSize(48, 8);
+    m_busy = spinner;
+    buttons->addWidget(spinner);
+    buttons->addStretch(1);
+    m_cancel = new QPushButton(tr("Abbrechen"), this);
+    m_cancel->setObjectName(QStringLiteral("cancel"));
+    m_cancel->setAutoDefault(false);
+    m_create = new QPushButton(tr("Anlegen"), this);
+    m_create->setObjectName(QStringLiteral("create"));
+    m_create->setDefault(true);
+    buttons->addWidget(m_cancel);
+    buttons->addWidget(m_create);
+    outer->addLayout(buttons);
+
+    m_layoutPicker->addItem(tr("Bitte wählen"), QString());
+    for (const QString &file : m_model->layoutFiles())
+        m_layoutPicker->addItem(file, file);
+
+    connect(m_layoutPicker, &QComboBox::currentIndexChanged, this,
+            [this] { chooseLayout(m_layoutPicker->currentData().toString()); });
+    connect(m_indexToggle, &QCheckBox::toggled, this, [this](bool on) {
+        m_withIndex = on;
+        refresh();
+    });
+    connect(m_indexTitleField, &QLineEdit::textChanged, this, [this](const QString &text) {
+        m_indexTitle = text;
+        refresh();
+    });
+    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_create, &QPushButton::clicked, this, &NewRouteSheet::create);
+
+    resize(600, 680);
+
+    // One layout only: it is chosen at once.
+    if (m_layoutPicker->count() == 2)
+        chooseLayout(m_layoutPicker->itemData(1).toString());
+    else
+        refresh();
+}
+
+void NewRouteSheet::chooseLayout(const QString &layout)
+{
+    if (layout == m_layout)
+        return;
+    m_layout = layout;
+    {
+        const QSignalBlocker quiet(m_layoutPicker);
+        m_layoutPicker->setCurrentIndex(std::max(0, m_layoutPicker->findData(layout)));
+    }
+    preselect();
+    refresh();
+}
+
+void NewRouteSheet::setField(const QString &prop, const QString &field)
+{
+    m_mapping.insert(prop, field);
+    refresh();
+}
+
+std::vector<Field> NewRouteSheet::fields() const
+{
+    for (const CollectionSchema &schema : m_model->schemas()) {
+        if (schema.name == m_collection)
+            return schema.fields;
+    }
+    return {};
+}
+
+std::optional<LayoutProps> NewRouteSheet::props() const
+{
+    if (m_layout.isEmpty())
+        return std::nullopt;
+    return m_model->layoutProps(m_layout);
+}
+
+QStringList NewRouteSheet::missing(const std::optional<LayoutProps> &props) const
+{
+    QStringList result;
+    if (!props)
+        return result;
+    for (const QString &name : props->requiredNames()) {
+        if (m_mapping.value(name).isEmpty())
+            result << name;
+    }
+    return result;
+}
+
+std::optional<QString> NewRouteSheet::indexBlocker(const std::optional<LayoutProps> &props) const
+{
+    if (!props)
+        return std::nullopt;
+    QStringList names = props->requiredNames();
+    names.removeAll(QStringLiteral("title"));
+    if (names.isEmpty())
+        return std::nullopt;
+    return tr("Für eine Übersicht verlangt dieses Layout zu viel: %1.").arg(names.join(QStringLiteral(", ")));
+}
+
+std::optional<QString> NewRouteSheet::warning(const LayoutProps::Prop &prop) const
+{
+    const QString chosen = m_mapping.value(prop.name);
+    if (chosen.isEmpty())
+        return std::nullopt;
+    for (const Field &field : fields()) {
+        if (field.name != chosen)
+            continue;
+        const std::optional<std::set<QString>> images = m_model->source(m_collection).imageFields;
+        return LayoutProps::mismatch(prop, field, images && images->count(field.name) > 0);
+    }
+    return std::nullopt;
+}
+
+RouteScaffold::Plan NewRouteSheet::plan(const std::optional<LayoutProps> &props) const
+{
+    RouteScaffold::Plan plan;
+    plan.collection = m_collection;
+    plan.layout = m_layout;
+    if (props) {
+        for (const LayoutProps::Prop &prop : props->props) {
+            const QString field = m_mapping.value(prop.name);
+            if (!field.isEmpty())
+                plan.mapping.emplace_back(prop.name, field);
+        }
+    }
+    plan.fields = fields();
+    plan.withIndex = m_withIndex && !indexBlocker(props);
+    plan.indexTitle = m_indexTitle;
+    return plan;
+}
+
+QString NewRouteSheet::previewText(const std::optional<LayoutProps> &props) const
+{
+    QStringList pieces;
+    for (const RouteScaffold::File &file : RouteScaffold::files(plan(props)))
+        pieces << QStringLiteral("// ") + file.path + u'\n' + file.text;
+    return pieces.join(u'\n');
+}
+
+bool NewRouteSheet::canCreate(const std::optional<LayoutProps> &props) const
+{
+    return !m_running && !m_layout.isEmpty() && missing(props).isEmpty() && (!props || props->hasSlot);
+}
+
+void NewRouteSheet::preselect()
+{
+    std::set<QString> names;
+    for (const Field &field : fields())
+        names.insert(field.name);
+    m_mapping.clear();
+    if (const std::optional<LayoutProps> read = props()) {
+        for (const LayoutProps::Prop &prop : read->props)
+            m_mapping.insert(prop.name, names.count(prop.name) ? prop.name : QString());
+    }
+}
+
+void NewRouteSheet::rebuildProps(const std::optional<LayoutProps> &props)
+{
+    using namespace CollectionWidgets;
+    const std::vector<LayoutProps::Prop> shown = props ? props->props : std::vector<LayoutProps::Prop>();
+    QWidget *card = m_propRows->parentWidget();
+    if (m_rowsFor && *m_rowsFor == shown) {
+        // Same props: markers and warnings follow the mapping in place.
+        const QStringList absent = missing(props);
+        for (const LayoutProps::Prop &prop : shown) {
+            auto *row = card->findChild<QWidget *>(QStringLiteral("prop:") + prop.name);
+            if (!row)
+                continue;
+            if (auto *marker = row->findChild<QLabel *>(QStringLiteral("marker")); marker && prop.required == true)
+                colour(marker, absent.contains(prop.name) ? SemanticColor::red : SemanticColor::orange);
+            auto *warningBox = row->findChild<QWidget *>(QStringLiteral("warning"));
+            const std::optional<QString> text = warning(prop);
+            if (warningBox) {
+                warningBox->setVisible(text.has_value());
+                if (auto *label = warningBox->findChild<QLabel *>(QStringLiteral("text")))
+                    label->setText(text.value_or(QString()));
+            }
+            if (auto *picker = row->findChild<QComboBox *>(QStringLiteral("field"))) {
+                const QSignalBlocker quiet(picker);
+                picker->setCurrentIndex(std::max(0, picker->findData(m_mapping.value(prop.name))));
+            }
+        }
+        return;
+    }
+    m_rowsFor = shown;
+    // The old rows go later: this may run inside one of their pickers' signals.
+    while (QLayoutItem *item = m_propRows->takeAt(0)) {
+        if (QWidget *widget = item->widget()) {
+            widget->hide();
+            widget->setParent(nullptr);
+            widget->deleteLater();
+        }
+        delete item;
+    }
+    if (shown.empty()) {
+        auto *none = new QLabel(tr("Keine Props erkannt."), card);
+        none->setObjectName(QStringLiteral("noProps"));
+        colour(none, SemanticColor::secondaryText);
+        m_propRows->addWidget(none);
+        return;
+    }
+    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    mono.setPixelSize(12);
+    const std::vector<Field> available = fields();
+    bool first = true;
+    for (const LayoutProps::Prop &prop : shown) {
+        if (!first)
+            m_propRows->addWidget(rowSeparator(card));
+        first = false;
+        auto *row = new QWidget(card);
+        row->setObjectName(QStringLiteral("prop:") + prop.name);
+        auto *rowColumn = new QVBoxLayout(row);
+        rowColumn->setContentsMargins(0, 0, 0, 0);
+        rowColumn->setSpacing(2);
+        auto *line = new QHBoxLayout;
+        line->setSpacing(4);
+        auto *name = new QLabel(prop.name, row);
+        name->setFont(mono);
+        line->addWidget(name);
+        if (!prop.required) {
+            QLabel *marker = caption(tr("Pflicht?"), row, SemanticColor::secondaryText);
+            marker->setObjectName(QStringLiteral("marker"));
+            marker->setWordWrap(false);
+            marker->setToolTip(tr("Aus dem Layout nicht ablesbar, ob es diese Angabe braucht"));
+            line->addWidget(marker);
+        } else if (*prop.required) {
+            QLabel *marker = caption(tr("Pflicht"), row, SemanticColor::orange);
+            marker->setObjectName(QStringLiteral("marker"));
+            marker->setWordWrap(false);
+            line->addWidget(marker);
+        }
+        if (prop.type && prop.type->kind != LayoutProps::PropType::Kind::Other) {
+            QLabel *type = caption(prop.type->label(), row, SemanticColor::secondaryText);
+            type->setObjectName(QStringLiteral("type"));
+            type->setWordWrap(false);
+            line->addWidget(type);
+        }
+        line->addStretch(1);
+        auto *picker = new QComboBox(row);
+        picker->setObjectName(QStringLiteral("field"));
+        picker->setMinimumWidth(200);
+        picker->addItem(QStringLiteral("–"), QString());
+        for (const Field &field : available)
+            picker->addItem(field.name, field.name);
+        picker->setCurrentIndex(std::max(0, picker->findData(m_mapping.value(prop.name))));
+        connect(picker, &QComboBox::currentIndexChanged, this,
+                [this, picker, name = prop.name] { setField(name, picker->currentData().toString()); });
+        line->addWidget(picker);
+        rowColumn->addLayout(line);
+        QWidget *warningBox = symbolLabel(QStringLiteral("exclamationmark.triangle.fill"), QString(),
+                                          SemanticColor::orange, row, 11);
+        warningBox->setObjectName(QStringLiteral("warning"));
+        rowColumn->addWidget(warningBox);
+        m_propRows->addWidget(row);
+    }
+    // Markers and warnings for the current mapping.
+    rebuildProps(props);
+}
+
+void NewRouteSheet::refresh()
+{
+    const std::optional<LayoutProps> read = props();
+    m_slotWarning->setVisible(read && !read->hasSlot);
+    m_collectionData->setVisible(read && read->collectionData);
+    if (read && read->collectionData)
+        m_collectionData->setText(tr("Die Props sind die Felder der Collection „%1“ (CollectionEntry<'%1'>['data']).")
+                                      .arg(*read->collectionData));
+    m_propsSection->setVisible(read.has_value());
+    m_indexSection->setVisible(read.has_value());
+    if (read)
+        rebuildProps(read);
+    const std::optional<QString> blocker = indexBlocker(read);
+    m_indexToggle->setEnabled(!blocker);
+    {
+        const QSignalBlocker quiet(m_indexToggle);
+        m_indexToggle->setChecked(m_withIndex);
+    }
+    m_indexBlocker->setVisible(blocker.has_value());
+    m_indexBlocker->setText(blocker.value_or(QString()));
+    m_indexTitleField->setVisible(m_withIndex && !blocker);
+    m_preview->setVisible(!m_layout.isEmpty());
+    if (!m_layout.isEmpty())
+        m_preview->setText(previewText(read));
+    const QStringList absent = missing(read);
+    m_missing->setVisible(!absent.isEmpty());
+    m_missing->setText(tr("Pflicht für das Layout, aber keinem Feld zugeordnet: %1. Die Seiten brächen beim Build ab. "
+                          "Feld zuordnen oder ein anderes Layout wählen.")
+                           .arg(absent.join(QStringLiteral(", "))));
+    m_failureLabel->setVisible(m_failure.has_value());
+    m_failureLabel->setText(m_failure.value_or(QString()));
+    m_busy->setVisible(m_running);
+    m_cancel->setEnabled(!m_running);
+    m_create->setEnabled(canCreate(read));
+}
+
+void NewRouteSheet::create()
+{
+    const std::optional<LayoutProps> read = props();
+    if (!canCreate(read))
+        return;
+    m_running = true;
+    refresh();
+    m_model->launch(this, createRoute(this, m_model, plan(read)));
+}
+
+QCoro::Task<> NewRouteSheet::createRoute(QPointer<NewRouteSheet> sheet, SiteModel *model, RouteScaffold::Plan plan)
+{
+    const std::optional<QString> failure = co_await model->createRoute(plan);
+    if (!sheet)
+        co_return;
+    sheet->m_failure = failure;
+    sheet->m_running = false;
+    if (!failure) {
+        sheet->accept();
+        co_return;
+    }
+    sheet->refresh();
+}
+
+void NewRouteSheet::reject()
+{
+    if (m_running)
+        return;
+    QDialog::reject();
+}
+
+} // namespace Ravelsund

@@ -1,0 +1,287 @@
+#include "Model/SiteModel.h"
+
+#include "Platform/Workspace.h"
+#include "Foundation/CancellationError.h"
+#include "Foundation/DetachedTask.h"
+#include "Git/GitCredentialHelper.h"
+#include "Hosting/HostingSettings.h"
+#include "Hosting/TokenStore.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QSettings>
+#include <QVariantMap>
+
+namespace Ravelsund {
+
+namespace {
+
+const QString loginsKey = QStringLiteral("github.logins");
+const QString idsKey = QStringLiteral("github.ids");
+const QString loginKey = QStringLiteral("github.login");
+const QString idKey = QStringLiteral("github.id");
+
+// The GitHub web address, scheme and host, without a final slash.
+QString gitHubWeb()
+{
+    QString web = HostingSettings::gitHubWebBase().toString();
+    while (web.endsWith(u'/'))
+        web.chop(1);
+    return web;
+}
+
+// "github.ids" as login → id; anything else reads as empty.
+QMap<QString, qint64> storedIDs(const QSettings &settings)
+{
+    QMap<QString, qint64> ids;
+    const QVariant value = settings.value(idsKey);
+    if (value.typeId() != QMetaType::QVariantMap)
+        return ids;
+    const QVariantMap map = value.toMap();
+    for (auto it = map.cbegin(); it != map.cend(); ++it) {
+        bool whole = false;
+        const qint64 id = it.value().toLongLong(&whole);
+        if (!whole)
+            return {};
+        ids.insert(it.key(), id);
+    }
+    return ids;
+}
+
+bool hasToken(const QString &login)
+{
+    try {
+        return TokenStore::load(TokenStore::gitHubService(), login).has_value();
+    } catch (...) {
+        return false;
+    }
+}
+
+// Drops the user's Git helper entry for GitHub when it holds this very token.
+QCoro::Task<> forgetInGitHelper(QString login, QString accessToken)
+{
+    const QString web = gitHubWeb() + u'/';
+    const QString asked = GitCredentialHelper::withUser(web, login).value_or(web);
+    const std::optional<GitCredentials> held = co_await GitCredentialHelper::fill(asked);
+    if (held && held->token == accessToken) {
+        const GitCredentials signedOut{login, accessToken};
+        co_await GitCredentialHelper::reject(signedOut, web);
+    }
+}
+
+} // namespace
+
+QStringList SiteModel::storedGitHubAccounts()
+{
+    QStringList logins;
+    for (const QString &login : QSettings().value(loginsKey).toStringList()) {
+        if (hasToken(login))
+            logins << login;
+    }
+    return logins;
+}
+
+void SiteModel::rememberGitHubAccount(const QString &login, qint64 id)
+{
+    QSettings settings;
+    QStringList logins = settings.value(loginsKey).toStringList();
+    if (!logins.contains(login))
+        logins << login;
+    settings.setValue(loginsKey, logins);
+    QMap<QString, qint64> ids = storedIDs(settings);
+    if (id != 0)
+        ids.insert(login, id);
+    QVariantMap map;
+    for (auto it = ids.cbegin(); it != ids.cend(); ++it)
+        map.insert(it.key(), it.value());
+    settings.setValue(idsKey, map);
+}
+
+std::optional<QString> SiteModel::migratedGitHubLogin()
+{
+    QSettings settings;
+    const QString login = settings.value(loginKey).toString();
+    if (login.isEmpty())
+        return std::nullopt;
+    TokenStore::remove(TokenStore::legacyGitHubService(), login);
+    if (!hasToken(login)) {
+        settings.remove(loginKey);
+        settings.remove(idKey);
+        return std::nullopt;
+    }
+    // "github.id" is removed whenever "github.login" moves to another login,
+    // so an id still stored belongs to this login.
+    rememberGitHubAccount(login, settings.value(idKey).toLongLong());
+    return login;
+}
+
+std::optional<QString> SiteModel::storedAccount(const QString &service, const QString &origin)
+{
+    const QSettings settings;
+    const std::optional<QString> candidates[] = {settings.value(QStringLiteral("git.account.") + service).toString(),
+                                                 settings.value(QStringLiteral("clone.account")).toString(),
+                                                 GitCredentials::suggestedAccount(origin)};
+    for (const std::optional<QString> &candidate : candidates) {
+        if (candidate && !candidate->isEmpty() && GitCredentials::hasKeychainEntry(service, *candidate))
+            return candidate;
+    }
+    return std::nullopt;
+}
+
+QString SiteModel::gitHubNoreplyEmail(const QString &login)
+{
+    const qint64 id = storedIDs(QSettings()).value(login, 0);
+    if (id != 0)
+        return GitHubDeviceFlow::User::noreplyEmail(id, login);
+    return login + u'@' + HostingSettings::gitHubNoreplyDomain();
+}
+
+namespace {
+
+// The sign-in's steps, kept apart from the model so the task only touches
+// the model through a guarded pointer.
+QCoro::Task<> runSignIn(QPointer<SiteModel> model, GitHubDeviceFlow flow, GitHubDeviceFlow::Sleeper sleeper,
+                        std::stop_token stop, SiteModel::SignedIn then)
+{
+    QString login;
+    try {
+        const GitHubDeviceFlow::Code code = co_await flow.requestCode(stop);
+        if (!model)
+            co_return;
+        model->setGitHubCode(code);
+        if (QClipboard *clipboard = QGuiApplication::clipboard()) {
+            clipboard->clear();
+            clipboard->setText(code.userCode);
+        }
+        Workspace::shared().openURL(code.verificationURI);
+        const GitHubDeviceFlow::Token token = co_await flow.waitForToken(code, {}, stop, sleeper);
+        const GitHubDeviceFlow::User user = co_await flow.user(token, HostingSettings::gitHubAPIBase(), stop);
+        if (stop.stop_requested())
+            throw CancellationError();
+        TokenStore::save(token, TokenStore::gitHubService(), user.login);
+        login = user.login;
+        SiteModel::rememberGitHubAccount(login, user.id);
+        if (!model)
+            co_return;
+        model->setGitHubAccounts(SiteModel::storedGitHubAccounts());
+        if (!model->gitHubLogin()) {
+            QSettings settings;
+            // Another login's id must not stay beside this one.
+            if (settings.value(QStringLiteral("github.login")).toString() != login)
+                settings.remove(QStringLiteral("github.id"));
+            settings.setValue(QStringLiteral("github.login"), login);
+            model->setGitHubLogin(login);
+        }
+        const GitCredentials credentials = GitHubDeviceFlow::gitCredentials(token, login);
+        const QString web = gitHubWeb();
+        const bool shared = co_await GitCredentialHelper::share(credentials, web);
+        if (!model)
+            co_return;
+        QString status = SiteModel::tr("Bei GitHub angemeldet als %1").arg(login);
+        if (!shared)
+            status += SiteModel::tr(" · nur in Ravelsund, Git auf diesem Computer nutzt ein anderes Konto");
+        model->setStatus(status);
+    } catch (const CancellationError &) {
+        if (model) {
+            model->setStatus(SiteModel::tr("GitHub-Anmeldung abgebrochen"));
+            model->setGitHubCode(std::nullopt);
+        }
+        co_return;
+    } catch (const std::exception &error) {
+        if (model) {
+            model->setErrorMessage(SiteModel::explain(error));
+            model->setGitHubCode(std::nullopt);
+        }
+        co_return;
+    }
+    if (then && model)
+        co_await then(login);
+    if (model)
+        model->setGitHubCode(std::nullopt);
+}
+
+} // namespace
+
+void SiteModel::signInToGitHub(SignedIn then)
+{
+    if (m_signInTask)
+        m_signInTask->request_stop();
+    m_signInTask.emplace();
+    launch(runSignIn(QPointer<SiteModel>(this), *m_gitHub, m_deviceFlowSleeper, m_signInTask->get_token(),
+                     std::move(then)));
+}
+
+void SiteModel::signOutOfGitHub(std::optional<QString> which)
+{
+    const std::optional<QString> login = which ? which : m_gitHubLogin;
+    if (!login)
+        return;
+    std::optional<GitHubDeviceFlow::Token> token;
+    try {
+        token = TokenStore::load(TokenStore::gitHubService(), *login);
+    } catch (...) {
+    }
+    if (token)
+        runDetached(forgetInGitHelper(*login, token->accessToken), {});
+    TokenStore::remove(TokenStore::gitHubService(), *login);
+    QSettings settings;
+    QStringList logins = settings.value(loginsKey).toStringList();
+    logins.removeAll(*login);
+    settings.setValue(loginsKey, logins);
+    setGitHubAccounts(storedGitHubAccounts());
+    if (m_gitHubLogin == login) {
+        if (!m_gitHubAccounts.isEmpty()) {
+            setGitHubLogin(m_gitHubAccounts.first());
+            // The old login's id goes with it: no login gets another's
+            // no-reply address.
+            settings.remove(idKey);
+            settings.setValue(loginKey, m_gitHubAccounts.first());
+        } else {
+            setGitHubLogin(std::nullopt);
+            settings.remove(loginKey);
+            settings.remove(idKey);
+        }
+    }
+}
+
+QCoro::Task<std::optional<GitHubDeviceFlow::Token>> SiteModel::gitHubToken(std::optional<QString> which)
+{
+    const std::optional<QString> login = which ? which : m_gitHubLogin;
+    if (!login || !m_gitHubAccounts.contains(*login))
+        co_return std::nullopt;
+    co_return co_await TokenStore::validToken(*m_gitHub, TokenStore::gitHubService(), *login);
+}
+
+QCoro::Task<> SiteModel::setSiteAccount(std::optional<QString> account)
+{
+    const std::shared_ptr<SiteRepository> site = m_site;
+    if (m_mode != SiteMode::Git || !site || !m_root)
+        co_return;
+    const QString folder = *m_root;
+    std::optional<QString> origin;
+    try {
+        origin = co_await site->origin();
+    } catch (...) {
+    }
+    if (!origin)
+        co_return;
+    const std::optional<QString> address =
+        GitCredentialHelper::withUser(*origin, account && !account->isEmpty() ? account : std::nullopt);
+    if (!address || *address == *origin)
+        co_return;
+    if (hasChanges()) {
+        co_await save();
+        if (hasChanges())
+            co_return;
+    }
+    try {
+        co_await site->setOrigin(*address);
+    } catch (const std::exception &error) {
+        setErrorMessage(tr("Konto konnte nicht eingetragen werden: ") + explain(error));
+        co_return;
+    }
+    co_await open(folder);
+}
+
+} // namespace Ravelsund
