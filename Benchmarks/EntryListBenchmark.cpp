@@ -46,7 +46,7 @@ const QString &generatedSite()
 
 struct OpenList
 {
-    std::shared_ptr<SiteModel> model = std::make_shared<SiteModel>();
+    std::shared_ptr<SiteModel> model = SiteModel::create();
     WindowViewState viewState;
     std::unique_ptr<EntryListView> view;
 

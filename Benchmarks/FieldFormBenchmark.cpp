@@ -96,7 +96,8 @@ JSONValue::Object benchDraft(const CollectionSchema &schema)
 
 struct Form
 {
-    SiteModel model;
+    std::shared_ptr<SiteModel> shared = SiteModel::create();
+    SiteModel &model = *shared;
     FieldForm form{&model};
 
     Form()

@@ -2,7 +2,7 @@
 // of src and public, the mentions and links of every entry, and the usage and
 // alternative-text maps. Entry texts are in memory (the reload has read them).
 // Goal: the whole step in 300 ms or less.
-#include "EntryDocuments/MarkdownLinks.h"
+#include "SiteStructure/MarkdownLinks.h"
 #include "Media/MediaLibrary.h"
 #include "ProjectModel/JSONValue.h"
 

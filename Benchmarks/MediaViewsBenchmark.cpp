@@ -104,7 +104,7 @@ QString site()
 
 std::shared_ptr<SiteModel> libraryModel()
 {
-    auto model = std::make_shared<SiteModel>();
+    auto model = SiteModel::create();
     model->setRoot(site());
     model->setMediaFiles(MediaLibrary::scan(*model->root(), {}));
     return model;
@@ -230,7 +230,7 @@ BENCHMARK(libraryOfTwoThousandPhotos)->Iterations(1)->Unit(benchmark::kMilliseco
 
 void stripOfTwoHundredFiles(benchmark::State &state)
 {
-    auto model = std::make_shared<SiteModel>();
+    auto model = SiteModel::create();
     model->setRoot(site());
     model->setSidebarSelection(SidebarItem::collection(QStringLiteral("blog")));
     model->setSelectedEntry(QStringLiteral("src/content/blog/reise/index.md"));

@@ -112,14 +112,14 @@ void openAndLoadFirst(benchmark::State &state, bool keepReadings, bool oneCore =
     resetPeakMemory();
     std::shared_ptr<SiteModel> model;
     if (keepReadings) {
-        model = std::make_shared<SiteModel>();
+        model = SiteModel::create();
         QCoro::waitFor(model->open(site));
     }
     for (auto _ : state) {
         state.PauseTiming();
         if (!keepReadings) {
             EntryReader::forgetAll();
-            model = std::make_shared<SiteModel>();
+            model = SiteModel::create();
         }
         model->setSelectedEntry(std::nullopt);
         if (oneCore)
@@ -167,7 +167,7 @@ BENCHMARK(OpenAgain)->Unit(benchmark::kMillisecond)->Iterations(5)->MeasureProce
 void SaveOneField(benchmark::State &state)
 {
     const QString site = generatedSite();
-    auto model = std::make_shared<SiteModel>();
+    auto model = SiteModel::create();
     QCoro::waitFor(model->open(site));
     const QString id = model->entries().at(QStringLiteral("blog")).front().relativePath;
     model->setSelectedEntry(id);
@@ -199,7 +199,7 @@ void SaveFirstAfterOpening(benchmark::State &state)
     for (auto _ : state) {
         state.PauseTiming();
         model.reset();
-        model = std::make_shared<SiteModel>();
+        model = SiteModel::create();
         QCoro::waitFor(model->open(site));
         model->setSelectedEntry(model->entries().at(QStringLiteral("blog")).front().relativePath);
         if (!QTest::qWaitFor([&] { return !model->draft().empty(); }, 10000))
@@ -227,7 +227,7 @@ BENCHMARK(SaveFirstAfterOpening)->Unit(benchmark::kMillisecond)->Iterations(3);
 void FilterPerKeystroke(benchmark::State &state)
 {
     const QString site = generatedSite();
-    auto model = std::make_shared<SiteModel>();
+    auto model = SiteModel::create();
     QCoro::waitFor(model->open(site));
     model->setSidebarSelection(SidebarItem::inFolder(QStringLiteral("blog"), QStringLiteral("ordner-7")));
     const QString typed = QStringLiteral("über vereinsleben 4");

@@ -61,7 +61,7 @@ std::shared_ptr<SiteModel> openedSite()
     }();
     (void)layout;
     static std::shared_ptr<SiteModel> model = [] {
-        auto opened = std::make_shared<SiteModel>();
+        auto opened = SiteModel::create();
         QCoro::waitFor(opened->open(site));
         return opened;
     }();

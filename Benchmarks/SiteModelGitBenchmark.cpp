@@ -106,7 +106,7 @@ qint64 gitCacheKB()
 std::shared_ptr<SiteModel> openedModel(benchmark::State &state, SiteModel::SyncDelays delays)
 {
     GitSite &git = gitSite();
-    auto model = std::make_shared<SiteModel>();
+    auto model = SiteModel::create();
     model->setSyncDelays(delays);
     QCoro::waitFor(model->open(git.site));
     if (model->mode() != SiteMode::Git || model->errorMessage()) {

@@ -84,7 +84,7 @@ void FirstRun(benchmark::State &state)
 {
     const QString site = generatedSite();
     for (auto _ : state) {
-        auto model = std::make_shared<SiteModel>();
+        auto model = SiteModel::create();
         QCoro::waitFor(model->open(site));
         // The editor opens a moment after the site; the opening's
         // background work runs meanwhile.
@@ -110,7 +110,7 @@ BENCHMARK(FirstRun)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(
 void Edit(benchmark::State &state)
 {
     const QString site = generatedSite();
-    auto model = std::make_shared<SiteModel>();
+    auto model = SiteModel::create();
     QCoro::waitFor(model->open(site));
     if (!selectChecked(*model))
         state.SkipWithError("the entry did not load");

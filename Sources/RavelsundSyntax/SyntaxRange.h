@@ -1,6 +1,6 @@
 #pragma once
 
-#include "EntryDocuments/TextRange.h"
+#include "Foundation/TextRange.h"
 
 namespace Ravelsund {
 

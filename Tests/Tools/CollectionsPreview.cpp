@@ -79,7 +79,7 @@ int main(int argc, char **argv)
     for (int i = 2; i < argc; ++i)
         scene << QString::fromLocal8Bit(argv[i]);
 
-    auto model = std::make_shared<SiteModel>();
+    auto model = SiteModel::create();
     QMainWindow window;
     window.setWindowTitle(QStringLiteral("Ravelsund"));
     auto *content = new ContentView(model, &window);

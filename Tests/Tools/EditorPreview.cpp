@@ -2,7 +2,7 @@
 //   EditorPreview markdown   a styled Markdown entry with a misspelt word and
 //                            the format panel beside it
 //   EditorPreview FILE       a project file, coloured by its extension
-#include "App/SemanticColor.h"
+#include "Platform/SemanticColor.h"
 #include "Editors/EditorController.h"
 #include "Editors/FormatPanel.h"
 #include "Editors/MarkdownEditor.h"

@@ -3,7 +3,7 @@
 //   FieldFormPreview SITE COLLECTION ENTRY [WIDTH [HEIGHT]]
 // ENTRY is the entry's site path ("src/content/blog/hallo-welt.md") or a data
 // entry's path ("src/data/authors.json#anna").
-#include "App/SemanticColor.h"
+#include "Platform/SemanticColor.h"
 #include "Editors/FieldForm.h"
 #include "Model/SiteModel.h"
 
@@ -42,7 +42,7 @@ int main(int argc, char **argv)
     const int width = argc > 4 ? QString::fromLocal8Bit(argv[4]).toInt() : 320;
     const int height = argc > 5 ? QString::fromLocal8Bit(argv[5]).toInt() : 1000;
 
-    auto model = std::make_shared<SiteModel>();
+    auto model = SiteModel::create();
     QWidget window;
     window.setWindowTitle(QStringLiteral("Ravelsund"));
     window.setAutoFillBackground(true);

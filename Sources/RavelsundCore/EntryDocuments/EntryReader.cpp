@@ -1,7 +1,7 @@
 #include "EntryDocuments/EntryReader.h"
 
 #include "EntryDocuments/DataFile.h"
-#include "EntryDocuments/MarkdownLinks.h"
+#include "SiteStructure/MarkdownLinks.h"
 #include "EntryDocuments/ScriptEngine.h"
 #include "EntryDocuments/ScriptError.h"
 #include "EntryDocuments/ScriptResult.h"
@@ -356,7 +356,9 @@ QCoro::Task<std::vector<EntryReader::Reading>> EntryReader::read(std::vector<Fil
     const qint64 readStart = nowNs();
     std::vector<Pending> pending;
     std::vector<std::pair<qsizetype, size_t>> racy; // index, kept fingerprint
-    {
+    // The look-up runs on a pool thread (and its helpers): the caller's
+    // thread, usually the GUI's, only waits for it.
+    co_await QtConcurrent::run([&] {
         // Many files are looked up side by side (a stat and a copy of what
         // was kept each); the cache is only read meanwhile.
         enum class Found : char { No, Kept, Racy };
@@ -394,15 +396,27 @@ QCoro::Task<std::vector<EntryReader::Reading>> EntryReader::read(std::vector<Fil
             else if (found[size_t(i)] == Found::No)
                 pending.push_back({i, QString()});
         }
-    }
-    for (const auto &[index, kept] : racy) {
-        const File &file = files[size_t(index)];
-        try {
-            QString text = readText(file.path, file.absolute);
-            if (fingerprint(text) != kept)
-                pending.push_back({index, std::move(text)});
-        } catch (...) {
-            errors[size_t(index)] = std::current_exception();
+    });
+    if (!racy.empty()) {
+        // Racy files are read again and compared, side by side.
+        std::vector<std::optional<QString>> changedTexts(racy.size());
+        std::vector<size_t> order(racy.size());
+        for (size_t r = 0; r < racy.size(); ++r)
+            order[r] = r;
+        co_await QtConcurrent::map(order, [&](size_t r) {
+            const auto &[index, kept] = racy[r];
+            const File &file = files[size_t(index)];
+            try {
+                QString text = readText(file.path, file.absolute);
+                if (fingerprint(text) != kept)
+                    changedTexts[r] = std::move(text);
+            } catch (...) {
+                errors[size_t(index)] = std::current_exception();
+            }
+        });
+        for (size_t r = 0; r < racy.size(); ++r) {
+            if (changedTexts[r])
+                pending.push_back({racy[r].first, std::move(*changedTexts[r])});
         }
     }
     std::sort(pending.begin(), pending.end(), [](const Pending &a, const Pending &b) { return a.index < b.index; });

@@ -1,6 +1,7 @@
 #include "EntryDocuments/EntryValidation.h"
 
-#include "Media/MediaImport.h"
+#include "EntryDocuments/AltText.h"
+
 #include "SiteStructure/SiteRoutes.h"
 
 #include <QCoreApplication>
@@ -109,7 +110,7 @@ ValidationReport report(const Input &input)
 
     // Images without a description.
     if (hasBody) {
-        for (const int line : MediaImport::imagesWithoutAlt(input.body))
+        for (const int line : AltText::imagesWithoutAlt(input.body))
             out.bodyMessages.push_back(
                 {tr("Zeile %1: Bild ohne Beschreibung – zwischen [ ] kurz sagen, was zu sehen ist (für Screenreader "
                     "und Suchmaschinen)")

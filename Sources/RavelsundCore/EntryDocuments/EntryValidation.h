@@ -4,7 +4,7 @@
 #include "EntryDocuments/ValidationReport.h"
 #include "EntryDocuments/ValidationResult.h"
 #include "ProjectModel/JSONValue.h"
-#include "Sync/ReferenceCheck.h"
+#include "EntryDocuments/ReferenceCheck.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #include "EntryDocuments/RelativeFiles.h"
 
-#include "EntryDocuments/MarkdownLinks.h"
+#include "SiteStructure/MarkdownLinks.h"
 #include "Foundation/TextOrder.h"
 #include "ProjectModel/PathText.h"
 #include "SiteStructure/EditDistance.h"

@@ -101,7 +101,9 @@ std::optional<GiteaAPI> GiteaAPI::make(const QString &server, QNetworkAccessMana
     while (path.endsWith(u'/'))
         path.chop(1);
     url.setPath(path, QUrl::TolerantMode);
-    url = url.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemovePassword);
+    // User information (a name, a password or a token pasted with the
+    // address) is never kept: stored and shown addresses carry none.
+    url = url.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo);
     if (!url.isValid())
         return std::nullopt;
     return GiteaAPI(url, session);

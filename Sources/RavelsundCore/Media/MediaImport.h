@@ -53,10 +53,6 @@ QString fileName(const QString &source, const std::optional<QString> &fileExtens
 // "![](reference)" for an image, "[name](reference)" for anything else.
 QString markdown(const QString &reference);
 
-// The lines (from 1) with a Markdown image whose alternative text is empty
-// or blank, outside fenced code and inline code.
-QList<int> imagesWithoutAlt(const QString &body);
-
 // The extension is one of webImages or convertToJPEG.
 bool isImage(const QString &name);
 

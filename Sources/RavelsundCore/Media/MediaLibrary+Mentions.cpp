@@ -1,4 +1,4 @@
-#include "EntryDocuments/MarkdownLinks.h"
+#include "SiteStructure/MarkdownLinks.h"
 #include "Media/MediaLibrary.h"
 #include "ProjectModel/JSONValue.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ProjectModel/JSONValue.h"
-#include "Sync/MergeChoice.h"
+#include "Merge/MergeChoice.h"
 
 #include <QString>
 #include <QStringList>

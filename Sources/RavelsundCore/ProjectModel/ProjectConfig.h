@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Foundation/Error.h"
-#include "SiteStructure/SiteI18n.h"
+#include "ProjectModel/SiteI18n.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SiteStructure/SiteI18n.h"
+#include "ProjectModel/SiteI18n.h"
 
 #include <QString>
 #include <QStringList>

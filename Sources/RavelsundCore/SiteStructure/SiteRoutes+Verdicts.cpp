@@ -3,7 +3,7 @@
 // links to.
 #include "SiteStructure/SiteRoutes.h"
 
-#include "EntryDocuments/MarkdownLinks.h"
+#include "SiteStructure/MarkdownLinks.h"
 #include "Foundation/TextOrder.h"
 #include "ProjectModel/Glob.h"
 #include "SiteStructure/EditDistance.h"

@@ -4,7 +4,7 @@
 #include "ProjectModel/ProjectConfig.h"
 #include "SiteStructure/AstroSettings.h"
 #include "SiteStructure/LinkFinding.h"
-#include "SiteStructure/SiteI18n.h"
+#include "ProjectModel/SiteI18n.h"
 
 #include <QHash>
 #include <QSet>

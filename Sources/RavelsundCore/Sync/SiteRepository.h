@@ -4,7 +4,7 @@
 #include "Git/FileChange.h"
 #include "Git/GitCredentials.h"
 #include "Git/GitError.h"
-#include "Sync/MergeChoice.h"
+#include "Merge/MergeChoice.h"
 #include "Sync/MergeConflict.h"
 #include "Sync/PublishProblem.h"
 #include "Sync/SiteSync.h"

@@ -2,7 +2,7 @@
 
 #include "EntryDocuments/DataFile.h"
 #include "Git/GitCredentials.h"
-#include "Sync/MergeChoice.h"
+#include "Merge/MergeChoice.h"
 #include "Sync/MergeConflict.h"
 #include "Sync/PublishProblem.h"
 #include "Sync/SyncReport.h"

@@ -1,6 +1,6 @@
 #include "Tooling/AstroIntegrations.h"
 
-#include "Components/ComponentLibrary.h"
+#include "Tooling/ComponentLibrary.h"
 #include "Foundation/CharacterClusters.h"
 #include "Foundation/ShellQuote.h"
 #include "Foundation/SiteFiles.h"

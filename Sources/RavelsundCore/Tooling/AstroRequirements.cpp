@@ -1,6 +1,6 @@
 #include "Tooling/AstroRequirements.h"
 
-#include "Components/ComponentLibrary.h"
+#include "Tooling/ComponentLibrary.h"
 #include "ProjectModel/JSONValue.h"
 
 #include <QDir>

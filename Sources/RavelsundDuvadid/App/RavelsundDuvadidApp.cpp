@@ -1,9 +1,10 @@
 #include "App/RavelsundDuvadidApp.h"
 
 #include "App/CommandLine.h"
-#include "App/DialogPresenter.h"
+#include "Platform/DialogPresenter.h"
 #include "Model/OpenModels.h"
 #include "Model/SiteModel.h"
+#include "Platform/Launch.h"
 #include "Platform/SingleWindows.h"
 #include "Settings/AppSettings.h"
 #include "Window/MainWindow.h"
@@ -41,8 +42,10 @@ int RavelsundDuvadidApp::run(int argc, char **argv)
     QObject::connect(&ravelsund, &RavelsundDuvadidApp::quitting, &app, &QApplication::quit, Qt::QueuedConnection);
     ravelsund.newMainWindow(commandLine.folder);
     const int result = app.exec();
-    // Work still running in the background (a validation, a warm-up) ends
-    // before the engines it uses are torn down with the application.
+    // Child processes end with the application; work still running in the
+    // background (a validation, a warm-up) ends before the engines it uses
+    // are torn down with the application.
+    SiteModel::stopAllWork();
     SiteModel::finishRunningTasks(std::chrono::seconds(5));
     return result;
 }
@@ -79,10 +82,22 @@ MainWindow *RavelsundDuvadidApp::newMainWindow(const std::optional<QString> &fol
     m_windows.emplace_back(window);
     connect(window, &MainWindow::newWindowRequested, this, [this] { newMainWindow(); });
     connect(window, &MainWindow::quitRequested, this, [this] {
-        [](RavelsundDuvadidApp *app) -> QCoro::Task<> { co_await app->requestQuit(); }(this);
+        launch(this, requestQuit(), [this](const QString &error) { reportQuitFailure(error); });
     });
     window->show();
     return window;
+}
+
+void RavelsundDuvadidApp::reportQuitFailure(const QString &error)
+{
+    // The quit flow failed halfway: nothing was closed without saving, and
+    // the first window says why the application is still there.
+    m_quitting = false;
+    const std::vector<MainWindow *> open = mainWindows();
+    if (open.empty())
+        qWarning("quit: %s", qUtf8Printable(error));
+    else
+        open.front()->model().setErrorMessage(error);
 }
 
 std::vector<MainWindow *> RavelsundDuvadidApp::mainWindows() const

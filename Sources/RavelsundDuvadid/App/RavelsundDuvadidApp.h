@@ -44,6 +44,8 @@ signals:
     void quitting();
 
 private:
+    void reportQuitFailure(const QString &error);
+
     std::vector<QPointer<MainWindow>> m_windows;
     bool m_quitting = false;
 };

@@ -3,7 +3,7 @@
 #include "Assistant/ClaudeCode.h"
 #include "Foundation/FileError.h"
 #include "Foundation/ResourceBundle.h"
-#include "Model/Shell.h"
+#include "Tooling/Shell.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "Assistant/AgentInstallQuestion.h"
 
-#include "App/DialogPresenter.h"
+#include "Platform/DialogPresenter.h"
 #include "Assistant/ACPAgent.h"
 
 #include <QCoreApplication>

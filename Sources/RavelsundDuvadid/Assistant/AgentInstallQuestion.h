@@ -1,6 +1,6 @@
 #pragma once
 
-#include "App/AlertRequest.h"
+#include "Platform/AlertRequest.h"
 #include "Assistant/ClaudeSession.h"
 
 class QWidget;

@@ -1,7 +1,7 @@
 #include "Assistant/ClaudeSession.h"
 
 #include "Foundation/ShellQuote.h"
-#include "Model/Shell.h"
+#include "Tooling/Shell.h"
 
 #include <QCoroProcess>
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "Collections/CodeArea.h"
 
-#include "App/SemanticColor.h"
+#include "Platform/SemanticColor.h"
 
 #include <QFontDatabase>
 #include <QPainter>

@@ -1,6 +1,6 @@
 #include "Collections/CollectionFieldsView.h"
 
-#include "App/SymbolIcon.h"
+#include "Platform/SymbolIcon.h"
 #include "Collections/CollectionWidgets.h"
 #include "Model/SiteModel.h"
 #include "ProjectModel/FieldKind.h"

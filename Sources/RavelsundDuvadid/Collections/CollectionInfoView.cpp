@@ -1,6 +1,6 @@
 #include "Collections/CollectionInfoView.h"
 
-#include "App/SymbolIcon.h"
+#include "Platform/SymbolIcon.h"
 #include "Collections/CollectionWidgets.h"
 #include "Collections/NewRouteSheet.h"
 #include "Model/SiteModel.h"

@@ -1,6 +1,6 @@
 #include "Collections/CollectionWidgets.h"
 
-#include "App/SymbolIcon.h"
+#include "Platform/SymbolIcon.h"
 #include "Editors/CardFrame.h"
 
 #include <QBoxLayout>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "App/SemanticColor.h"
+#include "Platform/SemanticColor.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #include "Collections/NewCollectionSheet.h"
 
-#include "App/SymbolIcon.h"
+#include "Platform/SymbolIcon.h"
 #include "Collections/CodeArea.h"
 #include "Collections/CollectionWidgets.h"
 #include "Model/SiteModel.h"
@@ -274,21 +274,24 @@ void NewCollectionSheet::create()
         return;
     m_running = true;
     refresh();
-    m_model->launch([](QPointer<NewCollectionSheet> sheet, SiteModel *model, CollectionScaffold::Plan plan,
-                       QString firstTitle) -> QCoro::Task<> {
-        const NewCollectionResult result = co_await model->createCollection(plan, firstTitle);
-        if (!sheet)
-            co_return;
-        sheet->m_running = false;
-        if (result.kind == NewCollectionResult::Kind::Created) {
-            sheet->accept();
-            co_return;
-        }
-        sheet->m_result = result;
-        if (result.kind == NewCollectionResult::Kind::Snippet)
-            sheet->showSnippet();
-        sheet->refresh();
-    }(QPointer<NewCollectionSheet>(this), m_model, plan(), m_firstTitle->text()));
+    m_model->launch(this, createCollection(this, m_model, plan(), m_firstTitle->text()));
+}
+
+QCoro::Task<> NewCollectionSheet::createCollection(QPointer<NewCollectionSheet> sheet, SiteModel *model,
+                                                   CollectionScaffold::Plan plan, QString firstTitle)
+{
+    const NewCollectionResult result = co_await model->createCollection(plan, firstTitle);
+    if (!sheet)
+        co_return;
+    sheet->m_running = false;
+    if (result.kind == NewCollectionResult::Kind::Created) {
+        sheet->accept();
+        co_return;
+    }
+    sheet->m_result = result;
+    if (result.kind == NewCollectionResult::Kind::Snippet)
+        sheet->showSnippet();
+    sheet->refresh();
 }
 
 void NewCollectionSheet::showSnippet()

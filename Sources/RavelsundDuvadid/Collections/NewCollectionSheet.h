@@ -3,7 +3,9 @@
 #include "Collections/CollectionScaffold.h"
 #include "Model/NewCollectionResult.h"
 
+#include <QCoroTask>
 #include <QDialog>
+#include <QPointer>
 
 #include <optional>
 #include <set>
@@ -44,6 +46,8 @@ public:
     void reject() override;
 
 private:
+    static QCoro::Task<> createCollection(QPointer<NewCollectionSheet> sheet, SiteModel *model,
+                                          CollectionScaffold::Plan plan, QString firstTitle);
     void kindChanged();
     void fillTemplates();
     void refresh();

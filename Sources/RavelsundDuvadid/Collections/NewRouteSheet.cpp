@@ -412,18 +412,21 @@ void NewRouteSheet::create()
         return;
     m_running = true;
     refresh();
-    m_model->launch([](QPointer<NewRouteSheet> sheet, SiteModel *model, RouteScaffold::Plan plan) -> QCoro::Task<> {
-        const std::optional<QString> failure = co_await model->createRoute(plan);
-        if (!sheet)
-            co_return;
-        sheet->m_failure = failure;
-        sheet->m_running = false;
-        if (!failure) {
-            sheet->accept();
-            co_return;
-        }
-        sheet->refresh();
-    }(QPointer<NewRouteSheet>(this), m_model, plan(read)));
+    m_model->launch(this, createRoute(this, m_model, plan(read)));
+}
+
+QCoro::Task<> NewRouteSheet::createRoute(QPointer<NewRouteSheet> sheet, SiteModel *model, RouteScaffold::Plan plan)
+{
+    const std::optional<QString> failure = co_await model->createRoute(plan);
+    if (!sheet)
+        co_return;
+    sheet->m_failure = failure;
+    sheet->m_running = false;
+    if (!failure) {
+        sheet->accept();
+        co_return;
+    }
+    sheet->refresh();
 }
 
 void NewRouteSheet::reject()

@@ -3,7 +3,9 @@
 #include "Collections/LayoutProps.h"
 #include "Collections/RouteScaffold.h"
 
+#include <QCoroTask>
 #include <QDialog>
+#include <QPointer>
 #include <QMap>
 
 #include <optional>
@@ -54,6 +56,7 @@ public:
     void reject() override;
 
 private:
+    static QCoro::Task<> createRoute(QPointer<NewRouteSheet> sheet, SiteModel *model, RouteScaffold::Plan plan);
     void preselect();
     void refresh();
     void rebuildProps(const std::optional<LayoutProps> &props);

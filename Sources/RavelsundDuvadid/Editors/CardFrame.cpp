@@ -1,6 +1,6 @@
 #include "Editors/CardFrame.h"
 
-#include "App/SemanticColor.h"
+#include "Platform/SemanticColor.h"
 
 #include <QPainter>
 

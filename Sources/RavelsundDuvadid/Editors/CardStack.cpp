@@ -1,6 +1,6 @@
 #include "Editors/CardStack.h"
 
-#include "App/SymbolIcon.h"
+#include "Platform/SymbolIcon.h"
 #include "Editors/CardFrame.h"
 #include "Editors/ObjectEditor.h"
 

@@ -1,7 +1,7 @@
 #include "Editors/FieldForm.h"
 
-#include "App/SemanticColor.h"
-#include "App/SymbolIcon.h"
+#include "Platform/SemanticColor.h"
+#include "Platform/SymbolIcon.h"
 #include "Editors/FieldRow.h"
 #include "Editors/IssueList.h"
 #include "Editors/MenuSection.h"

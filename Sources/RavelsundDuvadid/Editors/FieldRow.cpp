@@ -1,7 +1,7 @@
 #include "Editors/FieldRow.h"
 
-#include "App/SemanticColor.h"
-#include "App/SymbolIcon.h"
+#include "Platform/SemanticColor.h"
+#include "Platform/SymbolIcon.h"
 #include "Editors/DictionaryEditor.h"
 #include "Editors/GrowingTextEdit.h"
 #include "Editors/ImageThumbnail.h"

@@ -2,7 +2,7 @@
 
 #include "Editors/DisplayFormats.h"
 #include "Editors/FormatCommand.h"
-#include "EntryDocuments/TextRange.h"
+#include "Foundation/TextRange.h"
 
 #include <QPlainTextEdit>
 #include <QStringList>

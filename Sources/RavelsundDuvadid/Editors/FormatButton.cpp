@@ -1,6 +1,6 @@
 #include "Editors/FormatButton.h"
 
-#include "App/SymbolIcon.h"
+#include "Platform/SymbolIcon.h"
 #include "Editors/EditorController.h"
 #include "Editors/FormatPanel.h"
 

@@ -1,6 +1,6 @@
 #include "Editors/FormatPanel.h"
 
-#include "App/SymbolIcon.h"
+#include "Platform/SymbolIcon.h"
 #include "Editors/EditorController.h"
 #include "Editors/FileDropTextView.h"
 #include "Editors/FormatCommand.h"

@@ -1,6 +1,6 @@
 #include "Editors/KeyField.h"
 
-#include "App/SemanticColor.h"
+#include "Platform/SemanticColor.h"
 #include "Editors/FieldValues.h"
 
 #include <QFontDatabase>

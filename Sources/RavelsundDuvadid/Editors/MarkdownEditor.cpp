@@ -1,6 +1,6 @@
 #include "Editors/MarkdownEditor.h"
 
-#include "App/SemanticColor.h"
+#include "Platform/SemanticColor.h"
 #include "Editors/EditorController.h"
 #include "Editors/FileDropTextView.h"
 #include "Editors/MarkdownStyler.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "EntryDocuments/MarkdownSpanCache.h"
-#include "EntryDocuments/TextRange.h"
+#include "Foundation/TextRange.h"
 #include "SyntaxLanguage.h"
 
 #include <QPointer>

@@ -1,6 +1,6 @@
 #include "Editors/MarkdownStyler.h"
 
-#include "App/SemanticColor.h"
+#include "Platform/SemanticColor.h"
 #include "Editors/DisplayFormats.h"
 #include "Editors/FileDropTextView.h"
 #include "EntryDocuments/MarkdownSyntax.h"

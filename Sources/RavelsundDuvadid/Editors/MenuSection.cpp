@@ -1,7 +1,7 @@
 #include "Editors/MenuSection.h"
 
-#include "App/SemanticColor.h"
-#include "App/SymbolIcon.h"
+#include "Platform/SemanticColor.h"
+#include "Platform/SymbolIcon.h"
 #include "Editors/NestedEditor.h"
 #include "Editors/WheelGuard.h"
 #include "Model/SiteModel.h"

@@ -1,9 +1,9 @@
 #include "Editors/NodeForm.h"
 
-#include "App/SemanticColor.h"
+#include "Platform/SemanticColor.h"
 #include "Editors/FieldRow.h"
 #include "Model/SiteModel.h"
-#include "Window/ContentUnavailableView.h"
+#include "Platform/ContentUnavailableView.h"
 
 #include <QLabel>
 #include <QScrollArea>

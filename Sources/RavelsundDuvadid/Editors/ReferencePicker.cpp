@@ -2,7 +2,7 @@
 
 #include "Editors/WheelGuard.h"
 #include "Model/SiteModel.h"
-#include "Sync/ReferenceCheck.h"
+#include "EntryDocuments/ReferenceCheck.h"
 
 #include <QSignalBlocker>
 

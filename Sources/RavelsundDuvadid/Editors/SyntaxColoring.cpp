@@ -1,6 +1,6 @@
 #include "Editors/SyntaxColoring.h"
 
-#include "App/SemanticColor.h"
+#include "Platform/SemanticColor.h"
 #include "Editors/FileDropTextView.h"
 #include "SyntaxHighlighter.h"
 

@@ -1,7 +1,7 @@
 #include "Editors/TreeCell.h"
 
-#include "App/SemanticColor.h"
-#include "App/SymbolIcon.h"
+#include "Platform/SemanticColor.h"
+#include "Platform/SymbolIcon.h"
 #include "Editors/OutlineTreeModel.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "Editors/TreeEditor.h"
 
-#include "App/SemanticColor.h"
-#include "App/SymbolIcon.h"
+#include "Platform/SemanticColor.h"
+#include "Platform/SymbolIcon.h"
 #include "Editors/OutlineTree.h"
 #include "Model/SiteModel.h"
 

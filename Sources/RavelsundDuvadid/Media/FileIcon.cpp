@@ -1,6 +1,6 @@
 #include "Media/FileIcon.h"
 
-#include "App/SymbolIcon.h"
+#include "Platform/SymbolIcon.h"
 
 #include <QHash>
 #include <QMimeDatabase>

@@ -1,8 +1,8 @@
 #include "Media/MediaDetailView.h"
 
-#include "App/SemanticColor.h"
-#include "App/SymbolIcon.h"
-#include "App/Workspace.h"
+#include "Platform/SemanticColor.h"
+#include "Platform/SymbolIcon.h"
+#include "Platform/Workspace.h"
 #include "Media/MediaThumbnail.h"
 #include "Model/SiteModel.h"
 

@@ -1,7 +1,7 @@
 #include "Media/MediaLargePreview.h"
 
-#include "App/SemanticColor.h"
-#include "App/Workspace.h"
+#include "Platform/SemanticColor.h"
+#include "Platform/Workspace.h"
 #include "Media/MediaThumbnail.h"
 
 #include <QFileInfo>

@@ -1,14 +1,14 @@
 #include "Media/MediaLibraryView.h"
 
-#include "App/SemanticColor.h"
-#include "App/SymbolIcon.h"
-#include "App/Workspace.h"
+#include "Platform/SemanticColor.h"
+#include "Platform/SymbolIcon.h"
+#include "Platform/Workspace.h"
 #include "Media/MediaTileDelegate.h"
 #include "Media/MediaTileModel.h"
 #include "Media/ThumbnailCache.h"
 #include "Model/SiteModel.h"
 #include "ProjectModel/EntrySearch.h"
-#include "Window/ContentUnavailableView.h"
+#include "Platform/ContentUnavailableView.h"
 
 #include <QApplication>
 #include <QClipboard>

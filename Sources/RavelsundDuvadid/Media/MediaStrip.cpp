@@ -1,7 +1,7 @@
 #include "Media/MediaStrip.h"
 
-#include "App/SemanticColor.h"
-#include "App/Workspace.h"
+#include "Platform/SemanticColor.h"
+#include "Platform/Workspace.h"
 #include "Media/MediaDuvadid.h"
 #include "Media/MediaImport.h"
 #include "Media/MediaLargePreview.h"

@@ -1,7 +1,7 @@
 #include "Media/MediaTileDelegate.h"
 
-#include "App/SemanticColor.h"
-#include "App/SymbolIcon.h"
+#include "Platform/SemanticColor.h"
+#include "Platform/SymbolIcon.h"
 #include "Media/MediaThumbnail.h"
 
 #include <QApplication>

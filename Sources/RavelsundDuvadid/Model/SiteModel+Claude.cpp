@@ -9,7 +9,7 @@
 #include "Foundation/Error.h"
 #include "Foundation/FileError.h"
 #include "Media/MediaImport.h"
-#include "Model/Shell.h"
+#include "Tooling/Shell.h"
 #include "Settings/AppSettings.h"
 
 #include <QCoroFuture>
@@ -385,7 +385,8 @@ QCoro::Task<> SiteModel::syncSchemasAfterClaude()
                                               lines << line;
                                               if (lines.size() > syncLinesKept)
                                                   lines.removeFirst();
-                                          });
+                                          },
+                                          m_windowStop.get_token());
     const int status = co_await std::move(syncing);
     if (!self)
         co_return;

@@ -6,7 +6,7 @@
 #include "Foundation/FileError.h"
 #include "Foundation/SiteFiles.h"
 #include "Foundation/TextOrder.h"
-#include "Model/Shell.h"
+#include "Tooling/Shell.h"
 #include "ProjectModel/ContentConfig.h"
 #include "ProjectModel/EntryFolderPath.h"
 #include "SiteStructure/FolderAddress.h"
@@ -286,8 +286,11 @@ QCoro::Task<NewCollectionResult> SiteModel::createCollection(CollectionScaffold:
     QStringList lines;
     int status = -1;
     try {
-        status = co_await Shell::run(QStringLiteral("npx --no-install astro sync"), root,
-                                     [&lines](const QString &line) { lines << line; });
+        // Ends with the window: a closed window leaves no astro behind.
+        QCoro::Task<int> syncing = Shell::run(QStringLiteral("npx --no-install astro sync"), root,
+                                              [&lines](const QString &line) { lines << line; },
+                                              m_windowStop.get_token());
+        status = co_await std::move(syncing);
     } catch (const std::exception &error) {
         lines << errorText(error);
     }

@@ -1,13 +1,14 @@
 #include "Model/SiteModel.h"
 
 #include "EntryDocuments/EntryReader.h"
-#include "EntryDocuments/MarkdownLinks.h"
+#include "SiteStructure/MarkdownLinks.h"
 #include "EntryDocuments/ScriptEngine.h"
 #include "EntryDocuments/TreeShape.h"
 #include "Foundation/FileError.h"
 #include "Foundation/SiteFiles.h"
 #include "Foundation/TextOrder.h"
 #include "Model/EntryListSources.h"
+#include "Model/EntryListing.h"
 #include "ProjectModel/EntryFolderPath.h"
 #include "ProjectModel/Trash.h"
 #include "SiteStructure/AstroID.h"
@@ -28,31 +29,6 @@
 namespace Ravelsund {
 
 namespace {
-
-// What one entry contributes to back-links: its path, data and body. Data
-// that is an object travels in the entry's route-map entry instead (moved
-// there, not copied), and its body as the targets of the body's links.
-struct LinkSource
-{
-    QString path;
-    JSONValue data;
-    QString body;
-    bool dataInRoute = false;
-    QStringList bodyLinks;
-};
-
-void sortByTitle(std::vector<EntryRef> &list)
-{
-    std::vector<QString> titles;
-    titles.reserve(list.size());
-    for (const EntryRef &entry : list)
-        titles.push_back(entry.title);
-    std::vector<EntryRef> sorted;
-    sorted.reserve(list.size());
-    for (const size_t i : TextOrder::localizedStandardOrder(titles))
-        sorted.push_back(std::move(list[i]));
-    list = std::move(sorted);
-}
 
 // The route map of the given entries, with the model's site, configuration
 // and collection sources.
@@ -97,160 +73,96 @@ QCoro::Task<> SiteModel::reloadEntries()
 {
     if (!m_root || !m_engine)
         co_return;
-    const QString root = *m_root;
+    // The site as values: the walks, the route map and the back-links are
+    // made from these on the pool's threads, and the GUI thread only applies
+    // the result.
+    EntryListing::Site site;
+    site.root = *m_root;
+    site.workRoot = m_workRoot;
+    site.mode = m_mode;
+    site.config = m_projectConfig;
+    site.unpublished = m_unpublished;
+    for (const auto &[name, src] : m_sources) {
+        if (src.customIDs)
+            site.customIDs.insert(name);
+    }
     const std::shared_ptr<const Schemas> schemas = m_schemas;
+    std::vector<EntryListing::Collection> collections;
+    for (const CollectionSchema &schema : *schemas)
+        collections.push_back({schema.name, source(schema.name), outsideReason(schema.name).has_value()});
+
     // The project tree and the media are scanned meanwhile on pool threads.
-    QFuture<ProjectFiles::Folder> projectTree = QtConcurrent::run(&SiteModel::scanProjectTree, root);
-    QFuture<MediaFiles> mediaScan = QtConcurrent::run(&MediaLibrary::scan, root, m_projectConfig.media.exclude);
+    QFuture<ProjectFiles::Folder> projectTree = QtConcurrent::run(&SiteModel::scanProjectTree, site.root);
+    QFuture<MediaFiles> mediaScan = QtConcurrent::run(&MediaLibrary::scan, site.root, m_projectConfig.media.exclude);
+    // Futures are named before they are awaited: g++ 12 destroys some
+    // temporaries of a co_await expression twice.
+    QFuture<std::vector<std::vector<EntryReader::File>>> walking =
+        QtConcurrent::run(&EntryListing::globFiles, site, collections);
+    std::vector<std::vector<EntryReader::File>> globFiles = co_await walking;
 
-    EntryLists lists;
-    std::vector<SiteRoutes::Entry> routeEntries;
-    std::vector<LinkSource> linkSources;
-
-    for (const CollectionSchema &schema : *schemas) {
-        const QString name = schema.name;
+    std::vector<EntryListing::Read> reads(collections.size());
+    for (size_t c = 0; c < collections.size(); ++c) {
+        const EntryListing::Collection &collection = collections[c];
         checkCancelled();
-        setOpeningStep(tr("Lese die Einträge: %1 …").arg(name));
-        const CollectionSource src = source(name);
-        std::vector<EntryRef> &list = lists[name];
+        setOpeningStep(tr("Lese die Einträge: %1 …").arg(collection.name));
         // Nothing outside the site is listed or read.
-        if (outsideReason(name))
+        if (collection.outside)
             continue;
-
-        switch (src.loader.kind) {
+        switch (collection.source.loader.kind) {
         case CollectionSource::Loader::Kind::Other:
             break;
         case CollectionSource::Loader::Kind::File: {
-            const std::vector<DataEntry> pairs = co_await dataEntries(name, src.loader.text);
-            for (const DataEntry &pair : pairs) {
-                list.push_back(pair.ref);
-                const JSONValue::Object *object = pair.entry.data.objectValue();
-                routeEntries.push_back({name, pair.entry.id, object ? *object : JSONValue::Object()});
-            }
-            for (const DataEntry &pair : pairs)
-                linkSources.push_back({pair.ref.relativePath, pair.entry.data, QString()});
+            // Held in a variable: g++ 12 mishandles a co_await in a range-for.
+            std::vector<DataEntry> pairs = co_await dataEntries(collection.name, collection.source.loader.text);
+            for (DataEntry &pair : pairs)
+                reads[c].dataEntries.emplace_back(std::move(pair.ref), std::move(pair.entry));
             break;
         }
-        case CollectionSource::Loader::Kind::Glob: {
-            // Every file below the base folder the source accepts, under the
-            // site folder and the legacy work copy, each path once.
-            std::set<QString> found;
-            std::vector<std::pair<QString, QString>> folders{{root, root}};
-            if (m_workRoot)
-                folders.emplace_back(*m_workRoot, *m_workRoot);
-            for (const auto &[top, confine] : folders) {
-                const QString base = QDir::cleanPath(QDir(top).filePath(src.base));
-                if (!QFileInfo(base).isDir())
-                    continue;
-                SiteFiles::walkFiles(confine, base, [&](const QString &relative, const QString &) {
-                    if (src.matches(relative))
-                        found.insert(src.base + u'/' + relative);
-                });
-            }
-            std::vector<EntryReader::File> files;
-            files.reserve(found.size());
-            for (const QString &path : found)
-                files.push_back({path, fileURL(path)});
+        case CollectionSource::Loader::Kind::Glob:
+            reads[c].files = std::move(globFiles[c]);
             // One file that cannot be read (broken front matter, no UTF-8…)
             // is listed with its reason; the others open as usual.
-            std::vector<EntryReader::Reading> readings =
-                co_await m_reader->read(files, [this] { checkCancelled(); }, EntryReader::Unreadable::list);
-
-            list.reserve(files.size());
-            const qsizetype prefix = src.base.size() + 1;
-            for (size_t i = 0; i < files.size(); ++i) {
-                const QString &path = files[i].path;
-                EntryReader::Reading &reading = readings[i];
-                list.push_back(makeRef(name, path, reading.data, EntryFolderPath::baseName(path)));
-                if (reading.unreadable) {
-                    list.back().title = tr("%1 (nicht lesbar)").arg(EntryFolderPath::baseName(path));
-                    list.back().unreadable = reading.unreadable;
-                }
-                // The data moves on: into the route map when it is an object
-                // (back-links read it there), else into the link sources.
-                if (JSONValue::Object *object = reading.data.objectValue()) {
-                    QString id = AstroID::glob(path.mid(prefix), *object);
-                    routeEntries.push_back({name, std::move(id), std::move(*object)});
-                    linkSources.push_back({path, JSONValue(), std::move(reading.body), true, std::move(reading.bodyLinks)});
-                } else {
-                    routeEntries.push_back({name, AstroID::glob(path.mid(prefix)), JSONValue::Object()});
-                    linkSources.push_back({path, std::move(reading.data), std::move(reading.body), false, {}});
-                }
-            }
-            sortByTitle(list);
+            reads[c].readings =
+                co_await m_reader->read(reads[c].files, [this] { checkCancelled(); }, EntryReader::Unreadable::list);
             break;
-        }
         }
     }
 
     // The project trash is listed in a Git working copy only.
+    std::optional<std::vector<EntryRef>> trash;
     if (m_mode == SiteMode::Git) {
-        std::vector<EntryRef> &trash = lists[trashCollection()];
-        for (const QString &path : Trash::entries(root)) {
-            const std::optional<QString> absolute = SiteFiles::resolveInside(root, path);
+        trash.emplace();
+        for (const QString &path : Trash::entries(site.root)) {
+            const std::optional<QString> absolute = SiteFiles::resolveInside(site.root, path);
             if (!absolute)
                 continue;
             const std::optional<QString> text = SiteFiles::readUtf8(*absolute);
             if (!text)
                 throw FileError(tr("%1 lässt sich nicht als UTF-8-Text lesen").arg(path));
             const JSONValue data = co_await readEntry(*text, path);
-            trash.push_back(makeRef(trashCollection(), path, data, QFileInfo(path).fileName()));
+            trash->push_back(makeRef(trashCollection(), path, data, QFileInfo(path).fileName()));
         }
-        sortByTitle(trash);
+        EntryListing::sortByTitle(*trash);
     }
 
-    setEntries(std::move(lists));
-
-    // Route entries and link sources were gathered side by side, entry by
-    // entry; both are kept for renewing one saved entry later. The route map
-    // is built from the gathered entries before they move there.
-    const size_t sourceCount = std::min(linkSources.size(), routeEntries.size());
-    routeEntries.resize(sourceCount);
-    const std::shared_ptr<const SiteRoutes> routes = routesOf(*this, routeEntries);
-    auto kept = std::make_shared<EntryListSources>();
-    kept->sources.reserve(sourceCount);
-    for (size_t i = 0; i < sourceCount; ++i)
-        kept->add({linkSources[i].path, std::move(routeEntries[i]), {}});
-    setRoutes(routes);
-
-    QStringList names;
-    for (const CollectionSchema &schema : *schemas)
-        names << schema.name;
-    setCollectionRouteFiles(ProjectConfig::routeFiles(root, names));
-
-    // Every entry's links on its own, side by side on the pool's threads: the
-    // route map is only read.
-    // The media each entry names (targets and mentions) are worked out on
-    // the same threads.
-    std::vector<MediaLibrary::EntryTargets> mediaTargets(sourceCount);
-    std::vector<MediaLibrary::EntryMentions> mediaMentions(sourceCount);
-    EntryListSources::Source *const first = kept->sources.data();
-    QtConcurrent::blockingMap(kept->sources, [&](EntryListSources::Source &source) {
-        const size_t i = size_t(&source - first);
-        LinkSource &links = linkSources[i];
-        source.linkedKeys = links.dataInRoute ? routes->linkedKeys(source.route.data, links.bodyLinks)
-                                              : routes->linkedKeys(links.data, links.body);
-        const JSONValue data = links.dataInRoute ? JSONValue(source.route.data) : links.data;
-        auto [targets, mentions] =
-            EntryMedia::named(links.path, data, links.body, links.dataInRoute ? &links.bodyLinks : nullptr);
-        source.mediaTargets = targets.second;
-        source.mediaMentions = mentions.second;
-        mediaTargets[i] = std::move(targets);
-        mediaMentions[i] = std::move(mentions);
-        links.body.clear();
-    });
-    const QString base = routes->settings().base;
-    QFuture<std::pair<MediaTable, MediaTable>> mediaTables =
-        QtConcurrent::run([targets = std::move(mediaTargets), mentions = std::move(mediaMentions), base] {
-            return std::make_pair(MediaLibrary::usage(targets, base), MediaLibrary::altTexts(mentions, base));
+    QFuture<EntryListing::Result> building = QtConcurrent::run(
+        [site, collections, reads = std::move(reads), trash = std::move(trash)]() mutable {
+            return EntryListing::build(site, collections, std::move(reads), std::move(trash));
         });
-    setBacklinks(kept->backlinks());
+    EntryListing::Result result = co_await building;
+    checkCancelled();
+
+    // One step: the lists, the route map and what derives from them.
+    setEntries(std::move(result.lists));
+    setRoutes(std::move(result.routes));
+    setCollectionRouteFiles(std::move(result.collectionRouteFiles));
+    setBacklinks(std::move(result.backlinks));
     // The sources of the last reading are let go on a pool thread: freeing
-    // every entry's data takes the GUI thread a while on large sites.
+    // every entry's data takes a while on large sites.
     if (m_listSources)
         ++m_listSources->mediaRound;
     QThreadPool::globalInstance()->start(
-        [old = std::exchange(m_listSources, std::move(kept))]() mutable { old.reset(); });
+        [old = std::exchange(m_listSources, std::move(result.sources))]() mutable { old.reset(); });
 
     refreshMenus();
     co_await refreshMenuPlacements();
@@ -259,9 +171,8 @@ QCoro::Task<> SiteModel::reloadEntries()
     setProjectTree(co_await projectTree);
 
     // The site's media state.
-    auto [usage, alts] = co_await mediaTables;
-    setMediaUsage(std::move(usage));
-    setMediaAlts(std::move(alts));
+    setMediaUsage(std::move(result.mediaUsage));
+    setMediaAlts(std::move(result.mediaAlts));
     setMediaEntryTitles(EntryListSources::titles(*m_entries));
     setMediaFiles(co_await mediaScan);
     if (m_selectedMedia && std::none_of(m_mediaFiles.begin(), m_mediaFiles.end(),

@@ -1,6 +1,6 @@
 #include "Model/SiteModel.h"
 
-#include "App/Workspace.h"
+#include "Platform/Workspace.h"
 #include "Foundation/CancellationError.h"
 #include "Foundation/DetachedTask.h"
 #include "Git/GitCredentialHelper.h"

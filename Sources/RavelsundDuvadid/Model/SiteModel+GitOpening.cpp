@@ -13,7 +13,7 @@
 #include "Hosting/HostingSettings.h"
 #include "Hosting/TokenStore.h"
 #include "Model/OpeningCancelled.h"
-#include "Model/Shell.h"
+#include "Tooling/Shell.h"
 #include "ProjectModel/RecentSites.h"
 
 #include <QDir>

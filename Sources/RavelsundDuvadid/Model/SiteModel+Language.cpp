@@ -1,7 +1,7 @@
 #include "Model/SiteModel.h"
 
 #include "SiteStructure/AstroID.h"
-#include "SiteStructure/SiteI18n.h"
+#include "ProjectModel/SiteI18n.h"
 #include "SiteStructure/SiteRoutes.h"
 
 namespace Ravelsund {

@@ -1,6 +1,6 @@
 #include "Model/SiteModel.h"
 
-#include "EntryDocuments/MarkdownLinks.h"
+#include "SiteStructure/MarkdownLinks.h"
 #include "Foundation/SiteFiles.h"
 #include "Media/MediaLibrary.h"
 #include "SiteStructure/SiteRoutes.h"

@@ -1,13 +1,14 @@
 #include "Model/SiteModel.h"
 
 #include "EntryDocuments/ScriptEngine.h"
+#include "Foundation/DetachedTask.h"
 #include "Foundation/FileError.h"
 #include "Model/OpeningCancelled.h"
-#include "Model/Shell.h"
+#include "Tooling/Shell.h"
 #include "ProjectModel/ContentConfig.h"
 #include "Git/RemoteAddress.h"
 #include "ProjectModel/RecentSites.h"
-#include "ProjectModel/SiteFolderCheck.h"
+#include "Setup/SiteFolderCheck.h"
 #include "Tooling/AstroRequirements.h"
 
 #include <QCoreApplication>
@@ -75,10 +76,15 @@ QCoro::Task<> SiteModel::open(QString folder)
         co_return;
     setOpening(OpeningInfo{folderName(folder), tr("Prüfe die Website …")});
     m_openTask.emplace();
+    // The window may have closed before the opening began.
+    if (m_windowStop.stop_requested())
+        m_openTask->request_stop();
     try {
         co_await performOpen(folder);
     } catch (...) {
-        // performOpen reports everything itself.
+        // performOpen reports what it knows itself; anything else is said
+        // here rather than lost.
+        setErrorMessage(tr("Website lässt sich nicht öffnen: ") + errorDescription(std::current_exception()));
     }
     m_openTask.reset();
     setOpening(std::nullopt);
@@ -95,7 +101,7 @@ void SiteModel::cancelOpening()
 
 bool SiteModel::isCancelled() const
 {
-    return m_opening && m_openTask && m_openTask->stop_requested();
+    return m_opening && ((m_openTask && m_openTask->stop_requested()) || m_windowStop.stop_requested());
 }
 
 void SiteModel::checkCancelled() const
@@ -115,12 +121,15 @@ void SiteModel::setOpeningStep(const QString &step)
 
 QCoro::Task<> SiteModel::performOpen(QString folder)
 {
-    if (const std::optional<QString> reason = co_await prepareSchemas(folder, false)) {
-        setErrorMessage(tr("Website lässt sich nicht öffnen: ") + *reason);
-        co_return;
-    }
+    const std::optional<QString> reason = co_await prepareSchemas(folder, false);
+    // A command stopped by "Abbrechen" or a closed window failed for that
+    // reason alone.
     if (isCancelled()) {
         abortOpening(folder);
+        co_return;
+    }
+    if (reason) {
+        setErrorMessage(tr("Website lässt sich nicht öffnen: ") + *reason);
         co_return;
     }
     // A Git working copy with an "origin" goes the Git road; Git over SSH
@@ -149,6 +158,13 @@ QCoro::Task<std::optional<QString>> SiteModel::prepareSchemas(QString folder, bo
 
     OutputTail tail;
     const auto collect = [&tail](const QString &line) { tail.add(line); };
+    // The commands end at once when the window closes or the opening is
+    // cancelled.
+    std::stop_source stop;
+    const std::stop_callback onWindowStop(m_windowStop.get_token(), [&stop] { stop.request_stop(); });
+    std::optional<std::stop_callback<std::function<void()>>> onCancel;
+    if (m_openTask)
+        onCancel.emplace(m_openTask->get_token(), std::function<void()>([&stop] { stop.request_stop(); }));
     if (!hasInstalledAstro(folder)) {
         if (!install)
             co_return tr("Die Schemas (.astro/collections) fehlen, und die Abhängigkeiten sind nicht installiert. "
@@ -159,7 +175,8 @@ QCoro::Task<std::optional<QString>> SiteModel::prepareSchemas(QString folder, bo
         setOpeningStep(installing);
         const bool locked = QFileInfo(dir.filePath(QStringLiteral("package-lock.json"))).exists();
         const int status =
-            co_await Shell::run(locked ? QStringLiteral("npm ci") : QStringLiteral("npm install"), folder, collect);
+            co_await Shell::run(locked ? QStringLiteral("npm ci") : QStringLiteral("npm install"), folder, collect,
+                                stop.get_token());
         if (status == 127)
             co_return tr("Die Schemas fehlen im Repository, und zum Erzeugen braucht es Node.js, das nicht gefunden "
                          "wurde. Node installieren oder die Schemas mit ins Repository nehmen (Hilfe: Website in "
@@ -172,7 +189,7 @@ QCoro::Task<std::optional<QString>> SiteModel::prepareSchemas(QString folder, bo
     setStatus(syncing);
     setOpeningStep(syncing);
     // Only the site's own Astro runs: npx must not download a package.
-    const int status = co_await Shell::run(QStringLiteral("npx --no-install astro sync"), folder, collect);
+    const int status = co_await Shell::run(QStringLiteral("npx --no-install astro sync"), folder, collect, stop.get_token());
     if (status == 127)
         co_return tr("Zum Erzeugen der Schemas braucht es Node.js, das nicht gefunden wurde.");
     if (status != 0)

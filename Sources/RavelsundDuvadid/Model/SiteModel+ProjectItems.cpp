@@ -1,6 +1,6 @@
 #include "Model/SiteModel.h"
 
-#include "App/Workspace.h"
+#include "Platform/Workspace.h"
 
 #include <QDir>
 

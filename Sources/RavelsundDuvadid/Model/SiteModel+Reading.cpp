@@ -1,5 +1,7 @@
 #include "Model/SiteModel.h"
 
+#include "Model/EntryListing.h"
+
 #include "EntryDocuments/DataFile.h"
 #include "EntryDocuments/ScriptEngine.h"
 #include "Foundation/FileError.h"
@@ -205,17 +207,7 @@ QString SiteModel::titleOf(const JSONValue &data, const QString &fallback) const
 EntryRef SiteModel::makeRef(const QString &collection, const QString &path, const JSONValue &data,
                             const QString &fallbackTitle) const
 {
-    EntryRef ref;
-    ref.collection = collection;
-    ref.relativePath = path;
-    ref.title = titleOf(data, fallbackTitle);
-    if (const JSONValue::Object *object = data.objectValue()) {
-        const auto slug = object->find(QStringLiteral("slug"));
-        if (slug != object->end() && slug->second.stringValue())
-            ref.slug = *slug->second.stringValue();
-    }
-    ref.changed = isChanged(path);
-    return ref;
+    return EntryListing::ref(collection, path, data, fallbackTitle, isChanged(path));
 }
 
 QCoro::Task<std::vector<SiteModel::DataEntry>> SiteModel::dataEntries(QString collection, QString file)

@@ -1,7 +1,7 @@
 #include "Model/SiteModel.h"
 
-#include "App/Workspace.h"
-#include "EntryDocuments/MarkdownLinks.h"
+#include "Platform/Workspace.h"
+#include "SiteStructure/MarkdownLinks.h"
 #include "EntryDocuments/RelativeFiles.h"
 #include "ProjectModel/EntryFolderPath.h"
 

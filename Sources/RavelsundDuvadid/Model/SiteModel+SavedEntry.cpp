@@ -52,12 +52,12 @@ QCoro::Task<> renewMediaTables(SiteModel &model, std::shared_ptr<EntryListSource
         runInPool([media = kept->media(), base = model.sharedRoutes()->settings().base] {
             return std::make_pair(MediaLibrary::usage(media.first, base), MediaLibrary::altTexts(media.second, base));
         });
-    auto [usage, alts] = co_await tables;
+    std::pair<SiteModel::MediaTable, SiteModel::MediaTable> computed = co_await tables;
     // A later renewal or reading sets its own.
     if (kept->mediaRound != round)
         co_return;
-    model.setMediaUsage(std::move(usage));
-    model.setMediaAlts(std::move(alts));
+    model.setMediaUsage(std::move(computed.first));
+    model.setMediaAlts(std::move(computed.second));
 }
 
 } // namespace

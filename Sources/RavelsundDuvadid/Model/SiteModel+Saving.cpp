@@ -1,6 +1,6 @@
 #include "Model/SiteModel.h"
 
-#include "App/Workspace.h"
+#include "Platform/Workspace.h"
 #include "EntryDocuments/DataFile.h"
 #include "EntryDocuments/FieldWrite.h"
 #include "EntryDocuments/ScriptEngine.h"

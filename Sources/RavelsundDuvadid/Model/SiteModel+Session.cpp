@@ -1,6 +1,6 @@
 #include "Model/SiteModel.h"
 
-#include "App/DialogPresenter.h"
+#include "Platform/DialogPresenter.h"
 #include "EntryDocuments/DataFile.h"
 #include "EntryDocuments/EntryReader.h"
 #include "EntryDocuments/ScriptEngine.h"

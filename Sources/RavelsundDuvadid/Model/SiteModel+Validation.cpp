@@ -6,7 +6,7 @@
 #include "Foundation/SiteFiles.h"
 #include "Model/EntrySession.h"
 #include "SiteStructure/SiteRoutes.h"
-#include "Sync/ReferenceCheck.h"
+#include "EntryDocuments/ReferenceCheck.h"
 
 #include <QCoroFuture>
 #include <QDir>
@@ -181,6 +181,22 @@ QCoro::Task<> SiteModel::validateOnce(std::shared_ptr<EntrySession> session)
     applyValidation(std::move(report));
 }
 
+namespace {
+
+// Has the script compile each schema's validator once.
+QCoro::Task<> compileValidators(std::shared_ptr<ScriptEngine> engine, std::vector<JSONValue> raws)
+{
+    for (JSONValue &raw : raws) {
+        try {
+            co_await engine->validate(JSONValue(JSONValue::Object()), std::move(raw));
+        } catch (...) {
+            // A schema the script cannot use says so when an entry is checked.
+        }
+    }
+}
+
+} // namespace
+
 void SiteModel::warmValidators()
 {
     const std::shared_ptr<ScriptEngine> engine = m_engine;
@@ -197,15 +213,7 @@ void SiteModel::warmValidators()
         if (!current || each.name != current->name)
             raws.push_back(each.raw);
     }
-    [](std::shared_ptr<ScriptEngine> engine, std::vector<JSONValue> raws) -> QCoro::Task<> {
-        for (JSONValue &raw : raws) {
-            try {
-                co_await engine->validate(JSONValue(JSONValue::Object()), std::move(raw));
-            } catch (...) {
-                // A schema the script cannot use says so when an entry is checked.
-            }
-        }
-    }(engine, std::move(raws));
+    launch(compileValidators(engine, std::move(raws)));
 }
 
 } // namespace Ravelsund

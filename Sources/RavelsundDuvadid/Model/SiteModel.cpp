@@ -1,6 +1,7 @@
 #include "Model/SiteModel.h"
 
 #include "Assistant/ClaudeSession.h"
+#include "Platform/Launch.h"
 #include "EntryDocuments/EntryReader.h"
 #include "EntryDocuments/ScriptEngine.h"
 #include "Foundation/CancellationError.h"
@@ -12,7 +13,6 @@
 #include "SiteStructure/SiteRoutes.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
@@ -29,29 +29,20 @@ namespace {
 constexpr int validationDelayMs = 150;
 constexpr int loadingIndicatorDelayMs = 250;
 
-// GUI thread only, like the models.
-int runningTaskCount = 0;
-
-// The task, counted from its start (tasks start at once) to its end.
-QCoro::Task<> counted(QCoro::Task<> task)
-{
-    ++runningTaskCount;
-    struct Ended
-    {
-        ~Ended() { --runningTaskCount; }
-    } ended;
-    co_await std::move(task);
-}
-
 } // namespace
 
-SiteModel::SiteModel(QObject *parent)
-    : SiteModel([] { return std::make_shared<ScriptEngine>(); }, parent)
-{}
+std::shared_ptr<SiteModel> SiteModel::create()
+{
+    return create([] { return std::make_shared<ScriptEngine>(); });
+}
 
-SiteModel::SiteModel(const EngineFactory &makeEngine, QObject *parent)
-    : QObject(parent),
-      m_schemas(std::make_shared<const Schemas>()),
+std::shared_ptr<SiteModel> SiteModel::create(const EngineFactory &makeEngine)
+{
+    return std::make_shared<SiteModel>(Key(), makeEngine);
+}
+
+SiteModel::SiteModel(Key, const EngineFactory &makeEngine)
+    : m_schemas(std::make_shared<const Schemas>()),
       m_entries(std::make_shared<const EntryLists>()),
       m_validationTimer(new QTimer(this)),
       m_loadingTimer(new QTimer(this))
@@ -114,6 +105,8 @@ SiteModel::SiteModel(const EngineFactory &makeEngine, QObject *parent)
 
 SiteModel::~SiteModel()
 {
+    // Whatever still runs for this model (a child process) ends with it.
+    m_windowStop.request_stop();
     OpenModels::remove(this);
     // An open conflict question is let go: its asker ends without an answer.
     if (const auto promise = std::exchange(m_conflictAnswer, nullptr)) {
@@ -265,28 +258,37 @@ QString SiteModel::windowTitle() const
     return folder;
 }
 
-void SiteModel::launch(QCoro::Task<> task)
+void SiteModel::launch(const QObject *guard, QCoro::Task<> task)
 {
-    // The model stays alive while the work runs when a window owns it
-    // through a shared pointer (the handler holds it until the work ends);
-    // otherwise the work ends with the model.
-    runDetached(counted(std::move(task)),
-                [model = QPointer<SiteModel>(this), keep = weak_from_this().lock()](std::exception_ptr error) {
-                    if (model)
-                        model->setErrorMessage(errorDescription(error));
-                });
+    // The model stays alive while the work runs (the report holds it until
+    // the work ends); an error of work whose view is gone is only logged.
+    Ravelsund::launch(guard, std::move(task),
+                      [model = QPointer<SiteModel>(this), keep = weak_from_this().lock()](const QString &error) {
+                          if (model)
+                              model->setErrorMessage(error);
+                      });
 }
 
 int SiteModel::runningTasks()
 {
-    return runningTaskCount;
+    return launchedTasks();
 }
 
 void SiteModel::finishRunningTasks(std::chrono::milliseconds limit)
 {
-    const QDeadlineTimer deadline(limit);
-    while (runningTaskCount > 0 && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    finishLaunchedTasks(limit);
+}
+
+void SiteModel::stopWork()
+{
+    m_windowStop.request_stop();
+    cancelOpening();
+}
+
+void SiteModel::stopAllWork()
+{
+    for (SiteModel *model : OpenModels::all())
+        model->stopWork();
 }
 
 } // namespace Ravelsund

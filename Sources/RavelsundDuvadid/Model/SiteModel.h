@@ -7,7 +7,7 @@
 #include "Hosting/GitHubDeviceFlow.h"
 #include "Model/AccessRequest.h"
 #include "Model/BranchChoice.h"
-#include "Sync/MergeChoice.h"
+#include "Merge/MergeChoice.h"
 #include "Sync/MergeConflict.h"
 #include "Sync/SiteRepository.h"
 #include "EntryDocuments/TreeShape.h"
@@ -101,13 +101,25 @@ public:
     // The pseudo-collection of the project trash in `entries`.
     static QString trashCollection() { return QStringLiteral("__papierkorb"); }
 
+    // A model is made only through create(): launched work holds it by a
+    // shared pointer, which the model's own code relies on.
+    using EngineFactory = std::function<std::shared_ptr<ScriptEngine>()>;
     // Creates the window's script engine; when it cannot start, the model is
     // made all the same with errorMessage "JS-Kern lädt nicht: …".
-    explicit SiteModel(QObject *parent = nullptr);
+    static std::shared_ptr<SiteModel> create();
     // The same with another way to make the engine (tools and tests); a
     // factory that throws stands for a script that does not load.
-    using EngineFactory = std::function<std::shared_ptr<ScriptEngine>()>;
-    explicit SiteModel(const EngineFactory &makeEngine, QObject *parent = nullptr);
+    static std::shared_ptr<SiteModel> create(const EngineFactory &makeEngine);
+
+private:
+    struct Key
+    {
+        explicit Key() = default;
+    };
+
+public:
+    // Only create() can call this (it alone has a Key).
+    SiteModel(Key, const EngineFactory &makeEngine);
     ~SiteModel() override;
 
     // ---- Site and mode ----
@@ -323,16 +335,26 @@ public:
     // page address of the open project file (none for a dynamic route).
     std::optional<QString> duvadidPath() const;
 
-    // Starts work that nobody awaits (from a view, a timer or the model
-    // itself); its errors become errorMessage. The model stays alive until
-    // the work ends.
-    void launch(QCoro::Task<> task);
-    // The launched work of all models that has not ended yet.
+    // Starts work that nobody awaits, for a view, a timer or the model
+    // itself: it is counted until it ends (finishRunningTasks waits for it),
+    // and its error becomes errorMessage, which the window shows, unless the
+    // guard (the view that started it) is gone by then. The model stays
+    // alive until the work ends. Long work ends early when the window's stop
+    // source is stopped (stopToken).
+    void launch(const QObject *guard, QCoro::Task<> task);
+    void launch(QCoro::Task<> task) { launch(this, std::move(task)); }
+    // The launched work of all models and views that has not ended yet.
     static int runningTasks();
     // Runs the event loop until every model's launched work has ended or
     // the limit passed; after the last window, so that no work is cut off
     // halfway and no script engine outlives the application.
     static void finishRunningTasks(std::chrono::milliseconds limit);
+    // The window's stop source: stopped when its window closes, or for every
+    // model when the application ends. Child processes end with it.
+    std::stop_token stopToken() const { return m_windowStop.get_token(); }
+    void stopWork();
+    // Asks every open model to stop its work (the application ends).
+    static void stopAllWork();
 
     // The title of the window: the site folder's name, or the
     // application's own while no site is open.
@@ -1140,6 +1162,7 @@ private:
     QString m_authorName;
     std::optional<OpeningInfo> m_opening;
     std::optional<std::stop_source> m_openTask; // plain
+    std::stop_source m_windowStop;              // plain
     QSet<QString> m_unpublished;
     std::optional<WebsiteAction> m_requestedAction;
     std::optional<QString> m_siteCommand;

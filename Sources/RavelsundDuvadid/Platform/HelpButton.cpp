@@ -1,6 +1,6 @@
 #include "Platform/HelpButton.h"
 
-#include "App/SymbolIcon.h"
+#include "Platform/SymbolIcon.h"
 #include "Platform/HelpCenter.h"
 
 #include <QEvent>

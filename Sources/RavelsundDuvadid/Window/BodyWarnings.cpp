@@ -1,6 +1,6 @@
 #include "Window/BodyWarnings.h"
 
-#include "App/SemanticColor.h"
+#include "Platform/SemanticColor.h"
 #include "Editors/IssueList.h"
 
 #include <QPainter>

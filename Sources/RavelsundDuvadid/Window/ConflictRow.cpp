@@ -1,6 +1,6 @@
 #include "Window/ConflictRow.h"
 
-#include "App/SemanticColor.h"
+#include "Platform/SemanticColor.h"
 #include "Foundation/CharacterClusters.h"
 
 #include <QButtonGroup>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Sync/MergeChoice.h"
+#include "Merge/MergeChoice.h"
 #include "Sync/MergeConflict.h"
 
 #include <QDialog>

@@ -1,7 +1,7 @@
 #include "Window/ContentView.h"
 
-#include "App/DialogPresenter.h"
-#include "App/SemanticColor.h"
+#include "Platform/DialogPresenter.h"
+#include "Platform/SemanticColor.h"
 #include "Collections/NewCollectionSheet.h"
 #include "Editors/FieldForm.h"
 #include "Editors/NodeForm.h"
@@ -329,21 +329,24 @@ void ContentView::presentErrorMessage()
     if (m_alertShown || !m_model->errorMessage())
         return;
     m_alertShown = true;
-    const QString message = *m_model->errorMessage();
-    [](QPointer<ContentView> view, std::shared_ptr<SiteModel> model, QString message) -> QCoro::Task<> {
-        AlertRequest alert;
-        alert.title = tr("Hinweis");
-        alert.message = message;
-        alert.buttons = {AlertRequest::Button{tr("OK")}};
-        co_await DialogPresenter::shared().present(view ? view->window() : nullptr, alert);
-        // The alert clears the message it showed; a newer one comes next.
-        if (model->errorMessage() == message)
-            model->setErrorMessage(std::nullopt);
-        if (!view)
-            co_return;
-        view->m_alertShown = false;
-        view->presentErrorMessage();
-    }(QPointer<ContentView>(this), m_model, message);
+    launch(alertErrorMessage(this, m_model, *m_model->errorMessage()));
+}
+
+QCoro::Task<> ContentView::alertErrorMessage(QPointer<ContentView> view, std::shared_ptr<SiteModel> model,
+                                             QString message)
+{
+    AlertRequest alert;
+    alert.title = tr("Hinweis");
+    alert.message = message;
+    alert.buttons = {AlertRequest::Button{tr("OK")}};
+    co_await DialogPresenter::shared().present(view ? view->window() : nullptr, alert);
+    // The alert clears the message it showed; a newer one comes next.
+    if (model->errorMessage() == message)
+        model->setErrorMessage(std::nullopt);
+    if (!view)
+        co_return;
+    view->m_alertShown = false;
+    view->presentErrorMessage();
 }
 
 void ContentView::presentWorkCopyQuestion()
@@ -351,21 +354,24 @@ void ContentView::presentWorkCopyQuestion()
     if (m_workCopyShown || !m_model->pendingWorkCopy())
         return;
     m_workCopyShown = true;
-    [](QPointer<ContentView> view, std::shared_ptr<SiteModel> model) -> QCoro::Task<> {
-        AlertRequest alert;
-        alert.title = tr("Alte Arbeitskopie gefunden");
-        alert.message = model->workCopyMessage();
-        alert.buttons = {AlertRequest::Button{tr("In den Ordner übernehmen")},
-                         AlertRequest::Button{tr("In den Papierkorb"), AlertRequest::Role::destructive},
-                         AlertRequest::Button{tr("Später"), AlertRequest::Role::cancel}};
-        const int answer = co_await DialogPresenter::shared().present(view ? view->window() : nullptr, alert);
-        // However the question closed, it is answered for now.
-        model->setPendingWorkCopy(false);
-        if (view)
-            view->m_workCopyShown = false;
-        if (answer == 0 || answer == 1)
-            model->launch(model->resolveWorkCopy(answer == 0));
-    }(QPointer<ContentView>(this), m_model);
+    launch(askAboutWorkCopy(this, m_model));
+}
+
+QCoro::Task<> ContentView::askAboutWorkCopy(QPointer<ContentView> view, std::shared_ptr<SiteModel> model)
+{
+    AlertRequest alert;
+    alert.title = tr("Alte Arbeitskopie gefunden");
+    alert.message = model->workCopyMessage();
+    alert.buttons = {AlertRequest::Button{tr("In den Ordner übernehmen")},
+                     AlertRequest::Button{tr("In den Papierkorb"), AlertRequest::Role::destructive},
+                     AlertRequest::Button{tr("Später"), AlertRequest::Role::cancel}};
+    const int answer = co_await DialogPresenter::shared().present(view ? view->window() : nullptr, alert);
+    // However the question closed, it is answered for now.
+    model->setPendingWorkCopy(false);
+    if (view)
+        view->m_workCopyShown = false;
+    if (answer == 0 || answer == 1)
+        co_await model->resolveWorkCopy(answer == 0);
 }
 
 void ContentView::presentConflicts()
@@ -393,24 +399,28 @@ void ContentView::presentBranchChoice()
     if (m_branchChoiceShown || !m_model->pendingBranchChoice())
         return;
     m_branchChoiceShown = true;
-    [](QPointer<ContentView> view, std::shared_ptr<SiteModel> model, BranchChoice choice) -> QCoro::Task<> {
-        AlertRequest alert;
-        alert.style = AlertRequest::Style::warning;
-        alert.title = tr("Website steht auf einem anderen Zweig");
-        alert.message = choice.message;
-        alert.buttons = {AlertRequest::Button{tr("Nur als Ordner öffnen")},
-                         AlertRequest::Button{tr("Abbrechen"), AlertRequest::Role::cancel}};
-        const int answer = co_await DialogPresenter::shared().present(view ? view->window() : nullptr, alert);
-        // However the alert closed, the question is answered.
-        if (model->pendingBranchChoice() && model->pendingBranchChoice()->id == choice.id)
-            model->setPendingBranchChoice(std::nullopt);
-        if (view)
-            view->m_branchChoiceShown = false;
-        if (answer == 0)
-            model->launch(model->openAsFolder(choice.folder));
-        if (view)
-            view->presentBranchChoice();
-    }(QPointer<ContentView>(this), m_model, *m_model->pendingBranchChoice());
+    launch(askAboutBranch(this, m_model, *m_model->pendingBranchChoice()));
+}
+
+QCoro::Task<> ContentView::askAboutBranch(QPointer<ContentView> view, std::shared_ptr<SiteModel> model,
+                                          BranchChoice choice)
+{
+    AlertRequest alert;
+    alert.style = AlertRequest::Style::warning;
+    alert.title = tr("Website steht auf einem anderen Zweig");
+    alert.message = choice.message;
+    alert.buttons = {AlertRequest::Button{tr("Nur als Ordner öffnen")},
+                     AlertRequest::Button{tr("Abbrechen"), AlertRequest::Role::cancel}};
+    const int answer = co_await DialogPresenter::shared().present(view ? view->window() : nullptr, alert);
+    // However the alert closed, the question is answered.
+    if (model->pendingBranchChoice() && model->pendingBranchChoice()->id == choice.id)
+        model->setPendingBranchChoice(std::nullopt);
+    if (view)
+        view->m_branchChoiceShown = false;
+    if (answer == 0)
+        model->launch(model->openAsFolder(choice.folder));
+    if (view)
+        view->presentBranchChoice();
 }
 
 void ContentView::setDeletePath(std::optional<QString> path)
@@ -452,13 +462,17 @@ void ContentView::presentDeleteConfirmation()
     // alone, Escape would delete.
     alert.buttons = {AlertRequest::Button{tr("In den Papierkorb legen"), AlertRequest::Role::destructive},
                      AlertRequest::Button{tr("Abbrechen"), AlertRequest::Role::cancel}};
-    [](QPointer<ContentView> view, std::shared_ptr<SiteModel> model, AlertRequest alert, QString path) -> QCoro::Task<> {
-        const int answer = co_await DialogPresenter::shared().present(view ? view->window() : nullptr, alert);
-        if (view && view->m_deletePath == path)
-            view->setDeletePath(std::nullopt);
-        if (answer == 0)
-            model->launch(model->deleteProjectItem(path));
-    }(QPointer<ContentView>(this), m_model, alert, path);
+    launch(confirmDelete(this, m_model, std::move(alert), path));
+}
+
+QCoro::Task<> ContentView::confirmDelete(QPointer<ContentView> view, std::shared_ptr<SiteModel> model,
+                                         AlertRequest alert, QString path)
+{
+    const int answer = co_await DialogPresenter::shared().present(view ? view->window() : nullptr, alert);
+    if (view && view->m_deletePath == path)
+        view->setDeletePath(std::nullopt);
+    if (answer == 0)
+        co_await model->deleteProjectItem(path);
 }
 
 QString ContentView::purgeMessage() const
@@ -481,8 +495,8 @@ QString ContentView::emptyTrashMessage() const
 namespace {
 
 // Asks one destructive question; the operation runs only when confirmed.
-void confirmThen(QWidget *window, std::shared_ptr<SiteModel> model, const QString &title, const QString &message,
-                 const QString &action, QCoro::Task<> (SiteModel::*operation)())
+QCoro::Task<> confirmThen(QPointer<QWidget> window, std::shared_ptr<SiteModel> model, QString title,
+                          QString message, QString action, QCoro::Task<> (SiteModel::*operation)())
 {
     AlertRequest alert;
     alert.style = AlertRequest::Style::warning;
@@ -490,31 +504,28 @@ void confirmThen(QWidget *window, std::shared_ptr<SiteModel> model, const QStrin
     alert.message = message;
     alert.buttons = {AlertRequest::Button{action, AlertRequest::Role::destructive},
                      AlertRequest::Button{ContentView::tr("Abbrechen"), AlertRequest::Role::cancel}};
-    [](QPointer<QWidget> window, std::shared_ptr<SiteModel> model, AlertRequest alert,
-       QCoro::Task<> (SiteModel::*operation)()) -> QCoro::Task<> {
-        const int answer = co_await DialogPresenter::shared().present(window, alert);
-        if (answer == 0)
-            model->launch((model.get()->*operation)());
-    }(QPointer<QWidget>(window), std::move(model), std::move(alert), operation);
+    const int answer = co_await DialogPresenter::shared().present(window, alert);
+    if (answer == 0)
+        co_await (model.get()->*operation)();
 }
 
 } // namespace
 
 void ContentView::confirmPurge()
 {
-    confirmThen(window(), m_model, tr("Endgültig löschen?"), purgeMessage(), tr("Endgültig löschen"),
-                &SiteModel::purgeSelectedEntry);
+    launch(confirmThen(window(), m_model, tr("Endgültig löschen?"), purgeMessage(), tr("Endgültig löschen"),
+                       &SiteModel::purgeSelectedEntry));
 }
 
 void ContentView::confirmEmptyTrash()
 {
-    confirmThen(window(), m_model, tr("Papierkorb leeren?"), emptyTrashMessage(), tr("Alle endgültig löschen"),
-                &SiteModel::emptyTrash);
+    launch(confirmThen(window(), m_model, tr("Papierkorb leeren?"), emptyTrashMessage(),
+                       tr("Alle endgültig löschen"), &SiteModel::emptyTrash));
 }
 
 void ContentView::launch(QCoro::Task<> task)
 {
-    m_model->launch(std::move(task));
+    m_model->launch(this, std::move(task));
 }
 
 } // namespace Ravelsund

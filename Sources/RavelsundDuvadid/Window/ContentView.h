@@ -3,6 +3,7 @@
 #include "Model/WebsiteAction.h"
 
 #include <QCoroTask>
+#include <QPointer>
 #include <QWidget>
 
 #include <memory>
@@ -14,6 +15,8 @@ class QStackedLayout;
 
 namespace Ravelsund {
 
+struct AlertRequest;
+struct BranchChoice;
 class ConflictsSheet;
 class EditorColumn;
 class NewCollectionSheet;
@@ -109,10 +112,17 @@ private:
     // when they cannot be.
     QCoro::Task<> openRecent(QString path);
     void presentWorkCopyQuestion();
+    static QCoro::Task<> alertErrorMessage(QPointer<ContentView> view, std::shared_ptr<SiteModel> model,
+                                           QString message);
+    static QCoro::Task<> askAboutWorkCopy(QPointer<ContentView> view, std::shared_ptr<SiteModel> model);
+    static QCoro::Task<> confirmDelete(QPointer<ContentView> view, std::shared_ptr<SiteModel> model,
+                                       AlertRequest alert, QString path);
     // Git mode: the conflicts sheet while the model waits for decisions,
     // and the question when the site stands on another branch.
     void presentConflicts();
     void presentBranchChoice();
+    static QCoro::Task<> askAboutBranch(QPointer<ContentView> view, std::shared_ptr<SiteModel> model,
+                                        BranchChoice choice);
     void presentDeleteConfirmation();
     void presentNewCollection();
     // A collection's overview asks the middle column for more room.

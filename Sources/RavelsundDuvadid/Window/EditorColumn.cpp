@@ -7,7 +7,7 @@
 #include "Editors/TreeEditor.h"
 #include "Media/MediaDetailView.h"
 #include "Model/SiteModel.h"
-#include "Window/ContentUnavailableView.h"
+#include "Platform/ContentUnavailableView.h"
 #include "Window/EntryTextEditor.h"
 #include "Window/ProjectFileEditor.h"
 #include "Window/WindowStatusBar.h"

@@ -1,7 +1,7 @@
 #include "Window/EmptyStateView.h"
 
-#include "App/SemanticColor.h"
-#include "App/SymbolIcon.h"
+#include "Platform/SemanticColor.h"
+#include "Platform/SymbolIcon.h"
 #include "Foundation/ResourceBundle.h"
 
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "Window/EntryLoadingIndicator.h"
 
-#include "App/SemanticColor.h"
+#include "Platform/SemanticColor.h"
 #include "Window/BusyIndicator.h"
 
 #include <QEvent>

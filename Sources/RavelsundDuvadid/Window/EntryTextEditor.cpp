@@ -1,7 +1,7 @@
 #include "Window/EntryTextEditor.h"
 
-#include "App/SemanticColor.h"
-#include "App/SymbolIcon.h"
+#include "Platform/SemanticColor.h"
+#include "Platform/SymbolIcon.h"
 #include "Editors/EditorController.h"
 #include "Editors/FormatButton.h"
 #include "Editors/FormatPanel.h"

@@ -1,8 +1,8 @@
 #include "Window/MainWindow.h"
 
-#include "App/DialogPresenter.h"
 #include "Assistant/AgentInstallQuestion.h"
-#include "App/SymbolIcon.h"
+#include "Platform/DialogPresenter.h"
+#include "Platform/SymbolIcon.h"
 #include "Model/OpenModels.h"
 #include "Model/SiteModel.h"
 #include "Settings/AppSettings.h"
@@ -21,6 +21,7 @@
 #include <QSettings>
 #include <QSplitter>
 #include <QToolBar>
+#include <QThreadPool>
 #include <QToolButton>
 
 namespace Ravelsund {
@@ -42,7 +43,7 @@ void MainWindow::setDidAutoOpen(bool value)
 }
 
 MainWindow::MainWindow(QWidget *parent)
-    : QMainWindow(parent), m_model(std::make_shared<SiteModel>())
+    : QMainWindow(parent), m_model(SiteModel::create())
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setMinimumSize(minimumWindowSize);
@@ -57,14 +58,19 @@ MainWindow::MainWindow(QWidget *parent)
     setCentralWidget(m_content);
     buildToolbar();
     buildMenus();
-    connect(m_model.get(), &SiteModel::rootChanged, this, &MainWindow::buildMenus);
+    // The menus are built once; what they offer follows the site.
+    for (auto signal : {&SiteModel::rootChanged, &SiteModel::modeChanged})
+        connect(m_model.get(), signal, this, &MainWindow::refillMenus);
     for (auto signal : {&SiteModel::rootChanged, &SiteModel::modeChanged, &SiteModel::authorNameChanged})
         connect(m_model.get(), signal, this, [this] { setWindowTitle(m_model->windowTitle()); });
     setWindowTitle(m_model->windowTitle());
-    connect(m_model.get(), &SiteModel::modeChanged, this, &MainWindow::buildMenus);
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow()
+{
+    // Work still running for this window (an install, a sync) ends with it.
+    m_model->stopWork();
+}
 
 void MainWindow::buildToolbar()
 {
@@ -157,10 +163,12 @@ void MainWindow::buildTrashItems(QToolBar *toolbar)
     QAction *trash = add("trashAction", tr("In den Papierkorb"), QStringLiteral("trash"));
     trash->setToolTip(tr("Offline nehmen; bleibt im Papierkorb wiederherstellbar"));
 
-    connect(restore, &QAction::triggered, this, [model = m_model] { model->launch(model->restoreSelectedEntry()); });
+    connect(restore, &QAction::triggered, this,
+            [this, model = m_model] { model->launch(this, model->restoreSelectedEntry()); });
     connect(purge, &QAction::triggered, m_content, &ContentView::confirmPurge);
     connect(empty, &QAction::triggered, m_content, &ContentView::confirmEmptyTrash);
-    connect(trash, &QAction::triggered, this, [model = m_model] { model->launch(model->trashSelectedEntry()); });
+    connect(trash, &QAction::triggered, this,
+            [this, model = m_model] { model->launch(this, model->trashSelectedEntry()); });
 
     auto showState = [model = m_model.get(), restore, purge, empty, trash] {
         const bool git = model->mode() == SiteMode::Git && model->root();
@@ -185,15 +193,8 @@ void MainWindow::buildTrashItems(QToolBar *toolbar)
 
 void MainWindow::buildMenus()
 {
-    // The menu bar acts on this window: a choice becomes the model's request,
-    // which the content takes and carries out.
-    auto request = [model = std::weak_ptr<SiteModel>(m_model)](const WebsiteAction &action) {
-        if (auto m = model.lock())
-            m->setRequestedAction(action);
-    };
-
+    const auto request = menuRequest();
     QMenuBar *bar = menuBar();
-    bar->clear();
     QMenu *file = bar->addMenu(tr("&Datei"));
     QAction *newWindow = file->addAction(tr("Neues Fenster"), this, &MainWindow::newWindowRequested);
     newWindow->setShortcut(QKeySequence::New);
@@ -201,9 +202,9 @@ void MainWindow::buildMenus()
     save->setObjectName(QStringLiteral("saveAction"));
     save->setShortcut(QKeySequence::Save);
     save->setEnabled(m_model->hasChanges());
-    connect(save, &QAction::triggered, this, [model = m_model] {
+    connect(save, &QAction::triggered, this, [this, model = m_model] {
         if (model->hasChanges())
-            model->launch(model->save());
+            model->launch(this, model->save());
     });
     onChangesMayDiffer(m_model.get(), save, [save, model = m_model.get()] { save->setEnabled(model->hasChanges()); });
     file->addSeparator();
@@ -226,6 +227,23 @@ void MainWindow::buildMenus()
             [this, request] { WebsiteMenu::fill(m_websiteMenu, m_model.get(), true, request); });
 }
 
+std::function<void(const WebsiteAction &)> MainWindow::menuRequest() const
+{
+    // The menu bar acts on this window: a choice becomes the model's request,
+    // which the content takes and carries out.
+    return [model = std::weak_ptr<SiteModel>(m_model)](const WebsiteAction &action) {
+        if (auto m = model.lock())
+            m->setRequestedAction(action);
+    };
+}
+
+void MainWindow::refillMenus()
+{
+    const auto request = menuRequest();
+    RecentSitesMenu::fill(m_recentMenu, m_model.get(), request);
+    WebsiteMenu::fill(m_websiteMenu, m_model.get(), true, request);
+}
+
 void MainWindow::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
@@ -241,8 +259,10 @@ void MainWindow::startUp()
     // Only the first window of a process does this, whatever happens next.
     const bool first = !autoOpened;
     autoOpened = true;
-    if (first)
-        AppSettings::pruneBackups();
+    if (first) {
+        // Old backups go on a pool thread: the folder can be large.
+        QThreadPool::globalInstance()->start([] { AppSettings::pruneBackups(); });
+    }
     if (m_startFolder) {
         // Opened as the folder chooser opens a folder: after saving.
         const QString folder = *std::exchange(m_startFolder, std::nullopt);
@@ -280,33 +300,36 @@ void MainWindow::closeEvent(QCloseEvent *event)
     if (m_closing)
         return;
     m_closing = true;
-    [](QPointer<MainWindow> window, std::shared_ptr<SiteModel> model) -> QCoro::Task<> {
-        co_await model->save();
-        if (!window)
-            co_return;
-        // Closing happens from the event loop: this flow may still be
-        // inside the close event that started it.
-        if (!model->hasChanges()) {
-            window->m_closing = false;
-            QMetaObject::invokeMethod(window, &MainWindow::closeWithoutSaving, Qt::QueuedConnection);
-            co_return;
-        }
-        // This question carries the save's failure, so it is not shown a
-        // second time as "Hinweis".
-        AlertRequest alert;
-        alert.style = AlertRequest::Style::warning;
-        alert.title = tr("Änderungen in „%1“ ließen sich nicht sichern").arg(window->windowTitle());
-        alert.message = model->errorMessage().value_or(tr("Unbekannter Fehler"));
-        model->setErrorMessage(std::nullopt);
-        alert.buttons = {AlertRequest::Button{tr("Nicht schließen")},
-                         AlertRequest::Button{tr("Trotzdem schließen"), AlertRequest::Role::destructive}};
-        const int answer = co_await DialogPresenter::shared().present(window, alert);
-        if (!window)
-            co_return;
+    m_model->launch(this, closeAfterSaving(this, m_model));
+}
+
+QCoro::Task<> MainWindow::closeAfterSaving(QPointer<MainWindow> window, std::shared_ptr<SiteModel> model)
+{
+    co_await model->save();
+    if (!window)
+        co_return;
+    // Closing happens from the event loop: this flow may still be inside
+    // the close event that started it.
+    if (!model->hasChanges()) {
         window->m_closing = false;
-        if (answer == 1)
-            QMetaObject::invokeMethod(window, &MainWindow::closeWithoutSaving, Qt::QueuedConnection);
-    }(QPointer<MainWindow>(this), m_model);
+        QMetaObject::invokeMethod(window, &MainWindow::closeWithoutSaving, Qt::QueuedConnection);
+        co_return;
+    }
+    // This question carries the save's failure, so it is not shown a second
+    // time as "Hinweis".
+    AlertRequest alert;
+    alert.style = AlertRequest::Style::warning;
+    alert.title = tr("Änderungen in „%1“ ließen sich nicht sichern").arg(window->windowTitle());
+    alert.message = model->errorMessage().value_or(tr("Unbekannter Fehler"));
+    model->setErrorMessage(std::nullopt);
+    alert.buttons = {AlertRequest::Button{tr("Nicht schließen")},
+                     AlertRequest::Button{tr("Trotzdem schließen"), AlertRequest::Role::destructive}};
+    const int answer = co_await DialogPresenter::shared().present(window, alert);
+    if (!window)
+        co_return;
+    window->m_closing = false;
+    if (answer == 1)
+        QMetaObject::invokeMethod(window, &MainWindow::closeWithoutSaving, Qt::QueuedConnection);
 }
 
 } // namespace Ravelsund

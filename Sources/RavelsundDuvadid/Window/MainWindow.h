@@ -1,10 +1,12 @@
 #pragma once
 
-#include <optional>
-
+#include <QCoroTask>
 #include <QMainWindow>
+#include <QPointer>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 class QMenu;
 class QToolBar;
@@ -13,6 +15,7 @@ namespace Ravelsund {
 
 class ContentView;
 class SiteModel;
+struct WebsiteAction;
 
 // One main window: its own site model, the content, the toolbar and the
 // window's menu bar. The first window of a process tidies old backups and
@@ -52,7 +55,11 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // Builds the menu bar once; refillMenus renews what the site changes.
     void buildMenus();
+    void refillMenus();
+    std::function<void(const WebsiteAction &)> menuRequest() const;
+    static QCoro::Task<> closeAfterSaving(QPointer<MainWindow> window, std::shared_ptr<SiteModel> model);
     void buildToolbar();
     void buildTrashItems(QToolBar *toolbar);
     void startUp();

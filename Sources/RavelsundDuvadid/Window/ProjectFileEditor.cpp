@@ -2,9 +2,9 @@
 
 #include "Media/MediaThumbnail.h"
 
-#include "App/SemanticColor.h"
-#include "App/SymbolIcon.h"
-#include "App/Workspace.h"
+#include "Platform/SemanticColor.h"
+#include "Platform/SymbolIcon.h"
+#include "Platform/Workspace.h"
 #include "Editors/EditorController.h"
 #include "Editors/FormatButton.h"
 #include "Editors/FormatPanel.h"

@@ -1,6 +1,6 @@
 #include "Window/SaveButton.h"
 
-#include "App/SymbolIcon.h"
+#include "Platform/SymbolIcon.h"
 #include "Model/SiteModel.h"
 #include "Window/ChangeSignals.h"
 

@@ -1,7 +1,7 @@
 #include "Window/SearchField.h"
 
-#include "App/SemanticColor.h"
-#include "App/SymbolIcon.h"
+#include "Platform/SemanticColor.h"
+#include "Platform/SymbolIcon.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

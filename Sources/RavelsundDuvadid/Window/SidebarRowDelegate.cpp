@@ -1,7 +1,7 @@
 #include "Window/SidebarRowDelegate.h"
 
-#include "App/SemanticColor.h"
-#include "App/SymbolIcon.h"
+#include "Platform/SemanticColor.h"
+#include "Platform/SymbolIcon.h"
 #include "Window/RowRoles.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "Window/SidebarView.h"
 
-#include "App/SemanticColor.h"
+#include "Platform/SemanticColor.h"
 #include "Model/SiteModel.h"
 #include "Window/ProjectMenus.h"
 #include "Window/RowRoles.h"
@@ -15,7 +15,7 @@
 #include <QPainter>
 #include <QHBoxLayout>
 #include <QToolButton>
-#include "App/SymbolIcon.h"
+#include "Platform/SymbolIcon.h"
 
 namespace Ravelsund {
 

@@ -11,6 +11,10 @@ void fill(QMenu *menu, const SiteModel *model, bool shortcuts,
           const std::function<void(const WebsiteAction &)> &perform)
 {
     menu->clear();
+    // clear() leaves the submenus of the last filling behind, with their
+    // connections: they go, so each filling has one.
+    for (QMenu *old : menu->findChildren<QMenu *>(QString(), Qt::FindDirectChildrenOnly))
+        delete old;
     QAction *openFolder = menu->addAction(QMenu::tr("Ordner öffnen …"));
     openFolder->setObjectName(QStringLiteral("openFolderAction"));
     openFolder->setEnabled(model != nullptr);

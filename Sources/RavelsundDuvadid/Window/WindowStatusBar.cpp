@@ -1,7 +1,7 @@
 #include "Window/WindowStatusBar.h"
 
-#include "App/SemanticColor.h"
-#include "App/SymbolIcon.h"
+#include "Platform/SemanticColor.h"
+#include "Platform/SymbolIcon.h"
 #include "Model/SiteModel.h"
 
 #include <QHBoxLayout>

@@ -1,5 +1,5 @@
 #include "EntryDocuments/EntryReader.h"
-#include "EntryDocuments/MarkdownLinks.h"
+#include "SiteStructure/MarkdownLinks.h"
 #include "EntryDocuments/ScriptEngine.h"
 #include "Foundation/Error.h"
 #include "Support/AwaitTask.h"

@@ -36,9 +36,12 @@ TEST(GiteaAPI, NormalisesTypedServerAddresses)
         {"https://git.example.org/api/v1/?page=2", "https://git.example.org"},
         {"https://git.example.org/gitea//", "https://git.example.org/gitea"},
         {"https://git.example.org/x/api/v1/y/api/v1", "https://git.example.org/x"},
-        {"http://anna@git.example.org:3000/", "http://anna@git.example.org:3000"},
-        // A password pasted with the address is not kept (it would end up in pages opened in the browser).
-        {"https://anna:geheim@git.example.org", "https://anna@git.example.org"},
+        // User information pasted with the address is not kept: a name, a
+        // password or a token in its place would end up in stored addresses
+        // and in pages opened in the browser.
+        {"http://anna@git.example.org:3000/", "http://git.example.org:3000"},
+        {"https://anna:geheim@git.example.org", "https://git.example.org"},
+        {"https://0123abcdef@git.example.org/gitea/", "https://git.example.org/gitea"},
     };
     for (const auto &[typed, server] : cases) {
         const auto api = GiteaAPI::make(QString::fromUtf8(typed), nullptr);

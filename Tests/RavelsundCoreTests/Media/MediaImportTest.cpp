@@ -1,5 +1,6 @@
 #include "Foundation/FileError.h"
 #include "Media/ExifLocation.h"
+#include "EntryDocuments/AltText.h"
 #include "Media/MediaImport.h"
 #include "Support/HeifWriter.h"
 
@@ -209,8 +210,8 @@ TEST(MediaImport, markdownAndImagesWithoutAlt)
 
     const QString body = "Text\n\n![ ](a.png)\n\n![Logo](b.png)\n\n```\n![](c.png)\n```\n`![](d.png)` and ~~~\n"
                          "\t```\n![](e.png)\n";
-    EXPECT_EQ(MediaImport::imagesWithoutAlt(body), (QList<int>{3, 12}));
-    EXPECT_EQ(MediaImport::imagesWithoutAlt("````\n![](x.png)\n```\n![](y.png)"), QList<int>{4});
+    EXPECT_EQ(AltText::imagesWithoutAlt(body), (QList<int>{3, 12}));
+    EXPECT_EQ(AltText::imagesWithoutAlt("````\n![](x.png)\n```\n![](y.png)"), QList<int>{4});
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "Collections/NewRouteSheet.h"
 
-#include "App/SemanticColor.h"
+#include "Platform/SemanticColor.h"
 #include "Collections/CodeArea.h"
 #include "CollectionViewFixture.h"
 

@@ -264,7 +264,8 @@ TEST(MarkdownEditor, FilesDropThroughTheHandlerAndTextDropsAsUsual)
 // The entry body of the window: the editor bound to the site model's body.
 TEST(MarkdownEditor, EditsTheModelsBody)
 {
-    SiteModel model;
+    const std::shared_ptr<SiteModel> shared = SiteModel::create();
+    SiteModel &model = *shared;
     EditorController controller;
     MarkdownEditor editor(&controller);
     editor.bindText(&model, &SiteModel::bodyChanged, [&] { return model.body(); },

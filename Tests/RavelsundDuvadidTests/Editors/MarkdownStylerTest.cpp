@@ -1,6 +1,6 @@
 #include "EditorTestSupport.h"
 
-#include "App/SemanticColor.h"
+#include "Platform/SemanticColor.h"
 #include "Editors/MarkdownStyler.h"
 #include "Editors/SyntaxColoring.h"
 #include "EntryDocuments/MarkdownSyntax.h"

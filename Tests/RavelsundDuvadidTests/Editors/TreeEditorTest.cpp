@@ -6,7 +6,7 @@
 #include "Editors/ReferencePicker.h"
 #include "Model/SidebarItem.h"
 #include "Model/SiteFixture.h"
-#include "Window/ContentUnavailableView.h"
+#include "Platform/ContentUnavailableView.h"
 
 #include <QLineEdit>
 #include <QMenu>

@@ -7,12 +7,12 @@
 #include "Media/MediaThumbnail.h"
 #include "Media/MediaTileDelegate.h"
 
-#include "App/SymbolIcon.h"
+#include "Platform/SymbolIcon.h"
 #include "Model/SiteFixture.h"
 #include "Support/MediaFiles.h"
 #include "Support/RecordingWorkspace.h"
 
-#include "Window/ContentUnavailableView.h"
+#include "Platform/ContentUnavailableView.h"
 
 #include <QComboBox>
 #include <QScrollBar>

@@ -42,7 +42,7 @@ protected:
         return target;
     }
 
-    std::shared_ptr<SiteModel> makeModel() { return std::make_shared<SiteModel>(); }
+    std::shared_ptr<SiteModel> makeModel() { return SiteModel::create(); }
 
     void openSite(SiteModel &model, const QString &folder)
     {

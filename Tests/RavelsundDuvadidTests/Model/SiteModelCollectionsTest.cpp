@@ -1,7 +1,7 @@
 #include "Collections/CollectionScaffold.h"
 #include "Collections/LayoutProps.h"
 #include "Collections/RouteScaffold.h"
-#include "Model/Shell.h"
+#include "Tooling/Shell.h"
 #include "Model/SiteModel.h"
 #include "SiteFixture.h"
 #include "Support/TextFiles.h"

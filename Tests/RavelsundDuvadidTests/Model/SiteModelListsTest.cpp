@@ -28,7 +28,7 @@ QStringList paths(const std::vector<EntryRef> &list)
 // A blog whose entries lie at the top and in folders, and a trash.
 std::shared_ptr<SiteModel> searchModel()
 {
-    auto model = std::make_shared<SiteModel>();
+    auto model = SiteModel::create();
     CollectionSchema blog;
     blog.name = "blog";
     model->setSchemas({blog});

@@ -3,7 +3,11 @@
 #include "Model/SiteModel.h"
 #include "SiteFixture.h"
 
+#include <QDir>
+#include <QFile>
 #include <QSignalSpy>
+
+#include <stdexcept>
 
 using namespace Ravelsund;
 using Testing::awaitTask;
@@ -102,7 +106,7 @@ TEST_F(SiteModelOpening, RefusesFoldersThatCannotBeOpened)
 TEST_F(SiteModelOpening, WithoutTheScriptNothingIsOpenedOrRemembered)
 {
     const QString site = copySite("verein");
-    auto model = std::make_shared<SiteModel>([]() -> std::shared_ptr<ScriptEngine> {
+    auto model = SiteModel::create([]() -> std::shared_ptr<ScriptEngine> {
         throw ScriptError("ravelsund.js fehlt im Bundle");
     });
     EXPECT_EQ(model->errorMessage(), "JS-Kern lädt nicht: ravelsund.js fehlt im Bundle");
@@ -121,7 +125,7 @@ TEST_F(SiteModelOpening, AnEngineWhoseScriptFailsToStartStopsTheOpeningToo)
     // The engine starts on its own thread, so its failure shows only when the
     // opening asks for it.
     const QString site = copySite("verein");
-    auto model = std::make_shared<SiteModel>([] {
+    auto model = SiteModel::create([] {
         return std::make_shared<ScriptEngine>(QStringLiteral("throw new Error('kaputt');"));
     });
     awaitTask(model->open(site));
@@ -175,6 +179,29 @@ TEST_F(SiteModelOpening, CancellingKeepsTheEarlierSiteOrClearsTheSameOne)
     EXPECT_FALSE(model->sidebarSelection());
     EXPECT_FALSE(model->selectedEntry());
     EXPECT_EQ(model->status(), "Öffnen abgebrochen.");
+}
+
+// Whatever an opening fails with, the window says what it was; nothing
+// ends it silently.
+TEST_F(SiteModelOpening, AnUnexpectedFailureIsReportedWithWhatItWas)
+{
+    const QString site = copySite("blog", false);
+    QDir().mkpath(site + "/node_modules/astro");
+    QFile package(site + "/node_modules/astro/package.json");
+    ASSERT_TRUE(package.open(QIODevice::WriteOnly));
+    package.write("{}");
+    package.close();
+    auto model = makeModel();
+    // A failure no step of the opening expects, raised as the schemas are
+    // about to be made.
+    QObject::connect(model.get(), &SiteModel::statusChanged, model.get(), [&] {
+        if (model->status().startsWith("Erzeuge die Schemas"))
+            throw std::runtime_error("Speicher erschöpft");
+    });
+    awaitTask(model->open(site));
+    ASSERT_TRUE(model->errorMessage());
+    EXPECT_EQ(*model->errorMessage(), "Website lässt sich nicht öffnen: Speicher erschöpft");
+    EXPECT_FALSE(model->opening());
 }
 
 TEST(SiteModelWorkCopy, NamesTheFolderByTheLowerCasedPathAndMovesAnOlderOne)

@@ -51,7 +51,7 @@ class SiteModelSession : public Testing::SiteFixture
 protected:
     std::shared_ptr<SiteModel> openSlow(const QString &site, const QStringList &slowCalls, int delayMs = 30)
     {
-        auto model = std::make_shared<SiteModel>([=] { return slowEngine(slowCalls, delayMs); });
+        auto model = SiteModel::create([=] { return slowEngine(slowCalls, delayMs); });
         openSite(*model, site);
         return model;
     }

@@ -1,4 +1,4 @@
-#include "App/SymbolIcon.h"
+#include "Platform/SymbolIcon.h"
 #include "Platform/HelpButton.h"
 #include "Platform/HelpCenter.h"
 #include "Platform/SingleWindows.h"

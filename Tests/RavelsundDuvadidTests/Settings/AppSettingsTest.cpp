@@ -1,4 +1,4 @@
-#include "App/SemanticColor.h"
+#include "Platform/SemanticColor.h"
 #include "Settings/AppSettings.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "App/DialogPresenter.h"
+#include "Platform/DialogPresenter.h"
 
 #include <QList>
 #include <QStringList>

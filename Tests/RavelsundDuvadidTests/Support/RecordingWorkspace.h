@@ -1,6 +1,6 @@
 #pragma once
 
-#include "App/Workspace.h"
+#include "Platform/Workspace.h"
 
 #include <QStringList>
 #include <QUrl>

@@ -75,7 +75,7 @@ class ConflictsSheetTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        model = std::make_shared<SiteModel>();
+        model = SiteModel::create();
         SiteModel::EntryLists lists;
         lists["blog"] = {EntryRef{"blog", "src/content/blog/a.md", "Anfang"}};
         lists[SiteModel::trashCollection()] = {

@@ -1,6 +1,6 @@
 #include "Window/EditorColumn.h"
 
-#include "App/SymbolIcon.h"
+#include "Platform/SymbolIcon.h"
 #include "Editors/EditorController.h"
 #include "Editors/FieldForm.h"
 #include "Editors/FormatButton.h"
@@ -12,7 +12,7 @@
 #include "Editors/TreeEditor.h"
 #include "Window/BodyWarnings.h"
 #include "Window/Checkerboard.h"
-#include "Window/ContentUnavailableView.h"
+#include "Platform/ContentUnavailableView.h"
 #include "Window/EntryTextEditor.h"
 #include "Window/ProjectFileEditor.h"
 #include "Window/SVGDuvadid.h"

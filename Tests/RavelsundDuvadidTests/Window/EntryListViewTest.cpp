@@ -6,7 +6,7 @@
 #include "Window/ListHeader.h"
 #include "Window/RowRoles.h"
 #include "Window/SearchField.h"
-#include "Window/ContentUnavailableView.h"
+#include "Platform/ContentUnavailableView.h"
 #include "Window/WindowViewState.h"
 
 #include <QKeyEvent>

@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QSettings>
 #include <QSplitter>
@@ -229,10 +230,39 @@ TEST_F(MainWindowTest, RecentSitesListExistingFoldersAndDisableTheOpenOne)
     EXPECT_FALSE(menu.actions()[0]->isEnabled()) << "an empty list has nothing to clear";
 }
 
+// The menu bar is built once: opening sites (root and mode change) renews
+// what the menus list, and leaves no menus or connections behind.
+TEST_F(MainWindowTest, TheMenusAreBuiltOnceAndFollowTheSite)
+{
+    const QString own = blogSite();
+    QSettings settings;
+    RecentSites::remember(own, settings);
+    MainWindow window;
+    QMenuBar *bar = window.menuBar();
+    const qsizetype menus = bar->findChildren<QMenu *>().size();
+    const qsizetype items = bar->actions().size();
+    const auto recent = [&] { return bar->findChild<QMenu *>(QStringLiteral("fileRecentSitesMenu")); };
+    ASSERT_NE(recent(), nullptr);
+    EXPECT_TRUE(recent()->actions().value(0) && recent()->actions()[0]->isEnabled());
+    for (int round = 0; round < 3; ++round) {
+        window.model().setRoot(own);
+        window.model().setMode(SiteMode::Git);
+        window.model().setMode(SiteMode::Folder);
+        window.model().setRoot(std::nullopt);
+    }
+    window.model().setRoot(own);
+    EXPECT_EQ(bar->findChildren<QMenu *>().size(), menus);
+    EXPECT_EQ(bar->actions().size(), items);
+    EXPECT_FALSE(recent()->actions()[0]->isEnabled()) << "the site now open in this window";
+    // One Ctrl+S item, reacting once.
+    QList<QAction *> saves = bar->findChildren<QAction *>(QStringLiteral("saveAction"));
+    EXPECT_EQ(saves.size(), 1);
+}
+
 TEST_F(MainWindowTest, OpenModelsKeepEachModelOnceInTheOrderOfRegistration)
 {
-    auto first = std::make_shared<SiteModel>();
-    auto second = std::make_shared<SiteModel>();
+    auto first = SiteModel::create();
+    auto second = SiteModel::create();
     OpenModels::add(first.get());
     OpenModels::add(second.get());
     OpenModels::add(first.get());

@@ -7,7 +7,7 @@
 #include "Window/ListHeader.h"
 #include "Window/ProjectFileListModel.h"
 #include "Window/RowRoles.h"
-#include "Window/ContentUnavailableView.h"
+#include "Platform/ContentUnavailableView.h"
 #include "Window/WindowViewState.h"
 
 #include <QListView>
@@ -144,7 +144,7 @@ TEST_F(ProjectFileListTest, RevealOpenAndSelect)
         if (!action->isSeparator())
             items << action->text();
     }
-    EXPECT_EQ(items, (QStringList{"Im Finder zeigen", "Mit Standard-App öffnen", "Umbenennen …",
+    EXPECT_EQ(items, (QStringList{"Im Dateimanager zeigen", "Mit Standard-App öffnen", "Umbenennen …",
                                   "In den Papierkorb legen …"}));
     menu->actions().at(1)->trigger();
     EXPECT_EQ(workspace.openedFiles, QStringList{root + "/README"});

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringDecoder>
+
+#include <functional>
+#include <stop_token>
+#include <utility>
+
+namespace Ravelsund {
+
+// Runs the application's one-off command lines (dependency installs,
+// "astro sync", builds, "git config" …) in a site folder: through zsh as a
+// login shell, with the Homebrew folders on the search path and nvm activated
+// when the user has it, and hands every output line, cleaned of terminal
+// control sequences, to a callback on the GUI thread. The command line is
+// passed unchanged: callers quote what they insert with shellQuoted.
+//
+// Every command runs in a process group of its own: a stop request ends the
+// whole group (the shell and everything it started), and a command never
+// outlives the application that started it.
+namespace Shell {
+
+using Output = std::function<void(const QString &line)>;
+
+// The program and the text put before every command line. The test
+// variable RAVELSUND_TEST_PATH, when set, puts its folders first on the
+// search path after the login profile.
+QString program();
+QString preamble();
+
+// Runs the command in folder and returns its exit status: the command's own,
+// 127 when the shell finds no such program, -1 when it could not start. The
+// first output line is "$ " and the command; a start failure adds
+// "Start fehlgeschlagen: " and the reason. No output follows the return.
+// When stop is requested the group gets SIGTERM, and SIGKILL shortly after
+// if it is still there; the status is then that of a command ended by
+// SIGTERM (143). A stop requested before the start starts nothing.
+QCoro::Task<int> run(QString command, QString folder, Output output, std::stop_token stop = {});
+// The same in exactly the given environment (the preamble still applies).
+QCoro::Task<int> run(QString command, QString folder, QProcessEnvironment environment, Output output,
+                     std::stop_token stop = {});
+
+// Runs the command and gives its status and its output without the echoed
+// command line, lines joined by line feeds.
+QCoro::Task<std::pair<int, QString>> output(QString command, QString folder, std::stop_token stop = {});
+
+// The status run gives for a command ended by a stop request or a signal.
+constexpr int stoppedStatus = 128 + 15;
+
+// One output line without what a terminal would overwrite or interpret:
+// only the text after the last carriage return or cursor-to-column-1 (empty
+// pieces skipped), CSI sequences removed, blanks and tabs trimmed.
+QString cleanLine(const QString &line);
+
+// Cuts a byte stream into lines at line feeds, carriage returns and CR LF
+// pairs, also when a pair or a UTF-8 sequence is split between two reads.
+// Malformed UTF-8 becomes U+FFFD.
+class LineSplitter
+{
+public:
+    template <class Emit> void feed(const QByteArray &bytes, Emit deliver) { split(m_decoder.decode(bytes), deliver); }
+    // The rest of the stream: the last line without a terminator counts.
+    template <class Emit> void finish(Emit deliver)
+    {
+        split(m_decoder.decode(QByteArray()), deliver);
+        if (!m_line.isEmpty())
+            deliver(std::exchange(m_line, QString()));
+    }
+
+private:
+    template <class Emit> void split(const QString &text, Emit &deliver)
+    {
+        for (const QChar c : text) {
+            if (c == u'\n' && m_afterCarriageReturn) {
+                m_afterCarriageReturn = false;
+                continue;
+            }
+            m_afterCarriageReturn = c == u'\r';
+            if (c == u'\n' || c == u'\r')
+                deliver(std::exchange(m_line, QString()));
+            else
+                m_line.append(c);
+        }
+    }
+
+    QStringDecoder m_decoder{QStringDecoder::Utf8};
+    QString m_line;
+    bool m_afterCarriageReturn = false;
+};
+
+} // namespace Shell
+
+} // namespace Ravelsund

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "EntryDocuments/DataFile.h"
+#include "EntryDocuments/EntryReader.h"
+#include "Model/EntryRef.h"
+#include "Model/SiteMode.h"
+#include "ProjectModel/CollectionSource.h"
+#include "ProjectModel/JSONValue.h"
+#include "ProjectModel/ProjectConfig.h"
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace Ravelsund {
+
+struct EntryListSources;
+class SiteRoutes;
+
+// A full reading of the entry lists, as values, so that the work runs on the
+// pool's threads and the GUI thread only applies the result: first the walk
+// of every glob collection's folder (globFiles), then, once the files are
+// read, everything the lists derive from them (build): the sorted lists, the
+// route map (which walks the site's pages and public folder), every entry's
+// linked addresses, the back-links and the media the entries name.
+struct EntryListing
+{
+    struct Collection
+    {
+        QString name;
+        CollectionSource source;
+        bool outside = false; // lies outside the site: neither listed nor read
+    };
+
+    // What the lists are read from.
+    struct Site
+    {
+        QString root;
+        std::optional<QString> workRoot; // the legacy work copy, read first
+        SiteMode mode = SiteMode::Folder;
+        ProjectConfig config;
+        QSet<QString> unpublished; // files marked as changed in a Git site
+        QSet<QString> customIDs;   // collections whose loader makes its own identifiers
+    };
+
+    // Every file below each glob collection's base folder that its source
+    // accepts, under the site folder and the work copy, each path once, in
+    // path order; empty for the other collections. Touches only the disk.
+    static std::vector<std::vector<EntryReader::File>> globFiles(const Site &site,
+                                                                 const std::vector<Collection> &collections);
+
+    // What reading gave for one collection: the glob files and their
+    // readings, or the entries of a shared data file with their list rows.
+    struct Read
+    {
+        std::vector<EntryReader::File> files;
+        std::vector<EntryReader::Reading> readings;
+        std::vector<std::pair<EntryRef, DataFile::Entry>> dataEntries;
+    };
+
+    struct Result
+    {
+        std::map<QString, std::vector<EntryRef>> lists;
+        std::shared_ptr<const SiteRoutes> routes;
+        std::shared_ptr<EntryListSources> sources;
+        std::map<QString, QStringList> backlinks;
+        std::map<QString, QStringList> collectionRouteFiles;
+        // The media the entries name: the entries using each file, and the
+        // alternative texts each image is given.
+        std::map<QString, QStringList> mediaUsage;
+        std::map<QString, QStringList> mediaAlts;
+    };
+
+    // The lists and everything derived from them. reads is in the order of
+    // collections; trash is the project trash's list (Git sites), or nothing.
+    static Result build(const Site &site, const std::vector<Collection> &collections, std::vector<Read> reads,
+                        std::optional<std::vector<EntryRef>> trash);
+
+    // One list row of an entry: its title from the data (else fallback),
+    // its slug, and whether it is marked as changed.
+    static EntryRef ref(const QString &collection, const QString &path, const JSONValue &data,
+                        const QString &fallbackTitle, bool changed);
+    // The list sorted by title as the file manager sorts names.
+    static void sortByTitle(std::vector<EntryRef> &list);
+};
+
+} // namespace Ravelsund

@@ -1,0 +1,56 @@
+#include "Platform/Launch.h"
+
+#include "Foundation/DetachedTask.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QObject>
+#include <QPointer>
+
+namespace Ravelsund {
+
+namespace {
+
+// GUI thread only, like everything that launches.
+int runningCount = 0;
+
+// The task, counted from its start (tasks start at once) to its end.
+QCoro::Task<> counted(QCoro::Task<> task)
+{
+    ++runningCount;
+    struct Ended
+    {
+        ~Ended() { --runningCount; }
+    } ended;
+    co_await std::move(task);
+}
+
+} // namespace
+
+void launch(const QObject *guard, QCoro::Task<> task, std::function<void(const QString &error)> report)
+{
+    const bool guarded = guard != nullptr;
+    runDetached(counted(std::move(task)),
+                [guarded, alive = QPointer<const QObject>(guard), report = std::move(report)](std::exception_ptr error) {
+                    const QString text = errorDescription(error);
+                    if ((guarded && !alive) || !report) {
+                        qWarning("launch: %s", qUtf8Printable(text));
+                        return;
+                    }
+                    report(text);
+                });
+}
+
+int launchedTasks()
+{
+    return runningCount;
+}
+
+void finishLaunchedTasks(std::chrono::milliseconds limit)
+{
+    const QDeadlineTimer deadline(limit);
+    while (runningCount > 0 && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+}
+
+} // namespace Ravelsund

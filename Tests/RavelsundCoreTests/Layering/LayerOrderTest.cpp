@@ -1,0 +1,98 @@
+#include "Support/LayerOrder.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace Ravelsund::Testing;
+
+namespace {
+
+const QString sources = QStringLiteral(RAVELSUND_SOURCE_DIR "/Sources");
+
+// A copy of the sources' headers and source files, to break on purpose.
+QString scratchCopy(const QTemporaryDir &folder)
+{
+    const QDir from(sources);
+    QDirIterator it(sources, {"*.h", "*.cpp"}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString target = folder.filePath(from.relativeFilePath(path));
+        QDir().mkpath(QFileInfo(target).path());
+        QFile::copy(path, target);
+    }
+    return folder.path();
+}
+
+void addLine(const QString &file, const QByteArray &line)
+{
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::Append)) << file.toStdString();
+    out.write(line + "\n");
+}
+
+} // namespace
+
+TEST(LayerOrder, TheSourcesKeepTheLayerOrder)
+{
+    ASSERT_TRUE(QFileInfo::exists(sources + "/RavelsundCore/Foundation"));
+    EXPECT_EQ(LayerOrder::violations(sources), QStringList()) << "includes against the layer order";
+    EXPECT_EQ(LayerOrder::coroutineLambdas(sources), QStringList())
+        << "start such work with launch() from a named coroutine";
+}
+
+// The check fails on an arrow against the order: upward within the core,
+// from the syntax library into the core above Foundation, from the core into
+// the application, upward within the application, and from a folder the
+// order does not place.
+TEST(LayerOrder, AnUpwardIncludeInACopyOfTheSourcesFails)
+{
+    struct Case
+    {
+        const char *file;
+        const char *line;
+        const char *reported;
+    } cases[] = {
+        {"RavelsundCore/Foundation/Error.h", "#include \"Git/GitError.h\"",
+         "RavelsundCore/Foundation/Error.h: Git/GitError.h"},
+        {"RavelsundCore/ProjectModel/JSONValue.h", "#include \"Tooling/Shell.h\"",
+         "RavelsundCore/ProjectModel/JSONValue.h: Tooling/Shell.h"},
+        {"RavelsundSyntax/SyntaxToken.h", "#include \"EntryDocuments/DataFile.h\"",
+         "RavelsundSyntax/SyntaxToken.h: EntryDocuments/DataFile.h"},
+        {"RavelsundCore/Foundation/Error.cpp", "#include \"Model/SiteModel.h\"",
+         "RavelsundCore/Foundation/Error.cpp: Model/SiteModel.h"},
+        {"RavelsundDuvadid/Model/SiteModel.cpp", "#include \"Window/MainWindow.h\"",
+         "RavelsundDuvadid/Model/SiteModel.cpp: Window/MainWindow.h"},
+        {"RavelsundDuvadid/Platform/Workspace.cpp", "#include \"Model/SiteModel.h\"",
+         "RavelsundDuvadid/Platform/Workspace.cpp: Model/SiteModel.h"},
+        {"RavelsundCore/Neu/Neu.h", "#pragma once",
+         "RavelsundCore/Neu/Neu.h: the folder has no place in the layer order"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        QTemporaryDir folder;
+        const QString copy = scratchCopy(folder);
+        QDir().mkpath(QFileInfo(copy + "/" + c.file).path());
+        addLine(copy + "/" + c.file, c.line);
+        EXPECT_EQ(LayerOrder::violations(copy), QStringList{c.reported});
+    }
+    // Downward includes are what the order is for.
+    QTemporaryDir folder;
+    const QString copy = scratchCopy(folder);
+    addLine(copy + "/RavelsundCore/Git/GitError.h", "#include \"Foundation/Error.h\"");
+    addLine(copy + "/RavelsundDuvadid/Window/MainWindow.cpp", "#include \"Platform/Workspace.h\"");
+    EXPECT_EQ(LayerOrder::violations(copy), QStringList());
+}
+
+TEST(LayerOrder, ACoroutineLambdaInTheApplicationIsFound)
+{
+    QTemporaryDir folder;
+    const QString copy = scratchCopy(folder);
+    addLine(copy + "/RavelsundDuvadid/Window/MainWindow.cpp",
+            "void later(int n) {\n    [](QPointer<QWidget> window,\n       int n) -> QCoro::Task<> { co_return; }(nullptr, n);\n}");
+    const QStringList found = LayerOrder::coroutineLambdas(copy);
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_TRUE(found.first().startsWith("RavelsundDuvadid/Window/MainWindow.cpp:")) << found.first().toStdString();
+}

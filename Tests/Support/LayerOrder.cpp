@@ -1,0 +1,231 @@
+#include "Support/LayerOrder.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <optional>
+
+namespace Ravelsund::Testing::LayerOrder {
+
+QStringList coreOrder()
+{
+    return {
+        // Shared value types (text ranges among them) and platform helpers.
+        QStringLiteral("Foundation"),
+        // The project's own description: configuration, schemas, fields.
+        QStringLiteral("ProjectModel"),
+        // Running the site's tools, the shell, reading package.json.
+        QStringLiteral("Tooling"),
+        // Addresses, routes, Markdown links and link finding.
+        QStringLiteral("SiteStructure"),
+        // Entry documents, their validation, reference and alt-text checks.
+        QStringLiteral("EntryDocuments"),
+        QStringLiteral("Git"),
+        QStringLiteral("Merge"),
+        // Synchronising a site (SiteSync lives here whole).
+        QStringLiteral("Sync"),
+        QStringLiteral("Hosting"),
+        QStringLiteral("Media"),
+        QStringLiteral("Collections"),
+        QStringLiteral("Components"),
+        QStringLiteral("Assistant"),
+        // Checks of a site folder that need Git, Tooling and Components.
+        QStringLiteral("Setup"),
+    };
+}
+
+QStringList applicationOrder()
+{
+    return {
+        // Workspace, dialog presenter, launch, icons, colours, shared widgets.
+        QStringLiteral("Platform"),
+        // The stored settings.
+        QStringLiteral("Settings"),
+        // The assistant's sessions and backends, which the model drives.
+        QStringLiteral("Assistant"),
+        QStringLiteral("Model"),
+        QStringLiteral("Editors"),
+        // The areas the window shows, each above the editors it uses.
+        QStringLiteral("Media"),
+        QStringLiteral("Collections"),
+        QStringLiteral("Components"),
+        QStringLiteral("Pages"),
+        QStringLiteral("Preview"),
+        QStringLiteral("Publishing"),
+        QStringLiteral("Setup"),
+        QStringLiteral("Help"),
+        QStringLiteral("Window"),
+        // The application object, which owns the windows.
+        QStringLiteral("App"),
+    };
+}
+
+namespace {
+
+enum class Library { Core, Syntax, Application };
+
+struct Place
+{
+    Library library;
+    QString folder; // first folder below the library; empty at its top
+};
+
+const QString coreName = QStringLiteral("RavelsundCore");
+const QString syntaxName = QStringLiteral("RavelsundSyntax");
+const QString applicationName = QStringLiteral("RavelsundDuvadid");
+
+// Where a file of the sources lies, by its path relative to sources.
+std::optional<Place> placeOf(const QString &relative)
+{
+    const QStringList parts = relative.split(u'/');
+    if (parts.size() < 2)
+        return std::nullopt;
+    const QString folder = parts.size() > 2 ? parts.at(1) : QString();
+    if (parts.first() == coreName)
+        return Place{Library::Core, folder};
+    if (parts.first() == syntaxName)
+        return Place{Library::Syntax, folder};
+    if (parts.first() == applicationName)
+        return Place{Library::Application, folder};
+    return std::nullopt;
+}
+
+// Which library's file an include names: the libraries' include folders are
+// their own tops, searched in the order the targets list them.
+std::optional<Place> placeOfInclude(const QDir &sources, const Place &from, const QString &include)
+{
+    QList<QPair<QString, Library>> searched;
+    switch (from.library) {
+    case Library::Application:
+        searched << qMakePair(applicationName, Library::Application);
+        [[fallthrough]];
+    case Library::Syntax:
+        searched << qMakePair(syntaxName, Library::Syntax);
+        [[fallthrough]];
+    case Library::Core:
+        searched << qMakePair(coreName, Library::Core);
+        break;
+    }
+    // A library may name a file of one above it only by mistake; find it
+    // anyway so the check can say so.
+    for (const auto &[name, library] :
+         {qMakePair(applicationName, Library::Application), qMakePair(syntaxName, Library::Syntax)})
+        if (!searched.contains(qMakePair(name, library)))
+            searched << qMakePair(name, library);
+    for (const auto &[name, library] : searched) {
+        if (QFileInfo::exists(sources.filePath(name + u'/' + include))) {
+            const QStringList parts = include.split(u'/');
+            return Place{library, parts.size() > 1 ? parts.first() : QString()};
+        }
+    }
+    return std::nullopt;
+}
+
+int rank(const QStringList &order, const QString &folder)
+{
+    return int(order.indexOf(folder));
+}
+
+} // namespace
+
+QStringList violations(const QString &sources)
+{
+    static const QRegularExpression includeLine(QStringLiteral(R"re(^\s*#\s*include\s+"([^"]+)")re"));
+    const QDir top(sources);
+    QStringList found;
+    QDirIterator it(sources, {QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString relative = top.relativeFilePath(path);
+        const std::optional<Place> from = placeOf(relative);
+        if (!from)
+            continue;
+        const QStringList &order = from->library == Library::Core ? coreOrder() : applicationOrder();
+        // Files at a library's top (the syntax library's own, the
+        // application's none) sit with the library; folders must be placed.
+        if (from->library != Library::Syntax && !from->folder.isEmpty() && rank(order, from->folder) < 0) {
+            found << relative + QStringLiteral(": the folder has no place in the layer order");
+            continue;
+        }
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+            continue;
+        while (!file.atEnd()) {
+            const QString line = QString::fromUtf8(file.readLine());
+            const QRegularExpressionMatch match = includeLine.match(line);
+            if (!match.hasMatch())
+                continue;
+            const QString include = match.captured(1);
+            const std::optional<Place> to = placeOfInclude(top, *from, include);
+            if (!to)
+                continue; // a generated file, a test helper, a local file
+            bool allowed = false;
+            switch (from->library) {
+            case Library::Core:
+                allowed = to->library == Library::Core && rank(coreOrder(), to->folder) >= 0
+                          && rank(coreOrder(), to->folder) <= rank(coreOrder(), from->folder);
+                break;
+            case Library::Syntax:
+                allowed = to->library == Library::Syntax
+                          || (to->library == Library::Core && to->folder == QLatin1String("Foundation"));
+                break;
+            case Library::Application:
+                allowed = to->library != Library::Application
+                          || (rank(applicationOrder(), to->folder) >= 0
+                              && rank(applicationOrder(), to->folder) <= rank(applicationOrder(), from->folder));
+                break;
+            }
+            if (!allowed)
+                found << relative + QStringLiteral(": ") + include;
+        }
+    }
+    found.sort();
+    return found;
+}
+
+QStringList coroutineLambdas(const QString &sources)
+{
+    // A capture list, a parameter list (nested parentheses allowed, over
+    // several lines) and a coroutine's return type.
+    static const QRegularExpression lambda(
+        QStringLiteral(R"(\[[^\]\[]*\]\s*\((?:[^()]|\([^()]*\))*\)\s*(?:mutable\s*)?->\s*QCoro::Task)"));
+    QStringList found;
+    const QDir top(sources);
+    QDirIterator it(top.filePath(applicationName), {QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+            continue;
+        const QString text = QString::fromUtf8(file.readAll());
+        for (auto match = lambda.globalMatch(text); match.hasNext();) {
+            const QRegularExpressionMatch found1 = match.next();
+            // Only a lambda called where it is written: its body's closing
+            // brace is followed by an argument list.
+            qsizetype at = text.indexOf(u'{', found1.capturedEnd());
+            if (at < 0)
+                continue;
+            int depth = 0;
+            for (; at < text.size(); ++at) {
+                if (text.at(at) == u'{')
+                    ++depth;
+                else if (text.at(at) == u'}' && --depth == 0)
+                    break;
+            }
+            qsizetype next = at + 1;
+            while (next < text.size() && text.at(next).isSpace())
+                ++next;
+            if (next < text.size() && text.at(next) == u'(')
+                found << top.relativeFilePath(path) + u':'
+                             + QString::number(text.left(found1.capturedStart()).count(u'\n') + 1);
+        }
+    }
+    return found;
+}
+
+} // namespace Ravelsund::Testing::LayerOrder

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace Ravelsund::Testing {
+
+// The layer order of the sources, written down once, and the check that the
+// include graph keeps it: a folder includes only itself and the folders
+// below it, so no two folders can ever include each other.
+namespace LayerOrder {
+
+// Bottom to top, each list in its own library's folder names.
+QStringList coreOrder();        // Sources/RavelsundCore/<folder>
+QStringList applicationOrder(); // Sources/RavelsundDuvadid/<folder>
+
+// Every include under sources (a copy of Sources/) that goes against the
+// order, as "<file>: <included path>", sorted; also files in a folder the
+// order does not place, and a quoted include that names no file of the
+// sources but looks like one of them. The syntax library may include only
+// Foundation of the core; the core nothing of the application.
+QStringList violations(const QString &sources);
+
+// Coroutine lambdas in the application's sources that are called where they
+// are written ("file:line"): work that nobody awaits is started with
+// launch() from a named coroutine, so that it is counted and its errors are
+// shown.
+QStringList coroutineLambdas(const QString &sources);
+
+} // namespace LayerOrder
+
+} // namespace Ravelsund::Testing
