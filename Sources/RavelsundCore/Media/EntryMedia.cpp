@@ -1,6 +1,6 @@
 #include "Media/EntryMedia.h"
 
-#include "EntryDocuments/MarkdownLinks.h"
+#include "SiteStructure/MarkdownLinks.h"
 #include "ProjectModel/JSONValue.h"
 
 namespace Ravelsund::EntryMedia {
