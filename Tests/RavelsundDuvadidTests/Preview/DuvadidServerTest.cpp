@@ -210,7 +210,8 @@ TEST_F(DuvadidServerTest, RestartShowsOnlyTheNewServer)
     ASSERT_TRUE(waitFor(Kind::running));
     const qint64 first = tools.record("node-pid").trimmed().toLongLong();
     std::vector<Kind> seen;
-    QObject::connect(&server, &DuvadidServer::stateChanged, [&] { seen.push_back(server.state().kind); });
+    QObject context;
+    QObject::connect(&server, &DuvadidServer::stateChanged, &context, [&] { seen.push_back(server.state().kind); });
     server.stop();
     start();
     ASSERT_TRUE(waitFor(Kind::running));
