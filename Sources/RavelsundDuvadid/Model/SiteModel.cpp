@@ -98,6 +98,7 @@ SiteModel::SiteModel(const EngineFactory &makeEngine, QObject *parent)
     m_gitHub = std::make_unique<GitHubDeviceFlow>(GitHubDeviceFlow::standard());
     m_gitHubLogin = migratedGitHubLogin();
     m_gitHubAccounts = storedGitHubAccounts();
+    setUpDuvadid();
 
     // The engine comes last; without it the window still opens and says why.
     try {

@@ -63,6 +63,8 @@ namespace Ravelsund {
 
 class BuildStatusSource;
 class ClaudeSession;
+class DuvadidServer;
+class EnvironmentCheck;
 class EntryReader;
 struct LayoutProps;
 namespace CollectionScaffold {
@@ -319,6 +321,18 @@ public:
     std::vector<SidebarNode> projectNodes() const;
     // Shows the item in the file manager; nothing when it does not exist.
     void revealProjectPath(const QString &path) const;
+
+    // ---- Live preview and environment check (SiteModel+Duvadid.cpp) ----
+    // The window's development server and its check; made with the model,
+    // kept for its lifetime. The server stops when another folder opens.
+    DuvadidServer *duvadid() const { return m_duvadid; }
+    EnvironmentCheck *environment() const { return m_environment; }
+    // A request to show the window's environment check.
+    bool showEnvironmentRequested() const { return m_showEnvironmentRequested; }
+    void setShowEnvironmentRequested(bool value) { writeEqual(m_showEnvironmentRequested, value, &SiteModel::showEnvironmentRequestedChanged); }
+    // (stop-gap until the project files' own one lands: the selected
+    // entry's address)
+    std::optional<QString> duvadidPath() const;
 
     // Starts work that nobody awaits (from a view, a timer or the model
     // itself); its errors become errorMessage. The model stays alive until
@@ -1040,6 +1054,7 @@ signals:
     void unpublishedChanged();
     void requestedActionChanged();
     void siteCommandChanged();
+    void showEnvironmentRequestedChanged();
     void projectTreeChanged();
     void selectedFileChanged();
     void fileTextChanged();
@@ -1158,6 +1173,12 @@ private:
     // for the entry lists they were made from.
     mutable std::shared_ptr<const EntryLists> m_searchTextsOf;
     mutable std::map<QString, std::vector<QString>> m_searchTexts;
+
+    // ---- Live preview and environment check ----
+    void setUpDuvadid();
+    DuvadidServer *m_duvadid = nullptr;
+    EnvironmentCheck *m_environment = nullptr;
+    bool m_showEnvironmentRequested = false;
 };
 
 } // namespace Ravelsund

@@ -66,6 +66,8 @@ read -t 0.1 line && echo "gelesen: $line"
 case "$STANDIN_NODE" in
   exit0) echo "fertig"; exit 0 ;;
   missing) exit 127 ;;
+  silent) sleep 600 & wait ;;
+  address) echo "Local $STANDIN_ADDRESS"; sleep 600 & wait ;;
   chunks)
     for f in "$STANDIN_RECORD"/chunk-*; do cat "$f"; sleep 0.3; done
     sleep 600 & wait ;;
