@@ -13,7 +13,7 @@
 #include "Tooling/SemVerRange.h"
 
 #include <QCoreApplication>
-#include <QCoroSignal>
+#include <QCoroNetworkReply>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -121,8 +121,10 @@ QCoro::Task<std::optional<AstroRequirements::Installed>> EnvironmentCheck::lates
     request.setTransferTimeout(6000);
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(network.get(request),
                                                                      [](QNetworkReply *r) { r->deleteLater(); });
-    if (!reply->isFinished())
-        co_await qCoro(reply.get(), &QNetworkReply::finished);
+    if (!reply->isFinished()) {
+        auto finished = qCoro(reply.get()).waitForFinished();
+        co_await finished;
+    }
     if (reply->error() != QNetworkReply::NoError
         || reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200)
         co_return std::nullopt;

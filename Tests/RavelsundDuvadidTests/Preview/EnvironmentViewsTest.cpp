@@ -113,6 +113,7 @@ TEST(SiteCheckPopover, ShowsTheFixOutputAndStartsNoCheckWhileAFixRuns)
     writeScript(QDir(qEnvironmentVariable("RAVELSUND_TEST_PATH")).filePath("npm"),
                 "#!/bin/bash\nfor i in $(seq 1 80); do echo \"Zeile $i\"; done\n"
                 "while [ ! -e \"$STANDIN_RECORD/release\" ]; do sleep 0.05; done\nexit 1\n");
+    writeScript(QDir(qEnvironmentVariable("RAVELSUND_TEST_PATH")).filePath("node"), "#!/bin/sh\necho v20.19.2\n");
     QTemporaryDir site;
     ASSERT_TRUE(copyFixtureSite("blog", site.path(), false));
     auto model = std::make_shared<SiteModel>();
@@ -136,7 +137,15 @@ TEST(SiteCheckPopover, ShowsTheFixOutputAndStartsNoCheckWhileAFixRuns)
     EXPECT_EQ(model->siteCommand(), "Abhängigkeiten installieren");
 
     tools.release();
-    ASSERT_TRUE(waitUntil([&] { return !model->environment()->fixing() && !model->environment()->isRunning(); }));
+    ASSERT_TRUE(waitUntil([&] { return !model->environment()->fixing() && !model->environment()->isRunning(); }))
+        << model->environment()->fixing().has_value() << model->environment()->isRunning()
+        << model->environment()->log().mid(75).join("|").toStdString() << [&] {
+               std::string running;
+               for (const auto *list : {&model->environment()->global(), &model->environment()->site()})
+                   for (const auto &item : *list)
+                       running += item.id.toStdString() + "=" + std::to_string(int(item.status)) + " ";
+               return running;
+           }();
     EXPECT_EQ(model->environment()->log().last(), "Fehlgeschlagen (Exit 1)");
     EXPECT_EQ(model->siteCommand(), std::nullopt);
     EXPECT_TRUE(popover.recheckButton()->isEnabled());

@@ -100,7 +100,11 @@ TEST_F(SiteDuvadidPaneTest, ContentAndControlsFollowTheServersState)
          "Beim ersten Mal für diese Site, das kann einige Minuten dauern."},
         {"starting",
          [&] {
+             // The install runs on after a stop and keeps the site's
+             // command until it ends; a second one waits for it.
+             model->duvadid()->stop();
              tools.release();
+             ASSERT_TRUE(waitUntil([&] { return !model->siteCommand(); }));
              qputenv("STANDIN_NODE", "silent");
          },
          Kind::starting, "astro dev startet …", ""},
@@ -113,7 +117,9 @@ TEST_F(SiteDuvadidPaneTest, ContentAndControlsFollowTheServersState)
         model->duvadid()->stop();
         model->setRoot(std::nullopt);
         model->setRoot(site.path());
-        ASSERT_TRUE(waitUntil([&] { return model->duvadid()->state().kind == c.kind; }));
+        ASSERT_TRUE(waitUntil([&] { return model->duvadid()->state().kind == c.kind; }))
+            << int(model->duvadid()->state().kind) << model->duvadid()->state().message.toStdString()
+            << model->duvadid()->log().join("|").toStdString();
         EXPECT_FALSE(pane->reloadButton()->isEnabled());
         EXPECT_FALSE(pane->browserButton()->isEnabled());
         if (c.kind == Kind::failed) {
