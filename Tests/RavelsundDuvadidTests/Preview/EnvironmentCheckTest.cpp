@@ -191,8 +191,9 @@ TEST(EnvironmentCheckIntegration, SyncFixGeneratesTheSchemasAndReloadsUnchangedW
     EXPECT_EQ(commands, (std::vector<std::optional<QString>>{QString("astro sync"), std::nullopt}));
 
     // A failing fix ends its log with the status.
-    QDir(site.filePath("node_modules")).removeRecursively();
-    QFile::remove(site.filePath("node_modules"));
+    // (the copy's node_modules is a link to the fixture's: only the link goes)
+    ASSERT_TRUE(QFileInfo(site.filePath("node_modules")).isSymLink());
+    ASSERT_TRUE(QFile::remove(site.filePath("node_modules")));
     awaitTask(check.apply(Fix::astroSync, site.path()));
     EXPECT_TRUE(check.log().last().startsWith("Fehlgeschlagen (Exit ")) << check.log().join("\n").toStdString();
     EXPECT_FALSE(check.fixing());
