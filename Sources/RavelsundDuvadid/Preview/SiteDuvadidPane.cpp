@@ -216,7 +216,11 @@ SiteDuvadidPane::SiteDuvadidPane(std::shared_ptr<SiteModel> model, QWidget *pare
     m_view = new QWebEngineView(m_frame);
     m_view->setObjectName(QStringLiteral("duvadidWebView"));
     frameLayout->addWidget(m_view);
-    m_pageLayout->addWidget(m_frame, 1);
+    // The frame takes the width up to its device's; what is left goes to
+    // both sides alike, so it stays centred.
+    m_pageLayout->addStretch(1);
+    m_pageLayout->addWidget(m_frame, 1000);
+    m_pageLayout->addStretch(1);
     m_content->addWidget(m_page);
     column->addWidget(m_content, 1);
 
@@ -308,7 +312,6 @@ void SiteDuvadidPane::applyDevice()
         m_frame->setMaximumWidth(QWIDGETSIZE_MAX);
         m_frame->setStyleSheet(QString());
     }
-    m_pageLayout->setAlignment(m_frame, Qt::AlignHCenter);
 }
 
 void SiteDuvadidPane::startServer()
