@@ -321,6 +321,9 @@ public:
     std::vector<SidebarNode> projectNodes() const;
     // Shows the item in the file manager; nothing when it does not exist.
     void revealProjectPath(const QString &path) const;
+    // The site address the preview shows: the selected entry's, else the
+    // page address of the open project file (none for a dynamic route).
+    std::optional<QString> duvadidPath() const;
 
     // ---- Live preview and environment check (SiteModel+Duvadid.cpp) ----
     // The window's development server and its check; made with the model,
