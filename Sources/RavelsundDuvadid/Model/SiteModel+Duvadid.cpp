@@ -27,9 +27,4 @@ void SiteModel::setUpDuvadid()
     });
 }
 
-std::optional<QString> SiteModel::duvadidPath() const
-{
-    return selectedEntryURL();
-}
-
 } // namespace Ravelsund

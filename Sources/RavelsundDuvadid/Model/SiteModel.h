@@ -333,9 +333,6 @@ public:
     // A request to show the window's environment check.
     bool showEnvironmentRequested() const { return m_showEnvironmentRequested; }
     void setShowEnvironmentRequested(bool value) { writeEqual(m_showEnvironmentRequested, value, &SiteModel::showEnvironmentRequestedChanged); }
-    // (stop-gap until the project files' own one lands: the selected
-    // entry's address)
-    std::optional<QString> duvadidPath() const;
 
     // Starts work that nobody awaits (from a view, a timer or the model
     // itself); its errors become errorMessage. The model stays alive until

@@ -2,6 +2,7 @@
 
 #include "App/SemanticColor.h"
 #include "App/SymbolIcon.h"
+#include "Platform/HelpButton.h"
 #include "Foundation/DetachedTask.h"
 #include "Model/SiteModel.h"
 #include "Preview/EnvironmentCheck.h"
@@ -76,6 +77,7 @@ SiteCheckPopover::SiteCheckPopover(std::shared_ptr<SiteModel> model, QWidget *pa
 
     auto *bottom = new QHBoxLayout;
     bottom->setSpacing(8);
+    bottom->addWidget(new HelpButton(QStringLiteral("installation/astro/"), this));
     m_busy = new BusyIndicator(14, this);
     bottom->addWidget(m_busy);
     bottom->addStretch(1);

@@ -2,6 +2,7 @@
 
 #include "App/SemanticColor.h"
 #include "App/SymbolIcon.h"
+#include "Platform/HelpButton.h"
 #include "Foundation/DetachedTask.h"
 #include "Preview/EnvironmentCheck.h"
 #include "Preview/EnvironmentRow.h"
@@ -37,6 +38,7 @@ ToolsCheckView::ToolsCheckView(QWidget *parent) : QWidget(parent), m_check(new E
     auto *bottom = new QHBoxLayout;
     bottom->setContentsMargins(0, 10, 0, 10);
     bottom->setSpacing(8);
+    bottom->addWidget(new HelpButton(QStringLiteral("installation/"), this));
     m_busy = new BusyIndicator(14, this);
     bottom->addWidget(m_busy);
     bottom->addStretch(1);
