@@ -89,6 +89,7 @@ SiteModel::SiteModel(Key, const EngineFactory &makeEngine)
     m_gitHub = std::make_unique<GitHubDeviceFlow>(GitHubDeviceFlow::standard());
     m_gitHubLogin = migratedGitHubLogin();
     m_gitHubAccounts = storedGitHubAccounts();
+    setUpDuvadid();
 
     // The engine comes last; without it the window still opens and says why.
     try {

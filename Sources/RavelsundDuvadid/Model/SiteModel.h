@@ -63,6 +63,8 @@ namespace Ravelsund {
 
 class BuildStatusSource;
 class ClaudeSession;
+class DuvadidServer;
+class EnvironmentCheck;
 class EntryReader;
 struct LayoutProps;
 namespace CollectionScaffold {
@@ -334,6 +336,15 @@ public:
     // The site address the preview shows: the selected entry's, else the
     // page address of the open project file (none for a dynamic route).
     std::optional<QString> duvadidPath() const;
+
+    // ---- Live preview and environment check (SiteModel+Duvadid.cpp) ----
+    // The window's development server and its check; made with the model,
+    // kept for its lifetime. The server stops when another folder opens.
+    DuvadidServer *duvadid() const { return m_duvadid; }
+    EnvironmentCheck *environment() const { return m_environment; }
+    // A request to show the window's environment check.
+    bool showEnvironmentRequested() const { return m_showEnvironmentRequested; }
+    void setShowEnvironmentRequested(bool value) { writeEqual(m_showEnvironmentRequested, value, &SiteModel::showEnvironmentRequestedChanged); }
 
     // Starts work that nobody awaits, for a view, a timer or the model
     // itself: it is counted until it ends (finishRunningTasks waits for it),
@@ -1065,6 +1076,7 @@ signals:
     void unpublishedChanged();
     void requestedActionChanged();
     void siteCommandChanged();
+    void showEnvironmentRequestedChanged();
     void projectTreeChanged();
     void selectedFileChanged();
     void fileTextChanged();
@@ -1184,6 +1196,12 @@ private:
     // for the entry lists they were made from.
     mutable std::shared_ptr<const EntryLists> m_searchTextsOf;
     mutable std::map<QString, std::vector<QString>> m_searchTexts;
+
+    // ---- Live preview and environment check ----
+    void setUpDuvadid();
+    DuvadidServer *m_duvadid = nullptr;
+    EnvironmentCheck *m_environment = nullptr;
+    bool m_showEnvironmentRequested = false;
 };
 
 } // namespace Ravelsund

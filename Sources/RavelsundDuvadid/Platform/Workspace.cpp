@@ -4,6 +4,7 @@
 
 #include <QFileInfo>
 #include <QMimeDatabase>
+#include <QProcess>
 
 namespace Ravelsund {
 
@@ -22,6 +23,13 @@ Workspace &Workspace::shared()
 void Workspace::setShared(Workspace *workspace)
 {
     installed = workspace;
+}
+
+bool Workspace::openURLWith(const QUrl &url, const QStringList &command)
+{
+    if (!isBrowserAddress(url) || command.isEmpty())
+        return false;
+    return QProcess::startDetached(command.first(), command.mid(1));
 }
 
 bool Workspace::isBrowserAddress(const QUrl &url)

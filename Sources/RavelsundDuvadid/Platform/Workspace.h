@@ -20,6 +20,10 @@ public:
     // Opens an http or https address in the browser. Other schemes are
     // refused (false), so no address from a site's files can start a program.
     virtual bool openURL(const QUrl &url) = 0;
+    // Opens an http or https address with a chosen program: command is the
+    // program and its arguments (the address among them), started directly,
+    // never through a shell. Other schemes are refused (false).
+    virtual bool openURLWith(const QUrl &url, const QStringList &command);
     // Opens a file in its default application. A program, a script with its
     // execute bit or a desktop launcher is never started: it is shown in the
     // file manager instead (false).

@@ -16,6 +16,13 @@
 #include "Window/OpeningOverlay.h"
 #include "Window/SidebarView.h"
 #include "Window/WindowViewState.h"
+#include "Preview/DuvadidServer.h"
+#include "Preview/EnvironmentCheck.h"
+#include "Preview/EnvironmentRow.h"
+#include "Preview/HealthButton.h"
+#include "Preview/SiteCheckPopover.h"
+#include "Preview/SiteDuvadidPane.h"
+#include "Foundation/DetachedTask.h"
 
 #include <QAbstractItemView>
 #include <QCompleter>
@@ -123,6 +130,7 @@ ContentView::ContentView(std::shared_ptr<SiteModel> model, QWidget *parent)
     for (auto signal : {&SiteModel::selectedEntryChanged, &SiteModel::sidebarSelectionChanged,
                         &SiteModel::schemasChanged})
         connect(m_model.get(), signal, this, &ContentView::showInspectorState);
+    setUpDuvadid();
     showRootState();
     showInspectorState();
     m_overlay->setInfo(m_model->opening());
@@ -200,7 +208,12 @@ void ContentView::fitContentColumn()
 
 void ContentView::showRootState()
 {
-    m_stack->setCurrentWidget(m_model->root() ? static_cast<QWidget *>(m_split) : m_empty);
+    if (!m_model->root())
+        m_stack->setCurrentWidget(m_empty);
+    else if (m_showSiteDuvadid && m_duvadidPane)
+        m_stack->setCurrentWidget(m_duvadidPane);
+    else
+        m_stack->setCurrentWidget(m_split);
 }
 
 bool ContentView::inspectorApplies() const
@@ -264,6 +277,9 @@ void ContentView::perform(const WebsiteAction &action)
         break;
     case WebsiteAction::Kind::openFolder:
         setShowImporter(true);
+        break;
+    case WebsiteAction::Kind::checkEnvironment:
+        m_model->setShowEnvironmentRequested(true);
         break;
     default:
         // The sheets of these commands are not part of this window yet; the
@@ -526,6 +542,94 @@ void ContentView::confirmEmptyTrash()
 void ContentView::launch(QCoro::Task<> task)
 {
     m_model->launch(this, std::move(task));
+}
+
+// ---- Live preview and environment check ----
+
+void ContentView::setUpDuvadid()
+{
+    m_healthButton = new HealthButton(m_model, m_sidebarColumn);
+    static_cast<QVBoxLayout *>(m_sidebarColumn->layout())->insertWidget(0, m_healthButton);
+    connect(m_healthButton, &QPushButton::clicked, this, [this] { setShowHealth(!m_showHealth); });
+    connect(m_model.get(), &SiteModel::showEnvironmentRequestedChanged, this, &ContentView::takeEnvironmentRequest);
+    // The window checks its site whenever the folder changes.
+    connect(m_model.get(), &SiteModel::rootChanged, this, [this] {
+        if (const std::optional<QString> root = m_model->root())
+            runDetached(m_model->environment()->run(*root), {});
+        else
+            setShowSiteDuvadid(false);
+    });
+    if (const std::optional<QString> root = m_model->root())
+        runDetached(m_model->environment()->run(*root), {});
+    m_model->duvadid()->setInstallConsent(
+        [window = QPointer<ContentView>(this)](QString command) -> QCoro::Task<bool> {
+            if (!window)
+                co_return false;
+            auto asked = window->askInstallConsent(command);
+            const bool agreed = co_await asked;
+            co_return agreed;
+        });
+}
+
+QCoro::Task<bool> ContentView::askInstallConsent(QString command)
+{
+    AlertRequest request;
+    request.style = AlertRequest::Style::warning;
+    request.title = tr("Abhängigkeiten installieren?");
+    request.message = EnvironmentRow::installWarning(command);
+    request.buttons = {{tr("Installieren"), AlertRequest::Role::normal}, {tr("Abbrechen"), AlertRequest::Role::cancel}};
+    auto presented = DialogPresenter::shared().present(window(), request);
+    const int answer = co_await presented;
+    co_return answer == 0;
+}
+
+void ContentView::setShowSiteDuvadid(bool show)
+{
+    show = show && m_model->root().has_value();
+    if (m_showSiteDuvadid == show)
+        return;
+    m_showSiteDuvadid = show;
+    if (show) {
+        m_duvadidPane = new SiteDuvadidPane(m_model, this);
+        m_stack->addWidget(m_duvadidPane);
+    } else if (m_duvadidPane) {
+        m_stack->removeWidget(m_duvadidPane);
+        m_duvadidPane->deleteLater();
+        m_duvadidPane = nullptr;
+    }
+    showRootState();
+    emit showSiteDuvadidChanged();
+}
+
+void ContentView::setShowHealth(bool show)
+{
+    show = show && m_model->root().has_value();
+    if (m_showHealth == show)
+        return;
+    m_showHealth = show;
+    m_healthButton->setChecked(show);
+    if (show) {
+        if (!m_siteCheckPopover) {
+            m_siteCheckPopover = new SiteCheckPopover(m_model, this);
+            connect(m_siteCheckPopover, &SiteCheckPopover::closed, this, [this] { setShowHealth(false); });
+        }
+        // Beside the button, towards the content.
+        const QPoint corner = m_healthButton->mapToGlobal(QPoint(m_healthButton->width() + 4, 0));
+        m_siteCheckPopover->move(corner);
+        m_siteCheckPopover->show();
+    } else if (m_siteCheckPopover) {
+        m_siteCheckPopover->hide();
+    }
+    emit showHealthChanged();
+}
+
+void ContentView::takeEnvironmentRequest()
+{
+    if (!m_model->showEnvironmentRequested())
+        return;
+    setShowSiteDuvadid(false);
+    m_model->setShowEnvironmentRequested(false);
+    setShowHealth(true);
 }
 
 } // namespace Ravelsund

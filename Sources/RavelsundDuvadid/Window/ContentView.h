@@ -18,6 +18,9 @@ namespace Ravelsund {
 struct AlertRequest;
 struct BranchChoice;
 class ConflictsSheet;
+class HealthButton;
+class SiteCheckPopover;
+class SiteDuvadidPane;
 class EditorColumn;
 class NewCollectionSheet;
 class FieldForm;
@@ -90,7 +93,22 @@ public:
     static constexpr int editorMinimumWidth = 320;
     static constexpr int editorComfortableWidth = 480;
 
+    // ---- Live preview and environment check ----
+    // The preview fills the window in place of the columns (toolbar
+    // "Vorschau"); the pane is made when it turns on and goes when it turns
+    // off.
+    bool showSiteDuvadid() const { return m_showSiteDuvadid; }
+    void setShowSiteDuvadid(bool show);
+    SiteDuvadidPane *duvadidPane() const { return m_duvadidPane; }
+    // The site check's popover at the sidebar's health button.
+    bool showHealth() const { return m_showHealth; }
+    void setShowHealth(bool show);
+    HealthButton *healthButton() const { return m_healthButton; }
+    SiteCheckPopover *siteCheckPopover() const { return m_siteCheckPopover; }
+
 signals:
+    void showSiteDuvadidChanged();
+    void showHealthChanged();
     void showImporterChanged();
     void inspectorChanged();
     void deletePathChanged();
@@ -151,6 +169,16 @@ private:
     bool m_branchChoiceShown = false;
     std::optional<QString> m_deletePath;
     NewCollectionSheet *m_newCollection = nullptr;
+
+    // ---- Live preview and environment check ----
+    void setUpDuvadid();
+    void takeEnvironmentRequest();
+    QCoro::Task<bool> askInstallConsent(QString command);
+    bool m_showSiteDuvadid = false;
+    SiteDuvadidPane *m_duvadidPane = nullptr;
+    bool m_showHealth = false;
+    HealthButton *m_healthButton = nullptr;
+    SiteCheckPopover *m_siteCheckPopover = nullptr;
 };
 
 } // namespace Ravelsund

@@ -22,6 +22,7 @@
 #include <QSplitter>
 #include <QToolBar>
 #include <QThreadPool>
+#include "Preview/DuvadidServer.h"
 #include <QToolButton>
 
 namespace Ravelsund {
@@ -110,6 +111,26 @@ void MainWindow::buildToolbar()
     connect(m_model.get(), &SiteModel::isBusyChanged, busyItem,
             [busyItem, model = m_model.get()] { busyItem->setVisible(model->isBusy()); });
     buildTrashItems(toolbar);
+    // ---- Live preview ----
+    auto *preview = toolbar->addAction(SymbolIcon::icon(QStringLiteral("eye"), toolbar), tr("Vorschau"));
+    preview->setObjectName(QStringLiteral("previewToggle"));
+    preview->setProperty("symbol", QStringLiteral("eye"));
+    preview->setCheckable(true);
+    preview->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_P));
+    preview->setToolTip(tr("Website-Vorschau mit astro dev im ganzen Fenster, zurück mit demselben Knopf "
+                           "(Strg+Alt+P; braucht Node, nur Testversion)"));
+    connect(preview, &QAction::triggered, this, [this](bool on) {
+        if (on && m_model->hasChanges())
+            m_model->launch(m_model->save());
+        m_content->setShowSiteDuvadid(on);
+    });
+    const auto showPreviewState = [this, preview] {
+        preview->setEnabled(m_model->root().has_value());
+        preview->setChecked(m_content->showSiteDuvadid());
+    };
+    connect(m_content, &ContentView::showSiteDuvadidChanged, this, showPreviewState);
+    connect(m_model.get(), &SiteModel::rootChanged, this, showPreviewState);
+    showPreviewState();
     toolbar->addWidget(new RevertButton(m_model, toolbar));
     toolbar->addWidget(new SaveButton(m_model, toolbar));
     // Git mode: bring the draft in step with the server now.
@@ -292,6 +313,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
     if (m_mayClose || !m_model->hasChanges()) {
         event->accept();
         m_model->windowClosed();
+        m_model->duvadid()->shutdown();
         return;
     }
     // Unsaved edits are saved first; when that fails the window stays and

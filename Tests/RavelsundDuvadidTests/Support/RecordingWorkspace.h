@@ -22,6 +22,13 @@ public:
         openedURLs << url;
         return true;
     }
+    bool openURLWith(const QUrl &url, const QStringList &command) override
+    {
+        if (!isBrowserAddress(url))
+            return false;
+        openedWith << command;
+        return true;
+    }
     bool openFile(const QString &path) override
     {
         if (!mayOpenInDefaultApplication(path)) {
@@ -39,6 +46,7 @@ public:
 
     QList<QStringList> revealed;
     QList<QUrl> openedURLs;
+    QList<QStringList> openedWith;
     QStringList openedFiles;
     QStringList trashed;
     QString trashFailure; // what moveToTrash answers

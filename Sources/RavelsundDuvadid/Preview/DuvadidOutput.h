@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace Ravelsund {
+
+// Turns the byte stream of a child process into whole text lines: a UTF-8
+// sequence cut at the end of a read waits for the next read, and a line is
+// handed out only once its line end has arrived. A read whose complete part
+// is not valid UTF-8 is dropped as a whole.
+class DuvadidOutput
+{
+public:
+    // The lines completed by this read.
+    QStringList feed(const QByteArray &bytes);
+    // The rest at the end of the stream: the last line without a line end.
+    QStringList finish();
+
+    // Line ends: LF, CR, VT, FF, NEL, LS, PS.
+    static bool isLineEnd(QChar c);
+
+private:
+    QByteArray m_pendingBytes;
+    QString m_line;
+};
+
+} // namespace Ravelsund

@@ -1,0 +1,146 @@
+#include "Preview/EnvironmentRow.h"
+
+#include "Platform/SemanticColor.h"
+#include "Platform/SymbolIcon.h"
+#include "Foundation/DetachedTask.h"
+#include "Window/BusyIndicator.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMimeData>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace Ravelsund {
+
+EnvironmentRow::EnvironmentRow(EnvironmentCheck::Item item, EnvironmentCheck *check, std::optional<QString> siteRoot,
+                               QWidget *parent)
+    : QWidget(parent), m_item(std::move(item)), m_check(check), m_siteRoot(std::move(siteRoot))
+{
+    setObjectName(QStringLiteral("environmentRow-") + m_item.id);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 4, 0, 4);
+    row->setSpacing(8);
+
+    using Status = EnvironmentCheck::Status;
+    QWidget *symbol = nullptr;
+    if (m_item.status == Status::running) {
+        symbol = new BusyIndicator(12, this);
+    } else {
+        SemanticColor colour = SemanticColor::secondaryText;
+        switch (m_item.status) {
+        case Status::ok:
+            m_symbolName = QStringLiteral("checkmark.circle.fill");
+            colour = SemanticColor::green;
+            break;
+        case Status::warning:
+            m_symbolName = QStringLiteral("exclamationmark.triangle.fill");
+            colour = SemanticColor::orange;
+            break;
+        case Status::error:
+            m_symbolName = QStringLiteral("xmark.octagon.fill");
+            colour = SemanticColor::red;
+            break;
+        default:
+            m_symbolName = QStringLiteral("info.circle");
+            break;
+        }
+        auto *icon = new QLabel(this);
+        icon->setPixmap(SymbolIcon::icon(m_symbolName, SemanticColors::color(colour, palette())).pixmap(14, 14));
+        icon->setFixedSize(16, 16);
+        icon->setAlignment(Qt::AlignCenter);
+        symbol = icon;
+    }
+    symbol->setAccessibleName(statusLabel());
+    row->addWidget(symbol, 0, Qt::AlignTop);
+
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto *title = new QLabel(m_item.title, this);
+    texts->addWidget(title);
+    if (!m_item.detail.isEmpty()) {
+        m_detail = new QLabel(m_item.detail, this);
+        m_detail->setWordWrap(true);
+        m_detail->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        m_detail->setTextFormat(Qt::PlainText);
+        QFont caption = m_detail->font();
+        caption.setPixelSize(11);
+        m_detail->setFont(caption);
+        QPalette secondary = m_detail->palette();
+        secondary.setColor(QPalette::WindowText, SemanticColors::color(SemanticColor::secondaryText, palette()));
+        m_detail->setPalette(secondary);
+        texts->addWidget(m_detail);
+    }
+    row->addLayout(texts, 1);
+
+    if (m_item.command) {
+        m_copy = new QToolButton(this);
+        m_copy->setAutoRaise(true);
+        m_copy->setIcon(SymbolIcon::icon(QStringLiteral("doc.on.doc"), this));
+        m_copy->setText(tr("Befehl kopieren"));
+        m_copy->setAccessibleName(tr("Befehl kopieren"));
+        m_copy->setToolTip(tr("Kopieren: %1").arg(*m_item.command));
+        connect(m_copy, &QToolButton::clicked, this, [command = *m_item.command] {
+            auto *data = new QMimeData;
+            data->setText(command);
+            QApplication::clipboard()->setMimeData(data);
+        });
+        row->addWidget(m_copy, 0, Qt::AlignVCenter);
+    }
+    if (m_item.fix && m_siteRoot && m_check) {
+        m_fix = new QPushButton(*m_item.fix == EnvironmentCheck::Fix::npmInstall ? tr("Installieren")
+                                                                                : QStringLiteral("astro sync"),
+                                this);
+        connect(m_fix, &QPushButton::clicked, this, [check = m_check, fix = *m_item.fix, root = *m_siteRoot] {
+            if (check)
+                runDetached(check->apply(fix, root), {});
+        });
+        connect(m_check, &EnvironmentCheck::fixingChanged, this, &EnvironmentRow::updateFixState);
+        connect(m_check, &EnvironmentCheck::isRunningChanged, this, &EnvironmentRow::updateFixState);
+        row->addWidget(m_fix, 0, Qt::AlignVCenter);
+        updateFixState();
+    }
+}
+
+QString EnvironmentRow::statusLabel() const
+{
+    switch (m_item.status) {
+    case EnvironmentCheck::Status::running:
+        return tr("wird geprüft");
+    case EnvironmentCheck::Status::ok:
+        return tr("in Ordnung");
+    case EnvironmentCheck::Status::warning:
+        return tr("Warnung");
+    case EnvironmentCheck::Status::error:
+        return tr("Fehler");
+    case EnvironmentCheck::Status::info:
+        break;
+    }
+    return tr("Hinweis");
+}
+
+QString EnvironmentRow::installWarning(const QString &command)
+{
+    return tr("„%1“ lädt die Pakete der Website aus der npm-Registry; ihre Installationsskripte laufen mit deinen "
+              "Rechten. Nur bei Websites installieren, denen du vertraust.")
+        .arg(command);
+}
+
+void EnvironmentRow::updateFixState()
+{
+    if (!m_fix || !m_check)
+        return;
+    const std::optional<QString> other = m_check->fixing() ? std::nullopt : m_check->blockingCommand();
+    m_fix->setEnabled(!m_check->fixing() && !m_check->isRunning() && !other);
+    if (other)
+        m_fix->setToolTip(tr("Es läuft schon „%1“ in dieser Website.").arg(*other));
+    else if (*m_item.fix == EnvironmentCheck::Fix::npmInstall)
+        m_fix->setToolTip(installWarning(EnvironmentCheck::fixCommand(*m_item.fix, *m_siteRoot)));
+    else
+        m_fix->setToolTip(EnvironmentCheck::fixCommand(*m_item.fix, *m_siteRoot));
+}
+
+} // namespace Ravelsund

@@ -1,0 +1,75 @@
+#include "Preview/HealthButton.h"
+
+#include "Platform/SemanticColor.h"
+#include "Platform/SymbolIcon.h"
+#include "Model/SiteModel.h"
+#include "Preview/EnvironmentCheck.h"
+#include "Window/BusyIndicator.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+
+namespace Ravelsund {
+
+HealthButton::HealthButton(std::shared_ptr<SiteModel> model, QWidget *parent)
+    : QPushButton(parent), m_model(std::move(model))
+{
+    setObjectName(QStringLiteral("healthButton"));
+    setCheckable(true);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(10, 4, 10, 4);
+    row->setSpacing(8);
+    m_busy = new BusyIndicator(14, this);
+    m_icon = new QLabel(this);
+    m_icon->setFixedSize(16, 16);
+    m_text = new QLabel(this);
+    row->addWidget(m_busy);
+    row->addWidget(m_icon);
+    row->addWidget(m_text);
+    row->addStretch(1);
+    EnvironmentCheck *check = m_model->environment();
+    for (auto signal : {&EnvironmentCheck::itemsChanged, &EnvironmentCheck::isRunningChanged,
+                        &EnvironmentCheck::fixingChanged})
+        connect(check, signal, this, &HealthButton::showState);
+    connect(m_model.get(), &SiteModel::rootChanged, this, &HealthButton::showState);
+    showState();
+}
+
+QSize HealthButton::sizeHint() const
+{
+    return {160, 32};
+}
+
+QString HealthButton::stateText() const
+{
+    return m_text->text();
+}
+
+void HealthButton::showState()
+{
+    const EnvironmentCheck *check = m_model->environment();
+    setEnabled(m_model->root().has_value());
+    const bool busy = check->isRunning() || check->fixing();
+    bool anyResult = false;
+    for (const EnvironmentCheck::Item &item : check->site())
+        anyResult = anyResult || item.status != EnvironmentCheck::Status::running;
+    const bool problems = check->hasSiteProblems();
+    if (busy && !anyResult) {
+        m_symbolName.clear();
+        m_busy->show();
+        m_icon->hide();
+        m_text->setText(tr("Prüfe …"));
+    } else {
+        m_busy->hide();
+        m_icon->show();
+        m_symbolName = problems ? QStringLiteral("exclamationmark.triangle.fill") : QStringLiteral("checkmark.circle.fill");
+        const QColor colour = SemanticColors::color(problems ? SemanticColor::orange : SemanticColor::green, palette());
+        m_icon->setPixmap(SymbolIcon::icon(m_symbolName, colour).pixmap(16, 16));
+        m_text->setText(problems ? tr("Nicht bereit") : tr("Bereit"));
+    }
+    setAccessibleName(problems ? tr("Website nicht bereit") : tr("Website bereit"));
+    setToolTip(problems ? tr("Die Website ist nicht bereit – klicken zeigt, was fehlt")
+                        : tr("Node, Astro und Schemas der Website prüfen"));
+}
+
+} // namespace Ravelsund

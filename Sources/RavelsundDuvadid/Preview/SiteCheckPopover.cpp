@@ -1,0 +1,167 @@
+#include "Preview/SiteCheckPopover.h"
+
+#include "Platform/SemanticColor.h"
+#include "Platform/SymbolIcon.h"
+#include "Platform/HelpButton.h"
+#include "Foundation/DetachedTask.h"
+#include "Model/SiteModel.h"
+#include "Preview/EnvironmentCheck.h"
+#include "Preview/EnvironmentRow.h"
+#include "Window/BusyIndicator.h"
+
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+namespace Ravelsund {
+
+namespace {
+
+QLabel *caption(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setWordWrap(true);
+    QFont font = label->font();
+    font.setPixelSize(11);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, SemanticColors::color(SemanticColor::secondaryText, parent->palette()));
+    label->setPalette(palette);
+    return label;
+}
+
+} // namespace
+
+SiteCheckPopover::SiteCheckPopover(std::shared_ptr<SiteModel> model, QWidget *parent)
+    : QFrame(parent, Qt::Popup), m_model(std::move(model))
+{
+    setObjectName(QStringLiteral("siteCheckPopover"));
+    setFrameShape(QFrame::StyledPanel);
+    setAutoFillBackground(true);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 12, 16, 12);
+    column->setSpacing(8);
+
+    m_header = new QLabel(this);
+    QFont bold = m_header->font();
+    bold.setBold(true);
+    m_header->setFont(bold);
+    column->addWidget(m_header);
+    m_rows = new QVBoxLayout;
+    m_rows->setSpacing(2);
+    column->addLayout(m_rows);
+    column->addWidget(caption(tr("Werkzeuge (Node, npm, Git, Claude Code) prüfst du in den Einstellungen unter „Umgebung“."), this));
+
+    m_output = new QWidget(this);
+    auto *outputColumn = new QVBoxLayout(m_output);
+    outputColumn->setContentsMargins(0, 4, 0, 0);
+    outputColumn->setSpacing(4);
+    auto *outputHeader = new QLabel(tr("Ausgabe"), m_output);
+    outputHeader->setFont(bold);
+    outputColumn->addWidget(outputHeader);
+    m_outputText = new QPlainTextEdit(m_output);
+    m_outputText->setReadOnly(true);
+    m_outputText->setFixedHeight(120);
+    m_outputText->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    mono.setPixelSize(11);
+    m_outputText->setFont(mono);
+    outputColumn->addWidget(m_outputText);
+    column->addWidget(m_output);
+    column->addStretch(1);
+
+    auto *bottom = new QHBoxLayout;
+    bottom->setSpacing(8);
+    bottom->addWidget(new HelpButton(QStringLiteral("installation/astro/"), this));
+    m_busy = new BusyIndicator(14, this);
+    bottom->addWidget(m_busy);
+    bottom->addStretch(1);
+    m_recheck = new QPushButton(SymbolIcon::icon(QStringLiteral("arrow.clockwise"), this), tr("Erneut prüfen"), this);
+    connect(m_recheck, &QPushButton::clicked, this, [model = m_model] {
+        if (model->root())
+            runDetached(model->environment()->run(*model->root()), {});
+    });
+    bottom->addWidget(m_recheck);
+    column->addLayout(bottom);
+
+    EnvironmentCheck *check = m_model->environment();
+    connect(check, &EnvironmentCheck::itemsChanged, this, &SiteCheckPopover::rebuildRows);
+    connect(check, &EnvironmentCheck::isRunningChanged, this, &SiteCheckPopover::showBusy);
+    connect(check, &EnvironmentCheck::fixingChanged, this, &SiteCheckPopover::showBusy);
+    connect(check, &EnvironmentCheck::fixingChanged, this, &SiteCheckPopover::showOutput);
+    connect(check, &EnvironmentCheck::logChanged, this, &SiteCheckPopover::showOutput);
+    rebuildRows();
+    showBusy();
+    showOutput();
+}
+
+QString SiteCheckPopover::header() const
+{
+    return m_header->text();
+}
+
+QString SiteCheckPopover::outputText() const
+{
+    return m_outputText->toPlainText();
+}
+
+bool SiteCheckPopover::showsOutput() const
+{
+    return !m_output->isHidden();
+}
+
+void SiteCheckPopover::rebuildRows()
+{
+    const std::optional<QString> &root = m_model->root();
+    m_header->setText(root ? QFileInfo(*root).fileName() : QString());
+    while (QLayoutItem *item = m_rows->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    EnvironmentCheck *check = m_model->environment();
+    for (const EnvironmentCheck::Item &item : check->site())
+        m_rows->addWidget(new EnvironmentRow(item, check, root, this));
+}
+
+void SiteCheckPopover::showBusy()
+{
+    const EnvironmentCheck *check = m_model->environment();
+    const bool busy = check->isRunning() || check->fixing();
+    m_busy->setVisible(busy);
+    m_recheck->setEnabled(!busy);
+}
+
+void SiteCheckPopover::showOutput()
+{
+    const EnvironmentCheck *check = m_model->environment();
+    const bool shown = !check->log().isEmpty() || check->fixing();
+    m_output->setHidden(!shown);
+    setFixedSize(420, shown ? 540 : 380);
+    const QStringList &log = check->log();
+    const QString text = log.mid(std::max<qsizetype>(0, log.size() - outputLines)).join(u'\n');
+    if (m_outputText->toPlainText() != text) {
+        m_outputText->setPlainText(text);
+        m_outputText->verticalScrollBar()->setValue(m_outputText->verticalScrollBar()->maximum());
+    }
+}
+
+void SiteCheckPopover::showEvent(QShowEvent *event)
+{
+    QFrame::showEvent(event);
+    EnvironmentCheck *check = m_model->environment();
+    if (m_model->root() && !check->fixing())
+        runDetached(check->run(*m_model->root()), {});
+}
+
+void SiteCheckPopover::hideEvent(QHideEvent *event)
+{
+    QFrame::hideEvent(event);
+    emit closed();
+}
+
+} // namespace Ravelsund

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QFrame>
+
+#include <memory>
+
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QVBoxLayout;
+
+namespace Ravelsund {
+
+class BusyIndicator;
+class SiteModel;
+
+// The site's readiness rows of the window's environment check, with their
+// fixes and the output of the last fix; checks again each time it is shown
+// (unless a fix runs).
+class SiteCheckPopover : public QFrame
+{
+    Q_OBJECT
+public:
+    explicit SiteCheckPopover(std::shared_ptr<SiteModel> model, QWidget *parent = nullptr);
+
+    static constexpr int outputLines = 60;
+
+    QString outputText() const;
+    bool showsOutput() const;
+    QPushButton *recheckButton() const { return m_recheck; }
+    QString header() const;
+
+signals:
+    void closed();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    void rebuildRows();
+    void showBusy();
+    void showOutput();
+
+    std::shared_ptr<SiteModel> m_model;
+    QLabel *m_header;
+    QVBoxLayout *m_rows;
+    QWidget *m_output;
+    QPlainTextEdit *m_outputText;
+    BusyIndicator *m_busy;
+    QPushButton *m_recheck;
+};
+
+} // namespace Ravelsund

@@ -1,0 +1,168 @@
+#include "Model/SiteModel.h"
+#include "Preview/EnvironmentCheck.h"
+#include "Preview/EnvironmentRow.h"
+#include "Preview/HealthButton.h"
+#include "Preview/SiteCheckPopover.h"
+#include "Preview/StandInTools.h"
+#include "Preview/ToolsCheckView.h"
+#include "Support/AwaitTask.h"
+#include "Support/FixtureSites.h"
+
+#include "Foundation/DetachedTask.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QMimeData>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace Ravelsund;
+using namespace Ravelsund::Testing;
+using Status = EnvironmentCheck::Status;
+using Fix = EnvironmentCheck::Fix;
+
+namespace {
+
+// The registry is a closed loopback port: the check does not wait for the
+// network.
+class NoRegistry
+{
+public:
+    NoRegistry() { QSettings().setValue("npm.registryBase", "http://127.0.0.1:9/"); }
+    ~NoRegistry() { QSettings().remove("npm.registryBase"); }
+};
+
+TEST(EnvironmentRow, SymbolCopyButtonAndFixButtonPerItem)
+{
+    EnvironmentCheck check;
+    struct Case
+    {
+        EnvironmentCheck::Item item;
+        std::optional<QString> siteRoot;
+        QString symbol;
+        QString label;
+        bool detail, copy, fix;
+    } cases[] = {
+        {{"a", "A", Status::ok, "1.0", {}, {}}, {}, "checkmark.circle.fill", "in Ordnung", true, false, false},
+        {{"b", "B", Status::warning, "", "nvm install --lts", {}}, {}, "exclamationmark.triangle.fill", "Warnung", false, true, false},
+        {{"c", "C", Status::error, "fehlt", "npm ci", Fix::npmInstall}, QString("/tmp"), "xmark.octagon.fill", "Fehler", true, true, true},
+        // In the settings tab (no site folder) no fix button shows.
+        {{"d", "D", Status::error, "fehlt", "npm ci", Fix::npmInstall}, {}, "xmark.octagon.fill", "Fehler", true, true, false},
+        {{"e", "E", Status::info, "x", {}, {}}, {}, "info.circle", "Hinweis", true, false, false},
+        {{"f", "F", Status::running, "", {}, {}}, {}, "", "wird geprüft", false, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.item.id.toStdString());
+        EnvironmentRow row(c.item, &check, c.siteRoot);
+        EXPECT_EQ(row.symbolName(), c.symbol);
+        EXPECT_EQ(row.statusLabel(), c.label);
+        EXPECT_EQ(row.detailLabel() != nullptr, c.detail);
+        EXPECT_EQ(row.copyButton() != nullptr, c.copy);
+        EXPECT_EQ(row.fixButton() != nullptr, c.fix);
+        if (row.fixButton()) {
+            EXPECT_EQ(row.fixButton()->text(), "Installieren");
+            EXPECT_TRUE(row.fixButton()->toolTip().startsWith("„npm install“ lädt die Pakete der Website"));
+        }
+        if (row.copyButton()) {
+            QApplication::clipboard()->setText("vorher");
+            row.copyButton()->click();
+            EXPECT_EQ(QApplication::clipboard()->text(), *c.item.command);
+            EXPECT_EQ(row.copyButton()->toolTip(), "Kopieren: " + *c.item.command);
+        }
+    }
+}
+
+TEST(HealthButton, ThreeStatesFollowTheCheck)
+{
+    NoRegistry registry;
+    auto model = SiteModel::create();
+    HealthButton button(model);
+    EXPECT_FALSE(button.isEnabled());
+    EXPECT_EQ(button.stateText(), "Bereit");
+
+    QTemporaryDir empty;
+    model->setRoot(empty.path());
+    runDetached(model->environment()->run(empty.path()), {});
+    EXPECT_EQ(button.stateText(), "Prüfe …");
+    EXPECT_TRUE(button.isEnabled());
+    ASSERT_TRUE(waitUntil([&] { return !model->environment()->isRunning(); }));
+    // No package.json: an error row.
+    EXPECT_EQ(button.stateText(), "Nicht bereit");
+    EXPECT_EQ(button.symbolName(), "exclamationmark.triangle.fill");
+    EXPECT_EQ(button.toolTip(), "Die Website ist nicht bereit – klicken zeigt, was fehlt");
+    EXPECT_EQ(button.accessibleName(), "Website nicht bereit");
+
+    QTemporaryDir site;
+    ASSERT_TRUE(copyFixtureSite("blog", site.path(), true));
+    QDir(site.path()).mkpath(".astro/collections");
+    QFile::copy(fixtureSitePath("blog") + "/.astro/collections/blog.schema.json",
+                site.path() + "/.astro/collections/blog.schema.json");
+    awaitTask(model->environment()->run(site.path()));
+    EXPECT_EQ(button.stateText(), "Bereit");
+    EXPECT_EQ(button.toolTip(), "Node, Astro und Schemas der Website prüfen");
+}
+
+TEST(SiteCheckPopover, ShowsTheFixOutputAndStartsNoCheckWhileAFixRuns)
+{
+    NoRegistry registry;
+    StandInTools tools;
+    writeScript(QDir(qEnvironmentVariable("RAVELSUND_TEST_PATH")).filePath("npm"),
+                "#!/bin/bash\nfor i in $(seq 1 80); do echo \"Zeile $i\"; done\n"
+                "while [ ! -e \"$STANDIN_RECORD/release\" ]; do sleep 0.05; done\nexit 1\n");
+    writeScript(QDir(qEnvironmentVariable("RAVELSUND_TEST_PATH")).filePath("node"), "#!/bin/sh\necho v20.19.2\n");
+    QTemporaryDir site;
+    ASSERT_TRUE(copyFixtureSite("blog", site.path(), false));
+    auto model = SiteModel::create();
+    model->setRoot(site.path());
+    SiteCheckPopover popover(model);
+    EXPECT_EQ(popover.header(), QFileInfo(site.path()).fileName());
+    EXPECT_FALSE(popover.showsOutput());
+    EXPECT_EQ(popover.height(), 380);
+
+    runDetached(model->environment()->apply(Fix::npmInstall, site.path()), {});
+    ASSERT_TRUE(waitUntil([&] { return model->environment()->log().size() == 81; }));
+    popover.show();
+    EXPECT_FALSE(model->environment()->isRunning());
+    EXPECT_TRUE(popover.showsOutput());
+    EXPECT_EQ(popover.height(), 540);
+    EXPECT_FALSE(popover.recheckButton()->isEnabled());
+    const QStringList shown = popover.outputText().split('\n');
+    ASSERT_EQ(shown.size(), 60);
+    EXPECT_EQ(shown.first(), "Zeile 21");
+    EXPECT_EQ(shown.last(), "Zeile 80");
+    EXPECT_EQ(model->siteCommand(), "Abhängigkeiten installieren");
+
+    tools.release();
+    ASSERT_TRUE(waitUntil([&] { return !model->environment()->fixing() && !model->environment()->isRunning(); }))
+        << model->environment()->fixing().has_value() << model->environment()->isRunning()
+        << model->environment()->log().mid(75).join("|").toStdString() << [&] {
+               std::string running;
+               for (const auto *list : {&model->environment()->global(), &model->environment()->site()})
+                   for (const auto &item : *list)
+                       running += item.id.toStdString() + "=" + std::to_string(int(item.status)) + " ";
+               return running;
+           }();
+    EXPECT_EQ(model->environment()->log().last(), "Fehlgeschlagen (Exit 1)");
+    EXPECT_EQ(model->siteCommand(), std::nullopt);
+    EXPECT_TRUE(popover.recheckButton()->isEnabled());
+    popover.hide();
+}
+
+TEST(ToolsCheckView, ListsTheToolsWithoutFixes)
+{
+    NoRegistry registry;
+    ToolsCheckView view;
+    view.show();
+    ASSERT_TRUE(waitUntil([&] { return !view.check()->isRunning() && !view.check()->global().empty(); }));
+    EXPECT_TRUE(view.check()->site().empty());
+    const auto rows = view.findChildren<EnvironmentRow *>();
+    EXPECT_EQ(rows.size(), 6);
+    for (const EnvironmentRow *row : rows)
+        EXPECT_EQ(row->fixButton(), nullptr);
+}
+
+} // namespace

@@ -1,0 +1,105 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <functional>
+
+namespace Ravelsund::Testing {
+
+// Runs the event loop until the condition holds or the limit passed.
+inline bool waitUntil(const std::function<bool()> &condition, std::chrono::milliseconds limit = std::chrono::seconds(60))
+{
+    const QDeadlineTimer deadline(limit);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+inline void writeScript(const QString &path, const QByteArray &text)
+{
+    QFile file(path);
+    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    file.write(text);
+    file.close();
+    file.setPermissions(file.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeUser);
+}
+
+// Stand-in "npm" and "node" programs first on the product's search path
+// (RAVELSUND_TEST_PATH). They write what they were called with into the
+// record folder and behave as the variables STANDIN_NPM and STANDIN_NODE
+// say; the variable is put back when the object goes.
+class StandInTools
+{
+public:
+    StandInTools()
+    {
+        m_previous = qgetenv("RAVELSUND_TEST_PATH");
+        qputenv("RAVELSUND_TEST_PATH", QFile::encodeName(m_bin.path()));
+        qputenv("STANDIN_RECORD", QFile::encodeName(m_record.path()));
+        qputenv("STANDIN_NPM", "ok");
+        qputenv("STANDIN_NODE", "serve");
+        writeScript(m_bin.filePath("npm"), R"(#!/bin/bash
+echo "$*" >> "$STANDIN_RECORD/npm-calls"
+case "$STANDIN_NPM" in
+  wait) while [ ! -e "$STANDIN_RECORD/release" ]; do sleep 0.05; done ;;
+  fail) echo "npm ERR! kaputt"; exit 1 ;;
+  missing) exit 127 ;;
+  noastro) exit 0 ;;
+esac
+echo "Nebenbei: http://127.0.0.1:9999/"
+mkdir -p node_modules/.bin && printf '#!/bin/sh\n' > node_modules/.bin/astro && chmod +x node_modules/.bin/astro
+)");
+        writeScript(m_bin.filePath("node"), R"(#!/bin/bash
+echo "$*" >> "$STANDIN_RECORD/node-calls"
+echo $$ > "$STANDIN_RECORD/node-pid"
+port="${@: -1}"
+read -t 0.1 line && echo "gelesen: $line"
+case "$STANDIN_NODE" in
+  exit0) echo "fertig"; exit 0 ;;
+  missing) exit 127 ;;
+  silent) sleep 600 & wait ;;
+  address) echo "Local $STANDIN_ADDRESS"; sleep 600 & wait ;;
+  chunks)
+    for f in "$STANDIN_RECORD"/chunk-*; do cat "$f"; sleep 0.3; done
+    sleep 600 & wait ;;
+  *)
+    printf '\033[32m  ┃ Local    \033[1mhttp://127.0.0.1:%s/\033[0m\n' "$port"
+    printf 'später: http://127.0.0.1:1/\n'
+    sleep 600 & wait ;;
+esac
+)");
+    }
+    ~StandInTools()
+    {
+        if (m_previous.isNull())
+            qunsetenv("RAVELSUND_TEST_PATH");
+        else
+            qputenv("RAVELSUND_TEST_PATH", m_previous);
+    }
+
+    QString record(const QString &name) const
+    {
+        QFile file(m_record.filePath(name));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(file.readAll());
+    }
+    QString recordPath(const QString &name) const { return m_record.filePath(name); }
+    void release() const { QFile(m_record.filePath("release")).open(QIODevice::WriteOnly); }
+
+private:
+    QTemporaryDir m_bin;
+    QTemporaryDir m_record;
+    QByteArray m_previous;
+};
+
+} // namespace Ravelsund::Testing
