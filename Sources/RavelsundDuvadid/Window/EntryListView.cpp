@@ -36,8 +36,8 @@ EntryListView::EntryListView(SiteModel *model, WindowViewState *state, QWidget *
     m_header = new ListHeader(this);
     m_newEntry = m_header->addButton(QStringLiteral("square.and.pencil"), tr("Neuer Eintrag"), QString());
     m_newEntry->setObjectName(QStringLiteral("newEntryButton"));
-    m_reveal = m_header->addButton(QStringLiteral("folder"), tr("Im Finder zeigen"),
-                                   tr("Gewählten Eintrag im Finder zeigen (ohne Auswahl: den Ordner)"));
+    m_reveal = m_header->addButton(QStringLiteral("folder"), tr("Im Dateimanager zeigen"),
+                                   tr("Gewählten Eintrag im Dateimanager zeigen (ohne Auswahl: den Ordner)"));
     m_reveal->setObjectName(QStringLiteral("revealEntryButton"));
     connect(m_newEntry, &QToolButton::clicked, this, &EntryListView::newEntry);
     connect(m_reveal, &QToolButton::clicked, this, [this] { m_model->revealSelectionInFinder(std::nullopt); });
@@ -260,7 +260,7 @@ QMenu *EntryListView::contextMenu(const QModelIndex &index)
     const QString id = m_rows->listed()[size_t(index.row())].id();
     auto *menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("entryListMenu"));
-    connect(menu->addAction(tr("Im Finder zeigen")), &QAction::triggered, this,
+    connect(menu->addAction(tr("Im Dateimanager zeigen")), &QAction::triggered, this,
             [this, id] { m_model->revealSelectionInFinder(id); });
     return menu;
 }

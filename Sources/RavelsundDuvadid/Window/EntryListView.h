@@ -23,7 +23,7 @@ class WindowViewState;
 
 // The list column for a collection, one of its folders, the trash or no
 // selection: a header with the title, the number of entries and the buttons
-// "Neuer Eintrag" and "Im Finder zeigen", hints about addresses a fixed page
+// "Neuer Eintrag" and "Im Dateimanager zeigen", hints about addresses a fixed page
 // serves, the search field, and the entries. A message stands over the list
 // when there is nothing to show. Selecting a row goes through the model's
 // selection rule.

@@ -33,8 +33,8 @@ ProjectFileList::ProjectFileList(SiteModel *model, WindowViewState *state, QWidg
     m_newFile = m_header->addButton(QStringLiteral("doc.badge.plus"), tr("Neue Datei"),
                                     tr("Neue Datei oder neuen Ordner hier anlegen (Strg+Alt+N)"));
     m_newFile->setObjectName(QStringLiteral("newFileButton"));
-    m_reveal = m_header->addButton(QStringLiteral("folder"), tr("Im Finder zeigen"),
-                                   tr("Gewählte Datei im Finder zeigen (ohne Auswahl: den Ordner)"));
+    m_reveal = m_header->addButton(QStringLiteral("folder"), tr("Im Dateimanager zeigen"),
+                                   tr("Gewählte Datei im Dateimanager zeigen (ohne Auswahl: den Ordner)"));
     m_reveal->setObjectName(QStringLiteral("revealFileButton"));
     auto *newFileShortcut = new QAction(this);
     newFileShortcut->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_N));
@@ -155,7 +155,7 @@ QMenu *ProjectFileList::contextMenu(const QModelIndex &index)
     const QString path = m_rows->files()[size_t(index.row())].path;
     auto *menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("fileListMenu"));
-    connect(menu->addAction(tr("Im Finder zeigen")), &QAction::triggered, this,
+    connect(menu->addAction(tr("Im Dateimanager zeigen")), &QAction::triggered, this,
             [this, path] { m_model->revealProjectPath(path); });
     connect(menu->addAction(tr("Mit Standard-App öffnen")), &QAction::triggered, this, [this, path] {
         // Programs and launchers are never started: the workspace shows

@@ -20,7 +20,7 @@ class WindowViewState;
 
 // The list column while a project folder is selected in the sidebar: the
 // files directly in that folder under a header with the folder's name, the
-// number of files and the buttons "Neue Datei" and "Im Finder zeigen".
+// number of files and the buttons "Neue Datei" and "Im Dateimanager zeigen".
 // Selecting a row makes it the model's selected file through the model's
 // selection rule.
 class ProjectFileList : public QWidget

@@ -64,7 +64,7 @@ void addFolderItems(QMenu *menu, SiteModel &model, WindowViewState &state, const
         return;
     QAction *newFile = sheetItem(menu, tr("Neue Datei hier …"), state, WindowViewState::Sheet::NewFile);
     QObject::connect(newFile, &QAction::triggered, &state, [&state, folder = *path] { state.setNewFileFolder(folder); });
-    QAction *reveal = menu->addAction(tr("Im Finder zeigen"));
+    QAction *reveal = menu->addAction(tr("Im Dateimanager zeigen"));
     QObject::connect(reveal, &QAction::triggered, &model, [&model, folder = *path] { revealFolder(model, folder); });
 }
 

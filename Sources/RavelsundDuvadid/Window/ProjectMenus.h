@@ -25,7 +25,7 @@ std::optional<QString> folderPath(const SiteModel &model, const SidebarItem &ite
 // falling back to the site folder; nothing without either.
 void revealFolder(const SiteModel &model, const QString &path);
 
-// "Neue Datei hier …" and "Im Finder zeigen" for the row's folder; nothing
+// "Neue Datei hier …" and "Im Dateimanager zeigen" for the row's folder; nothing
 // for rows without one.
 void addFolderItems(QMenu *menu, SiteModel &model, WindowViewState &state, const SidebarItem &item);
 

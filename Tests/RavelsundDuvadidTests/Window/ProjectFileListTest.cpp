@@ -38,7 +38,7 @@ protected:
         ignore.close();
         QDir().mkpath(root + "/public");
         model.setRoot(root);
-        model.refreshProjectTree();
+        Testing::awaitTask(model.updateProjectTree());
         return root;
     }
 
@@ -144,7 +144,7 @@ TEST_F(ProjectFileListTest, RevealOpenAndSelect)
         if (!action->isSeparator())
             items << action->text();
     }
-    EXPECT_EQ(items, (QStringList{"Im Finder zeigen", "Mit Standard-App öffnen", "Umbenennen …",
+    EXPECT_EQ(items, (QStringList{"Im Dateimanager zeigen", "Mit Standard-App öffnen", "Umbenennen …",
                                   "In den Papierkorb legen …"}));
     menu->actions().at(1)->trigger();
     EXPECT_EQ(workspace.openedFiles, QStringList{root + "/README"});

@@ -168,13 +168,13 @@ TEST_F(SidebarViewTest, ContextMenusOfferWhatTheRowAllows)
     };
     const Case cases[] = {
         // The sheets are not there yet: their items say so and stay off.
-        {"news", {"Neuer Eintrag hier … (aus)", "Neue Datei hier … (aus)", "Im Finder zeigen"}},
-        {"blog", {"Neuer Eintrag hier … (aus)", "Neue Datei hier … (aus)", "Im Finder zeigen"}},
-        {"custom", {"Neue Datei hier … (aus)", "Im Finder zeigen"}}, // locked
-        {"orte", {"Neue Datei hier … (aus)", "Im Finder zeigen"}},   // TOML entries
-        {"meine-site", {"Neue Datei hier … (aus)", "Im Finder zeigen"}},
+        {"news", {"Neuer Eintrag hier … (aus)", "Neue Datei hier … (aus)", "Im Dateimanager zeigen"}},
+        {"blog", {"Neuer Eintrag hier … (aus)", "Neue Datei hier … (aus)", "Im Dateimanager zeigen"}},
+        {"custom", {"Neue Datei hier … (aus)", "Im Dateimanager zeigen"}}, // locked
+        {"orte", {"Neue Datei hier … (aus)", "Im Dateimanager zeigen"}},   // TOML entries
+        {"meine-site", {"Neue Datei hier … (aus)", "Im Dateimanager zeigen"}},
         {"drafts",
-         {"Neue Datei hier … (aus)", "Im Finder zeigen", "Umbenennen … (aus)", "In den Papierkorb legen … (aus)"}},
+         {"Neue Datei hier … (aus)", "Im Dateimanager zeigen", "Umbenennen … (aus)", "In den Papierkorb legen … (aus)"}},
     };
     for (const Case &test : cases) {
         std::unique_ptr<QMenu> menu(view.contextMenu(find(rows, test.row)));
@@ -183,12 +183,12 @@ TEST_F(SidebarViewTest, ContextMenusOfferWhatTheRowAllows)
     }
     EXPECT_EQ(view.contextMenu(find(rows, "Inhalte")), nullptr);
 
-    // "Im Finder zeigen": the site folder for its own row, a collection's
+    // "Im Dateimanager zeigen": the site folder for its own row, a collection's
     // folder for a folder row.
     std::unique_ptr<QMenu> menu(view.contextMenu(find(rows, "meine-site")));
-    action(menu.get(), "Im Finder zeigen")->trigger();
+    action(menu.get(), "Im Dateimanager zeigen")->trigger();
     menu.reset(view.contextMenu(find(rows, "blog")));
-    action(menu.get(), "Im Finder zeigen")->trigger();
+    action(menu.get(), "Im Dateimanager zeigen")->trigger();
     EXPECT_EQ(workspace.revealed, (QList<QStringList>{{root}, {root + "/src/content/news/blog"}}));
 
     // Once the window has its sheets, the items set what the sheet shows.
