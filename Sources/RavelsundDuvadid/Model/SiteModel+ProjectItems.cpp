@@ -293,6 +293,9 @@ QCoro::Task<bool> SiteModel::renameProjectItem(QString path, QString name)
     const QStringList files = projectFiles(path);
     const bool isFolder = isProjectFolder(path);
     const EntryURLs before = entryURLsByFile();
+    // The reload below lets a selected folder inside the item fall back to
+    // the top; the selection as it was decides where it goes.
+    const std::optional<SidebarItem> selectionBefore = m_sidebarSelection;
 
     if (!QDir().mkpath(QFileInfo(target).path())) {
         setErrorMessage(failure + tr("Der Ordner %1 lässt sich nicht anlegen").arg(parentOf(newPath)));
@@ -336,9 +339,10 @@ QCoro::Task<bool> SiteModel::renameProjectItem(QString path, QString name)
     const QString menuStatus = co_await std::move(following);
 
     // The sidebar follows first: changing it closes the open file.
-    if (m_sidebarSelection && m_sidebarSelection->kind == SidebarItem::Kind::Project &&
-        isInsideItem(m_sidebarSelection->name, path))
-        setSidebarSelection(SidebarItem::project(ProjectFiles::movedPath(m_sidebarSelection->name, path, newPath)));
+    if (selectionBefore && selectionBefore->kind == SidebarItem::Kind::Project &&
+        isInsideItem(selectionBefore->name, path) &&
+        (m_sidebarSelection == selectionBefore || m_sidebarSelection == SidebarItem::project(QString())))
+        setSidebarSelection(SidebarItem::project(ProjectFiles::movedPath(selectionBefore->name, path, newPath)));
     if (m_selectedFile && isInsideItem(*m_selectedFile, path)) {
         const QString moved = ProjectFiles::movedPath(*m_selectedFile, path, newPath);
         if (!isFolder)

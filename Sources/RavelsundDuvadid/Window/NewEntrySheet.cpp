@@ -285,7 +285,7 @@ std::optional<QString> NewEntrySheet::slugMessage() const
 {
     if (!slug().isEmpty() && !isValidSlug(slug()))
         return tr("Nur Kleinbuchstaben, Ziffern und Bindestriche");
-    if (m_model->slugInUse(slug(), m_collection))
+    if (!slug().isEmpty() && m_model->slugInUse(slug(), m_collection))
         return tr("Diesen Kurznamen gibt es in „%1“ schon").arg(m_collection);
     return std::nullopt;
 }

@@ -76,6 +76,7 @@ NewFileSheet::NewFileSheet(SiteModel *model, QString folder, QWidget *parent)
     QBoxLayout *notes = section(QString(), outer, this);
     QWidget *notesCard = notes->parentWidget();
     m_pathRow = new QWidget(notesCard);
+    m_pathRow->setObjectName(QStringLiteral("pathRow"));
     auto *pathLayout = new QHBoxLayout(m_pathRow);
     pathLayout->setContentsMargins(0, 0, 0, 0);
     pathLayout->setSpacing(12);

@@ -171,7 +171,8 @@ bool RenameSheet::extensionChanged() const
 {
     if (m_isFolder)
         return false;
-    return extensionOf(m_path) != extensionOf(name());
+    // Blanks around the typed name do not count: the rename trims them.
+    return extensionOf(m_path) != extensionOf(blanksTrimmed(name()));
 }
 
 bool RenameSheet::canRename() const

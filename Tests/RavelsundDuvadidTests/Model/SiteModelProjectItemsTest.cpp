@@ -1,11 +1,13 @@
 #include "Model/SiteModel.h"
 #include "Support/OpenSiteFixture.h"
+#include "Support/RecordingDialogPresenter.h"
 #include "Support/RecordingWorkspace.h"
 #include "Support/TextFiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QTest>
 
 using namespace Ravelsund;
@@ -117,6 +119,7 @@ TEST_F(SiteModelProjectItems, SavingReportsLinesAndNotes)
         EXPECT_TRUE(m_model->ownWrites().contains(c.path));
     }
     // The first overwrite of a plain folder's file is backed up once.
+    ASSERT_TRUE(m_model->backupRoot());
     const QString backups = *m_model->backupRoot();
     EXPECT_EQ(readText(backups + "/src/styles/global.css"), "body { margin: 0; }\n");
 
@@ -146,6 +149,28 @@ TEST_F(SiteModelProjectItems, AFailedSaveKeepsTheEditsAndAVanishedFolderComesBac
     EXPECT_TRUE(m_model->errorMessage()->startsWith("src/styles/global.css ließ sich nicht sichern: "));
     EXPECT_TRUE(m_model->hasChanges());
     EXPECT_EQ(m_model->fileText(), "body { margin: 2px; }\n");
+}
+
+TEST_F(SiteModelProjectItems, AnotherProgramsVersionIsReplacedOnlyWhenTheUserSaysSo)
+{
+    RecordingDialogPresenter presenter;
+    const QString file = m_site + "/src/styles/global.css";
+    edit("src/styles/global.css", "body { margin: 1px; }\n");
+    writeText(file, "body { margin: 9px; }\n"); // another program
+    presenter.answers = {"Abbrechen"};
+    awaitTask(m_model->save());
+    ASSERT_EQ(presenter.requests.size(), 1);
+    EXPECT_EQ(presenter.requests[0].title, "„global.css“ wurde außerhalb von Ravelsund geändert");
+    EXPECT_EQ(readText(file), "body { margin: 9px; }\n");
+    EXPECT_TRUE(m_model->hasChanges());
+
+    presenter.answers = {"Überschreiben"};
+    awaitTask(m_model->save());
+    EXPECT_EQ(readText(file), "body { margin: 1px; }\n");
+    EXPECT_FALSE(m_model->hasChanges());
+
+    EXPECT_EQ(presenter.requests.size(), 2);
+    EXPECT_EQ(m_model->status(), "Gespeichert · 1 Zeilen geändert");
 }
 
 TEST_F(SiteModelProjectItems, NothingIsReadOrWrittenThroughALinkOutOfTheSite)
@@ -262,7 +287,9 @@ TEST_F(SiteModelProjectItems, TheDesktopTrashTakesTheItem)
     QTemporaryDir data(m_folder.filePath("daten-XXXXXX"));
     const QByteArray before = qgetenv("XDG_DATA_HOME");
     qputenv("XDG_DATA_HOME", data.path().toUtf8());
+    QStandardPaths::setTestModeEnabled(false); // the desktop's own data folder
     awaitTask(m_model->deleteProjectItem("src/styles"));
+    QStandardPaths::setTestModeEnabled(true);
     qputenv("XDG_DATA_HOME", before);
     Workspace::setShared(&m_workspace);
     EXPECT_FALSE(QFileInfo::exists(m_site + "/src/styles"));
@@ -337,12 +364,14 @@ TEST_F(SiteModelProjectItems, ASelectedFolderThatVanishedFallsBackToTheTop)
 {
     open("src/styles/global.css");
     QDir(m_site + "/src/styles").removeRecursively();
-    // Asked for three times while scans run: at most two more scans.
+    awaitTask(m_model->updateProjectTree()); // nothing left running
+    // Asked for ten times while a scan runs: the requests join one more
+    // (a refresh of the site's own may come on top).
     const quint64 before = m_model->projectTreeScans();
-    m_model->refreshProjectTree();
-    m_model->refreshProjectTree();
+    for (int i = 0; i < 9; ++i)
+        m_model->refreshProjectTree();
     awaitTask(m_model->updateProjectTree());
-    EXPECT_LE(m_model->projectTreeScans() - before, 2u);
+    EXPECT_LE(m_model->projectTreeScans() - before, 3u);
     EXPECT_EQ(m_model->sidebarSelection(), SidebarItem::project(""));
     EXPECT_FALSE(m_model->selectedFile());
 }

@@ -1,3 +1,5 @@
+#include "Editors/EditorController.h"
+#include "Editors/FileDropTextView.h"
 #include "Editors/MarkdownEditor.h"
 #include "Model/SiteFixture.h"
 #include "Support/RecordingDialogPresenter.h"
@@ -22,6 +24,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <functional>
+
 using namespace Ravelsund;
 using Testing::awaitTask;
 using Testing::readText;
@@ -33,9 +37,11 @@ namespace {
 class ProjectSheets : public Testing::SiteFixture
 {
 protected:
-    void open(const QString &name)
+    void open(const QString &name, const std::function<void(const QString &)> &prepare = {})
     {
         m_site = copySite(name);
+        if (prepare)
+            prepare(m_site);
         m_model = makeModel();
         openSite(*m_model, m_site);
     }
@@ -75,11 +81,11 @@ TEST_F(ProjectSheets, TheNewFileSheetSuggestsNamesAndChecksThem)
     }
 
     NewFileSheet sheet(m_model.get(), "src/pages");
-    EXPECT_FALSE(shown(&sheet, "path"));
+    EXPECT_FALSE(shown(&sheet, "pathRow"));
     EXPECT_FALSE(sheet.findChild<QPushButton *>("create")->isEnabled());
     EXPECT_TRUE(shown(&sheet, "pageHint"));
     sheet.setName("   ");
-    EXPECT_TRUE(shown(&sheet, "path")); // anything typed shows the path
+    EXPECT_TRUE(shown(&sheet, "pathRow")); // anything typed shows the path
     EXPECT_FALSE(sheet.problem());
     EXPECT_FALSE(sheet.findChild<QPushButton *>("create")->isEnabled());
 
@@ -168,7 +174,9 @@ TEST_F(ProjectSheets, TheRenameSheetWarnsBeforeTheUserConfirms)
 
 TEST_F(ProjectSheets, TheNewEntrySheetFollowsTheTitleUntilTheShortNameIsTouched)
 {
-    open("verein");
+    open("verein", [](const QString &site) {
+        writeText(site + "/src/content/news/reisen/paris.md", "---\ntitle: Paris\n---\n");
+    });
     NewEntrySheet sheet(m_model.get(), "news", "gibt-es-nicht");
     EXPECT_EQ(sheet.parentFolder(), ""); // an unknown folder starts at the top
     EXPECT_TRUE(sheet.showsFolderSection());
@@ -200,12 +208,13 @@ TEST_F(ProjectSheets, TheNewEntrySheetFollowsTheTitleUntilTheShortNameIsTouched)
     sheet.setTitle("Café am See");
     EXPECT_EQ(sheet.slug(), "a-1-b"); // touched: the title no longer changes it
 
-    sheet.setParentFolder("reise");
+    sheet.setParentFolder("reisen");
+    EXPECT_FALSE(sheet.folderIsNew());
     sheet.setNewFolder("/2026//");
-    EXPECT_EQ(sheet.cleanFolder(), "reise/2026");
+    EXPECT_EQ(sheet.cleanFolder(), "reisen/2026");
     EXPECT_TRUE(sheet.folderIsNew());
-    EXPECT_EQ(sheet.findChild<QLabel *>("folderFooter")->text(), "Der Ordner „reise/2026“ wird neu angelegt.");
-    EXPECT_EQ(sheet.summary(), "Wird angelegt als `src/content/news/reise/2026/a-1-b.md`");
+    EXPECT_EQ(sheet.findChild<QLabel *>("folderFooter")->text(), "Der Ordner „reisen/2026“ wird neu angelegt.");
+    EXPECT_EQ(sheet.summary(), "Wird angelegt als `src/content/news/reisen/2026/a-1-b.md`");
     sheet.setNewFolder("Projekte");
     EXPECT_TRUE(shown(&sheet, "newFolderMessage"));
     EXPECT_FALSE(sheet.canCreate());
@@ -294,8 +303,8 @@ TEST_F(ProjectFilesWindow, ANewComponentIsTypedSavedRenamedAndDeleted)
     // The sidebar's folder: "Neue Datei hier …".
     auto *sidebar = content->findChild<SidebarView *>();
     ASSERT_NE(sidebar, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find(*sidebar->rows(), "components").isValid(); }, 10000));
     const QModelIndex components = find(*sidebar->rows(), "components");
-    ASSERT_TRUE(components.isValid());
     std::unique_ptr<QMenu> menu(sidebar->contextMenu(components));
     ASSERT_TRUE(menu);
     QAction *newFile = action(menu.get(), "Neue Datei hier …");
@@ -318,8 +327,11 @@ TEST_F(ProjectFilesWindow, ANewComponentIsTypedSavedRenamedAndDeleted)
     text->moveCursor(QTextCursor::End);
     QTest::keyClicks(text, "<p>Hallo</p>");
     ASSERT_TRUE(model.hasChanges());
+    QApplication::setActiveWindow(window.get()); // back from the sheet
     QTest::keyClick(window.get(), Qt::Key_S, Qt::ControlModifier);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.hasChanges(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.hasChanges(); }, 10000))
+        << model.errorMessage().value_or("-").toStdString() << " | " << model.status().toStdString() << " | "
+        << presenter.requests.size() << " | " << model.fileText().toStdString();
     EXPECT_TRUE(readText(site + "/src/components/karte.astro").endsWith("<p>Hallo</p>"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return model.status().startsWith("Gespeichert · 1 Zeilen geändert"); }, 10000))
         << model.status().toStdString();
