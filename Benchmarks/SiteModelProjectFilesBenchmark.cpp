@@ -110,6 +110,17 @@ void RefreshAfterSave(benchmark::State &state)
 }
 BENCHMARK(RefreshAfterSave)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The same without the watch, whose zero timer keeps the GUI thread busy:
+// the CPU time is then the GUI thread's own share of a refresh (the scan's
+// pool thread is not counted).
+void RefreshGuiThreadTime(benchmark::State &state)
+{
+    auto model = openedSite();
+    for (auto _ : state)
+        QCoro::waitFor(model->updateProjectTree());
+}
+BENCHMARK(RefreshGuiThreadTime)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void ListFolderOf2000Files(benchmark::State &state)
 {
     auto model = openedSite();
