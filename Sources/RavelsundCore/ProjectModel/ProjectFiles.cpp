@@ -255,4 +255,18 @@ bool isText(const QString &location)
     return false;
 }
 
+QString movedPath(const QString &path, const QString &from, const QString &to)
+{
+    if (path == from)
+        return to;
+    if (path.startsWith(from) && path.size() > from.size() && path.at(from.size()) == QLatin1Char('/'))
+        return to + path.mid(from.size());
+    return path;
+}
+
+bool differsOnlyInCase(const QString &a, const QString &b)
+{
+    return a != b && a.toLower() == b.toLower();
+}
+
 } // namespace Ravelsund::ProjectFiles

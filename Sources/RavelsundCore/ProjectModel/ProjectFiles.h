@@ -50,5 +50,12 @@ bool isText(const QString &location);
 // unless that dot is the name's first character.
 QString extension(const QString &name);
 
+// Where a path goes when the item at `from` moves to `to`: the path itself
+// or anything below it moves along, everything else stays.
+QString movedPath(const QString &path, const QString &from, const QString &to);
+
+// The same path apart from letter case (a rename that only changes case).
+bool differsOnlyInCase(const QString &a, const QString &b);
+
 } // namespace ProjectFiles
 } // namespace Ravelsund

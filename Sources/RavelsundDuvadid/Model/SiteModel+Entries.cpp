@@ -168,7 +168,7 @@ QCoro::Task<> SiteModel::reloadEntries()
     co_await refreshMenuPlacements();
 
     scheduleValidation();
-    setProjectTree(co_await projectTree);
+    applyProjectTree(co_await projectTree);
 
     // The site's media state.
     setMediaUsage(std::move(result.mediaUsage));

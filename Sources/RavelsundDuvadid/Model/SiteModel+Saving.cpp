@@ -140,7 +140,8 @@ QCoro::Task<std::optional<QString>> SiteModel::backUp(QString path)
 QCoro::Task<> SiteModel::save()
 {
     if (m_selectedFile) {
-        // Project files are saved by the project-file browser.
+        QCoro::Task<> saving = saveFile();
+        co_await std::move(saving);
         co_return;
     }
     co_await saveSession(m_session);

@@ -34,10 +34,13 @@
 #include "ProjectModel/JSONValue.h"
 #include "ProjectModel/ProjectConfig.h"
 #include "ProjectModel/ProjectFiles.h"
+#include "ProjectModel/ProjectFiles+Templates.h"
+#include "Foundation/FileRevision.h"
 #include "SiteStructure/BuiltSite.h"
 
 #include <QCoroTask>
 #include <QDateTime>
+#include <QFuture>
 #include <QHash>
 #include <QObject>
 #include <QPromise>
@@ -346,6 +349,26 @@ public:
     bool showEnvironmentRequested() const { return m_showEnvironmentRequested; }
     void setShowEnvironmentRequested(bool value) { writeEqual(m_showEnvironmentRequested, value, &SiteModel::showEnvironmentRequestedChanged); }
 
+    // ==== Project files: saving, creating, renaming and the reference
+    // warning (SiteModel+ProjectEditing.cpp, +ProjectItems.cpp,
+    // +ProjectTree.cpp) ====
+    // Writes the open project file (backup, atomic write, reload); the
+    // outcome goes to status or errorMessage. save() hands over to it.
+    QCoro::Task<> saveFile();
+    // Creates a file from a template, or a folder, in a project folder; the
+    // name may hold sub-folders. True when it was created and the site read
+    // again.
+    QCoro::Task<bool> createProjectFile(QString folder, QString name, ProjectFiles::Template kind);
+    // Gives a project file or folder a new name inside its folder (the name
+    // may hold sub-folders); true when it has it now or it was unchanged.
+    QCoro::Task<bool> renameProjectItem(QString path, QString name);
+    // Rescans the project tree on a pool thread and applies it in one step;
+    // a request while a scan runs is joined into one more scan. Ends when a
+    // scan that began after the call has been applied.
+    QCoro::Task<> updateProjectTree();
+    // The project tree's scans that have been applied (tests, benchmarks).
+    quint64 projectTreeScans() const { return m_projectTreeScans; }
+
     // Starts work that nobody awaits, for a view, a timer or the model
     // itself: it is counted until it ends (finishRunningTasks waits for it),
     // and its error becomes errorMessage, which the window shows, unless the
@@ -423,6 +446,31 @@ public:
     // are saved first), then reloads; the outcome goes to status or
     // errorMessage.
     QCoro::Task<> deleteProjectItem(QString path);
+
+private:
+    // Adds the warning about files that still name the old paths to
+    // errorMessage; the search reads on pool threads.
+    QCoro::Task<> warnAboutReferences(QStringList names, std::optional<QString> folder, QStringList skipping);
+    // The reason a site path may not be written, moved or trashed (a link
+    // leading out of the site); nothing when it may.
+    std::optional<QString> outsideSite(const QString &path) const;
+    QCoro::Task<> writeProjectFile();
+    // Stores a scanned tree; a selected project folder that is gone falls
+    // back to the top of the site.
+    void applyProjectTree(ProjectFiles::Folder tree);
+    // The project roots in order: the legacy work copy (plain folders only),
+    // then the site.
+    QStringList projectRoots() const;
+
+    std::optional<FileRevision> m_fileRevision;       // plain: the open project file as read or written
+    std::optional<QFuture<void>> m_fileSaveRunning;   // plain
+    std::optional<QFuture<void>> m_fileSaveQueued;    // plain
+    std::optional<QFuture<void>> m_treeScanRunning;   // plain
+    std::optional<QFuture<void>> m_treeScanQueued;    // plain
+    quint64 m_projectTreeScans = 0;                   // plain
+    // ==== end of the project files block ====
+
+public:
 
     // ---- Lists, search, folder pages, revealing and the trash ----
     // (SiteModel+Lists.cpp, SiteModel+FolderPages.cpp, SiteModel+Reveal.cpp,

@@ -13,6 +13,9 @@
 #include "Window/EmptyStateView.h"
 #include "Window/EntryLoadingIndicator.h"
 #include "Window/ListColumn.h"
+#include "Window/NewEntrySheet.h"
+#include "Window/NewFileSheet.h"
+#include "Window/RenameSheet.h"
 #include "Window/OpeningOverlay.h"
 #include "Window/SidebarView.h"
 #include "Window/WindowViewState.h"
@@ -90,6 +93,13 @@ ContentView::ContentView(std::shared_ptr<SiteModel> model, QWidget *parent)
     connect(this, &ContentView::deletePathChanged, m_viewState,
             [this] { m_viewState->setDeletePath(m_deletePath); });
     connect(m_viewState, &WindowViewState::showNewCollectionChanged, this, &ContentView::presentNewCollection);
+    // ---- Project files and new entries ----
+    m_viewState->setCanPresent(WindowViewState::Sheet::NewFile, true);
+    m_viewState->setCanPresent(WindowViewState::Sheet::Rename, true);
+    m_viewState->setCanPresent(WindowViewState::Sheet::NewEntry, true);
+    connect(m_viewState, &WindowViewState::newFileFolderChanged, this, &ContentView::presentNewFile);
+    connect(m_viewState, &WindowViewState::renamePathChanged, this, &ContentView::presentRename);
+    connect(m_viewState, &WindowViewState::showNewEntryChanged, this, &ContentView::presentNewEntry);
     m_inspectorColumn = column(QStringLiteral("inspectorColumn"), m_split, SemanticColor::sidebarBackground);
     m_inspectorColumn->setMinimumWidth(260);
     m_inspectorColumn->setMaximumWidth(440);
@@ -185,6 +195,56 @@ void ContentView::presentNewCollection()
         m_viewState->setShowNewCollection(false);
     });
     m_newCollection->open();
+}
+
+// ---- Project files and new entries ----
+
+void ContentView::presentNewFile()
+{
+    const std::optional<QString> folder = m_viewState->newFileFolder();
+    if (!folder || m_newFile)
+        return;
+    m_newFile = new NewFileSheet(m_model.get(), *folder, this);
+    m_newFile->setAttribute(Qt::WA_DeleteOnClose);
+    connect(m_newFile, &QDialog::finished, this, [this] {
+        m_newFile = nullptr;
+        m_viewState->setNewFileFolder(std::nullopt);
+    });
+    m_newFile->open();
+}
+
+void ContentView::presentRename()
+{
+    const std::optional<QString> path = m_viewState->renamePath();
+    if (!path || m_rename)
+        return;
+    m_rename = new RenameSheet(m_model.get(), *path, this);
+    m_rename->setAttribute(Qt::WA_DeleteOnClose);
+    connect(m_rename, &QDialog::finished, this, [this] {
+        m_rename = nullptr;
+        m_viewState->setRenamePath(std::nullopt);
+    });
+    m_rename->open();
+}
+
+void ContentView::presentNewEntry()
+{
+    if (!m_viewState->showNewEntry() || m_newEntry)
+        return;
+    // The collection of the sidebar selection; with none the sheet has
+    // nothing to show.
+    const std::optional<QString> collection = m_model->selectedCollection();
+    if (!collection) {
+        m_viewState->setShowNewEntry(false);
+        return;
+    }
+    m_newEntry = new NewEntrySheet(m_model.get(), *collection, m_viewState->newEntryFolder(), this);
+    m_newEntry->setAttribute(Qt::WA_DeleteOnClose);
+    connect(m_newEntry, &QDialog::finished, this, [this] {
+        m_newEntry = nullptr;
+        m_viewState->setShowNewEntry(false);
+    });
+    m_newEntry->open();
 }
 
 void ContentView::fitContentColumn()

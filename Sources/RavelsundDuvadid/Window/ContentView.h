@@ -23,6 +23,9 @@ class SiteCheckPopover;
 class SiteDuvadidPane;
 class EditorColumn;
 class NewCollectionSheet;
+class NewEntrySheet;
+class NewFileSheet;
+class RenameSheet;
 class FieldForm;
 class NodeForm;
 class EntryLoadingIndicator;
@@ -72,6 +75,10 @@ public:
     QFileDialog *folderChooser() const { return m_importer; }
     // The new-collection sheet while it is shown.
     NewCollectionSheet *newCollectionSheet() const { return m_newCollection; }
+    // ---- Project files and new entries: their sheets while shown ----
+    NewFileSheet *newFileSheet() const { return m_newFile; }
+    RenameSheet *renameSheet() const { return m_rename; }
+    NewEntrySheet *newEntrySheet() const { return m_newEntry; }
 
     // The project item whose deletion is being confirmed; a value presents
     // the confirmation, which clears it when it closes.
@@ -143,6 +150,10 @@ private:
                                         BranchChoice choice);
     void presentDeleteConfirmation();
     void presentNewCollection();
+    // ---- Project files and new entries ----
+    void presentNewFile();
+    void presentRename();
+    void presentNewEntry();
     // A collection's overview asks the middle column for more room.
     void fitContentColumn();
 
@@ -179,6 +190,10 @@ private:
     bool m_showHealth = false;
     HealthButton *m_healthButton = nullptr;
     SiteCheckPopover *m_siteCheckPopover = nullptr;
+    // ---- Project files and new entries ----
+    NewFileSheet *m_newFile = nullptr;
+    RenameSheet *m_rename = nullptr;
+    NewEntrySheet *m_newEntry = nullptr;
 };
 
 } // namespace Ravelsund

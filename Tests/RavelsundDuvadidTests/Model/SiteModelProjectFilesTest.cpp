@@ -30,7 +30,7 @@ TEST_F(SiteModelProjectFiles, NodesFilesAndLookupsStayInsideTheSite)
     ignore.close();
     QFile(m_folder.filePath("geheim.txt")).open(QIODevice::WriteOnly);
     model->setRoot(root);
-    model->refreshProjectTree();
+    Testing::awaitTask(model->updateProjectTree());
     EXPECT_TRUE(model->canChangeProjectFiles());
 
     const std::vector<SidebarNode> nodes = model->projectNodes();

@@ -38,7 +38,7 @@ protected:
         ignore.close();
         QDir().mkpath(root + "/public");
         model.setRoot(root);
-        model.refreshProjectTree();
+        Testing::awaitTask(model.updateProjectTree());
         return root;
     }
 

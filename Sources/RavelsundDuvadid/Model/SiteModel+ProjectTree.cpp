@@ -1,0 +1,82 @@
+#include "Model/SiteModel.h"
+
+#include "Foundation/PoolRun.h"
+#include "ProjectModel/GitIgnore.h"
+
+#include <QCoroFuture>
+#include <QPromise>
+
+namespace Ravelsund {
+
+QStringList SiteModel::projectRoots() const
+{
+    QStringList roots;
+    if (m_mode == SiteMode::Folder && m_workRoot)
+        roots << *m_workRoot;
+    if (m_root)
+        roots << *m_root;
+    return roots;
+}
+
+ProjectFiles::Folder SiteModel::scanProjectTree(const QString &root)
+{
+    return ProjectFiles::scan({root}, GitIgnore::fromSiteRoot(root));
+}
+
+void SiteModel::refreshProjectTree()
+{
+    launch(updateProjectTree());
+}
+
+QCoro::Task<> SiteModel::updateProjectTree()
+{
+    // A request while another waits joins the waiting scan: that one begins
+    // after this call, so it sees what the caller changed.
+    if (m_treeScanQueued) {
+        const QFuture<void> queued = *m_treeScanQueued;
+        co_await queued;
+        co_return;
+    }
+    auto done = std::make_shared<QPromise<void>>();
+    done->start();
+    struct Finish
+    {
+        std::shared_ptr<QPromise<void>> promise;
+        ~Finish() { promise->finish(); }
+    } finish{done};
+    if (m_treeScanRunning) {
+        m_treeScanQueued = done->future();
+        const QFuture<void> running = *m_treeScanRunning;
+        co_await running;
+        m_treeScanQueued.reset();
+    }
+    m_treeScanRunning = done->future();
+    if (!m_root) {
+        setProjectTree(std::nullopt);
+    } else {
+        const QString root = *m_root;
+        const QStringList roots = projectRoots();
+        // Named before the await: a lambda made inside a co_await expression
+        // is not safe with every compiler.
+        QFuture<ProjectFiles::Folder> scanning =
+            runInPool([roots, root] { return ProjectFiles::scan(roots, GitIgnore::fromSiteRoot(root)); });
+        ProjectFiles::Folder tree = co_await scanning;
+        // Another site opened meanwhile: its own reading brings its tree.
+        if (m_root == root)
+            applyProjectTree(std::move(tree));
+    }
+    ++m_projectTreeScans;
+    m_treeScanRunning.reset();
+}
+
+void SiteModel::applyProjectTree(ProjectFiles::Folder tree)
+{
+    setProjectTree(std::move(tree));
+    // A selected folder that is gone (also by another program) gives way to
+    // the top of the site, which closes the open project file.
+    if (m_sidebarSelection && m_sidebarSelection->kind == SidebarItem::Kind::Project &&
+        !projectFolder(m_sidebarSelection->name))
+        setSidebarSelection(SidebarItem::project(QString()));
+}
+
+} // namespace Ravelsund
