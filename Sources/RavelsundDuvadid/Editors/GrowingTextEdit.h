@@ -13,6 +13,8 @@ class GrowingTextEdit : public QPlainTextEdit
 public:
     explicit GrowingTextEdit(QWidget *parent = nullptr);
 
+    // How many lines the field grows to before it scrolls (six unless set).
+    void setMaximumLines(int lines);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -22,6 +24,8 @@ protected:
 private:
     int heightForLines() const;
     void updateHeight();
+
+    int m_maximumLines = 6;
 };
 
 } // namespace Ravelsund

@@ -192,6 +192,15 @@ void setShowUnusedMedia(bool show)
     QSettings().setValue(QStringLiteral("showUnusedMedia"), show);
 }
 
+QString componentLibraryFolder()
+{
+    const QVariant stored = QSettings().value(QStringLiteral("components.library"));
+    if (stored.typeId() == QMetaType::QString && !stored.toString().isEmpty())
+        return stored.toString();
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+        .filePath(QStringLiteral("Ravelsund-Komponenten"));
+}
+
 bool shouldOpenLastSite()
 {
     return storedBoolean(QStringLiteral("openLastSite")).value_or(true);

@@ -13,6 +13,7 @@
 #include "Window/BusyIndicator.h"
 #include "Window/ChangeSignals.h"
 #include "Window/WebsiteMenu.h"
+#include "Window/WindowViewState.h"
 
 #include <QCloseEvent>
 #include <QFileInfo>
@@ -125,11 +126,11 @@ void MainWindow::buildToolbar()
     fields->setIcon(SymbolIcon::icon(QStringLiteral("sidebar.right"), toolbar));
     fields->setCheckable(true);
     const auto showFieldsState = [this, fields] {
-        fields->setEnabled(m_content->inspectorApplies());
-        fields->setChecked(m_content->showInspector());
+        fields->setEnabled(m_content->inspectorApplies() || m_content->viewState()->showClaude());
+        fields->setChecked(m_content->inspectorPresented());
         fields->setToolTip(m_content->inspectorHelp());
     };
-    connect(fields, &QAction::triggered, this, [this](bool on) { m_content->setShowInspector(on); });
+    connect(fields, &QAction::triggered, this, [this](bool on) { m_content->setInspectorPresented(on); });
     connect(m_content, &ContentView::inspectorChanged, this, showFieldsState);
     // With the inspector shown the columns need more than the window's own
     // minimum: the window then keeps them all usable.

@@ -1,0 +1,36 @@
+#include "Assistant/PromptField.h"
+
+#include <QKeyEvent>
+
+namespace Ravelsund {
+
+PromptField::PromptField(QWidget *parent) : GrowingTextEdit(parent)
+{
+    setObjectName(QStringLiteral("claudePrompt"));
+    setMaximumLines(8);
+    setFrameShape(QFrame::NoFrame);
+    viewport()->setAutoFillBackground(false);
+    setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
+    QFont body = font();
+    body.setPixelSize(13);
+    setFont(body);
+}
+
+void PromptField::keyPressEvent(QKeyEvent *event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && !(event->modifiers() & Qt::ShiftModifier)) {
+        // Strg+Return is the send button's shortcut; it submits too.
+        emit submitted();
+        event->accept();
+        return;
+    }
+    if (enter) {
+        insertPlainText(QStringLiteral("\n"));
+        event->accept();
+        return;
+    }
+    GrowingTextEdit::keyPressEvent(event);
+}
+
+} // namespace Ravelsund
