@@ -2,12 +2,14 @@
 
 #include "App/CommandLine.h"
 #include "App/DialogPresenter.h"
+#include "Foundation/ResourceBundle.h"
 #include "Model/OpenModels.h"
 #include "Model/SiteModel.h"
 #include "Settings/AppSettings.h"
 #include "Window/MainWindow.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QDir>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -34,6 +36,12 @@ int RavelsundDuvadidApp::run(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("Ravelsund"));
     QApplication::setOrganizationName(QStringLiteral("Ravelsund"));
     QApplication::setApplicationDisplayName(QStringLiteral("Ravelsund CMS (Beta)"));
+    // The desktop entry's id; the window class "Ravelsund" matches its
+    // StartupWMClass.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.ravelsund.Ravelsund"));
+    const QString icon = ResourceBundle::locate(QStringLiteral("Ravelsund_RavelsundDuvadid.bundle")) +
+                         QStringLiteral("/org.ravelsund.Ravelsund.svg");
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("org.ravelsund.Ravelsund"), QIcon(icon)));
     prepareApplication();
 
     RavelsundDuvadidApp ravelsund;

@@ -62,7 +62,7 @@ BackupSettings::BackupSettings(QWidget *parent) : QWidget(parent)
 
 QString BackupSettings::result() const
 {
-    return m_result->isVisible() || !m_result->isHidden() ? m_result->text() : QString();
+    return m_result->isHidden() ? QString() : m_result->text();
 }
 
 void BackupSettings::refresh()
@@ -74,7 +74,8 @@ void BackupSettings::refresh()
 
 void BackupSettings::prune()
 {
-    const int removed = AppSettings::pruneBackups();
+    const int removed =
+        AppSettings::pruneBackups(std::nullopt, m_now.isValid() ? m_now : QDateTime::currentDateTimeUtc());
     m_result->setText(removed == 0 ? tr("Nichts zu löschen") : tr("%1 Sicherungen gelöscht").arg(removed));
     m_result->show();
 }

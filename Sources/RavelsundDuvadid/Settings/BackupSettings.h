@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QWidget>
 
 class QComboBox;
@@ -21,6 +22,8 @@ public:
     QPushButton *pruneButton() const { return m_prune; }
     // The outcome of the last "Jetzt aufräumen" (empty before).
     QString result() const;
+    // The time pruning counts from (tests; the clock's time when unset).
+    void setPruneTime(QDateTime now) { m_now = std::move(now); }
 
 private:
     void refresh();
@@ -30,6 +33,7 @@ private:
     QPushButton *m_reveal;
     QPushButton *m_prune;
     QLabel *m_result;
+    QDateTime m_now;
 };
 
 } // namespace Ravelsund
