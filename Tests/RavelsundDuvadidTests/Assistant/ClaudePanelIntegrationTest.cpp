@@ -7,6 +7,7 @@
 #include "Assistant/PermissionBox.h"
 #include "Assistant/PromptField.h"
 #include "Foundation/ShellQuote.h"
+#include "Model/EntryRef.h"
 #include "Model/SiteFixture.h"
 #include "Model/SidebarItem.h"
 #include "ScriptedBackend.h"

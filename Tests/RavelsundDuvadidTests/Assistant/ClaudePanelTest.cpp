@@ -74,15 +74,17 @@ protected:
     {
         auto release = std::make_shared<bool>(false);
         scripts->push_back([release, before, during](const QString &, const AssistantContext &context,
-                                                     const AssistantBackend::Emit &emit) -> QCoro::Task<> {
+                                                     const AssistantBackend::Emit &report) -> QCoro::Task<> {
             if (before)
-                before(emit);
+                before(report);
             if (during) {
                 QCoro::Task<> task = during(context);
                 co_await std::move(task);
             }
-            while (!*release)
-                co_await QCoro::sleepFor(std::chrono::milliseconds(10));
+            while (!*release) {
+                QCoro::Task<> pause = QCoro::sleepFor(std::chrono::milliseconds(10));
+                co_await std::move(pause);
+            }
         });
         return release;
     }
@@ -142,8 +144,8 @@ TEST_F(ClaudePanelTest, ScopeFollowsTheSidebarUntilAConversationBegins)
 TEST_F(ClaudePanelTest, TheConversationKeepsItsScopeAndANewOneFollowsTheSidebar)
 {
     select(SidebarItem::collection("blog"));
-    scripts->push_back([](const QString &, const AssistantContext &, const AssistantBackend::Emit &emit) -> QCoro::Task<> {
-        emit(ClaudeEvent{ClaudeEvent::Text{"Erledigt."}});
+    scripts->push_back([](const QString &, const AssistantContext &, const AssistantBackend::Emit &report) -> QCoro::Task<> {
+        report(ClaudeEvent{ClaudeEvent::Text{"Erledigt."}});
         co_return;
     });
     sendAndWait("Schreib etwas");
@@ -188,12 +190,11 @@ TEST_F(ClaudePanelTest, PickersWriteTheirSettingsAndEveryPanelFollows)
 TEST_F(ClaudePanelTest, RunningRowRowSymbolsAndTheModelOfTheNextTask)
 {
     select(SidebarItem::collection("blog"));
-    std::function<void(const QString &)> started;
-    auto release = holdNextRun([](const AssistantBackend::Emit &emit) {
-        emit(ClaudeEvent{ClaudeEvent::Tool{"t1", "Read", "src/content/blog/erster.md"}});
-        emit(ClaudeEvent{ClaudeEvent::Denied{"t2", "Bash"}});
-        emit(ClaudeEvent{ClaudeEvent::Note{"Hinweis"}});
-        emit(ClaudeEvent{ClaudeEvent::TextDelta{"Ich schreibe"}});
+    auto release = holdNextRun([](const AssistantBackend::Emit &report) {
+        report(ClaudeEvent{ClaudeEvent::Tool{"t1", "Read", "src/content/blog/erster.md"}});
+        report(ClaudeEvent{ClaudeEvent::Denied{"t2", "Bash"}});
+        report(ClaudeEvent{ClaudeEvent::Note{"Hinweis"}});
+        report(ClaudeEvent{ClaudeEvent::TextDelta{"Ich schreibe"}});
     });
     panel->setPrompt("Schreib");
     panel->send();
@@ -229,8 +230,8 @@ TEST_F(ClaudePanelTest, RunningRowRowSymbolsAndTheModelOfTheNextTask)
     *release = true;
     ASSERT_TRUE(QTest::qWaitFor([&] { return !model->claude()->isRunning() && SiteModel::runningTasks() == 0; }, 10000));
     EXPECT_EQ(record->contexts.at(0).model, "");
-    scripts->push_back([](const QString &, const AssistantContext &, const AssistantBackend::Emit &emit) -> QCoro::Task<> {
-        emit(ClaudeEvent{ClaudeEvent::Started{"s", "claude-haiku"}});
+    scripts->push_back([](const QString &, const AssistantContext &, const AssistantBackend::Emit &report) -> QCoro::Task<> {
+        report(ClaudeEvent{ClaudeEvent::Started{"s", "claude-haiku"}});
         co_return;
     });
     panel->send();
