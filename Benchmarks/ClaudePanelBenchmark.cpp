@@ -4,10 +4,10 @@
 // many row texts were laid out to measure them, and the memory the
 // transcript took.
 #include "Assistant/AssistantBackend.h"
-#include "Assistant/ClaudePanel.h"
+#include "AssistantPanel/ClaudePanel.h"
 #include "Assistant/ClaudeSession.h"
-#include "Assistant/TranscriptDelegate.h"
-#include "Assistant/TranscriptModel.h"
+#include "AssistantPanel/TranscriptDelegate.h"
+#include "AssistantPanel/TranscriptModel.h"
 #include "Model/SiteModel.h"
 
 #include <QApplication>

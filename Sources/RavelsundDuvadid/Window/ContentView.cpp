@@ -2,7 +2,7 @@
 
 #include "App/DialogPresenter.h"
 #include "App/SemanticColor.h"
-#include "Assistant/ClaudePanel.h"
+#include "AssistantPanel/ClaudePanel.h"
 #include "Collections/NewCollectionSheet.h"
 #include "Editors/FieldForm.h"
 #include "Editors/NodeForm.h"

@@ -1,8 +1,8 @@
-#include "Settings/GeneralSettings.h"
+#include "SettingsWindow/GeneralSettings.h"
 
 #include "Settings/AppSettings.h"
 #include "Settings/SettingsNotifier.h"
-#include "Settings/SettingsRows.h"
+#include "SettingsWindow/SettingsRows.h"
 
 #include <QCheckBox>
 #include <QFormLayout>

@@ -1,12 +1,12 @@
-#include "Settings/SettingsView.h"
+#include "SettingsWindow/SettingsView.h"
 
 #include "App/SymbolIcon.h"
-#include "Settings/BackupSettings.h"
-#include "Settings/ClaudeSettings.h"
-#include "Settings/ComponentSettings.h"
-#include "Settings/DuvadidSettings.h"
-#include "Settings/GeneralSettings.h"
-#include "Settings/MediaSettings.h"
+#include "SettingsWindow/BackupSettings.h"
+#include "SettingsWindow/ClaudeSettings.h"
+#include "SettingsWindow/ComponentSettings.h"
+#include "SettingsWindow/DuvadidSettings.h"
+#include "SettingsWindow/GeneralSettings.h"
+#include "SettingsWindow/MediaSettings.h"
 
 #include <QTabWidget>
 #include <QVBoxLayout>

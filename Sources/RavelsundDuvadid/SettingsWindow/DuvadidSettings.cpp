@@ -1,9 +1,9 @@
-#include "Settings/DuvadidSettings.h"
+#include "SettingsWindow/DuvadidSettings.h"
 
 #include "App/SymbolIcon.h"
 #include "Preview/DuvadidDevice.h"
 #include "Settings/SettingsNotifier.h"
-#include "Settings/SettingsRows.h"
+#include "SettingsWindow/SettingsRows.h"
 
 #include <QFormLayout>
 #include <QVBoxLayout>

@@ -1,4 +1,4 @@
-#include "Assistant/PromptField.h"
+#include "AssistantPanel/PromptField.h"
 
 #include <QKeyEvent>
 

@@ -1,7 +1,7 @@
-#include "Settings/MediaSettings.h"
+#include "SettingsWindow/MediaSettings.h"
 
 #include "Settings/SettingsNotifier.h"
-#include "Settings/SettingsRows.h"
+#include "SettingsWindow/SettingsRows.h"
 
 #include <QFormLayout>
 #include <QVBoxLayout>

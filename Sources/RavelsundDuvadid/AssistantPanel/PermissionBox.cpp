@@ -1,4 +1,4 @@
-#include "Assistant/PermissionBox.h"
+#include "AssistantPanel/PermissionBox.h"
 
 #include "App/SemanticColor.h"
 #include "App/SymbolIcon.h"

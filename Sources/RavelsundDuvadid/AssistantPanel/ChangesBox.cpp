@@ -1,4 +1,4 @@
-#include "Assistant/ChangesBox.h"
+#include "AssistantPanel/ChangesBox.h"
 
 #include "App/SemanticColor.h"
 #include "App/SymbolIcon.h"

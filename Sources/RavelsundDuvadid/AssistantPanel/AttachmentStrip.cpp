@@ -1,4 +1,4 @@
-#include "Assistant/AttachmentStrip.h"
+#include "AssistantPanel/AttachmentStrip.h"
 
 #include "App/SymbolIcon.h"
 #include "Media/MediaThumbnail.h"

@@ -2,13 +2,13 @@
 // assistant tab's search with stand-in programs.
 #include "Foundation/ShellQuote.h"
 #include "Settings/AppSettings.h"
-#include "Settings/BackupSettings.h"
-#include "Settings/ClaudeSettings.h"
-#include "Settings/ComponentSettings.h"
-#include "Settings/DuvadidSettings.h"
-#include "Settings/GeneralSettings.h"
-#include "Settings/MediaSettings.h"
-#include "Settings/SettingsView.h"
+#include "SettingsWindow/BackupSettings.h"
+#include "SettingsWindow/ClaudeSettings.h"
+#include "SettingsWindow/ComponentSettings.h"
+#include "SettingsWindow/DuvadidSettings.h"
+#include "SettingsWindow/GeneralSettings.h"
+#include "SettingsWindow/MediaSettings.h"
+#include "SettingsWindow/SettingsView.h"
 #include "Support/RecordingWorkspace.h"
 
 #include <QCheckBox>

@@ -1,9 +1,9 @@
-#include "Assistant/TranscriptDelegate.h"
+#include "AssistantPanel/TranscriptDelegate.h"
 
 #include "App/SemanticColor.h"
 #include "App/SymbolIcon.h"
 #include "Assistant/InlineMarkdown.h"
-#include "Assistant/TranscriptModel.h"
+#include "AssistantPanel/TranscriptModel.h"
 
 #include <QAbstractItemView>
 #include <QAbstractTextDocumentLayout>

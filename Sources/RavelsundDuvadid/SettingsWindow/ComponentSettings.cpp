@@ -1,9 +1,9 @@
-#include "Settings/ComponentSettings.h"
+#include "SettingsWindow/ComponentSettings.h"
 
 #include "App/Workspace.h"
 #include "Settings/AppSettings.h"
 #include "Settings/SettingsNotifier.h"
-#include "Settings/SettingsRows.h"
+#include "SettingsWindow/SettingsRows.h"
 
 #include <QDir>
 #include <QFileDialog>

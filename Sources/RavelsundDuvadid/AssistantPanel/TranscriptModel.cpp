@@ -1,4 +1,4 @@
-#include "Assistant/TranscriptModel.h"
+#include "AssistantPanel/TranscriptModel.h"
 
 #include "Assistant/ClaudeSession.h"
 

@@ -1,4 +1,4 @@
-#include "Settings/ClaudeSettings.h"
+#include "SettingsWindow/ClaudeSettings.h"
 
 #include "App/Workspace.h"
 #include "Assistant/ACPAgent.h"
@@ -8,7 +8,7 @@
 #include "Assistant/ClaudeSession.h"
 #include "Foundation/DetachedTask.h"
 #include "Settings/SettingsNotifier.h"
-#include "Settings/SettingsRows.h"
+#include "SettingsWindow/SettingsRows.h"
 #include "Window/BusyIndicator.h"
 
 #include <QGridLayout>
