@@ -34,7 +34,7 @@ SettingsView::SettingsView(QWidget *parent) : QWidget(parent)
     add(new DuvadidSettings, QStringLiteral("eye"), tr("Vorschau"));
     add(new BackupSettings, QStringLiteral("clock.arrow.circlepath"), tr("Sicherungen"));
     layout->addWidget(m_tabs);
-    setFixedWidth(width);
+    setFixedWidth(fixedWidth);
 }
 
 } // namespace Ravelsund

@@ -15,7 +15,7 @@ public:
     explicit SettingsView(QWidget *parent = nullptr);
 
     QTabWidget *tabs() const { return m_tabs; }
-    static constexpr int width = 520;
+    static constexpr int fixedWidth = 520;
 
 private:
     QTabWidget *m_tabs;

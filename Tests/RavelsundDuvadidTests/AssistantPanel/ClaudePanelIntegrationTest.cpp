@@ -14,6 +14,7 @@
 #include "Support/RecordingDialogPresenter.h"
 #include "Window/ContentView.h"
 #include "Window/MainWindow.h"
+#include "Window/WindowViewState.h"
 
 #include <QApplication>
 #include <QPushButton>

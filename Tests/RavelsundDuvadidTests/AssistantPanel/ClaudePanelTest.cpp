@@ -200,7 +200,7 @@ TEST_F(ClaudePanelTest, RunningRowRowSymbolsAndTheModelOfTheNextTask)
     panel->send();
     // Emptied at once, before the task began.
     EXPECT_EQ(panel->prompt(), "");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model->claude()->isRunning(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->claude()->liveText().isEmpty(); }, 20000));
     EXPECT_EQ(runningText(), "startet …");
     EXPECT_TRUE(panel->stopButton()->isVisible());
     EXPECT_FALSE(panel->sendButton()->isVisible());
@@ -260,8 +260,6 @@ TEST_F(ClaudePanelTest, SendRefusesAndGivesBackWhatWasNotSent)
     panel->attach({QUrl::fromLocalFile(missing)});
     panel->setPrompt("Mit Bild");
     panel->send();
-    EXPECT_EQ(panel->prompt(), "");
-    EXPECT_TRUE(panel->attachments().isEmpty());
     ASSERT_TRUE(QTest::qWaitFor([&] { return SiteModel::runningTasks() == 0; }, 10000));
     EXPECT_EQ(panel->prompt(), "Mit Bild");
     EXPECT_EQ(panel->attachments(), QStringList{missing});

@@ -2,6 +2,7 @@
 // assistant tab's search with stand-in programs.
 #include "Foundation/ShellQuote.h"
 #include "Settings/AppSettings.h"
+#include "Settings/SettingsNotifier.h"
 #include "SettingsWindow/BackupSettings.h"
 #include "SettingsWindow/ClaudeSettings.h"
 #include "SettingsWindow/ComponentSettings.h"
@@ -121,7 +122,7 @@ TEST_F(SettingsViewTest, LibraryFolderShowsTheDefaultUntilOneIsChosen)
     tab.changeButton()->click();
     ASSERT_TRUE(tab.folderChooser());
     emit tab.folderChooser()->fileSelected(dir.filePath("bibliothek"));
-    tab.folderChooser()->done(QDialog::Accepted);
+    tab.folderChooser()->close();
     EXPECT_EQ(QSettings().value("components.library").toString(), dir.filePath("bibliothek"));
     // Shown in the file manager, created first.
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("bibliothek")));
@@ -242,8 +243,7 @@ TEST_F(ClaudeSettingsTest, AcpRowsShowForEveryBackendButCli)
     };
     for (const Case &c : std::vector<Case>{{"cli", false}, {"acp", true}, {"terminal", true}, {"", true}}) {
         SCOPED_TRACE(c.stored);
-        QSettings().setValue("claude.backend", c.stored);
-        choose(tab.modelPicker(), 1); // any write announces the change
+        SettingsNotifier::write("claude.backend", c.stored);
         EXPECT_EQ(tab.nodeRow()->isVisible(), c.acpRows);
         EXPECT_EQ(tab.accessSection()->isVisible(), c.acpRows);
         EXPECT_EQ(tab.acpParagraph()->isVisible(), c.acpRows);
@@ -256,8 +256,7 @@ TEST_F(ClaudeSettingsTest, AcpRowsShowForEveryBackendButCli)
     choose(tab.accessPicker(), 2);
     EXPECT_EQ(QSettings().value("claude.access").toString(), "free");
     EXPECT_TRUE(tab.accessDescription()->text().startsWith("Der Assistent darf alles"));
-    QSettings().setValue("claude.access", "alles");
-    choose(tab.modelPicker(), 0);
+    SettingsNotifier::write("claude.access", "alles");
     EXPECT_EQ(tab.accessPicker()->currentData().toString(), "ask");
     EXPECT_TRUE(tab.accessDescription()->text().startsWith("Lesen und Schreiben in der Website"));
 }
