@@ -5,6 +5,7 @@
 #include "Foundation/ResourceBundle.h"
 #include "Model/OpenModels.h"
 #include "Model/SiteModel.h"
+#include "Platform/SingleWindows.h"
 #include "Settings/AppSettings.h"
 #include "Window/MainWindow.h"
 
@@ -69,6 +70,7 @@ RavelsundDuvadidApp::RavelsundDuvadidApp() = default;
 
 RavelsundDuvadidApp::~RavelsundDuvadidApp()
 {
+    SingleWindows::reset();
     for (const QPointer<MainWindow> &window : m_windows)
         delete window.data();
 }
