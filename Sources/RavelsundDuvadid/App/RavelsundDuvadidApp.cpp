@@ -7,6 +7,7 @@
 #include "Model/SiteModel.h"
 #include "Platform/SingleWindows.h"
 #include "Settings/AppSettings.h"
+#include "SettingsWindow/SettingsView.h"
 #include "Window/MainWindow.h"
 
 #include <QApplication>
@@ -66,7 +67,11 @@ void RavelsundDuvadidApp::prepareApplication()
     AppSettings::applyAppearance();
 }
 
-RavelsundDuvadidApp::RavelsundDuvadidApp() = default;
+RavelsundDuvadidApp::RavelsundDuvadidApp()
+{
+    // ---- The settings window ----
+    SingleWindows::declare(SingleWindows::settings, [] { return new SettingsView; });
+}
 
 RavelsundDuvadidApp::~RavelsundDuvadidApp()
 {

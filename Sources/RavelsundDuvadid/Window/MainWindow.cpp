@@ -4,6 +4,7 @@
 #include "Assistant/AgentInstallQuestion.h"
 #include "App/SymbolIcon.h"
 #include "Model/OpenModels.h"
+#include "Platform/SingleWindows.h"
 #include "Model/SiteModel.h"
 #include "Settings/AppSettings.h"
 #include "Window/ContentView.h"
@@ -213,6 +214,13 @@ void MainWindow::buildMenus()
     RecentSitesMenu::fill(m_recentMenu, m_model.get(), request);
     connect(m_recentMenu, &QMenu::aboutToShow, this,
             [this, request] { RecentSitesMenu::fill(m_recentMenu, m_model.get(), request); });
+    file->addSeparator();
+    // ---- The settings window ----
+    QAction *settings = file->addAction(tr("Einstellungen …"));
+    settings->setObjectName(QStringLiteral("settingsAction"));
+    settings->setShortcut(QKeySequence::Preferences);
+    settings->setMenuRole(QAction::PreferencesRole);
+    connect(settings, &QAction::triggered, this, [] { SingleWindows::open(SingleWindows::settings); });
     file->addSeparator();
     QAction *close = file->addAction(tr("Fenster schließen"), this, &QWidget::close);
     close->setShortcut(QKeySequence::Close);

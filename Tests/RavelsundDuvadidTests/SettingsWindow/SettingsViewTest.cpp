@@ -1,6 +1,9 @@
 // The settings window's tabs: their items and values, the buttons, and the
 // assistant tab's search with stand-in programs.
+#include "App/RavelsundDuvadidApp.h"
 #include "Foundation/ShellQuote.h"
+#include "Platform/SingleWindows.h"
+#include "Window/MainWindow.h"
 #include "Settings/AppSettings.h"
 #include "Settings/SettingsNotifier.h"
 #include "SettingsWindow/BackupSettings.h"
@@ -13,6 +16,8 @@
 #include "Support/RecordingWorkspace.h"
 
 #include <QCheckBox>
+#include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
@@ -109,6 +114,28 @@ TEST_F(SettingsViewTest, TabsHoldTheirItemsAndFollowTheStoredValues)
     EXPECT_EQ(other.findChild<MediaSettings *>()->sizePicker()->currentData().toInt(), 0);
     choose(media->sizePicker(), 0);
     EXPECT_EQ(other.findChild<MediaSettings *>()->sizePicker()->currentData().toInt(), 1600);
+}
+
+TEST_F(SettingsViewTest, TheFileMenuOpensOneSettingsWindow)
+{
+    RavelsundDuvadidApp application;
+    MainWindow window;
+    auto *action = window.findChild<QAction *>("settingsAction");
+    ASSERT_TRUE(action);
+    EXPECT_EQ(action->text(), "Einstellungen …");
+    EXPECT_EQ(action->shortcut(), QKeySequence(QKeySequence::Preferences));
+    action->trigger();
+    QWidget *first = SingleWindows::window(SingleWindows::settings);
+    ASSERT_TRUE(qobject_cast<SettingsView *>(first));
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_EQ(first->windowTitle(), "Einstellungen");
+    action->trigger();
+    EXPECT_EQ(SingleWindows::window(SingleWindows::settings), first);
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    EXPECT_EQ(std::count_if(windows.begin(), windows.end(),
+                            [](QWidget *w) { return qobject_cast<SettingsView *>(w) && w->isVisible(); }),
+              1);
+    SingleWindows::reset();
 }
 
 TEST_F(SettingsViewTest, LibraryFolderShowsTheDefaultUntilOneIsChosen)
