@@ -21,8 +21,8 @@
 #include <QDir>
 #include <QFile>
 #include <QSettings>
-#include <QTabWidget>
 #include <QTest>
+#include <QToolButton>
 
 using namespace Ravelsund;
 
@@ -211,9 +211,8 @@ int main(int argc, char **argv)
     SettingsView settings;
     settings.show();
     QTest::qWaitForWindowExposed(&settings);
-    for (int i = 0; i < settings.tabs()->count(); ++i) {
-        settings.tabs()->setCurrentIndex(i);
-        settings.adjustSize();
+    for (int i = 0; i < settings.count(); ++i) {
+        settings.setCurrentIndex(i);
         QTest::qWait(i == 3 ? 4000 : 300);
         shoot(&settings, out + QStringLiteral("settings-%1.png").arg(i + 1));
     }

@@ -139,9 +139,16 @@ ClaudePanel::ClaudePanel(SiteModel *model, QWidget *parent) : QWidget(parent), m
     // ---- Header ----
     auto *header = new QWidget(this);
     header->setObjectName(QStringLiteral("claudeHeader"));
-    auto *headerRow = new QHBoxLayout(header);
-    headerRow->setContentsMargins(12, 8, 12, 8);
+    // Two rows, so the pickers keep their natural size in the narrow column.
+    auto *headerRows = new QVBoxLayout(header);
+    headerRows->setContentsMargins(12, 8, 12, 8);
+    headerRows->setSpacing(6);
+    auto *headerRow = new QHBoxLayout;
     headerRow->setSpacing(8);
+    auto *pickerRow = new QHBoxLayout;
+    pickerRow->setSpacing(8);
+    headerRows->addLayout(headerRow);
+    headerRows->addLayout(pickerRow);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(1);
     auto *title = new QLabel(tr("Claude"), header);
@@ -175,7 +182,8 @@ ClaudePanel::ClaudePanel(SiteModel *model, QWidget *parent) : QWidget(parent), m
     }
     connect(m_collectionSegment, &QToolButton::clicked, this, [this] { chooseScope(false); });
     connect(m_websiteSegment, &QToolButton::clicked, this, [this] { chooseScope(true); });
-    headerRow->addWidget(segments, 0, Qt::AlignVCenter);
+    pickerRow->addWidget(segments, 0, Qt::AlignVCenter);
+    pickerRow->addStretch(1);
 
     m_modelPicker = new QComboBox(header);
     m_modelPicker->setObjectName(QStringLiteral("modelPicker"));
@@ -186,7 +194,8 @@ ClaudePanel::ClaudePanel(SiteModel *model, QWidget *parent) : QWidget(parent), m
         m_modelPicker->addItem(name, value);
     connect(m_modelPicker, &QComboBox::activated, this,
             [this](int index) { SettingsNotifier::write(modelKey, m_modelPicker->itemData(index).toString()); });
-    headerRow->addWidget(m_modelPicker, 0, Qt::AlignVCenter);
+    m_modelPicker->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    pickerRow->addWidget(m_modelPicker, 0, Qt::AlignVCenter);
 
     m_newConversation = iconButton(QStringLiteral("square.and.pencil"), tr("Neues Gespräch"), 16, header);
     m_newConversation->setObjectName(QStringLiteral("newConversationButton"));
@@ -442,6 +451,7 @@ void ClaudePanel::refreshInput()
                              : tr("Bilder anhängen (oder ins Panel ziehen); Ravelsund legt sie neben den Eintrag"));
     m_prompt->setPlaceholderText(session->items().empty() ? tr("Auftrag an Claude …")
                                                           : tr("Nachfragen, z. B. „kürzer“ …"));
+    m_prompt->fitPlaceholder();
     m_send->setVisible(!running);
     m_stop->setVisible(running);
     m_send->setEnabled(!prompt().trimmed().isEmpty());

@@ -75,10 +75,11 @@ PermissionBox::PermissionBox(QWidget *parent) : QWidget(parent)
     m_reject = new QPushButton(tr("Ablehnen"), this);
     m_reject->setObjectName(QStringLiteral("rejectButton"));
     buttons->addWidget(m_allow);
-    buttons->addWidget(m_always);
     buttons->addStretch(1);
     buttons->addWidget(m_reject);
     layout->addLayout(buttons);
+    // The long answer gets a row of its own in the narrow column.
+    layout->addWidget(m_always, 0, Qt::AlignLeft);
     connect(m_allow, &QPushButton::clicked, this, [this] { emit answered(AskChoice::allowOnce); });
     connect(m_always, &QPushButton::clicked, this, [this] { emit answered(AskChoice::allowAlways); });
     connect(m_reject, &QPushButton::clicked, this, [this] { emit answered(AskChoice::reject); });
@@ -113,6 +114,20 @@ void PermissionBox::setRequest(const AskRequest &request)
     m_reason->setText(request.reason);
     m_reason->setVisible(!request.reason.isEmpty());
     m_always->setVisible(request.canRemember);
+    fitHeight();
+}
+
+void PermissionBox::fitHeight()
+{
+    // Wrapped texts need the height their width gives them.
+    if (width() > 0)
+        setMinimumHeight(layout()->totalHeightForWidth(width()));
+}
+
+void PermissionBox::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fitHeight();
 }
 
 void PermissionBox::paintEvent(QPaintEvent *)

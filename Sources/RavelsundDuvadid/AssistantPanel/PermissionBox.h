@@ -32,8 +32,11 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void fitHeight();
+
     QLabel *m_icon;
     QLabel *m_title;
     QLabel *m_detail;

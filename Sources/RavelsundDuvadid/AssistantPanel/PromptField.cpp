@@ -14,6 +14,21 @@ PromptField::PromptField(QWidget *parent) : GrowingTextEdit(parent)
     QFont body = font();
     body.setPixelSize(13);
     setFont(body);
+    connect(this, &QPlainTextEdit::textChanged, this, &PromptField::fitPlaceholder);
+}
+
+void PromptField::fitPlaceholder()
+{
+    // An empty field shows its whole hint, on two lines when it needs them.
+    const bool wraps = document()->isEmpty() &&
+                       fontMetrics().horizontalAdvance(placeholderText()) > viewport()->width() - 8;
+    setMinimumLines(wraps ? 2 : 1);
+}
+
+void PromptField::resizeEvent(QResizeEvent *event)
+{
+    GrowingTextEdit::resizeEvent(event);
+    fitPlaceholder();
 }
 
 void PromptField::keyPressEvent(QKeyEvent *event)

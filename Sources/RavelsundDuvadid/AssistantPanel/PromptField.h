@@ -12,11 +12,15 @@ class PromptField : public GrowingTextEdit
 public:
     explicit PromptField(QWidget *parent = nullptr);
 
+    // Call after changing the placeholder.
+    void fitPlaceholder();
+
 signals:
     void submitted();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 };
 
 } // namespace Ravelsund

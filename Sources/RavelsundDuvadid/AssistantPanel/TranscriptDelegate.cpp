@@ -63,6 +63,11 @@ QColor colorFor(RowKind kind, const QPalette &palette)
     }
 }
 
+int wrappedHeight(const QFontMetrics &metrics, const QString &text, int width)
+{
+    return metrics.boundingRect(QRect(0, 0, std::max(20, width), 1 << 24), Qt::TextWordWrap, text).height();
+}
+
 bool hasSymbol(RowKind kind)
 {
     return !TranscriptModel::symbol(kind).isEmpty();
@@ -145,10 +150,13 @@ QSize TranscriptDelegate::sizeHint(const QStyleOptionViewItem &option, const QMo
     if (kind == RowKind::activity || kind == RowKind::running) {
         height = std::max(metrics.height(), iconSize(kind));
     } else if (kind == RowKind::intro || kind == RowKind::introNote) {
-        height = text.isEmpty() ? 0 : int(document(index, option.palette, textWidth)->size().height());
+        height = text.isEmpty() ? 0 : wrappedHeight(metrics, text, textWidth);
     } else {
         ++m_measurements;
-        height = int(std::ceil(document(index, option.palette, textWidth)->size().height()));
+        // Only answers carry markup; plain texts are measured without a
+        // document, which keeps a long streaming answer cheap.
+        height = kind == RowKind::answer ? int(std::ceil(document(index, option.palette, textWidth)->size().height()))
+                                         : wrappedHeight(metrics, text, textWidth);
         if (kind == RowKind::denied)
             height = std::min(height, 2 * metrics.lineSpacing());
         if (kind == RowKind::prompt)
@@ -195,6 +203,11 @@ void TranscriptDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
         const QString shown = QFontMetrics(fontFor(kind))
                                   .elidedText(index.data().toString().simplified(), Qt::ElideMiddle, text.width());
         painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter, shown);
+    } else if (kind != RowKind::answer) {
+        painter->setFont(fontFor(kind));
+        painter->setPen(color);
+        painter->setClipRect(text);
+        painter->drawText(text, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, index.data().toString());
     } else {
         std::unique_ptr<QTextDocument> doc = document(index, palette, text.width());
         painter->translate(text.topLeft());

@@ -25,7 +25,7 @@ int GrowingTextEdit::heightForLines() const
     int lines = 0;
     for (QTextBlock block = document()->begin(); block.isValid() && lines < m_maximumLines; block = block.next())
         lines += std::max(1, block.layout() ? block.layout()->lineCount() : 1);
-    lines = std::clamp(lines, 1, m_maximumLines);
+    lines = std::clamp(std::max(lines, m_minimumLines), 1, m_maximumLines);
     const int lineHeight = fontMetrics().lineSpacing();
     const QMargins margins = contentsMargins();
     return lines * lineHeight + int(2 * document()->documentMargin()) + margins.top() + margins.bottom();
@@ -42,6 +42,14 @@ void GrowingTextEdit::updateHeight()
     const int height = heightForLines();
     if (height != this->height())
         setFixedHeight(height);
+}
+
+void GrowingTextEdit::setMinimumLines(int lines)
+{
+    if (lines == m_minimumLines)
+        return;
+    m_minimumLines = std::max(1, lines);
+    updateHeight();
 }
 
 void GrowingTextEdit::setMaximumLines(int lines)

@@ -15,6 +15,8 @@ public:
 
     // How many lines the field grows to before it scrolls (six unless set).
     void setMaximumLines(int lines);
+    // How many lines the field shows at least (one unless set).
+    void setMinimumLines(int lines);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -26,6 +28,7 @@ private:
     void updateHeight();
 
     int m_maximumLines = 6;
+    int m_minimumLines = 1;
 };
 
 } // namespace Ravelsund

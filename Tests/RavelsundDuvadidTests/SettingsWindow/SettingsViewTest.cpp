@@ -25,7 +25,6 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QStackedWidget>
-#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -79,8 +78,8 @@ TEST_F(SettingsViewTest, TabsHoldTheirItemsAndFollowTheStoredValues)
     SettingsView view;
     EXPECT_EQ(view.width(), 520);
     QStringList titles;
-    for (int i = 0; i < view.tabs()->count(); ++i)
-        titles << view.tabs()->tabText(i);
+    for (int i = 0; i < view.count(); ++i)
+        titles << view.title(i);
     EXPECT_EQ(titles, QStringList({"Allgemein", "Medien", "Komponenten", "Claude", "Vorschau", "Sicherungen"}));
 
     auto *general = view.findChild<GeneralSettings *>();
