@@ -1,6 +1,6 @@
 BUILD ?= build
 
-.PHONY: all deps configure build run test clean
+.PHONY: all deps configure build run test clean install
 
 all: build
 
@@ -25,3 +25,8 @@ test: build
 
 clean:
 	rm -rf $(BUILD)
+
+# Installs under PREFIX (default /usr/local); DESTDIR for packaging.
+PREFIX ?= /usr/local
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)

@@ -57,7 +57,11 @@ QStringList applicationOrder()
         QStringLiteral("Publishing"),
         QStringLiteral("Setup"),
         QStringLiteral("Help"),
+        // The assistant's panel in the window's inspector column.
+        QStringLiteral("AssistantPanel"),
         QStringLiteral("Window"),
+        // The settings window, a single window the application makes.
+        QStringLiteral("SettingsWindow"),
         // The application object, which owns the windows.
         QStringLiteral("App"),
     };

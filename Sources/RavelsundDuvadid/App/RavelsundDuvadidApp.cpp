@@ -2,14 +2,17 @@
 
 #include "App/CommandLine.h"
 #include "Platform/DialogPresenter.h"
+#include "Foundation/ResourceBundle.h"
 #include "Model/OpenModels.h"
 #include "Model/SiteModel.h"
 #include "Platform/Launch.h"
 #include "Platform/SingleWindows.h"
 #include "Settings/AppSettings.h"
+#include "SettingsWindow/SettingsView.h"
 #include "Window/MainWindow.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QDir>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -36,6 +39,12 @@ int RavelsundDuvadidApp::run(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("Ravelsund"));
     QApplication::setOrganizationName(QStringLiteral("Ravelsund"));
     QApplication::setApplicationDisplayName(QStringLiteral("Ravelsund CMS (Beta)"));
+    // The desktop entry's id; the window class "Ravelsund" matches its
+    // StartupWMClass.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.ravelsund.Ravelsund"));
+    const QString icon = ResourceBundle::locate(QStringLiteral("Ravelsund_RavelsundDuvadid.bundle")) +
+                         QStringLiteral("/org.ravelsund.Ravelsund.svg");
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("org.ravelsund.Ravelsund"), QIcon(icon)));
     prepareApplication();
 
     RavelsundDuvadidApp ravelsund;
@@ -61,7 +70,11 @@ void RavelsundDuvadidApp::prepareApplication()
     AppSettings::applyAppearance();
 }
 
-RavelsundDuvadidApp::RavelsundDuvadidApp() = default;
+RavelsundDuvadidApp::RavelsundDuvadidApp()
+{
+    // ---- The settings window ----
+    SingleWindows::declare(SingleWindows::settings, [] { return new SettingsView; });
+}
 
 RavelsundDuvadidApp::~RavelsundDuvadidApp()
 {

@@ -41,6 +41,12 @@ std::optional<QString> ClaudeSession::lastLine(const QString &output)
 
 QCoro::Task<std::optional<QString>> ClaudeSession::shell(QString command)
 {
+    QCoro::Task<std::optional<QString>> asking = shell(std::move(command), shellLimit);
+    co_return co_await std::move(asking);
+}
+
+QCoro::Task<std::optional<QString>> ClaudeSession::shell(QString command, std::chrono::milliseconds limit)
+{
     auto process = std::make_unique<QProcess>();
     process->setProgram(Shell::program());
     process->setArguments({QStringLiteral("-l"), QStringLiteral("-c"), Shell::preamble() + command});
@@ -54,7 +60,8 @@ QCoro::Task<std::optional<QString>> ClaudeSession::shell(QString command)
     if (!process->waitForStarted(-1))
         co_return std::nullopt;
     if (process->state() != QProcess::NotRunning) {
-        const bool ended = co_await qCoro(*process).waitForFinished(shellLimit);
+        auto waiting = qCoro(*process).waitForFinished(limit);
+        const bool ended = co_await std::move(waiting);
         if (!ended) {
             // A login profile that waits for input or hangs gives no answer.
             process->disconnect();

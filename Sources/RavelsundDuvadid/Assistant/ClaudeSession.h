@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QUuid>
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -119,6 +120,8 @@ public:
     // standard output; nothing when it prints none, cannot start or has not
     // ended after 15 seconds.
     static QCoro::Task<std::optional<QString>> shell(QString command);
+    // The same with another time limit.
+    static QCoro::Task<std::optional<QString>> shell(QString command, std::chrono::milliseconds limit);
     // The last non-empty piece of an output split at every line break.
     static std::optional<QString> lastLine(const QString &output);
 

@@ -13,6 +13,10 @@ class GrowingTextEdit : public QPlainTextEdit
 public:
     explicit GrowingTextEdit(QWidget *parent = nullptr);
 
+    // How many lines the field grows to before it scrolls (six unless set).
+    void setMaximumLines(int lines);
+    // How many lines the field shows at least (one unless set).
+    void setMinimumLines(int lines);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -22,6 +26,9 @@ protected:
 private:
     int heightForLines() const;
     void updateHeight();
+
+    int m_maximumLines = 6;
+    int m_minimumLines = 1;
 };
 
 } // namespace Ravelsund

@@ -364,6 +364,8 @@ QCoro::Task<bool> SiteModel::askClaude(QString prompt, std::optional<QString> co
     }
     if (!self)
         co_return true;
+    // The files beside the entry may have changed with the run.
+    refreshEntryMedia();
 
     if (!changes.isEmpty())
         setStatus(tr("Claude: %1 Dateien geändert – bitte prüfen").arg(changes.all().size()));

@@ -1,5 +1,7 @@
 #include "Settings/AppSettings.h"
 
+#include "Settings/SettingsNotifier.h"
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDateTime>
@@ -179,7 +181,7 @@ bool showMediaStrip()
 
 void setShowMediaStrip(bool show)
 {
-    QSettings().setValue(QStringLiteral("showMediaStrip"), show);
+    SettingsNotifier::write(QStringLiteral("showMediaStrip"), show);
 }
 
 bool showUnusedMedia()
@@ -189,7 +191,16 @@ bool showUnusedMedia()
 
 void setShowUnusedMedia(bool show)
 {
-    QSettings().setValue(QStringLiteral("showUnusedMedia"), show);
+    SettingsNotifier::write(QStringLiteral("showUnusedMedia"), show);
+}
+
+QString componentLibraryFolder()
+{
+    const QVariant stored = QSettings().value(QStringLiteral("components.library"));
+    if (stored.typeId() == QMetaType::QString && !stored.toString().isEmpty())
+        return stored.toString();
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+        .filePath(QStringLiteral("Ravelsund-Komponenten"));
 }
 
 bool shouldOpenLastSite()

@@ -39,6 +39,11 @@ void setShowMediaStrip(bool show);
 bool showUnusedMedia();
 void setShowUnusedMedia(bool show);
 
+// The folder of the component library: the stored "components.library",
+// else "Ravelsund-Komponenten" in the Documents folder. Neither created nor
+// checked.
+QString componentLibraryFolder();
+
 // Whether the last site is reopened at start ("openLastSite", true by
 // default).
 bool shouldOpenLastSite();

@@ -2,6 +2,7 @@
 
 #include "Platform/DialogPresenter.h"
 #include "Platform/SemanticColor.h"
+#include "AssistantPanel/ClaudePanel.h"
 #include "Collections/NewCollectionSheet.h"
 #include "Editors/FieldForm.h"
 #include "Editors/NodeForm.h"
@@ -141,6 +142,7 @@ ContentView::ContentView(std::shared_ptr<SiteModel> model, QWidget *parent)
                         &SiteModel::schemasChanged})
         connect(m_model.get(), signal, this, &ContentView::showInspectorState);
     setUpDuvadid();
+    connect(m_viewState, &WindowViewState::showClaudeChanged, this, &ContentView::showInspectorState);
     showRootState();
     showInspectorState();
     m_overlay->setInfo(m_model->opening());
@@ -309,13 +311,34 @@ void ContentView::setShowInspector(bool show)
     showInspectorState();
 }
 
+bool ContentView::inspectorPresented() const
+{
+    return m_viewState->showClaude() || (m_showInspector && inspectorApplies());
+}
+
+void ContentView::setInspectorPresented(bool shown)
+{
+    if (inspectorApplies() || m_viewState->showClaude())
+        setShowInspector(shown);
+    if (!shown)
+        m_viewState->setShowClaude(false);
+}
+
 void ContentView::showInspectorState()
 {
-    // A menu shows the form of its selected node, every other entry its fields.
+    // The assistant panel while it is requested; a menu shows the form of
+    // its selected node, every other entry its fields.
+    const bool claude = m_viewState->showClaude();
+    if (claude && !m_claudePanel) {
+        m_claudePanel = new ClaudePanel(m_model.get(), m_inspectorColumn);
+        m_inspectorColumn->layout()->addWidget(m_claudePanel);
+    }
+    if (m_claudePanel)
+        m_claudePanel->setVisible(claude);
     const bool menu = m_model->treeShape().has_value();
-    m_nodeForm->setVisible(menu);
-    m_fieldForm->setVisible(!menu);
-    m_inspectorColumn->setVisible(m_showInspector && inspectorApplies());
+    m_nodeForm->setVisible(!claude && menu);
+    m_fieldForm->setVisible(!claude && !menu);
+    m_inspectorColumn->setVisible(inspectorPresented());
     giveWayToEditor();
     emit inspectorChanged();
 }

@@ -17,6 +17,7 @@ namespace Ravelsund {
 
 struct AlertRequest;
 struct BranchChoice;
+class ClaudePanel;
 class ConflictsSheet;
 class HealthButton;
 class SiteCheckPopover;
@@ -63,6 +64,14 @@ public:
     // user wants it and the selection has fields of its own there.
     QWidget *inspectorColumn() const { return m_inspectorColumn; }
     bool inspectorApplies() const;
+    // The inspector is shown: the assistant panel is requested, or the user
+    // wants the inspector and it applies. Writing it follows the user's
+    // closing or opening of the inspector: closing also ends the request
+    // for the assistant panel.
+    bool inspectorPresented() const;
+    void setInspectorPresented(bool shown);
+    // The assistant panel, once it was requested.
+    ClaudePanel *claudePanel() const { return m_claudePanel; }
     bool showInspector() const { return m_showInspector; }
     void setShowInspector(bool show);
     // The help text of the toolbar button "Felder".
@@ -169,6 +178,7 @@ private:
     QWidget *m_inspectorColumn;
     FieldForm *m_fieldForm;
     NodeForm *m_nodeForm;
+    ClaudePanel *m_claudePanel = nullptr;
     bool m_showInspector = true;
     OpeningOverlay *m_overlay;
     EntryLoadingIndicator *m_loadingIndicator;

@@ -39,6 +39,20 @@ EntryListView::EntryListView(SiteModel *model, WindowViewState *state, QWidget *
     m_reveal = m_header->addButton(QStringLiteral("folder"), tr("Im Dateimanager zeigen"),
                                    tr("Gewählten Eintrag im Dateimanager zeigen (ohne Auswahl: den Ordner)"));
     m_reveal->setObjectName(QStringLiteral("revealEntryButton"));
+    // ---- The assistant toggle ----
+    m_claude = m_header->addButton(QStringLiteral("sparkles"), tr("Mit Claude schreiben"), QString());
+    m_claude->setObjectName(QStringLiteral("claudeToggle"));
+    m_claude->setCheckable(true);
+    connect(m_claude, &QToolButton::toggled, this, [this](bool on) { m_state->setShowClaude(on); });
+    connect(m_state, &WindowViewState::showClaudeChanged, this,
+            [this] { m_claude->setChecked(m_state->showClaude()); });
+    auto *claudeShortcut = new QAction(tr("Mit Claude schreiben"), this);
+    claudeShortcut->setObjectName(QStringLiteral("claudeShortcut"));
+    claudeShortcut->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_K));
+    claudeShortcut->setShortcutContext(Qt::WindowShortcut);
+    addAction(claudeShortcut);
+    connect(claudeShortcut, &QAction::triggered, this, [this] { m_state->setShowClaude(!m_state->showClaude()); });
+    // ---- end of the assistant toggle ----
     connect(m_newEntry, &QToolButton::clicked, this, &EntryListView::newEntry);
     connect(m_reveal, &QToolButton::clicked, this, [this] { m_model->revealSelectionInFinder(std::nullopt); });
     auto *newEntryShortcut = new QAction(tr("Neuer Eintrag"), this);
@@ -156,6 +170,8 @@ void EntryListView::showList()
     m_newEntry->setToolTip(sheet ? tr("Neuen Eintrag in „%1“ anlegen (Strg+Alt+N)").arg(key.value_or(QString()))
                                  : WindowViewState::unavailableReason());
     m_reveal->setEnabled(m_model->root().has_value());
+    m_claude->setToolTip(tr("Claude schreibt neue Einträge für „%1“ (Strg+Alt+K; Testversion, braucht Claude Code)")
+                             .arg(key && !trash ? *key : QString()));
 
     m_search->setEnabled(key.has_value());
     const qsizetype listed = qsizetype(m_rows->listed().size());

@@ -60,6 +60,7 @@ private:
     ListHeader *m_header;
     QToolButton *m_newEntry;
     QToolButton *m_reveal;
+    QToolButton *m_claude; // the assistant toggle
     QWidget *m_hints;
     QVBoxLayout *m_hintRows;
     SearchField *m_search;

@@ -13,6 +13,7 @@
 #include "Media/MediaStrip.h"
 #include "Model/SiteModel.h"
 #include "Settings/AppSettings.h"
+#include "Settings/SettingsNotifier.h"
 #include "Window/BodyWarnings.h"
 
 #include <QDialog>
@@ -196,6 +197,17 @@ EntryTextEditor::EntryTextEditor(SiteModel *model, EditorController *controller,
                         &SiteModel::loadedTextChanged, &SiteModel::projectConfigChanged, &SiteModel::routesChanged})
         connect(m_model, signal, this, &EntryTextEditor::refresh);
     connect(m_model, &SiteModel::bodyMessagesChanged, this, &EntryTextEditor::refreshMessages);
+    // The settings window (or another window) switches the media strip.
+    connect(&SettingsNotifier::shared(), &SettingsNotifier::changed, this, [this](const QString &key) {
+        if (key == u"showMediaStrip") {
+            showStrip(AppSettings::showMediaStrip());
+            refreshMediaControls();
+        } else if (key == u"showUnusedMedia") {
+            if (m_strip)
+                m_strip->setShowUnused(AppSettings::showUnusedMedia());
+            refreshMediaControls();
+        }
+    });
     refresh();
     refreshMessages();
 }

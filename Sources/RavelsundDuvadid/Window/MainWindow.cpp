@@ -4,6 +4,7 @@
 #include "Platform/DialogPresenter.h"
 #include "Platform/SymbolIcon.h"
 #include "Model/OpenModels.h"
+#include "Platform/SingleWindows.h"
 #include "Model/SiteModel.h"
 #include "Settings/AppSettings.h"
 #include "Window/ContentView.h"
@@ -13,6 +14,7 @@
 #include "Window/BusyIndicator.h"
 #include "Window/ChangeSignals.h"
 #include "Window/WebsiteMenu.h"
+#include "Window/WindowViewState.h"
 
 #include <QCloseEvent>
 #include <QFileInfo>
@@ -152,11 +154,11 @@ void MainWindow::buildToolbar()
     fields->setIcon(SymbolIcon::icon(QStringLiteral("sidebar.right"), toolbar));
     fields->setCheckable(true);
     const auto showFieldsState = [this, fields] {
-        fields->setEnabled(m_content->inspectorApplies());
-        fields->setChecked(m_content->showInspector());
+        fields->setEnabled(m_content->inspectorApplies() || m_content->viewState()->showClaude());
+        fields->setChecked(m_content->inspectorPresented());
         fields->setToolTip(m_content->inspectorHelp());
     };
-    connect(fields, &QAction::triggered, this, [this](bool on) { m_content->setShowInspector(on); });
+    connect(fields, &QAction::triggered, this, [this](bool on) { m_content->setInspectorPresented(on); });
     connect(m_content, &ContentView::inspectorChanged, this, showFieldsState);
     // With the inspector shown the columns need more than the window's own
     // minimum: the window then keeps them all usable.
@@ -234,6 +236,13 @@ void MainWindow::buildMenus()
     RecentSitesMenu::fill(m_recentMenu, m_model.get(), request);
     connect(m_recentMenu, &QMenu::aboutToShow, this,
             [this, request] { RecentSitesMenu::fill(m_recentMenu, m_model.get(), request); });
+    file->addSeparator();
+    // ---- The settings window ----
+    QAction *settings = file->addAction(tr("Einstellungen …"));
+    settings->setObjectName(QStringLiteral("settingsAction"));
+    settings->setShortcut(QKeySequence::Preferences);
+    settings->setMenuRole(QAction::PreferencesRole);
+    connect(settings, &QAction::triggered, this, [] { SingleWindows::open(SingleWindows::settings); });
     file->addSeparator();
     QAction *close = file->addAction(tr("Fenster schließen"), this, &QWidget::close);
     close->setShortcut(QKeySequence::Close);

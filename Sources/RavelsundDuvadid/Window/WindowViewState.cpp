@@ -26,6 +26,12 @@ void WindowViewState::setShowNewCollection(bool value)
         emit showNewCollectionChanged();
 }
 
+void WindowViewState::setShowClaude(bool value)
+{
+    if (assign(m_showClaude, value))
+        emit showClaudeChanged();
+}
+
 void WindowViewState::setNewEntryFolder(QString value)
 {
     if (assign(m_newEntryFolder, std::move(value)))

@@ -40,6 +40,12 @@ public:
     bool showNewCollection() const { return m_showNewCollection; }
     void setShowNewCollection(bool value);
 
+    // ---- The assistant panel ----
+    // The assistant panel is requested; the inspector then shows it.
+    bool showClaude() const { return m_showClaude; }
+    void setShowClaude(bool value);
+    // ---- end of the assistant panel ----
+
     // Whether the window has the sheet to present; the control that would
     // open a sheet the window does not have yet stays disabled and says why.
     bool canPresent(Sheet sheet) const { return m_presentable.contains(int(sheet)); }
@@ -55,10 +61,12 @@ signals:
     void deletePathChanged();
     void presentableChanged();
     void showNewCollectionChanged();
+    void showClaudeChanged();
 
 private:
     bool m_showNewEntry = false;
     bool m_showNewCollection = false;
+    bool m_showClaude = false;
     QString m_newEntryFolder;
     std::optional<QString> m_newFileFolder;
     std::optional<QString> m_renamePath;

@@ -4,6 +4,7 @@
 #include "ScriptedBackend.h"
 #include "Support/AwaitTask.h"
 
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -49,6 +50,19 @@ TEST_F(ClaudeProgramsTest, LastLineOfTheOutput)
     // Standard error is not the answer; the input is the null device.
     EXPECT_EQ(awaitTask(ClaudeSession::shell("echo aus; echo fehler >&2")), "aus");
     EXPECT_EQ(awaitTask(ClaudeSession::shell("cat; echo fertig")), "fertig");
+}
+
+TEST_F(ClaudeProgramsTest, AShellThatDoesNotEndInTimeGivesNoAnswer)
+{
+    // A login profile that waits: the command is killed at the limit and
+    // the output it printed before does not count.
+    writeSiteFile(home, ".zprofile", "echo profil\n");
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(awaitTask(ClaudeSession::shell("echo vorher; sleep 30; echo nachher", std::chrono::milliseconds(300))),
+              std::nullopt);
+    EXPECT_LT(clock.elapsed(), 20000) << "killed at the limit, not after the command";
+    EXPECT_EQ(awaitTask(ClaudeSession::shell("echo rechtzeitig", std::chrono::seconds(30))), "rechtzeitig");
 }
 
 TEST_F(ClaudeProgramsTest, FindsTheProgramInTheHomeFolderFirstAndOnlyAPathFromTheShell)

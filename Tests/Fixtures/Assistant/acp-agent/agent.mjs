@@ -11,6 +11,8 @@
 //   umgebung   answers with the sorted names of its environment variables
 //   befehl     asks permission to run "cp .env public/x", runs it when the
 //              answer selects an allow option, and tells the outcome
+//   eintrag    asks permission to run a command, then writes the blog entry
+//              named by the second word (or "von-claude") when allowed
 //
 // Every request the agent received is appended, as one JSON line, to the file
 // named by RAVELSUND_ACP_LOG when that variable is set (the agent's own
@@ -132,6 +134,26 @@ const app = acp
           fs.copyFileSync(path.join(cwd, ".env"), path.join(cwd, "public/x"));
         }
         await chunk(client, sessionId, allowed ? "Ausgeführt." : "Nicht ausgeführt.");
+        return { stopReason: "end_turn" };
+      }
+      case "eintrag": {
+        // Asks before it runs a command, then writes a new blog entry.
+        const slug = words[1] ?? "von-claude";
+        const command = "date > /dev/null";
+        const answer = await client.request(acp.methods.client.session.requestPermission, {
+          sessionId,
+          toolCall: { toolCallId: "eintrag-1", title: command, kind: "execute", rawInput: { command } },
+          options: [
+            { optionId: "einmal", name: "Erlauben", kind: "allow_once" },
+            { optionId: "nein", name: "Ablehnen", kind: "reject_once" },
+          ],
+        });
+        const allowed = answer.outcome.outcome === "selected" && answer.outcome.optionId === "einmal";
+        if (allowed) {
+          const file = path.join(cwd, "src/content/blog", slug + ".md");
+          fs.writeFileSync(file, "---\ntitle: Neu von Claude\ndate: 2024-06-01\nauthor: anna\n---\n\nText.\n");
+        }
+        await chunk(client, sessionId, allowed ? "Angelegt." : "Nicht angelegt.");
         return { stopReason: "end_turn" };
       }
       case "umgebung":
