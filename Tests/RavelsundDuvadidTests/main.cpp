@@ -1,3 +1,5 @@
+#include "Help/HelpSchemeHandler.h"
+
 #include <QApplication>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -15,6 +17,9 @@ int main(int argc, char **argv)
     QStandardPaths::setTestModeEnabled(true);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The web views of the help window need these before the application.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    Ravelsund::HelpSchemeHandler::registerScheme();
     QApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }

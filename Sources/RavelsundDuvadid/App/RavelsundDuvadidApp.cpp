@@ -2,6 +2,8 @@
 
 #include "App/CommandLine.h"
 #include "App/DialogPresenter.h"
+#include "Help/HelpSchemeHandler.h"
+#include "Help/HelpWindow.h"
 #include "Model/OpenModels.h"
 #include "Model/SiteModel.h"
 #include "Platform/SingleWindows.h"
@@ -31,6 +33,7 @@ int RavelsundDuvadidApp::run(int argc, char **argv)
     }
 
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    HelpSchemeHandler::registerScheme();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Ravelsund"));
     QApplication::setOrganizationName(QStringLiteral("Ravelsund"));
@@ -58,7 +61,11 @@ void RavelsundDuvadidApp::prepareApplication()
     AppSettings::applyAppearance();
 }
 
-RavelsundDuvadidApp::RavelsundDuvadidApp() = default;
+RavelsundDuvadidApp::RavelsundDuvadidApp()
+{
+    // The single windows, made when first asked for.
+    SingleWindows::declare(SingleWindows::help, [] { return new HelpWindow; });
+}
 
 RavelsundDuvadidApp::~RavelsundDuvadidApp()
 {

@@ -20,6 +20,9 @@ public:
     // Opens an http or https address in the browser. Other schemes are
     // refused (false), so no address from a site's files can start a program.
     virtual bool openURL(const QUrl &url) = 0;
+    // Opens a "mailto:" address in the mail program. Other schemes are
+    // refused (false).
+    virtual bool openMailAddress(const QUrl &url);
     // Opens a file in its default application. A program, a script with its
     // execute bit or a desktop launcher is never started: it is shown in the
     // file manager instead (false).
@@ -36,6 +39,7 @@ public:
 
     // The rules the desktop workspace applies, for every implementation.
     static bool isBrowserAddress(const QUrl &url);
+    static bool isMailAddress(const QUrl &url);
     static bool mayOpenInDefaultApplication(const QString &path);
 };
 

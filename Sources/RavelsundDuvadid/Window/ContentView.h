@@ -15,6 +15,8 @@ class QStackedLayout;
 namespace Ravelsund {
 
 class ConflictsSheet;
+class GitAccessSheet;
+class SiteAccountSheet;
 class EditorColumn;
 class NewCollectionSheet;
 class FieldForm;
@@ -39,6 +41,9 @@ public:
 
     // Carries out a Website command in this window.
     void perform(const WebsiteAction &action);
+    // Whether this build carries out a Website command; the menus offer only
+    // these.
+    static bool canPerform(WebsiteAction::Kind kind);
 
     // The folder chooser of "Ordner öffnen …" is shown.
     bool showImporter() const { return m_showImporter; }
@@ -87,7 +92,16 @@ public:
     static constexpr int editorMinimumWidth = 320;
     static constexpr int editorComfortableWidth = 480;
 
+    // -- Server access and the site's account --
+    // The sheet that chooses the open site's account is shown.
+    bool showSiteAccount() const { return m_showSiteAccount; }
+    void setShowSiteAccount(bool show);
+    SiteAccountSheet *siteAccountSheet() const { return m_siteAccountSheet; }
+    // The sheet shown while the model waits for access to the site's server.
+    GitAccessSheet *gitAccessSheet() const { return m_gitAccessSheet; }
+
 signals:
+    void showSiteAccountChanged();
     void showImporterChanged();
     void inspectorChanged();
     void deletePathChanged();
@@ -141,6 +155,11 @@ private:
     bool m_branchChoiceShown = false;
     std::optional<QString> m_deletePath;
     NewCollectionSheet *m_newCollection = nullptr;
+    // -- Server access and the site's account --
+    void presentGitAccess();
+    bool m_showSiteAccount = false;
+    SiteAccountSheet *m_siteAccountSheet = nullptr;
+    GitAccessSheet *m_gitAccessSheet = nullptr;
 };
 
 } // namespace Ravelsund

@@ -22,6 +22,13 @@ public:
         openedURLs << url;
         return true;
     }
+    bool openMailAddress(const QUrl &url) override
+    {
+        if (!isMailAddress(url))
+            return false;
+        openedURLs << url;
+        return true;
+    }
     bool openFile(const QString &path) override
     {
         if (!mayOpenInDefaultApplication(path)) {
