@@ -9,7 +9,6 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QStackedLayout>
 #include <QVBoxLayout>
 
 namespace Ravelsund {
@@ -30,8 +29,10 @@ GitHubAccountView::GitHubAccountView(SiteModel &model, QWidget *parent)
     , m_model(model)
 {
     setObjectName(QStringLiteral("gitHubAccountView"));
-    m_stack = new QStackedLayout(this);
-    m_stack->setContentsMargins(0, 0, 0, 0);
+    // One of the three states shows at a time; hidden ones take no room.
+    auto *states = new QVBoxLayout(this);
+    states->setContentsMargins(0, 0, 0, 0);
+    states->setSpacing(0);
 
     // Waiting for the user to confirm the code on GitHub.
     m_waiting = new QWidget(this);
@@ -50,6 +51,8 @@ GitHubAccountView::GitHubAccountView(SiteModel &model, QWidget *parent)
     auto *explanation = rowLabel(
         tr("Der Code ist in der Zwischenablage. Auf der geöffneten GitHub-Seite eingeben und bestätigen."), m_waiting);
     explanation->setWordWrap(true);
+    // Room for two lines in narrow sheets, where the layout would give one.
+    explanation->setMinimumHeight(explanation->fontMetrics().lineSpacing() * 2 + 2);
     QPalette secondary = explanation->palette();
     secondary.setColor(QPalette::WindowText, SemanticColors::color(SemanticColor::secondaryText, palette()));
     explanation->setPalette(secondary);
@@ -81,7 +84,7 @@ GitHubAccountView::GitHubAccountView(SiteModel &model, QWidget *parent)
     });
     waitRow->addWidget(cancel);
     waitingColumn->addLayout(waitRow);
-    m_stack->addWidget(m_waiting);
+    states->addWidget(m_waiting);
 
     // Signed in.
     m_signedIn = new QWidget(this);
@@ -102,7 +105,7 @@ GitHubAccountView::GitHubAccountView(SiteModel &model, QWidget *parent)
     signOut->setAutoDefault(false);
     connect(signOut, &QPushButton::clicked, this, [this] { m_model.signOutOfGitHub(); });
     signedInRow->addWidget(signOut);
-    m_stack->addWidget(m_signedIn);
+    states->addWidget(m_signedIn);
 
     // Not signed in.
     m_signedOut = new QWidget(this);
@@ -116,7 +119,7 @@ GitHubAccountView::GitHubAccountView(SiteModel &model, QWidget *parent)
     signIn->setAutoDefault(false);
     connect(signIn, &QPushButton::clicked, this, [this] { m_model.signInToGitHub(); });
     signedOutRow->addWidget(signIn);
-    m_stack->addWidget(m_signedOut);
+    states->addWidget(m_signedOut);
 
     connect(&m_model, &SiteModel::gitHubCodeChanged, this, &GitHubAccountView::refresh);
     connect(&m_model, &SiteModel::gitHubLoginChanged, this, &GitHubAccountView::refresh);
@@ -134,19 +137,14 @@ GitHubAccountView::State GitHubAccountView::state() const
 
 void GitHubAccountView::refresh()
 {
-    switch (state()) {
-    case State::waiting:
+    const State shown = state();
+    if (shown == State::waiting)
         m_code->setText(m_model.gitHubCode()->userCode);
-        m_stack->setCurrentWidget(m_waiting);
-        break;
-    case State::signedIn:
+    if (shown == State::signedIn)
         m_login->setText(*m_model.gitHubLogin());
-        m_stack->setCurrentWidget(m_signedIn);
-        break;
-    case State::signedOut:
-        m_stack->setCurrentWidget(m_signedOut);
-        break;
-    }
+    m_waiting->setVisible(shown == State::waiting);
+    m_signedIn->setVisible(shown == State::signedIn);
+    m_signedOut->setVisible(shown == State::signedOut);
 }
 
 } // namespace Ravelsund

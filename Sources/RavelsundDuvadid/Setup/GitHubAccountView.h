@@ -4,7 +4,6 @@
 
 class QLabel;
 class QPushButton;
-class QStackedLayout;
 
 namespace Ravelsund {
 
@@ -27,7 +26,6 @@ private:
     void refresh();
 
     SiteModel &m_model;
-    QStackedLayout *m_stack;
     QWidget *m_waiting;
     QWidget *m_signedIn;
     QWidget *m_signedOut;

@@ -76,7 +76,6 @@ GitAccessSheet::GitAccessSheet(std::shared_ptr<SiteModel> model, AccessRequest r
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->setSizeConstraint(QLayout::SetMinimumSize);
 
     // Header.
     auto *header = new QWidget(this);
@@ -170,11 +169,11 @@ GitAccessSheet::GitAccessSheet(std::shared_ptr<SiteModel> model, AccessRequest r
     }
     column->addWidget(m_form);
 
-    // The bottom row.
+    // The bottom: a problem over the whole width, then the buttons.
     auto *bottom = new QWidget(this);
-    auto *row = new QHBoxLayout(bottom);
-    row->setContentsMargins(20, 20, 20, 20);
-    row->setSpacing(8);
+    auto *bottomColumn = new QVBoxLayout(bottom);
+    bottomColumn->setContentsMargins(20, 16, 20, 20);
+    bottomColumn->setSpacing(12);
     m_problemRow = new QWidget(bottom);
     auto *problemLayout = new QHBoxLayout(m_problemRow);
     problemLayout->setContentsMargins(0, 0, 0, 0);
@@ -183,7 +182,6 @@ GitAccessSheet::GitAccessSheet(std::shared_ptr<SiteModel> model, AccessRequest r
     const QColor orange = SemanticColors::color(SemanticColor::orange, palette());
     warning->setPixmap(SymbolIcon::icon(QStringLiteral("exclamationmark.triangle"), orange).pixmap(16, 16));
     warning->setProperty(SymbolIcon::symbolProperty, QStringLiteral("exclamationmark.triangle"));
-    warning->setAlignment(Qt::AlignTop);
     problemLayout->addWidget(warning, 0, Qt::AlignTop);
     m_problemText = wrappingLabel(QString(), m_problemRow);
     m_problemText->setObjectName(QStringLiteral("accessProblem"));
@@ -192,11 +190,12 @@ GitAccessSheet::GitAccessSheet(std::shared_ptr<SiteModel> model, AccessRequest r
     m_problemText->setMaximumHeight(m_problemText->fontMetrics().lineSpacing() * 3 + 2);
     problemLayout->addWidget(m_problemText, 1);
     m_problemRow->setVisible(false);
-    row->addWidget(m_problemRow, 1);
-    auto *stretch = new QWidget(bottom);
-    stretch->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    row->addWidget(stretch);
+    bottomColumn->addWidget(m_problemRow);
+    auto *row = new QHBoxLayout();
+    row->setSpacing(8);
+    bottomColumn->addLayout(row);
     row->addWidget(new HelpButton(m_isGitHub ? QStringLiteral("pflege/github/") : QStringLiteral("pflege/website-in-gitea/"), bottom));
+    row->addStretch(1);
     m_folder = new QPushButton(tr("Nur als Ordner öffnen"), bottom);
     m_folder->setObjectName(QStringLiteral("folderOnlyButton"));
     m_folder->setToolTip(tr("Ohne Git: speichert direkt im Ordner, mit Sicherungen"));

@@ -98,7 +98,6 @@ SiteAccountSheet::SiteAccountSheet(std::shared_ptr<SiteModel> model, QWidget *pa
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(12);
-    column->setSizeConstraint(QLayout::SetMinimumSize);
 
     // Heading.
     auto *heading = new QVBoxLayout();
