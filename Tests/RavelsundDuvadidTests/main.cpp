@@ -1,3 +1,5 @@
+#include "Help/HelpSchemeHandler.h"
+
 #include <QApplication>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -15,8 +17,11 @@ int main(int argc, char **argv)
     QStandardPaths::setTestModeEnabled(true);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    // The preview's web view shares the application's OpenGL context.
+    // The web views of the help window and the preview share the
+    // application's OpenGL context; the help scheme is known before the
+    // application is made.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    Ravelsund::HelpSchemeHandler::registerScheme();
     QApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -136,6 +136,47 @@ private:
         }
     }
 
+    // Passes the request to the other loopback server and its whole answer
+    // back (that server closes the connection after answering).
+    static void forward(QTcpSocket *socket, const Request &request, quint16 port)
+    {
+        QTcpSocket upstream;
+        upstream.connectToHost(QHostAddress::LocalHost, port);
+        if (!upstream.waitForConnected(10000)) {
+            send(socket, 502, {}, {});
+            return;
+        }
+        QByteArray out = request.method + ' ' + request.target + " HTTP/1.1\r\n";
+        out += "Host: 127.0.0.1:" + QByteArray::number(port) + "\r\n";
+        for (auto it = request.headers.constBegin(); it != request.headers.constEnd(); ++it) {
+            if (it.key() == "host" || it.key() == "content-length" || it.key() == "transfer-encoding"
+                || it.key() == "connection")
+                continue;
+            out += it.key() + ": " + it.value() + "\r\n";
+        }
+        out += "Content-Length: " + QByteArray::number(request.body.size()) + "\r\nConnection: close\r\n\r\n";
+        out += request.body;
+        upstream.write(out);
+        upstream.waitForBytesWritten(10000);
+        // The answer is whole once its headers and Content-Length bytes are in.
+        QByteArray answer;
+        const auto complete = [&answer] {
+            const qsizetype end = answer.indexOf("\r\n\r\n");
+            if (end < 0)
+                return false;
+            qsizetype length = 0;
+            for (const QByteArray &line : answer.left(end).split('\n')) {
+                if (line.toLower().startsWith("content-length:"))
+                    length = line.mid(15).trimmed().toLongLong();
+            }
+            return answer.size() >= end + 4 + length;
+        };
+        while (!complete() && upstream.waitForReadyRead(30000))
+            answer += upstream.readAll();
+        socket->write(answer);
+        socket->disconnectFromHost();
+    }
+
     void respond(QTcpSocket *socket, const Request &request)
     {
         GitHttpServer::Settings settings;
@@ -157,6 +198,10 @@ private:
         }
         const QUrl target(QString::fromUtf8("http://x" + request.target));
         const QString path = target.path();
+        if (settings.forwardPort != 0 && path.startsWith(settings.forwardPrefix)) {
+            forward(socket, request, settings.forwardPort);
+            return;
+        }
         const QString query = target.query(QUrl::FullyEncoded);
         const bool isPush =
             query.contains(QLatin1String("git-receive-pack")) || path.endsWith(QLatin1String("/git-receive-pack"));
@@ -258,6 +303,13 @@ void GitHttpServer::setForcedStatus(int status)
 {
     QMutexLocker lock(&m_mutex);
     m_settings.forcedStatus = status;
+}
+
+void GitHttpServer::forward(const QString &pathPrefix, quint16 port)
+{
+    QMutexLocker lock(&m_mutex);
+    m_settings.forwardPrefix = pathPrefix;
+    m_settings.forwardPort = port;
 }
 
 void GitHttpServer::setRedirect(const QString &base)

@@ -33,6 +33,12 @@ public:
     // Answers every request with a 302 to `base` + the request's path and query.
     void setRedirect(const QString &base);
 
+    // Hands every request whose path begins with `pathPrefix` (say
+    // "/api/v1/" or "/gitea/api/v1/") unchanged to the HTTP server on this
+    // loopback port, and its answer back: a hosting API on the same server as
+    // the repositories.
+    void forward(const QString &pathPrefix, quint16 port);
+
     // Requests that carried an Authorization header, and all requests.
     int authorizedRequests() const;
     int requests() const;
@@ -41,7 +47,8 @@ private:
     friend class GitHttpWorker;
     struct Settings
     {
-        QString projectRoot, user, password, redirect;
+        QString projectRoot, user, password, redirect, forwardPrefix;
+        quint16 forwardPort = 0;
         bool authForReads = true;
         int forcedStatus = 0;
         int authorized = 0;

@@ -3,6 +3,8 @@
 #include "App/CommandLine.h"
 #include "Platform/DialogPresenter.h"
 #include "Foundation/ResourceBundle.h"
+#include "Help/HelpSchemeHandler.h"
+#include "Help/HelpWindow.h"
 #include "Model/OpenModels.h"
 #include "Model/SiteModel.h"
 #include "Platform/Launch.h"
@@ -35,6 +37,7 @@ int RavelsundDuvadidApp::run(int argc, char **argv)
     }
 
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    HelpSchemeHandler::registerScheme();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Ravelsund"));
     QApplication::setOrganizationName(QStringLiteral("Ravelsund"));
@@ -72,7 +75,8 @@ void RavelsundDuvadidApp::prepareApplication()
 
 RavelsundDuvadidApp::RavelsundDuvadidApp()
 {
-    // ---- The settings window ----
+    // The single windows, made when first asked for.
+    SingleWindows::declare(SingleWindows::help, [] { return new HelpWindow; });
     SingleWindows::declare(SingleWindows::settings, [] { return new SettingsView; });
 }
 

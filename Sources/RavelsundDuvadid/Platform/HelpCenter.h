@@ -2,7 +2,11 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
+#include <QUrl>
 #include <QUuid>
+
+#include <optional>
 
 namespace Ravelsund {
 
@@ -38,6 +42,26 @@ public:
     // While the application declares no help window, only the request is
     // recorded.
     static void ask(const QString &path);
+
+    // The folder that holds the help pages: the application bundle's
+    // "Help" folder when it has an "index.html", else the source tree's
+    // "Help" folder (a build run from its build tree), else none. Looked up
+    // on every call.
+    static std::optional<QString> root();
+    // The first of the candidate folders that holds an "index.html".
+    static std::optional<QString> root(const QStringList &candidates);
+    // The languages of the help the application ships, and the prefix of the
+    // pages in the user's language: "en/" for English, "" for German (the
+    // pages at the top of the folder).
+    static QStringList shippedLanguages();
+    static QString languagePrefix();
+    // The shipped languages ordered by the user's preferences (the first
+    // preferred one that is shipped comes first); "en/" when that is exactly
+    // "en", else "".
+    static QString languagePrefix(const QStringList &shipped, const QStringList &preferred);
+    // The address of a help page: "ravelsund-help://hilfe/", the language
+    // prefix, then the help path.
+    static QUrl url(const QString &path);
 
 signals:
     void requestedChanged();

@@ -42,6 +42,13 @@ bool SystemWorkspace::openURL(const QUrl &url)
     return QDesktopServices::openUrl(url);
 }
 
+bool SystemWorkspace::openMailAddress(const QUrl &url)
+{
+    if (!isMailAddress(url))
+        return false;
+    return QDesktopServices::openUrl(url);
+}
+
 bool SystemWorkspace::openFile(const QString &path)
 {
     if (!mayOpenInDefaultApplication(path)) {

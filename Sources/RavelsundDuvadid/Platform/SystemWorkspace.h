@@ -13,6 +13,7 @@ class SystemWorkspace final : public Workspace
 public:
     void revealFiles(const QStringList &paths) override;
     bool openURL(const QUrl &url) override;
+    bool openMailAddress(const QUrl &url) override;
     bool openFile(const QString &path) override;
     QString moveToTrash(const QString &path) override;
 };

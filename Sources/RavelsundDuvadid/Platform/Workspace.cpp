@@ -38,6 +38,16 @@ bool Workspace::isBrowserAddress(const QUrl &url)
     return url.isValid() && !url.host().isEmpty() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
 }
 
+bool Workspace::isMailAddress(const QUrl &url)
+{
+    return url.isValid() && url.scheme().toLower() == QLatin1String("mailto") && !url.path().isEmpty();
+}
+
+bool Workspace::openMailAddress(const QUrl &)
+{
+    return false;
+}
+
 bool Workspace::mayOpenInDefaultApplication(const QString &path)
 {
     const QFileInfo info(path);

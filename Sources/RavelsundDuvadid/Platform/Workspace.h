@@ -24,6 +24,9 @@ public:
     // program and its arguments (the address among them), started directly,
     // never through a shell. Other schemes are refused (false).
     virtual bool openURLWith(const QUrl &url, const QStringList &command);
+    // Opens a "mailto:" address in the mail program. Other schemes are
+    // refused (false).
+    virtual bool openMailAddress(const QUrl &url);
     // Opens a file in its default application. A program, a script with its
     // execute bit or a desktop launcher is never started: it is shown in the
     // file manager instead (false).
@@ -40,6 +43,7 @@ public:
 
     // The rules the desktop workspace applies, for every implementation.
     static bool isBrowserAddress(const QUrl &url);
+    static bool isMailAddress(const QUrl &url);
     static bool mayOpenInDefaultApplication(const QString &path);
 };
 

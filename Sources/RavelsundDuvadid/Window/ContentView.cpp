@@ -10,6 +10,8 @@
 #include "Foundation/Error.h"
 #include "Model/SiteModel.h"
 #include "Window/ConflictsSheet.h"
+#include "Window/GitAccessSheet.h"
+#include "Window/SiteAccountSheet.h"
 #include "Window/EditorColumn.h"
 #include "Window/EmptyStateView.h"
 #include "Window/EntryLoadingIndicator.h"
@@ -136,6 +138,8 @@ ContentView::ContentView(std::shared_ptr<SiteModel> model, QWidget *parent)
             Qt::QueuedConnection);
     connect(m_model.get(), &SiteModel::sidebarSelectionChanged, this, &ContentView::fitContentColumn);
     connect(m_model.get(), &SiteModel::pendingConflictsChanged, this, &ContentView::presentConflicts);
+    // -- Server access and the site's account --
+    connect(m_model.get(), &SiteModel::pendingAccessChanged, this, &ContentView::presentGitAccess);
     connect(m_model.get(), &SiteModel::pendingBranchChoiceChanged, this, &ContentView::presentBranchChoice,
             Qt::QueuedConnection);
     for (auto signal : {&SiteModel::selectedEntryChanged, &SiteModel::sidebarSelectionChanged,
@@ -364,11 +368,40 @@ void ContentView::perform(const WebsiteAction &action)
     case WebsiteAction::Kind::checkEnvironment:
         m_model->setShowEnvironmentRequested(true);
         break;
+    case WebsiteAction::Kind::showBackups:
+        m_model->showBackupsInFinder();
+        break;
+    case WebsiteAction::Kind::siteAccount:
+        setShowSiteAccount(true);
+        break;
     default:
-        // The sheets of these commands are not part of this window yet; the
-        // menus do not offer them.
+        // Not carried out by this window (see canPerform): the menus do not
+        // offer these.
         break;
     }
+}
+
+bool ContentView::canPerform(WebsiteAction::Kind kind)
+{
+    using Kind = WebsiteAction::Kind;
+    switch (kind) {
+    // -- carried out by this window --
+    case Kind::openRecent:
+    case Kind::openFolder:
+    case Kind::showBackups:
+    case Kind::siteAccount:
+    case Kind::checkEnvironment:
+        return true;
+    // -- the sheets of these commands are not in the window yet --
+    case Kind::setup:
+    case Kind::newSite:
+    case Kind::addComponents:
+    case Kind::addIntegration:
+    case Kind::build:
+    case Kind::clone:
+        return false;
+    }
+    return false;
 }
 
 QCoro::Task<> ContentView::openRecent(QString path)
@@ -491,6 +524,58 @@ void ContentView::presentConflicts()
     }
     m_conflictsSheet = new ConflictsSheet(m_model, *conflicts, window());
     m_conflictsSheet->open();
+}
+
+void ContentView::setShowSiteAccount(bool show)
+{
+    if (m_showSiteAccount == show)
+        return;
+    m_showSiteAccount = show;
+    emit showSiteAccountChanged();
+    if (!show) {
+        if (m_siteAccountSheet)
+            m_siteAccountSheet->close();
+        return;
+    }
+    // A new sheet each time: it starts from the model's state.
+    m_siteAccountSheet = new SiteAccountSheet(m_model, window());
+    SiteAccountSheet *sheet = m_siteAccountSheet;
+    connect(sheet, &QDialog::finished, this, [this, sheet] {
+        sheet->deleteLater();
+        if (m_siteAccountSheet == sheet)
+            m_siteAccountSheet = nullptr;
+        if (m_showSiteAccount) {
+            m_showSiteAccount = false;
+            emit showSiteAccountChanged();
+        }
+    });
+    sheet->open();
+}
+
+void ContentView::presentGitAccess()
+{
+    const std::optional<AccessRequest> &request = m_model->pendingAccess();
+    if (m_gitAccessSheet && (!request || request->id != m_gitAccessSheet->request().id)) {
+        GitAccessSheet *old = m_gitAccessSheet;
+        m_gitAccessSheet = nullptr;
+        old->disconnect(this);
+        old->hide();
+        old->deleteLater();
+    }
+    if (!request || m_gitAccessSheet)
+        return;
+    m_gitAccessSheet = new GitAccessSheet(m_model, *request, window());
+    GitAccessSheet *sheet = m_gitAccessSheet;
+    const QUuid id = request->id;
+    // Closing the sheet, however, clears the request it answered.
+    connect(sheet, &QDialog::finished, this, [this, sheet, id] {
+        if (m_gitAccessSheet == sheet)
+            m_gitAccessSheet = nullptr;
+        sheet->deleteLater();
+        if (m_model->pendingAccess() && m_model->pendingAccess()->id == id)
+            m_model->setPendingAccess(std::nullopt);
+    });
+    sheet->open();
 }
 
 void ContentView::presentBranchChoice()

@@ -22,6 +22,8 @@ class ConflictsSheet;
 class HealthButton;
 class SiteCheckPopover;
 class SiteDuvadidPane;
+class GitAccessSheet;
+class SiteAccountSheet;
 class EditorColumn;
 class NewCollectionSheet;
 class NewEntrySheet;
@@ -49,6 +51,9 @@ public:
 
     // Carries out a Website command in this window.
     void perform(const WebsiteAction &action);
+    // Whether this build carries out a Website command; the menus offer only
+    // these.
+    static bool canPerform(WebsiteAction::Kind kind);
 
     // The folder chooser of "Ordner öffnen …" is shown.
     bool showImporter() const { return m_showImporter; }
@@ -125,6 +130,16 @@ public:
 signals:
     void showSiteDuvadidChanged();
     void showHealthChanged();
+    // -- Server access and the site's account --
+    // The sheet that chooses the open site's account is shown.
+    bool showSiteAccount() const { return m_showSiteAccount; }
+    void setShowSiteAccount(bool show);
+    SiteAccountSheet *siteAccountSheet() const { return m_siteAccountSheet; }
+    // The sheet shown while the model waits for access to the site's server.
+    GitAccessSheet *gitAccessSheet() const { return m_gitAccessSheet; }
+
+signals:
+    void showSiteAccountChanged();
     void showImporterChanged();
     void inspectorChanged();
     void deletePathChanged();
@@ -204,6 +219,11 @@ private:
     NewFileSheet *m_newFile = nullptr;
     RenameSheet *m_rename = nullptr;
     NewEntrySheet *m_newEntry = nullptr;
+    // -- Server access and the site's account --
+    void presentGitAccess();
+    bool m_showSiteAccount = false;
+    SiteAccountSheet *m_siteAccountSheet = nullptr;
+    GitAccessSheet *m_gitAccessSheet = nullptr;
 };
 
 } // namespace Ravelsund

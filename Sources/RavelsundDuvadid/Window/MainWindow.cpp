@@ -15,6 +15,7 @@
 #include "Window/ChangeSignals.h"
 #include "Window/WebsiteMenu.h"
 #include "Window/WindowViewState.h"
+#include "Platform/HelpCenter.h"
 
 #include <QCloseEvent>
 #include <QFileInfo>
@@ -255,6 +256,17 @@ void MainWindow::buildMenus()
     WebsiteMenu::fill(m_websiteMenu, m_model.get(), true, request);
     connect(m_websiteMenu, &QMenu::aboutToShow, this,
             [this, request] { WebsiteMenu::fill(m_websiteMenu, m_model.get(), true, request); });
+
+    // -- Help: asks the help centre for a page, which opens the help window --
+    QMenu *help = bar->addMenu(tr("&Hilfe"));
+    help->setObjectName(QStringLiteral("helpMenu"));
+    QAction *helpStart = help->addAction(tr("Ravelsund-Hilfe"), this, [] { HelpCenter::ask(QString()); });
+    helpStart->setObjectName(QStringLiteral("helpStartAction"));
+    helpStart->setShortcut(QKeySequence::HelpContents);
+    help->addAction(tr("Umgebung installieren"), this, [] { HelpCenter::ask(QStringLiteral("installation/")); })
+        ->setObjectName(QStringLiteral("helpInstallationAction"));
+    help->addAction(tr("Pflege mit Git einrichten"), this, [] { HelpCenter::ask(QStringLiteral("pflege/")); })
+        ->setObjectName(QStringLiteral("helpGitAction"));
 }
 
 std::function<void(const WebsiteAction &)> MainWindow::menuRequest() const

@@ -29,6 +29,13 @@ public:
         openedWith << command;
         return true;
     }
+    bool openMailAddress(const QUrl &url) override
+    {
+        if (!isMailAddress(url))
+            return false;
+        openedURLs << url;
+        return true;
+    }
     bool openFile(const QString &path) override
     {
         if (!mayOpenInDefaultApplication(path)) {

@@ -1,0 +1,355 @@
+#include "Window/GitAccessSheet.h"
+
+#include "Platform/SemanticColor.h"
+#include "Platform/SymbolIcon.h"
+#include "Platform/Workspace.h"
+#include "Git/GitCredentialHelper.h"
+#include "Git/GitCredentials.h"
+#include "Hosting/GitHubBuildStatusClient.h"
+#include "Hosting/GiteaAPI.h"
+#include "Hosting/HostingSettings.h"
+#include "Hosting/HttpExchange.h"
+#include "Model/SiteModel.h"
+#include "Platform/HelpButton.h"
+#include "Setup/GitHubAccountView.h"
+
+#include <QFormLayout>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSettings>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace Ravelsund {
+
+namespace {
+
+QLabel *wrappingLabel(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    return label;
+}
+
+void useColor(QLabel *label, SemanticColor role)
+{
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, SemanticColors::color(role, palette));
+    label->setPalette(palette);
+}
+
+void useSize(QLabel *label, int pixelSize, bool bold = false)
+{
+    QFont font = label->font();
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    label->setFont(font);
+}
+
+} // namespace
+
+QString GitAccessSheet::shownOrigin(const QString &origin)
+{
+    const QUrl url(origin);
+    if (url.isValid() && !url.scheme().isEmpty() && !url.password().isEmpty())
+        return url.toString(QUrl::RemovePassword);
+    return origin;
+}
+
+GitAccessSheet::GitAccessSheet(std::shared_ptr<SiteModel> model, AccessRequest request, QWidget *parent)
+    : QDialog(parent)
+    , m_model(std::move(model))
+    , m_request(std::move(request))
+{
+    setObjectName(QStringLiteral("gitAccessSheet"));
+    setWindowModality(Qt::WindowModal);
+    setWindowTitle(tr("Zugang"));
+    setFixedWidth(540);
+    m_isGitHub = GitHubBuildStatusClient::make(m_request.origin, HostingSettings::gitHubAPIBase()).has_value();
+    const std::optional<QString> user = GitCredentialHelper::user(m_request.origin);
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    // Header.
+    auto *header = new QWidget(this);
+    auto *headerColumn = new QVBoxLayout(header);
+    headerColumn->setContentsMargins(20, 20, 20, 8);
+    headerColumn->setSpacing(4);
+    auto *title = wrappingLabel(tr("Zugang zu ") + shownOrigin(m_request.origin), header);
+    title->setObjectName(QStringLiteral("accessTitle"));
+    useSize(title, 15, true);
+    title->setMaximumHeight(title->fontMetrics().lineSpacing() * 2 + 2);
+    headerColumn->addWidget(title);
+    auto *intro = wrappingLabel(tr("Der Ordner ist mit diesem Repository verbunden. Damit Ravelsund sichern und "
+                                   "veröffentlichen kann, braucht es einmal deinen Zugang."),
+                                header);
+    useColor(intro, SemanticColor::secondaryText);
+    headerColumn->addWidget(intro);
+    column->addWidget(header);
+
+    // The form.
+    m_form = new QWidget(this);
+    auto *formColumn = new QVBoxLayout(m_form);
+    formColumn->setContentsMargins(20, 8, 20, 0);
+    formColumn->setSpacing(6);
+    auto *group = new QFrame(m_form);
+    group->setObjectName(QStringLiteral("accessForm"));
+    group->setFrameShape(QFrame::StyledPanel);
+    auto *groupColumn = new QVBoxLayout(group);
+    groupColumn->setContentsMargins(12, 12, 12, 12);
+    groupColumn->setSpacing(8);
+    if (m_isGitHub) {
+        groupColumn->addWidget(new GitHubAccountView(*m_model, group));
+        formColumn->addWidget(group);
+        if (user) {
+            m_footer = wrappingLabel(tr("Diese Website ist dem Konto „%1“ zugeordnet. Melde dich als %1 an; im Browser "
+                                        "muss dafür dieses Konto bei GitHub angemeldet sein (sonst ein privates "
+                                        "Fenster nehmen).")
+                                         .arg(*user),
+                                     m_form);
+            m_footer->setObjectName(QStringLiteral("accessFooter"));
+            useColor(m_footer, SemanticColor::secondaryText);
+            useSize(m_footer, 12);
+            formColumn->addWidget(m_footer);
+        }
+    } else {
+        const std::optional<GiteaAPI::Located> located =
+            GiteaAPI::repositoryFrom(m_request.origin, HttpExchange::sharedSession());
+        if (located) {
+            m_tokenPage = new QPushButton(tr("Token-Seite in Gitea öffnen"), group);
+            m_tokenPage->setObjectName(QStringLiteral("tokenPageButton"));
+            m_tokenPage->setAutoDefault(false);
+            const QUrl page = located->api.tokenPage();
+            connect(m_tokenPage, &QPushButton::clicked, this, [page] { Workspace::shared().openURL(page); });
+            auto *pageRow = new QHBoxLayout();
+            pageRow->addWidget(m_tokenPage);
+            pageRow->addStretch(1);
+            groupColumn->addLayout(pageRow);
+        }
+        auto *note = wrappingLabel(tr("Neues Token: Name „Ravelsund“, Berechtigung „repository: Lesen und Schreiben“ "
+                                      "(und „user: Lesen“, dann trägt Ravelsund das Konto selbst ein)."),
+                                   group);
+        useColor(note, SemanticColor::secondaryText);
+        useSize(note, 12);
+        groupColumn->addWidget(note);
+        auto *fields = new QFormLayout();
+        fields->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+        fields->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        fields->setHorizontalSpacing(12);
+        m_token = new QLineEdit(group);
+        m_token->setObjectName(QStringLiteral("tokenField"));
+        m_token->setEchoMode(QLineEdit::Password);
+        m_token->setPlaceholderText(tr("Token aus Gitea"));
+        m_token->setAccessibleName(tr("Token"));
+        fields->addRow(tr("Token"), m_token);
+        m_account = new QLineEdit(group);
+        m_account->setObjectName(QStringLiteral("accountField"));
+        m_account->setPlaceholderText(tr("Benutzername bei Gitea"));
+        m_account->setAccessibleName(tr("Konto"));
+        // The account starts with the name in the address, else the
+        // repository's owner (as Gitea names it, also below a path prefix).
+        if (user)
+            m_account->setText(*user);
+        else if (located)
+            m_account->setText(located->owner);
+        else if (const std::optional<QString> owner = GitCredentials::suggestedAccount(m_request.origin))
+            m_account->setText(*owner);
+        fields->addRow(tr("Konto"), m_account);
+        groupColumn->addLayout(fields);
+        formColumn->addWidget(group);
+        connect(m_token, &QLineEdit::textChanged, this, &GitAccessSheet::updateEnabling);
+        connect(m_account, &QLineEdit::textChanged, this, &GitAccessSheet::updateEnabling);
+    }
+    column->addWidget(m_form);
+
+    // The bottom: a problem over the whole width, then the buttons.
+    auto *bottom = new QWidget(this);
+    auto *bottomColumn = new QVBoxLayout(bottom);
+    bottomColumn->setContentsMargins(20, 16, 20, 20);
+    bottomColumn->setSpacing(12);
+    m_problemRow = new QWidget(bottom);
+    auto *problemLayout = new QHBoxLayout(m_problemRow);
+    problemLayout->setContentsMargins(0, 0, 0, 0);
+    problemLayout->setSpacing(6);
+    auto *warning = new QLabel(m_problemRow);
+    const QColor orange = SemanticColors::color(SemanticColor::orange, palette());
+    warning->setPixmap(SymbolIcon::icon(QStringLiteral("exclamationmark.triangle"), orange).pixmap(16, 16));
+    warning->setProperty(SymbolIcon::symbolProperty, QStringLiteral("exclamationmark.triangle"));
+    problemLayout->addWidget(warning, 0, Qt::AlignTop);
+    m_problemText = wrappingLabel(QString(), m_problemRow);
+    m_problemText->setObjectName(QStringLiteral("accessProblem"));
+    m_problemText->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    useColor(m_problemText, SemanticColor::orange);
+    m_problemText->setMaximumHeight(m_problemText->fontMetrics().lineSpacing() * 3 + 2);
+    problemLayout->addWidget(m_problemText, 1);
+    m_problemRow->setVisible(false);
+    bottomColumn->addWidget(m_problemRow);
+    auto *row = new QHBoxLayout();
+    row->setSpacing(8);
+    bottomColumn->addLayout(row);
+    row->addWidget(new HelpButton(m_isGitHub ? QStringLiteral("pflege/github/") : QStringLiteral("pflege/website-in-gitea/"), bottom));
+    row->addStretch(1);
+    m_folder = new QPushButton(tr("Nur als Ordner öffnen"), bottom);
+    m_folder->setObjectName(QStringLiteral("folderOnlyButton"));
+    m_folder->setToolTip(tr("Ohne Git: speichert direkt im Ordner, mit Sicherungen"));
+    m_folder->setAutoDefault(false);
+    row->addWidget(m_folder);
+    m_cancel = new QPushButton(tr("Abbrechen"), bottom);
+    m_cancel->setObjectName(QStringLiteral("cancelButton"));
+    m_cancel->setAutoDefault(false);
+    row->addWidget(m_cancel);
+    m_continue = new QPushButton(tr("Weiter"), bottom);
+    m_continue->setObjectName(QStringLiteral("continueButton"));
+    m_continue->setDefault(true);
+    row->addWidget(m_continue);
+    column->addWidget(bottom);
+
+    connect(m_continue, &QPushButton::clicked, this, [this] {
+        if (m_continue->isEnabled())
+            m_model->launch(go());
+    });
+    connect(m_folder, &QPushButton::clicked, this, [this] {
+        const std::shared_ptr<SiteModel> model = m_model;
+        const QString folder = m_request.folder;
+        stopAndClose();
+        model->launch(model->openAsFolder(folder));
+    });
+    connect(m_cancel, &QPushButton::clicked, this, [this] {
+        if (auto &task = m_model->signInTask())
+            task->request_stop();
+        stopAndClose();
+    });
+    connect(m_model.get(), &SiteModel::gitHubAccountsChanged, this, &GitAccessSheet::updateEnabling);
+    connect(m_model.get(), &SiteModel::gitHubLoginChanged, this, &GitAccessSheet::updateEnabling);
+    updateEnabling();
+    adjustSize();
+}
+
+GitAccessSheet::~GitAccessSheet() = default;
+
+bool GitAccessSheet::hasGitHubAccess() const
+{
+    if (const std::optional<QString> user = GitCredentialHelper::user(m_request.origin))
+        return m_model->gitHubAccounts().contains(*user);
+    return m_model->gitHubLogin().has_value();
+}
+
+void GitAccessSheet::setWorking(bool working)
+{
+    if (m_working == working)
+        return;
+    m_working = working;
+    m_form->setEnabled(!working);
+    updateEnabling();
+    emit workingChanged();
+}
+
+void GitAccessSheet::setProblem(std::optional<QString> problem)
+{
+    m_problem = std::move(problem);
+    m_problemText->setText(m_problem.value_or(QString()));
+    m_problemRow->setVisible(m_problem.has_value());
+    adjustSize();
+    emit problemChanged();
+}
+
+void GitAccessSheet::updateEnabling()
+{
+    bool enabled = !m_working;
+    if (m_isGitHub)
+        enabled = enabled && hasGitHubAccess();
+    else
+        enabled = enabled && !m_token->text().isEmpty() && !m_account->text().isEmpty();
+    m_continue->setEnabled(enabled);
+}
+
+void GitAccessSheet::stopAndClose()
+{
+    ++m_generation;
+    setWorking(false);
+    reject();
+}
+
+QCoro::Task<> GitAccessSheet::go()
+{
+    const int generation = ++m_generation;
+    QPointer<GitAccessSheet> self(this);
+    const std::shared_ptr<SiteModel> model = m_model;
+    const AccessRequest request = m_request;
+    setProblem(std::nullopt);
+
+    if (m_isGitHub) {
+        accept();
+        co_await model->open(request.folder);
+        co_return;
+    }
+
+    const std::optional<GiteaAPI::Located> located =
+        GiteaAPI::repositoryFrom(request.origin, HttpExchange::sharedSession());
+    const std::optional<QString> service = GitCredentials::keychainService(request.origin);
+    if (!located || !service) {
+        setProblem(tr("Mit dieser Adresse kann Ravelsund keinen Zugang einrichten."));
+        co_return;
+    }
+    // A token goes only where nobody on the way can read it.
+    if (!GitCredentials::maySendToken(request.origin)) {
+        setProblem(tr("Über http schickt Ravelsund keinen Token. Bitte die https-Adresse des Servers als „origin“ "
+                      "eintragen."));
+        co_return;
+    }
+
+    setWorking(true);
+    const QString token = m_token->text().trimmed();
+    QString account = m_account->text();
+    std::optional<QString> login;
+    try {
+        const GiteaAPI api = located->api;
+        QCoro::Task<std::optional<QString>> asking = api.login(token);
+        login = co_await asking;
+    } catch (const Error &error) {
+        if (self && m_generation == generation) {
+            setProblem(error.description());
+            setWorking(false);
+        }
+        co_return;
+    } catch (const std::exception &error) {
+        if (self && m_generation == generation) {
+            setProblem(QString::fromUtf8(error.what()));
+            setWorking(false);
+        }
+        co_return;
+    }
+    // Closed while the server answered: nothing is kept.
+    if (!self || m_generation != generation)
+        co_return;
+    if (login) {
+        account = *login;
+        m_account->setText(account);
+    }
+
+    const GitCredentials credentials{account, token};
+    try {
+        credentials.saveToKeychain(*service);
+    } catch (const Error &error) {
+        setProblem(error.description());
+        setWorking(false);
+        co_return;
+    }
+    QSettings().setValue(QStringLiteral("git.account.") + *service, account);
+    QCoro::Task<bool> sharing = GitCredentialHelper::share(credentials, request.origin, request.folder);
+    co_await sharing;
+    if (!self || m_generation != generation)
+        co_return;
+    setWorking(false);
+    accept();
+    co_await model->open(request.folder);
+}
+
+} // namespace Ravelsund
