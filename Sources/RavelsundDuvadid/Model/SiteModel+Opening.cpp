@@ -210,6 +210,7 @@ QCoro::Task<> SiteModel::openAsFolder(QString folder)
         setSite(nullptr);
         setCredentialChain(nullptr);
         setBuildClient(nullptr);
+        watchBuild(false);
         setSiteOrigin(std::nullopt);
         setSiteAccountName(std::nullopt);
         setSiteAccountSource(std::nullopt);
@@ -298,6 +299,7 @@ void SiteModel::abortOpening(const QString &folder)
         m_draftSyncTask->stop();
         setSite(nullptr);
         setBuildClient(nullptr);
+        watchBuild(false);
     }
     setStatus(tr("Öffnen abgebrochen."));
 }

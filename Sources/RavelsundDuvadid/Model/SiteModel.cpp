@@ -115,6 +115,8 @@ SiteModel::SiteModel(const EngineFactory &makeEngine, QObject *parent)
 SiteModel::~SiteModel()
 {
     OpenModels::remove(this);
+    if (m_buildTask)
+        m_buildTask->request_stop();
     // An open conflict question is let go: its asker ends without an answer.
     if (const auto promise = std::exchange(m_conflictAnswer, nullptr)) {
         promise->setException(std::make_exception_ptr(CancellationError()));

@@ -9,6 +9,7 @@
 #include "Foundation/Error.h"
 #include "Model/SiteModel.h"
 #include "Window/ConflictsSheet.h"
+#include "Window/PublishSheets.h"
 #include "Window/EditorColumn.h"
 #include "Window/EmptyStateView.h"
 #include "Window/EntryLoadingIndicator.h"
@@ -118,6 +119,8 @@ ContentView::ContentView(std::shared_ptr<SiteModel> model, QWidget *parent)
             Qt::QueuedConnection);
     connect(m_model.get(), &SiteModel::sidebarSelectionChanged, this, &ContentView::fitContentColumn);
     connect(m_model.get(), &SiteModel::pendingConflictsChanged, this, &ContentView::presentConflicts);
+    // Publishing: the problems and warnings sheets.
+    m_publishSheets = new PublishSheets(m_model, this);
     connect(m_model.get(), &SiteModel::pendingBranchChoiceChanged, this, &ContentView::presentBranchChoice,
             Qt::QueuedConnection);
     for (auto signal : {&SiteModel::selectedEntryChanged, &SiteModel::sidebarSelectionChanged,
