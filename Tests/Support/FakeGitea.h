@@ -42,6 +42,9 @@ public:
     // Answers requests for exactly this path (below the prefix, no query).
     void override(const QString &path, const FakeResponse &response);
 
+    // The answer to one request (also for requests another server takes).
+    FakeResponse respond(const RecordedRequest &request) { return answer(request); }
+
 private:
     FakeResponse answer(const RecordedRequest &request);
 

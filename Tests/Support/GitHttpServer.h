@@ -9,6 +9,7 @@ class QThread;
 
 namespace Ravelsund::Testing {
 
+class FakeGitea;
 class GitHttpWorker;
 
 // A smart-HTTP Git server on 127.0.0.1 for tests: `git http-backend` as a
@@ -33,6 +34,10 @@ public:
     // Answers every request with a 302 to `base` + the request's path and query.
     void setRedirect(const QString &base);
 
+    // Answers the REST requests below "/api/v1/" from `gitea` (on the thread
+    // that owns it), as a Gitea server that also serves the repositories.
+    void answerApiFrom(FakeGitea *gitea);
+
     // Requests that carried an Authorization header, and all requests.
     int authorizedRequests() const;
     int requests() const;
@@ -44,6 +49,7 @@ private:
         QString projectRoot, user, password, redirect;
         bool authForReads = true;
         int forcedStatus = 0;
+        FakeGitea *api = nullptr;
         int authorized = 0;
         int requests = 0;
     };
