@@ -52,8 +52,20 @@ bool copyFixtureSite(const QString &name, const QString &target, bool linkNodeMo
         const QString modules = source.filePath(QStringLiteral("node_modules"));
         if (!QFileInfo(modules).isDir())
             return fail(QStringLiteral("%1 is missing: run scripts/install-deps").arg(modules));
-        if (!QFile::link(modules, QDir(target).filePath(QStringLiteral("node_modules"))))
-            return fail(QStringLiteral("cannot link node_modules"));
+        // Each package is linked, not the folder: Astro and Vite keep their
+        // caches in node_modules/.astro and node_modules/.vite, and copies
+        // that shared one folder raced on them when tests ran in parallel.
+        const QDir own(QDir(target).filePath(QStringLiteral("node_modules")));
+        if (!own.mkpath(QStringLiteral(".")))
+            return fail(QStringLiteral("cannot create node_modules"));
+        const QFileInfoList packages = QDir(modules).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        for (const QFileInfo &package : packages) {
+            const QString name = package.fileName();
+            if (name == QLatin1String(".astro") || name == QLatin1String(".vite") || name == QLatin1String(".cache"))
+                continue;
+            if (!QFile::link(package.absoluteFilePath(), own.filePath(name)))
+                return fail(QStringLiteral("cannot link node_modules/%1").arg(name));
+        }
     }
     return true;
 }

@@ -4,6 +4,7 @@
 #include "App/DialogPresenter.h"
 #include "Model/OpenModels.h"
 #include "Model/SiteModel.h"
+#include "Platform/SingleWindows.h"
 #include "Settings/AppSettings.h"
 #include "Window/MainWindow.h"
 
@@ -61,6 +62,7 @@ RavelsundDuvadidApp::RavelsundDuvadidApp() = default;
 
 RavelsundDuvadidApp::~RavelsundDuvadidApp()
 {
+    SingleWindows::reset();
     for (const QPointer<MainWindow> &window : m_windows)
         delete window.data();
 }

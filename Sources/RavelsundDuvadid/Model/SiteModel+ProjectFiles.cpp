@@ -1,6 +1,7 @@
 #include "Model/SiteModel.h"
 
 #include "App/Workspace.h"
+#include "ProjectModel/ProjectFiles+Templates.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -76,6 +77,18 @@ void SiteModel::revealProjectPath(const QString &path) const
 {
     if (const std::optional<QString> location = projectFileURL(path))
         Workspace::shared().revealFiles({*location});
+}
+
+std::optional<QString> SiteModel::duvadidPath() const
+{
+    if (std::optional<QString> url = selectedEntryURL())
+        return url;
+    if (!m_selectedFile)
+        return std::nullopt;
+    std::optional<QString> page = ProjectFiles::pageURL(*m_selectedFile);
+    if (!page || page->contains(u'['))
+        return std::nullopt;
+    return page;
 }
 
 } // namespace Ravelsund

@@ -323,6 +323,9 @@ public:
     std::vector<SidebarNode> projectNodes() const;
     // Shows the item in the file manager; nothing when it does not exist.
     void revealProjectPath(const QString &path) const;
+    // The site address the preview shows: the selected entry's, else the
+    // page address of the open project file (none for a dynamic route).
+    std::optional<QString> duvadidPath() const;
 
     // Starts work that nobody awaits (from a view, a timer or the model
     // itself); its errors become errorMessage. The model stays alive until

@@ -311,6 +311,7 @@ TEST_F(SiteModelClaudeIntegrationTest, ASiteWideChangeOfTheContentConfigurationR
     model->setSidebarSelection(SidebarItem::project(""));
     runWrites({{"src/content.config.ts", withNotes + "// Notizen kommen dazu.\n"}});
     ASSERT_TRUE(ask("Neue Collection", std::nullopt));
+    EXPECT_EQ(model->errorMessage(), std::nullopt);
     EXPECT_TRUE(QFileInfo::exists(site + "/.astro/collections/notizen.schema.json"));
     EXPECT_TRUE(std::any_of(model->schemas().begin(), model->schemas().end(),
                             [](const CollectionSchema &schema) { return schema.name == "notizen"; }));

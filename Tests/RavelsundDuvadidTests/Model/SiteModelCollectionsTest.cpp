@@ -413,9 +413,13 @@ TEST_F(SiteModelCollections, IntegrationRoutePagesFollowTheLayoutAndBuild)
     EXPECT_EQ(model->routeBlocker("news"), "In src/pages/news gibt es schon [...slug].astro, index.astro.");
 
     QStringList output;
-    const int status = awaitTask(Shell::run("npx --no-install astro build", site, [&](const QString &line) { output << line; }));
+    // The hosting service builds from a clean checkout: without the content
+    // cache the collection's creation left behind, which under load Astro
+    // sometimes reused with the collection still empty.
+    const int status =
+        awaitTask(Shell::run("npx --no-install astro build --force", site, [&](const QString &line) { output << line; }));
     ASSERT_EQ(status, 0) << output.join('\n').toStdString();
-    EXPECT_TRUE(QFileInfo::exists(site + "/dist/news/erste-meldung/index.html"));
+    EXPECT_TRUE(QFileInfo::exists(site + "/dist/news/erste-meldung/index.html")) << output.join('\n').toStdString();
     EXPECT_TRUE(QFileInfo::exists(site + "/dist/news/zweite/index.html"));
     const QString index = readText(site + "/dist/news/index.html");
     EXPECT_TRUE(index.contains("Neuigkeiten"));
