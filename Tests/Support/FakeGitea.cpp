@@ -86,6 +86,9 @@ FakeResponse FakeGitea::answer(const RecordedRequest &request)
         return FakeResponse::json(200, *it);
 
     const QStringList segments = path.split(u'/', Qt::SkipEmptyParts); // api v1 repos owner name …
+    if (unknownCommitStatus && segments.size() == 8 && segments.at(2) == QLatin1String("repos") &&
+        segments.at(5) == QLatin1String("commits") && segments.at(7) == QLatin1String("status"))
+        return FakeResponse::json(200, *unknownCommitStatus);
     if (segments.size() == 5 && segments.at(2) == QLatin1String("repos")) {
         const auto repo = m_repositories.constFind(segments.at(3) + u'/' + segments.at(4));
         if (repo == m_repositories.cend() || (repo->isPrivate && !repo->pushTokens.contains(token)))

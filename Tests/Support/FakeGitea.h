@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QSet>
 #include <memory>
+#include <optional>
 
 namespace Ravelsund::Testing {
 
@@ -39,8 +40,13 @@ public:
     };
     void addRepository(const Repository &repository);
     void setCommitStatus(const QString &fullName, const QString &sha, const QByteArray &json);
+    // The answer for commits without a status of their own (none: 404).
+    std::optional<QByteArray> unknownCommitStatus;
     // Answers requests for exactly this path (below the prefix, no query).
     void override(const QString &path, const FakeResponse &response);
+
+    // The answer to one request (also for requests another server takes).
+    FakeResponse respond(const RecordedRequest &request) { return answer(request); }
 
 private:
     FakeResponse answer(const RecordedRequest &request);

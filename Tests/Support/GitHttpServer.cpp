@@ -1,5 +1,7 @@
 #include "GitHttpServer.h"
 
+#include "FakeGitea.h"
+
 #include <QEventLoop>
 #include <QHash>
 #include <QHostAddress>
@@ -202,6 +204,25 @@ private:
             forward(socket, request, settings.forwardPort);
             return;
         }
+        if (settings.api && path.startsWith(QLatin1String("/api/v1/"))) {
+            RecordedRequest recorded{request.method, target, request.headers, request.body};
+            // Answered by the fake on its own thread; the answer comes back
+            // here, so the Git side never waits for that thread.
+            QPointer<QTcpSocket> client(socket);
+            FakeGitea *api = settings.api;
+            QMetaObject::invokeMethod(&api->server(), [api, recorded, client, worker = this] {
+                const FakeResponse answer = api->respond(recorded);
+                QMetaObject::invokeMethod(worker, [client, answer] {
+                    if (!client)
+                        return;
+                    QList<QByteArray> headers;
+                    for (const auto &[name, value] : answer.headers)
+                        headers << name + ": " + value;
+                    send(client, answer.status, headers, answer.body);
+                });
+            });
+            return;
+        }
         const QString query = target.query(QUrl::FullyEncoded);
         const bool isPush =
             query.contains(QLatin1String("git-receive-pack")) || path.endsWith(QLatin1String("/git-receive-pack"));
@@ -289,6 +310,12 @@ GitHttpServer::~GitHttpServer()
 QString GitHttpServer::url(const QString &repository) const
 {
     return QStringLiteral("http://127.0.0.1:%1/%2").arg(m_port).arg(repository);
+}
+
+void GitHttpServer::answerApiFrom(FakeGitea *gitea)
+{
+    QMutexLocker lock(&m_mutex);
+    m_settings.api = gitea;
 }
 
 void GitHttpServer::requireCredentials(const QString &user, const QString &password, bool forReads)

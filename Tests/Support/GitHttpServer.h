@@ -9,6 +9,7 @@ class QThread;
 
 namespace Ravelsund::Testing {
 
+class FakeGitea;
 class GitHttpWorker;
 
 // A smart-HTTP Git server on 127.0.0.1 for tests: `git http-backend` as a
@@ -38,6 +39,9 @@ public:
     // loopback port, and its answer back: a hosting API on the same server as
     // the repositories.
     void forward(const QString &pathPrefix, quint16 port);
+    // Answers the REST requests below "/api/v1/" from `gitea` (on the thread
+    // that owns it), as a Gitea server that also serves the repositories.
+    void answerApiFrom(FakeGitea *gitea);
 
     // Requests that carried an Authorization header, and all requests.
     int authorizedRequests() const;
@@ -51,6 +55,7 @@ private:
         quint16 forwardPort = 0;
         bool authForReads = true;
         int forcedStatus = 0;
+        FakeGitea *api = nullptr;
         int authorized = 0;
         int requests = 0;
     };

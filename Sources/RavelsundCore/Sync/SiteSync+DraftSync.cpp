@@ -104,7 +104,9 @@ SyncReport SiteSync::publishLive(std::int64_t maxAttempts, const std::optional<P
         try {
             // Exactly the commit that was checked goes live.
             m_repo->push(head.toString(), live, m_credentials);
-            report.action = SyncReport::Action::pushed;
+            // A draft merged with others' changes on the way stays merged.
+            if (report.action != SyncReport::Action::merged)
+                report.action = SyncReport::Action::pushed;
             return report;
         } catch (const GitError &error) {
             if (error.kind() != GitError::Kind::pushRejected || attempt >= maxAttempts)

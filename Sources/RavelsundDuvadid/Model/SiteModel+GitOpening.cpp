@@ -285,6 +285,8 @@ QCoro::Task<> SiteModel::openGit(QString folder, QString origin)
         } else {
             setBuildClient(nullptr);
         }
+        // What is online now: its build, without waiting and without alerts.
+        watchBuild(false);
 
         settings.setValue(QStringLiteral("lastSite"), folder);
         settings.setValue(QLatin1String(RecentSites::key),

@@ -182,6 +182,8 @@ void SiteModel::answer(std::optional<MergeAnswers> choices)
 void SiteModel::windowClosed()
 {
     m_draftSyncTask->stop();
+    if (m_buildTask)
+        m_buildTask->request_stop();
     // A question still open ends its synchronisation as cancelled: the
     // repository's thread stops waiting, and the asker is let go.
     delete std::exchange(m_questionContext, nullptr);

@@ -134,7 +134,7 @@ QCoro::Task<> SiteModel::createEntry(QString collection, QString title, QString 
     try {
         absolute = SiteFiles::writeTarget(m_root.value_or(QString()), sitePath);
     } catch (const std::exception &error) {
-        setErrorMessage(tr("Anlegen fehlgeschlagen: ") + describe(error));
+        setErrorMessage(tr("Anlegen fehlgeschlagen: ") + Ravelsund::describe(error));
         co_return;
     }
     if (QFileInfo::exists(absolute) || QFileInfo(absolute).isSymLink()) {
@@ -148,7 +148,7 @@ QCoro::Task<> SiteModel::createEntry(QString collection, QString title, QString 
     try {
         sample = co_await dateSample(collection, *schema);
     } catch (const std::exception &error) {
-        setErrorMessage(tr("Anlegen fehlgeschlagen: ") + describe(error));
+        setErrorMessage(tr("Anlegen fehlgeschlagen: ") + Ravelsund::describe(error));
         co_return;
     }
     const ScriptEngine::Pairs values = EntryTemplate::initialValues(*schema, title, slug, now, sample);
@@ -182,7 +182,7 @@ QCoro::Task<> SiteModel::createEntry(QString collection, QString title, QString 
             co_return;
         }
     } catch (const std::exception &error) {
-        setErrorMessage(tr("Anlegen fehlgeschlagen: ") + describe(error));
+        setErrorMessage(tr("Anlegen fehlgeschlagen: ") + Ravelsund::describe(error));
         co_return;
     }
     QSet<QString> written = m_ownWrites;
@@ -192,7 +192,7 @@ QCoro::Task<> SiteModel::createEntry(QString collection, QString title, QString 
     try {
         co_await reloadAfterChange();
     } catch (const std::exception &error) {
-        setErrorMessage(tr("Anlegen fehlgeschlagen: ") + describe(error));
+        setErrorMessage(tr("Anlegen fehlgeschlagen: ") + Ravelsund::describe(error));
         co_return;
     }
     reveal(sitePath);

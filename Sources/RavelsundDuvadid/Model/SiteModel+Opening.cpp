@@ -227,6 +227,7 @@ QCoro::Task<> SiteModel::openAsFolder(QString folder)
         setSite(nullptr);
         setCredentialChain(nullptr);
         setBuildClient(nullptr);
+        watchBuild(false);
         setSiteOrigin(std::nullopt);
         setSiteAccountName(std::nullopt);
         setSiteAccountSource(std::nullopt);
@@ -315,6 +316,7 @@ void SiteModel::abortOpening(const QString &folder)
         m_draftSyncTask->stop();
         setSite(nullptr);
         setBuildClient(nullptr);
+        watchBuild(false);
     }
     setStatus(tr("Öffnen abgebrochen."));
 }

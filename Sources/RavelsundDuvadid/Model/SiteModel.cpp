@@ -109,6 +109,8 @@ SiteModel::~SiteModel()
     // Whatever still runs for this model (a child process) ends with it.
     m_windowStop.request_stop();
     OpenModels::remove(this);
+    if (m_buildTask)
+        m_buildTask->request_stop();
     // An open conflict question is let go: its asker ends without an answer.
     if (const auto promise = std::exchange(m_conflictAnswer, nullptr)) {
         promise->setException(std::make_exception_ptr(CancellationError()));

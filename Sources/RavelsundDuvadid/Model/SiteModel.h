@@ -8,6 +8,10 @@
 #include "Model/AccessRequest.h"
 #include "Model/BranchChoice.h"
 #include "Merge/MergeChoice.h"
+#include "Model/BuildPhase.h"
+#include "Hosting/BuildStatus.h"
+#include "Sync/PublishProblem.h"
+#include "Sync/SyncReport.h"
 #include "Sync/MergeConflict.h"
 #include "Sync/SiteRepository.h"
 #include "EntryDocuments/TreeShape.h"
@@ -1029,6 +1033,73 @@ private:
     std::optional<IncomingChange> m_incomingChange; // plain
 
     // ==== end of the Git working copy block ====
+
+    // ==== Publishing: publication, its problems and warnings, the build
+    // watch (SiteModel+Publishing.cpp, SiteModel+Build.cpp) ====
+public:
+    // The problems that stopped the last publication; the problems sheet is
+    // up while set.
+    const std::optional<std::vector<PublishProblem>> &publishProblems() const { return m_publishProblems; }
+    void setPublishProblems(std::optional<std::vector<PublishProblem>> value) { writeEqual(m_publishProblems, std::move(value), &SiteModel::publishProblemsChanged); }
+    // The dead menu links found after the last publication; shown by the
+    // same sheet, as warnings.
+    const std::optional<std::vector<PublishProblem>> &publishWarnings() const { return m_publishWarnings; }
+    void setPublishWarnings(std::optional<std::vector<PublishProblem>> value) { writeEqual(m_publishWarnings, std::move(value), &SiteModel::publishWarningsChanged); }
+    // The running build watch; request_stop ends it (plain).
+    const std::optional<std::stop_source> &buildTask() const { return m_buildTask; }
+    // The build phase the status bar shows; none: no build line.
+    const std::optional<BuildPhase> &buildPhase() const { return m_buildPhase; }
+    void setBuildPhase(std::optional<BuildPhase> value) { writeEqual(m_buildPhase, std::move(value), &SiteModel::buildPhaseChanged); }
+    // The last build status the host reported.
+    const std::optional<BuildStatus> &buildStatus() const { return m_buildStatus; }
+    void setBuildStatus(std::optional<BuildStatus> value) { writeEqual(m_buildStatus, std::move(value), &SiteModel::buildStatusChanged); }
+
+    // Saves, commits, merges with the server, checks what goes live (unless
+    // forced) and pushes to the live branch; then follows the build and
+    // checks the menus. Outcomes go to status, the sheets and errorMessage.
+    QCoro::Task<> publish(bool force);
+    // The status line of a publication's report.
+    static QString describe(const SyncReport &report);
+    // The menu items that lead to no page of the site.
+    QCoro::Task<std::vector<PublishProblem>> deadMenuLinks();
+    // Opens the entry (or menu item) a problem concerns.
+    void reveal(const PublishProblem &problem);
+
+    // Follows the host's build of the published commit (of the live branch,
+    // else of HEAD): every 10 s, up to 180 s without a report after a
+    // publication, 900 s at most. Returns at once.
+    void watchBuild(bool afterPublish);
+    // The clock and the sleep of the build watch (tests run them in virtual
+    // time). The clock keeps counting while the computer sleeps; the sleep
+    // ends early with CancellationError when the token is stopped.
+    struct BuildWatchTiming
+    {
+        std::function<std::chrono::milliseconds()> now;
+        std::function<QCoro::Task<>(std::chrono::milliseconds, std::stop_token)> sleep;
+        static BuildWatchTiming standard();
+    };
+    void setBuildWatchTiming(BuildWatchTiming timing) { m_buildWatchTiming = std::move(timing); }
+
+signals:
+    void publishProblemsChanged();
+    void publishWarningsChanged();
+    void buildPhaseChanged();
+    void buildStatusChanged();
+
+private:
+    void reportBuildFailure(const BuildStatus &status);
+    static QCoro::Task<> runBuildWatch(QPointer<SiteModel> model, std::shared_ptr<SiteRepository> site,
+                                       std::shared_ptr<const BuildStatusSource> client, bool afterPublish,
+                                       BuildWatchTiming timing, std::stop_token stop);
+
+    std::optional<std::vector<PublishProblem>> m_publishProblems;
+    std::optional<std::vector<PublishProblem>> m_publishWarnings;
+    std::optional<std::stop_source> m_buildTask; // plain
+    std::optional<BuildPhase> m_buildPhase;
+    std::optional<BuildStatus> m_buildStatus;
+    BuildWatchTiming m_buildWatchTiming = BuildWatchTiming::standard(); // plain
+
+    // ==== end of the publishing block ====
 
     // ==== The open document: its session, saves, selection transactions and
     // changes on disk (SiteModel+Session.cpp, SiteModel+Saving.cpp) ====

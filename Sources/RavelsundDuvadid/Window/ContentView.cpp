@@ -12,6 +12,7 @@
 #include "Window/ConflictsSheet.h"
 #include "Window/GitAccessSheet.h"
 #include "Window/SiteAccountSheet.h"
+#include "Window/PublishSheets.h"
 #include "Window/EditorColumn.h"
 #include "Window/EmptyStateView.h"
 #include "Window/EntryLoadingIndicator.h"
@@ -140,6 +141,8 @@ ContentView::ContentView(std::shared_ptr<SiteModel> model, QWidget *parent)
     connect(m_model.get(), &SiteModel::pendingConflictsChanged, this, &ContentView::presentConflicts);
     // -- Server access and the site's account --
     connect(m_model.get(), &SiteModel::pendingAccessChanged, this, &ContentView::presentGitAccess);
+    // Publishing: the problems and warnings sheets.
+    m_publishSheets = new PublishSheets(m_model, this);
     connect(m_model.get(), &SiteModel::pendingBranchChoiceChanged, this, &ContentView::presentBranchChoice,
             Qt::QueuedConnection);
     for (auto signal : {&SiteModel::selectedEntryChanged, &SiteModel::sidebarSelectionChanged,

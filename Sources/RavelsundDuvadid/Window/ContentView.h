@@ -24,6 +24,7 @@ class SiteCheckPopover;
 class SiteDuvadidPane;
 class GitAccessSheet;
 class SiteAccountSheet;
+class PublishSheets;
 class EditorColumn;
 class NewCollectionSheet;
 class NewEntrySheet;
@@ -82,6 +83,8 @@ public:
     // The help text of the toolbar button "Felder".
     QString inspectorHelp() const;
     QSplitter *splitView() const { return m_split; }
+    // Publishing: the sheets of a publication.
+    PublishSheets *publishSheets() const { return m_publishSheets; }
     // What rows, buttons and context menus ask the window to present.
     WindowViewState *viewState() const { return m_viewState; }
     OpeningOverlay *openingOverlay() const { return m_overlay; }
@@ -202,6 +205,8 @@ private:
     bool m_alertShown = false;
     bool m_workCopyShown = false;
     ConflictsSheet *m_conflictsSheet = nullptr;
+    // Publishing
+    PublishSheets *m_publishSheets = nullptr;
     bool m_branchChoiceShown = false;
     std::optional<QString> m_deletePath;
     NewCollectionSheet *m_newCollection = nullptr;

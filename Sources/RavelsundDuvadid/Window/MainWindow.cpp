@@ -150,6 +150,40 @@ void MainWindow::buildToolbar()
     connect(m_model.get(), &SiteModel::modeChanged, sync, showSyncState);
     connect(m_model.get(), &SiteModel::isBusyChanged, sync, showSyncState);
     showSyncState();
+    // Publishing: the draft goes live (Git mode).
+    auto *publish = new QToolButton(toolbar);
+    publish->setObjectName(QStringLiteral("publishButton"));
+    publish->setText(tr("Veröffentlichen"));
+    publish->setProperty("symbol", QStringLiteral("paperplane"));
+    publish->setIcon(SymbolIcon::icon(QStringLiteral("paperplane"), QColor(Qt::white)));
+    publish->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    publish->setAutoRaise(false);
+    publish->setToolTip(tr("Entwurf live schalten: abgleichen, prüfen und nach main hochladen; die CI baut die "
+                           "Website (Strg+Umschalt+P)"));
+    publish->setStyleSheet(QStringLiteral("QToolButton#publishButton { background: palette(highlight); color: "
+                                          "palette(highlighted-text); border: none; border-radius: 5px; padding: 3px "
+                                          "10px; font-weight: 600; } QToolButton#publishButton:disabled { "
+                                          "background: palette(mid); }"));
+    QAction *publishItem = toolbar->addWidget(publish);
+    auto *publishShortcut = new QAction(tr("Veröffentlichen"), this);
+    publishShortcut->setObjectName(QStringLiteral("publishAction"));
+    publishShortcut->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P));
+    publishShortcut->setShortcutContext(Qt::WindowShortcut);
+    addAction(publishShortcut);
+    connect(publish, &QToolButton::clicked, publishShortcut, &QAction::trigger);
+    connect(publishShortcut, &QAction::triggered, this, [model = m_model] {
+        if (model->mode() == SiteMode::Git && !model->isBusy())
+            model->launch(model->publish(false));
+    });
+    const auto showPublishState = [publish, publishItem, publishShortcut, model = m_model.get()] {
+        const bool git = model->mode() == SiteMode::Git;
+        publishItem->setVisible(git);
+        publish->setEnabled(git && !model->isBusy());
+        publishShortcut->setEnabled(git && !model->isBusy());
+    };
+    connect(m_model.get(), &SiteModel::modeChanged, publish, showPublishState);
+    connect(m_model.get(), &SiteModel::isBusyChanged, publish, showPublishState);
+    showPublishState();
     auto *fields = toolbar->addAction(tr("Felder"));
     fields->setObjectName(QStringLiteral("inspectorToggle"));
     fields->setIcon(SymbolIcon::icon(QStringLiteral("sidebar.right"), toolbar));

@@ -2,11 +2,13 @@
 
 #include "Platform/SemanticColor.h"
 #include "Platform/SymbolIcon.h"
+#include "Platform/Workspace.h"
 #include "Model/SiteModel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPushButton>
 
 namespace Ravelsund {
 
@@ -28,6 +30,34 @@ WindowStatusBar::WindowStatusBar(SiteModel *model, QWidget *parent) : QWidget(pa
     secondary.setColor(QPalette::WindowText, SemanticColors::color(SemanticColor::secondaryText, palette()));
     m_status->setPalette(secondary);
     row->addWidget(m_status, 1);
+    // Git mode: the hosting service's build, and its log.
+    m_buildSymbol = new QLabel(this);
+    m_buildSymbol->setObjectName(QStringLiteral("buildSymbol"));
+    m_buildText = new QLabel(this);
+    m_buildText->setObjectName(QStringLiteral("buildText"));
+    m_buildText->setTextFormat(Qt::PlainText);
+    m_buildText->setFont(callout);
+    m_logButton = new QPushButton(tr("Log öffnen"), this);
+    m_logButton->setObjectName(QStringLiteral("logButton"));
+    m_logButton->setFlat(true);
+    m_logButton->setCursor(Qt::PointingHandCursor);
+    m_logButton->setToolTip(tr("Ablauf des Builds beim Server, im Browser"));
+    m_logButton->setFont(callout);
+    m_logButton->setStyleSheet(QStringLiteral("QPushButton#logButton { border: none; padding: 0 2px; color: %1; } "
+                                              "QPushButton#logButton:hover { text-decoration: underline; }")
+                                   .arg(SemanticColors::color(SemanticColor::tint, palette()).name()));
+    connect(m_logButton, &QPushButton::clicked, this, [this] {
+        // Only a web address goes to the browser.
+        const std::optional<BuildStatus> &status = m_model->buildStatus();
+        const std::optional<QUrl> log = status ? status->logURL() : std::nullopt;
+        if (log && Workspace::isBrowserAddress(*log))
+            Workspace::shared().openURL(*log);
+    });
+    row->addWidget(m_buildSymbol);
+    row->addSpacing(-2);
+    row->addWidget(m_buildText);
+    row->addWidget(m_logButton);
+    row->addSpacing(8);
     // Git mode: the draft summary with its symbol.
     m_gitSymbol = new QLabel(this);
     m_gitSymbol->setObjectName(QStringLiteral("gitInfoSymbol"));
@@ -42,12 +72,29 @@ WindowStatusBar::WindowStatusBar(SiteModel *model, QWidget *parent) : QWidget(pa
     connect(m_model, &SiteModel::statusChanged, this, &WindowStatusBar::refresh);
     connect(m_model, &SiteModel::gitInfoChanged, this, &WindowStatusBar::refresh);
     connect(m_model, &SiteModel::modeChanged, this, &WindowStatusBar::refresh);
+    connect(m_model, &SiteModel::buildPhaseChanged, this, &WindowStatusBar::refresh);
+    connect(m_model, &SiteModel::buildStatusChanged, this, &WindowStatusBar::refresh);
     refresh();
 }
 
 QString WindowStatusBar::gitInfoText() const
 {
     return m_gitInfo->isHidden() ? QString() : m_gitInfo->text();
+}
+
+QString WindowStatusBar::buildText() const
+{
+    return m_buildText->isHidden() ? QString() : m_buildText->text();
+}
+
+QString WindowStatusBar::buildHelp() const
+{
+    return m_buildText->isHidden() ? QString() : m_buildText->toolTip();
+}
+
+QString WindowStatusBar::buildSymbol() const
+{
+    return m_buildSymbol->isHidden() ? QString() : m_buildSymbol->property("symbol").toString();
 }
 
 QString WindowStatusBar::statusText() const
@@ -73,7 +120,29 @@ void WindowStatusBar::refresh()
     }
     m_gitSymbol->setVisible(git);
     m_gitInfo->setVisible(git);
-    setVisible(!status.isEmpty() || git);
+
+    const std::optional<BuildPhase> &phase = m_model->buildPhase();
+    const bool build = m_model->mode() == SiteMode::Git && phase;
+    bool log = false;
+    if (build) {
+        const bool failed = phase->kind == BuildPhase::Kind::failed;
+        const QColor colour = SemanticColors::color(failed ? SemanticColor::red : SemanticColor::secondaryText,
+                                                    palette());
+        m_buildSymbol->setProperty("symbol", phase->symbol());
+        m_buildSymbol->setPixmap(SymbolIcon::icon(phase->symbol(), colour).pixmap(QSize(13, 13), devicePixelRatioF()));
+        m_buildSymbol->setToolTip(phase->help());
+        QPalette textPalette = m_buildText->palette();
+        textPalette.setColor(QPalette::WindowText, colour);
+        m_buildText->setPalette(textPalette);
+        m_buildText->setText(phase->text());
+        m_buildText->setToolTip(phase->help());
+        const std::optional<BuildStatus> &status = m_model->buildStatus();
+        log = phase->kind != BuildPhase::Kind::online && status && status->logURL();
+    }
+    m_buildSymbol->setVisible(build);
+    m_buildText->setVisible(build);
+    m_logButton->setVisible(log);
+    setVisible(!status.isEmpty() || git || build);
 }
 
 void WindowStatusBar::paintEvent(QPaintEvent *)

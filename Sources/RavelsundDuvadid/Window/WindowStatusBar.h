@@ -3,6 +3,7 @@
 #include <QWidget>
 
 class QLabel;
+class QPushButton;
 
 namespace Ravelsund {
 
@@ -20,6 +21,11 @@ public:
     QString statusText() const;
     // The draft summary shown (Git mode), else empty.
     QString gitInfoText() const;
+    // The build line (Git mode, while the model has a build phase).
+    QString buildText() const;
+    QString buildHelp() const;
+    QString buildSymbol() const;
+    QPushButton *logButton() const { return m_logButton; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -31,6 +37,10 @@ private:
     QLabel *m_status;
     QLabel *m_gitSymbol;
     QLabel *m_gitInfo;
+    // The build line
+    QLabel *m_buildSymbol;
+    QLabel *m_buildText;
+    QPushButton *m_logButton;
 };
 
 } // namespace Ravelsund

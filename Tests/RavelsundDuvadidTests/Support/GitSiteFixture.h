@@ -9,6 +9,7 @@
 #include "Support/TextFiles.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTest>
 #include <QTimer>
 
@@ -38,7 +39,8 @@ protected:
         m_home.reset();
     }
 
-    void makeGitSite(const QString &name = QStringLiteral("blog"))
+    // `repository`: its path on the server ("anna/site.git" as on a Gitea).
+    void makeGitSite(const QString &name = QStringLiteral("blog"), const QString &repository = QStringLiteral("site.git"))
     {
         m_site = copySite(name);
         git(m_site, {"init", "-q", "-b", "main"});
@@ -46,11 +48,13 @@ protected:
         git(m_site, {"commit", "-q", "-m", "Start"});
         m_srv = m_folder.path() + "/srv";
         QDir().mkpath(m_srv);
-        git(m_srv, {"init", "-q", "--bare", "site.git"});
-        git(m_site, {"push", "-q", m_srv + "/site.git", "main"});
+        m_repository = repository;
+        QDir().mkpath(QFileInfo(m_srv + "/" + repository).path());
+        git(m_srv, {"init", "-q", "--bare", repository});
+        git(m_site, {"push", "-q", m_srv + "/" + repository, "main"});
         m_server = std::make_unique<GitHttpServer>(m_srv);
         m_server->requireCredentials("anna", "tok", true);
-        m_url = m_server->url("site.git");
+        m_url = m_server->url(repository);
         git(m_site, {"remote", "add", "origin", m_url});
         git(m_site, {"config", "user.name", "Anna Beispiel"});
     }
@@ -85,7 +89,7 @@ protected:
     QString onServer(const QString &branch, const QString &path) const
     {
         QString output;
-        gitStatus(m_srv + "/site.git", {"show", branch + ":" + path}, &output);
+        gitStatus(m_srv + "/" + m_repository, {"show", branch + ":" + path}, &output);
         return output;
     }
 
@@ -127,7 +131,7 @@ protected:
 
     std::unique_ptr<TemporaryGitHome> m_home;
     std::unique_ptr<GitHttpServer> m_server;
-    QString m_site, m_srv, m_url;
+    QString m_site, m_srv, m_url, m_repository;
     std::shared_ptr<SiteModel> m_model;
 };
 

@@ -1,0 +1,122 @@
+// One click on "Veröffentlichen" for a generated site of 5,000 entries whose
+// server is the loopback Git server of the tests: 20 entries changed on
+// disk, then SiteModel::publish from the commit to the refreshed lists and
+// the menu check (check before publishing included, build watch without a
+// host). longestGapMs: the largest gap between two turns of the GUI
+// thread's event loop while the publication ran (a 2 ms timer measures it).
+
+#include "GeneratedSite.h"
+#include "Model/SiteModel.h"
+#include "Support/GitHttpServer.h"
+#include "Support/GitTestTools.h"
+#include "Support/TemporaryGitHome.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <benchmark/benchmark.h>
+
+using namespace Ravelsund;
+using namespace Ravelsund::Testing;
+
+namespace {
+
+constexpr int entryCount = 5000;
+constexpr int changedPerRound = 20;
+
+QString entryText(int i, int round)
+{
+    return QStringLiteral("---\ntitle: Beitrag %1 über das Vereinsleben%2\ndate: 2024-03-01T08:15:00Z\n"
+                          "tags: [verein, bericht]\ndraft: false\nauthor: anna\ncategory: news\n---\n\n"
+                          "Ein Absatz mit **fettem** Text.\n")
+        .arg(i)
+        .arg(round < 0 ? QString() : QStringLiteral(" (Fassung %1)").arg(round));
+}
+
+void PublishTwentyEntries(benchmark::State &state)
+{
+    QTemporaryDir folder;
+    TemporaryGitHome home;
+    home.setHelpers({home.writeHelper(QStringLiteral("helper"), QStringLiteral("username=anna\\npassword=tok\\n"))});
+    const QString site = GeneratedSite::create(folder.filePath(QStringLiteral("gross")),
+                                               {"src/pages/blog/[...slug].astro"}, entryCount,
+                                               [](int i) { return entryText(i, -1); });
+    const QString srv = folder.filePath(QStringLiteral("srv"));
+    QDir().mkpath(srv);
+    git(site, {"init", "-q", "-b", "main"});
+    git(site, {"add", "-A"});
+    git(site, {"commit", "-q", "-m", "Start"});
+    git(srv, {"init", "-q", "--bare", "site.git"});
+    git(site, {"push", "-q", srv + "/site.git", "main"});
+    GitHttpServer server(srv);
+    server.requireCredentials(QStringLiteral("anna"), QStringLiteral("tok"), false);
+    git(site, {"remote", "add", "origin", server.url(QStringLiteral("site.git"))});
+
+    auto model = SiteModel::create();
+    model->setSyncDelays({std::chrono::hours(1), std::chrono::hours(1)});
+    QCoro::waitFor(model->open(site));
+    if (model->mode() != SiteMode::Git || model->errorMessage()) {
+        state.SkipWithError("the site did not open as a Git copy");
+        return;
+    }
+    QTest::qWaitFor([&] { return !model->isBusy(); }, 60000);
+    model->draftSyncTask()->stop();
+    const std::vector<EntryRef> entries = model->entries().at(QStringLiteral("blog"));
+
+    qint64 longestGap = 0;
+    int round = 0;
+    bool allPublished = true;
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (int i = 0; i < changedPerRound; ++i) {
+            const EntryRef &entry = entries.at(size_t((round * changedPerRound + i) % entries.size()));
+            QFile file(site + u'/' + entry.relativePath);
+            file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+            file.write(entryText(i, round).toUtf8());
+        }
+        const QString liveBefore = git(srv + "/site.git", {"rev-parse", "main"});
+        QElapsedTimer sinceLastTurn;
+        QTimer probe;
+        probe.setInterval(2);
+        QObject::connect(&probe, &QTimer::timeout, [&] {
+            longestGap = std::max(longestGap, sinceLastTurn.restart());
+        });
+        state.ResumeTiming();
+        sinceLastTurn.start();
+        probe.start();
+        QCoro::waitFor(model->publish(false));
+        probe.stop();
+        state.PauseTiming();
+        allPublished = allPublished && model->status() == QStringLiteral("Veröffentlicht") &&
+                       git(srv + "/site.git", {"rev-parse", "main"}) != liveBefore;
+        model->draftSyncTask()->stop();
+        ++round;
+        state.ResumeTiming();
+    }
+    if (!allPublished)
+        state.SkipWithError(("a publication did not go live: " + model->status()).toStdString().c_str());
+    state.counters["entries"] = entryCount;
+    state.counters["changed"] = changedPerRound;
+    state.counters["longestGapMs"] = double(longestGap);
+}
+BENCHMARK(PublishTwentyEntries)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QStandardPaths::setTestModeEnabled(true);
+    QTemporaryDir settings;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,414 @@
+#include "Foundation/CancellationError.h"
+#include "Hosting/BuildStatusSource.h"
+#include "Support/FakeGitea.h"
+#include "Support/GitSiteFixture.h"
+
+#include <QCoroTimer>
+#include <QSignalSpy>
+
+using namespace Ravelsund;
+using namespace Ravelsund::Testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString eins = "src/content/news/eintrag-1.md";
+const QString zwei = "src/content/news/eintrag-2.md";
+const QString rathaus = "src/content/orte/rathaus.yaml";
+const QString menus = "src/data/menus.json";
+
+// The verein site as a Git site on a Gitea-like server: the repository
+// "anna/site.git" on the loopback Git server, which answers Gitea's REST API
+// from a FakeGitea, so the window gets a real GiteaBuildStatusClient.
+class SiteModelPublishing : public GitSiteFixture
+{
+protected:
+    void openVerein()
+    {
+        makeGitSite("verein", "anna/site.git");
+        // A menu whose links all lead to pages.
+        writeText(m_site + "/" + menus,
+                  R"([{"id":"main","title":"Hauptmenü","items":[{"label":"Start","href":"/"},)"
+                  R"({"label":"Eins","href":"/news/eintrag-1/"}]}])");
+        git(m_site, {"commit", "-q", "-am", "Menü"});
+        git(m_site, {"push", "-q", authUrl(), "main"});
+        m_gitea = std::make_unique<FakeGitea>();
+        m_gitea->addToken("tok", "anna");
+        m_gitea->addRepository({"anna", "site", true, false, {"tok"}});
+        m_server->answerApiFrom(m_gitea.get());
+        helperKnowsAnna();
+        m_model = makeModel();
+        m_model->setSyncDelays({std::chrono::milliseconds(0), std::chrono::milliseconds(0)});
+        virtualTime();
+        awaitTask(m_model->open(m_site));
+        ASSERT_FALSE(m_model->errorMessage()) << m_model->errorMessage()->toStdString();
+        ASSERT_TRUE(settle());
+        ASSERT_TRUE(m_model->buildClient());
+    }
+
+    // The build watch runs on a clock of its own: every sleep moves it on
+    // at once, and `onTick` may change the host's answers by then.
+    void virtualTime()
+    {
+        m_model->setBuildWatchTiming(
+            {[this] { return m_now; },
+             [this](std::chrono::milliseconds duration, std::stop_token stop) -> QCoro::Task<> {
+                 m_sleeps.push_back(duration);
+                 m_now += duration;
+                 if (m_onTick)
+                     m_onTick(m_now);
+                 QCoro::Task<> tick = QCoro::sleepFor(1ms);
+                 co_await tick;
+                 if (stop.stop_requested())
+                     throw CancellationError();
+             }});
+    }
+
+    QString liveCommit() const { return git(m_srv + "/" + m_repository, {"rev-parse", "main"}).trimmed(); }
+
+    void setBuild(const QString &commit, const QByteArray &state, const QByteArray &url = {})
+    {
+        QByteArray check = R"({"context":"ci/build","status":")" + state +
+                           R"(","description":"Astro-Build: Fehler in news","target_url":")" + url + R"("})";
+        m_gitea->setCommitStatus("anna/site", commit,
+                                 R"({"state":")" + state + R"(","statuses":[)" + (state.isEmpty() ? "" : check) + "]}");
+    }
+
+    bool phaseIs(const std::optional<BuildPhase> &phase, int ms = 20000)
+    {
+        return QTest::qWaitFor([&] { return m_model->buildPhase() == phase; }, ms);
+    }
+
+    void answerConflicts(std::optional<MergeChoice> choice)
+    {
+        QObject::connect(m_model.get(), &SiteModel::pendingConflictsChanged, m_model.get(),
+                         [model = m_model.get(), choice] {
+                             if (!model->pendingConflicts())
+                                 return;
+                             std::optional<MergeAnswers> answers;
+                             if (choice) {
+                                 answers = MergeAnswers{};
+                                 for (const MergeConflict &conflict : *model->pendingConflicts())
+                                     (*answers)[conflict.id()] = *choice;
+                             }
+                             QMetaObject::invokeMethod(model, [model, answers] { model->answer(answers); },
+                                                       Qt::QueuedConnection);
+                         });
+    }
+
+    void publish(bool force = false)
+    {
+        awaitTask(m_model->publish(force));
+        EXPECT_FALSE(m_model->isBusy());
+    }
+
+    std::unique_ptr<FakeGitea> m_gitea;
+    std::chrono::milliseconds m_now{0};
+    std::vector<std::chrono::milliseconds> m_sleeps;
+    std::function<void(std::chrono::milliseconds)> m_onTick;
+};
+
+TEST(SiteModelDescribe, ReportsInWords)
+{
+    const auto conflict = [](const QString &path, std::optional<QString> field, bool deleted) {
+        return MergeConflict{path, std::move(field), JSONValue("a"), deleted ? std::nullopt : std::optional(JSONValue("b")),
+                             JSONValue("c")};
+    };
+    SyncReport merged{SyncReport::Action::merged,
+                      {"src/content/blog/a.md: title", "src/content/blog/a.md: Text"},
+                      {conflict("src/content/blog/post/index.md", std::nullopt, true)},
+                      1};
+    const std::vector<std::pair<SyncReport, QString>> cases = {
+        {SyncReport{SyncReport::Action::nothing, {}, {}, 1}, "Nichts Neues im Entwurf, live ist alles aktuell"},
+        {SyncReport{SyncReport::Action::pushed, {}, {}, 1}, "Veröffentlicht"},
+        {SyncReport{SyncReport::Action::fastForwarded, {}, {}, 1}, "Neue Änderungen vom Server übernommen"},
+        {SyncReport{SyncReport::Action::merged, {}, {}, 1}, "Veröffentlicht und mit Änderungen anderer zusammengeführt"},
+        {merged, "Veröffentlicht und mit Änderungen anderer zusammengeführt · automatisch: title, Text · entschieden: "
+                 "Löschen (post)"},
+        {SyncReport{SyncReport::Action::merged, {"ohne-trenner"},
+                    {conflict("a.md", "title", false), conflict("b/c.md", std::nullopt, false)}, 2},
+         "Veröffentlicht und mit Änderungen anderer zusammengeführt · automatisch: ohne-trenner · entschieden: title, "
+         "Text"},
+    };
+    for (const auto &[report, text] : cases)
+        EXPECT_EQ(SiteModel::describe(report), text);
+}
+
+TEST_F(SiteModelPublishing, PublishesChecksAndForces)
+{
+    openVerein();
+    // Nothing new: said so, and the build of what is live is followed.
+    setBuild(liveCommit(), "success");
+    publish();
+    EXPECT_EQ(m_model->status(), "Nichts Neues im Entwurf, live ist alles aktuell");
+    EXPECT_TRUE(phaseIs(BuildPhase::online()));
+
+    // An unsaved edit is saved, committed and goes live.
+    select(eins);
+    change("title", JSONValue("Erster Eintrag"));
+    publish();
+    EXPECT_EQ(m_model->status(), "Veröffentlicht");
+    EXPECT_TRUE(onServer("main", eins).contains("title: Erster Eintrag"));
+    EXPECT_FALSE(m_model->publishProblems());
+    EXPECT_EQ(m_model->gitInfo(), "Alles veröffentlicht");
+
+    // Two broken entries: nothing goes live, the draft keeps them.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_model->buildPhase()->kind != BuildPhase::Kind::waiting; }, 20000));
+    QSignalSpy phases(m_model.get(), &SiteModel::buildPhaseChanged);
+    const QString liveBefore = liveCommit();
+    writeText(m_site + "/" + zwei, "---\ntitle: 5\n---\n\nZwei.\n");
+    writeText(m_site + "/" + rathaus, "plz: \"12345\"\n");
+    m_model->setOwnWrites(m_model->ownWrites() + QSet<QString>{zwei, rathaus});
+    publish();
+    EXPECT_EQ(m_model->status(), "Nicht veröffentlicht: 2 Probleme würden den Build abbrechen. Deine Änderungen sind "
+                                 "im Entwurf gesichert.");
+    ASSERT_TRUE(m_model->publishProblems());
+    ASSERT_EQ(m_model->publishProblems()->size(), 2u);
+    QStringList files;
+    for (const PublishProblem &problem : *m_model->publishProblems())
+        files << problem.file;
+    files.sort();
+    EXPECT_EQ(files, (QStringList{zwei, rathaus}));
+    EXPECT_EQ(liveCommit(), liveBefore) << "the live branch is untouched";
+    EXPECT_TRUE(onServer("entwurf", zwei).contains("title: 5")) << "the draft holds the changes";
+    EXPECT_EQ(phases.count(), 0) << "no new build watch";
+
+    // Forced: no check, and the problems of before are gone.
+    publish(true);
+    EXPECT_EQ(m_model->status(), "Veröffentlicht · ohne Prüfung");
+    EXPECT_FALSE(m_model->publishProblems());
+    EXPECT_TRUE(onServer("main", zwei).contains("title: 5"));
+    ASSERT_GE(phases.count(), 1);
+}
+
+TEST_F(SiteModelPublishing, MergesDecisionsAndLeavesDeclinedConflictsOpen)
+{
+    openVerein();
+    cloneOther();
+    otherPushes(eins, readText(m_site + "/" + eins).replace("title: Eintrag 1", "title: Von Berta").toUtf8());
+    select(eins);
+    change("title", JSONValue("Von Anna"));
+    m_model->draftSyncTask()->stop();
+    awaitTask(m_model->save());
+    m_model->draftSyncTask()->stop();
+
+    // Declined: nothing goes live.
+    const QString liveBefore = liveCommit();
+    QObject::connect(m_model.get(), &SiteModel::pendingConflictsChanged, m_model.get(), [model = m_model.get()] {
+        if (model->pendingConflicts())
+            QMetaObject::invokeMethod(model, [model] { model->answer(std::nullopt); }, Qt::QueuedConnection);
+    }, Qt::SingleShotConnection);
+    publish();
+    EXPECT_EQ(m_model->status(), "Nicht veröffentlicht: 1 offene Konflikte. Deine Änderungen sind im Entwurf "
+                                 "gesichert; erneut veröffentlichen, um zu entscheiden.");
+    EXPECT_EQ(liveCommit(), liveBefore);
+    EXPECT_FALSE(m_model->buildPhase());
+
+    // Decided: merged, with the decision named.
+    answerConflicts(MergeChoice::local);
+    publish();
+    EXPECT_EQ(m_model->status(), "Veröffentlicht und mit Änderungen anderer zusammengeführt · entschieden: title");
+    EXPECT_TRUE(onServer("main", eins).contains("title: Von Anna"));
+    EXPECT_EQ(m_model->loadedData().at("title"), JSONValue("Von Anna"));
+}
+
+TEST_F(SiteModelPublishing, DeadMenuLinksWarnAfterThePublication)
+{
+    openVerein();
+    writeText(m_site + "/" + menus, R"([{"id":"main","title":"Hauptmenü","items":[
+        {"label":"Start","href":"/"},
+        {"label":"Alt","href":"/gibt-es-nicht/"},
+        {"label":"Weg","href":"/auch-weg/"}]}])");
+    m_model->setOwnWrites(m_model->ownWrites() + QSet<QString>{menus});
+    publish();
+    EXPECT_EQ(m_model->status(), "Veröffentlicht · 2 Menüpunkte führen ins Leere");
+    EXPECT_TRUE(onServer("main", menus).contains("/auch-weg/"));
+    ASSERT_TRUE(m_model->publishWarnings());
+    const std::vector<PublishProblem> &warnings = *m_model->publishWarnings();
+    ASSERT_EQ(warnings.size(), 2u);
+    for (const PublishProblem &warning : warnings) {
+        EXPECT_EQ(warning.file, menus);
+        EXPECT_EQ(warning.entry, "main");
+    }
+    EXPECT_EQ(warnings[0].node, QList<int>{1});
+    EXPECT_EQ(warnings[1].node, QList<int>{2});
+    EXPECT_TRUE(warnings[0].message.startsWith("Hauptmenü › Alt: ") || warnings[0].message.startsWith("Alt: "))
+        << warnings[0].message.toStdString();
+
+    // A menu that cannot be read warns of nothing and stops nothing.
+    writeText(m_site + "/" + menus, "[{ kaputt");
+    m_model->setOwnWrites(m_model->ownWrites() + QSet<QString>{menus});
+    publish(true);
+    EXPECT_EQ(m_model->status(), "Veröffentlicht · ohne Prüfung");
+    EXPECT_FALSE(m_model->publishWarnings());
+}
+
+TEST_F(SiteModelPublishing, NothingHappensWhileBusyOrWhenTheSaveFails)
+{
+    openVerein();
+    const QString liveBefore = liveCommit();
+    m_model->setStatus("vorher");
+    m_model->setIsBusy(true);
+    m_model->scheduleDraftSync(60s);
+    awaitTask(m_model->publish(false));
+    m_model->setIsBusy(false);
+    EXPECT_EQ(m_model->status(), "vorher");
+    EXPECT_TRUE(m_model->draftSyncTask()->isActive()) << "the pending synchronisation stays";
+    m_model->draftSyncTask()->stop();
+
+    // A TOML entry cannot be saved: its alert stands, nothing is committed.
+    const QString head = git(m_site, {"rev-parse", "HEAD"});
+    select("src/content/orte/bootshaus.toml");
+    change("name", JSONValue("Neues Bootshaus"));
+    QSignalSpy busy(m_model.get(), &SiteModel::isBusyChanged);
+    awaitTask(m_model->publish(false));
+    ASSERT_TRUE(m_model->errorMessage());
+    EXPECT_TRUE(m_model->errorMessage()->startsWith("TOML kann die App nur lesen"));
+    EXPECT_EQ(busy.count(), 0);
+    EXPECT_EQ(git(m_site, {"rev-parse", "HEAD"}), head);
+    EXPECT_EQ(liveCommit(), liveBefore);
+    EXPECT_TRUE(m_model->hasChanges());
+}
+
+TEST_F(SiteModelPublishing, BuildWatchAfterPublishingInVirtualTime)
+{
+    openVerein();
+    const QString commit = liveCommit();
+
+    // No report for 180 s: not reported; the waiting phase stays until then.
+    setBuild(commit, "");
+    std::vector<std::pair<std::chrono::milliseconds, std::optional<BuildPhase>>> seen;
+    m_onTick = [&](std::chrono::milliseconds now) { seen.emplace_back(now, m_model->buildPhase()); };
+    m_now = 0ms;
+    m_model->watchBuild(true);
+    EXPECT_EQ(m_model->buildPhase(), BuildPhase::waiting());
+    ASSERT_TRUE(phaseIs(BuildPhase::notReported()));
+    for (const auto &[at, phase] : seen)
+        EXPECT_EQ(phase, BuildPhase::waiting()) << at.count();
+    EXPECT_EQ(m_sleeps.front(), 10s);
+    EXPECT_GT(m_now, 180s);
+    EXPECT_LE(m_now, 190s);
+
+    // Running at 170 s goes on; it succeeds later.
+    m_sleeps.clear();
+    m_now = 0ms;
+    m_onTick = [&](std::chrono::milliseconds now) {
+        if (now >= 170s)
+            setBuild(commit, "pending");
+        if (now >= 300s)
+            setBuild(commit, "success");
+    };
+    setBuild(commit, "");
+    m_model->watchBuild(true);
+    ASSERT_TRUE(phaseIs(BuildPhase::running()));
+    ASSERT_TRUE(phaseIs(BuildPhase::online()));
+    EXPECT_GE(m_now, 300s);
+
+    // Still running after 900 s.
+    m_now = 0ms;
+    m_onTick = nullptr;
+    setBuild(commit, "pending");
+    m_model->watchBuild(true);
+    ASSERT_TRUE(phaseIs(BuildPhase::unavailable(
+        "Der Build läuft seit über 15 Minuten. Den Stand zeigt das Log beim Server.")));
+    EXPECT_EQ(m_model->buildPhase()->help(),
+              "Der Build läuft seit über 15 Minuten. Den Stand zeigt das Log beim Server.");
+    EXPECT_EQ(m_model->buildPhase()->text(), "Build-Status nicht abrufbar");
+
+    // A 404: the host error's text.
+    m_gitea->override("/api/v1/repos/anna/site/commits/" + commit + "/status",
+                      FakeResponse::json(404, R"({"message":"not found"})"));
+    m_model->watchBuild(true);
+    ASSERT_TRUE(phaseIs(BuildPhase::unavailable("Repository oder Commit beim Git-Host nicht gefunden")));
+}
+
+TEST_F(SiteModelPublishing, FailedBuildAlertsOnlyAfterPublishing)
+{
+    openVerein();
+    const QString commit = liveCommit();
+    setBuild(commit, "failure", "http://127.0.0.1:9/log/1");
+    m_model->setErrorMessage("Vorher.");
+    m_model->watchBuild(true);
+    ASSERT_TRUE(phaseIs(BuildPhase::failed()));
+    EXPECT_EQ(*m_model->errorMessage(),
+              "Vorher.\n\nDer Build beim Server ist fehlgeschlagen. Die Website zeigt in der Regel weiter den "
+              "bisherigen Stand; deine Änderungen sind auf dem Server gespeichert.\n\nci/build: Astro-Build: Fehler in "
+              "news\n\nDie Einzelheiten stehen im Log (unten rechts „Log öffnen“), für die Person, die die Website "
+              "eingerichtet hat.");
+    EXPECT_EQ(m_model->buildStatus()->logURL(), QUrl("http://127.0.0.1:9/log/1"));
+
+    // Without a log address the last paragraph asks to tell the person.
+    setBuild(commit, "failure");
+    m_model->setErrorMessage(std::nullopt);
+    m_model->watchBuild(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_model->errorMessage().has_value(); }, 20000));
+    EXPECT_TRUE(m_model->errorMessage()->endsWith("\n\nBitte die Person informieren, die die Website eingerichtet hat."));
+    EXPECT_TRUE(m_model->errorMessage()->startsWith("Der Build beim Server ist fehlgeschlagen."));
+
+    // Seen at opening: the phase, no alert; a host with nothing: no line.
+    m_model->setErrorMessage(std::nullopt);
+    awaitTask(m_model->open(m_site));
+    ASSERT_TRUE(phaseIs(BuildPhase::failed()));
+    EXPECT_FALSE(m_model->errorMessage());
+    setBuild(commit, "");
+    m_model->watchBuild(false);
+    EXPECT_FALSE(m_model->buildPhase());
+    QTest::qWait(200);
+    EXPECT_FALSE(m_model->buildPhase());
+}
+
+// A host whose answers a test scripts.
+class ScriptedBuildSource : public BuildStatusSource
+{
+public:
+    std::function<BuildStatus()> next;
+    mutable int asked = 0;
+    QCoro::Task<BuildStatus> status(QString, std::optional<QString>, QNetworkAccessManager *) const override
+    {
+        ++asked;
+        co_return next();
+    }
+};
+
+TEST_F(SiteModelPublishing, RateLimitsWaitAndAClosedWindowIsLeftAlone)
+{
+    openVerein();
+    auto source = std::make_shared<ScriptedBuildSource>();
+    int calls = 0;
+    source->next = [&] {
+        if (++calls == 1)
+            return BuildStatus{BuildStatus::State::running, {}};
+        if (calls == 2)
+            throw BuildStatus::HostError::rateLimited(QDateTime::currentDateTimeUtc().addSecs(120));
+        return BuildStatus{BuildStatus::State::success, {}};
+    };
+    m_model->setBuildClient(source);
+    m_model->watchBuild(true);
+    ASSERT_TRUE(phaseIs(BuildPhase::online()));
+    ASSERT_EQ(m_sleeps.size(), 2u);
+    EXPECT_EQ(m_sleeps[0], 10s);
+    EXPECT_GT(m_sleeps[1], 100s) << "waits for the host's time";
+    EXPECT_LE(m_sleeps[1], 120s);
+
+    // Publishing again (a new watch) ends the previous one.
+    calls = 0;
+    source->next = [] { return BuildStatus{BuildStatus::State::running, {}}; };
+    m_model->watchBuild(true);
+    ASSERT_TRUE(phaseIs(BuildPhase::running()));
+    std::stop_source first = *m_model->buildTask();
+    m_model->watchBuild(true);
+    EXPECT_TRUE(first.stop_requested());
+    EXPECT_EQ(m_model->buildPhase(), BuildPhase::waiting());
+
+    // The window closes: the watch ends at its next wake-up and leaves the
+    // (gone) model alone.
+    QPointer<SiteModel> gone(m_model.get());
+    m_model->windowClosed();
+    const int before = source->asked;
+    m_model.reset();
+    EXPECT_FALSE(gone);
+    QTest::qWait(300);
+    EXPECT_LE(source->asked, before + 1);
+}
+
+} // namespace
