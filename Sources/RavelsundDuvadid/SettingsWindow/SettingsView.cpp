@@ -2,6 +2,7 @@
 
 #include "Platform/SymbolIcon.h"
 #include "Platform/SemanticColor.h"
+#include "Preview/ToolsCheckView.h"
 #include "SettingsWindow/BackupSettings.h"
 #include "SettingsWindow/ClaudeSettings.h"
 #include "SettingsWindow/ComponentSettings.h"
@@ -50,6 +51,8 @@ SettingsView::SettingsView(QWidget *parent) : QWidget(parent)
     add(new ClaudeSettings, QStringLiteral("sparkles"), tr("Claude"));
     add(new DuvadidSettings, QStringLiteral("eye"), tr("Vorschau"));
     add(new BackupSettings, QStringLiteral("clock.arrow.circlepath"), tr("Sicherungen"));
+    // The tool check owns its own environment check and runs it when shown.
+    add(new ToolsCheckView, QStringLiteral("stethoscope"), tr("Umgebung"));
     bar->addStretch(1);
     setFixedWidth(fixedWidth);
     connect(m_group, &QButtonGroup::idClicked, this, &SettingsView::setCurrentIndex);

@@ -80,7 +80,7 @@ TEST_F(SettingsViewTest, TabsHoldTheirItemsAndFollowTheStoredValues)
     QStringList titles;
     for (int i = 0; i < view.count(); ++i)
         titles << view.title(i);
-    EXPECT_EQ(titles, QStringList({"Allgemein", "Medien", "Komponenten", "Claude", "Vorschau", "Sicherungen"}));
+    EXPECT_EQ(titles, QStringList({"Allgemein", "Medien", "Komponenten", "Claude", "Vorschau", "Sicherungen", "Umgebung"}));
 
     auto *general = view.findChild<GeneralSettings *>();
     EXPECT_TRUE(general->openLastSwitch()->isChecked());
