@@ -191,9 +191,10 @@ QCoro::Task<> SiteModel::afterMediaCopy(bool rescan)
 
 QCoro::Task<> SiteModel::refreshGitAfterMediaCopy()
 {
-    // Call point of the Git refresh (refreshGitState()) once the Git side of
-    // the window is in place.
-    co_return;
+    // In a Git working copy the copied files are the window's own changes:
+    // the refresh commits them to the draft and reads the state again.
+    if (m_mode == SiteMode::Git && m_site)
+        co_await refreshGitState();
 }
 
 } // namespace Ravelsund
