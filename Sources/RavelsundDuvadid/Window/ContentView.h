@@ -130,9 +130,6 @@ public:
     HealthButton *healthButton() const { return m_healthButton; }
     SiteCheckPopover *siteCheckPopover() const { return m_siteCheckPopover; }
 
-signals:
-    void showSiteDuvadidChanged();
-    void showHealthChanged();
     // -- Server access and the site's account --
     // The sheet that chooses the open site's account is shown.
     bool showSiteAccount() const { return m_showSiteAccount; }
@@ -142,6 +139,8 @@ signals:
     GitAccessSheet *gitAccessSheet() const { return m_gitAccessSheet; }
 
 signals:
+    void showSiteDuvadidChanged();
+    void showHealthChanged();
     void showSiteAccountChanged();
     void showImporterChanged();
     void inspectorChanged();
