@@ -152,8 +152,8 @@ void libraryOfTwoThousandPhotos(benchmark::State &state)
     // The window has run for a while: its style, fonts and symbols are
     // loaded before the switch to the library is timed.
     {
-        SiteModel empty;
-        MediaLibraryView warm(&empty, MediaLibraryView::Purpose::Browse);
+        const std::shared_ptr<SiteModel> empty = SiteModel::create();
+        MediaLibraryView warm(empty.get(), MediaLibraryView::Purpose::Browse);
         warm.resize(900, 700);
         warm.show();
         QApplication::processEvents();
