@@ -1,7 +1,7 @@
 #include "Model/SiteModel.h"
 
-#include "Preview/DuvadidServer.h"
-#include "Preview/EnvironmentCheck.h"
+#include "Model/DuvadidServer.h"
+#include "Model/EnvironmentCheck.h"
 
 #include <QCoreApplication>
 

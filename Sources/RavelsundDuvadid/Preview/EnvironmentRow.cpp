@@ -3,7 +3,7 @@
 #include "Platform/SemanticColor.h"
 #include "Platform/SymbolIcon.h"
 #include "Foundation/DetachedTask.h"
-#include "Window/BusyIndicator.h"
+#include "Platform/BusyIndicator.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Preview/EnvironmentCheck.h"
+#include "Model/EnvironmentCheck.h"
 
 #include <QPointer>
 #include <QWidget>

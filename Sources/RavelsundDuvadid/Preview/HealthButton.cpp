@@ -3,8 +3,8 @@
 #include "Platform/SemanticColor.h"
 #include "Platform/SymbolIcon.h"
 #include "Model/SiteModel.h"
-#include "Preview/EnvironmentCheck.h"
-#include "Window/BusyIndicator.h"
+#include "Model/EnvironmentCheck.h"
+#include "Platform/BusyIndicator.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -5,9 +5,9 @@
 #include "Platform/HelpButton.h"
 #include "Foundation/DetachedTask.h"
 #include "Model/SiteModel.h"
-#include "Preview/EnvironmentCheck.h"
+#include "Model/EnvironmentCheck.h"
 #include "Preview/EnvironmentRow.h"
-#include "Window/BusyIndicator.h"
+#include "Platform/BusyIndicator.h"
 
 #include <QFileInfo>
 #include <QFontDatabase>

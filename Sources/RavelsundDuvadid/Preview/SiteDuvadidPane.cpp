@@ -5,8 +5,8 @@
 #include "Platform/Workspace.h"
 #include "Foundation/DetachedTask.h"
 #include "Model/SiteModel.h"
-#include "Preview/DuvadidServer.h"
-#include "Window/BusyIndicator.h"
+#include "Model/DuvadidServer.h"
+#include "Platform/BusyIndicator.h"
 #include "Platform/ContentUnavailableView.h"
 
 #include <QActionGroup>

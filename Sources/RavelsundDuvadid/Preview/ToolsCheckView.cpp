@@ -4,9 +4,9 @@
 #include "Platform/SymbolIcon.h"
 #include "Platform/HelpButton.h"
 #include "Foundation/DetachedTask.h"
-#include "Preview/EnvironmentCheck.h"
+#include "Model/EnvironmentCheck.h"
 #include "Preview/EnvironmentRow.h"
-#include "Window/BusyIndicator.h"
+#include "Platform/BusyIndicator.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -9,7 +9,7 @@
 #include "Foundation/DetachedTask.h"
 #include "Settings/SettingsNotifier.h"
 #include "SettingsWindow/SettingsRows.h"
-#include "Window/BusyIndicator.h"
+#include "Platform/BusyIndicator.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

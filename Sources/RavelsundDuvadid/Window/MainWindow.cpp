@@ -11,7 +11,7 @@
 #include "Window/RecentSitesMenu.h"
 #include "Window/RevertButton.h"
 #include "Window/SaveButton.h"
-#include "Window/BusyIndicator.h"
+#include "Platform/BusyIndicator.h"
 #include "Window/ChangeSignals.h"
 #include "Window/WebsiteMenu.h"
 #include "Window/WindowViewState.h"
@@ -25,7 +25,7 @@
 #include <QSplitter>
 #include <QToolBar>
 #include <QThreadPool>
-#include "Preview/DuvadidServer.h"
+#include "Model/DuvadidServer.h"
 #include <QToolButton>
 
 namespace Ravelsund {

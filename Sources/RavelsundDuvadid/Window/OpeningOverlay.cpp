@@ -1,7 +1,7 @@
 #include "Window/OpeningOverlay.h"
 
 #include "Platform/SemanticColor.h"
-#include "Window/BusyIndicator.h"
+#include "Platform/BusyIndicator.h"
 
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>

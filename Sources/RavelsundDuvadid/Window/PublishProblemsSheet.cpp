@@ -130,25 +130,28 @@ void PublishProblemsSheet::confirmForce()
     if (m_confirming)
         return;
     m_confirming = true;
-    [](QPointer<PublishProblemsSheet> sheet, std::shared_ptr<SiteModel> model) -> QCoro::Task<> {
-        AlertRequest alert;
-        alert.style = AlertRequest::Style::warning;
-        alert.title = tr("Ohne Prüfung veröffentlichen?");
-        alert.message = tr("Nur sinnvoll, wenn die Prüfung irrt. Sonst schlägt der Build der Website fehl, und die "
-                           "bisherige Fassung bleibt online, bis der Fehler behoben ist.");
-        alert.buttons = {AlertRequest::Button{tr("Trotzdem veröffentlichen"), AlertRequest::Role::destructive},
-                         AlertRequest::Button{tr("Abbrechen"), AlertRequest::Role::cancel}};
-        QCoro::Task<int> asking = DialogPresenter::shared().present(sheet, alert);
-        const int answer = co_await asking;
-        if (!sheet)
-            co_return;
-        sheet->m_confirming = false;
-        if (answer != 0)
-            co_return; // the sheet stays
-        // The sheet goes first; the publication does not wait for it.
-        sheet->accept();
-        model->launch(model->publish(true));
-    }(QPointer<PublishProblemsSheet>(this), m_model);
+    m_model->launch(this, askForce(QPointer<PublishProblemsSheet>(this), m_model));
+}
+
+QCoro::Task<> PublishProblemsSheet::askForce(QPointer<PublishProblemsSheet> sheet, std::shared_ptr<SiteModel> model)
+{
+    AlertRequest alert;
+    alert.style = AlertRequest::Style::warning;
+    alert.title = tr("Ohne Prüfung veröffentlichen?");
+    alert.message = tr("Nur sinnvoll, wenn die Prüfung irrt. Sonst schlägt der Build der Website fehl, und die "
+                       "bisherige Fassung bleibt online, bis der Fehler behoben ist.");
+    alert.buttons = {AlertRequest::Button{tr("Trotzdem veröffentlichen"), AlertRequest::Role::destructive},
+                     AlertRequest::Button{tr("Abbrechen"), AlertRequest::Role::cancel}};
+    QCoro::Task<int> asking = DialogPresenter::shared().present(sheet, alert);
+    const int answer = co_await asking;
+    if (!sheet)
+        co_return;
+    sheet->m_confirming = false;
+    if (answer != 0)
+        co_return; // the sheet stays
+    // The sheet goes first; the publication does not wait for it.
+    sheet->accept();
+    model->launch(model->publish(true));
 }
 
 void PublishProblemsSheet::done(int result)

@@ -2,7 +2,9 @@
 
 #include "Sync/PublishProblem.h"
 
+#include <QCoroTask>
 #include <QDialog>
+#include <QPointer>
 
 #include <memory>
 #include <vector>
@@ -43,6 +45,8 @@ protected:
     void done(int result) override;
 
 private:
+    // The confirmation of a publication without the check, then the publication.
+    static QCoro::Task<> askForce(QPointer<PublishProblemsSheet> sheet, std::shared_ptr<SiteModel> model);
     std::shared_ptr<SiteModel> m_model;
     bool m_warningsOnly;
     bool m_confirming = false;

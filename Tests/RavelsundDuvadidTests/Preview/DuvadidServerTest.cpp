@@ -1,5 +1,5 @@
-#include "Preview/DuvadidOutput.h"
-#include "Preview/DuvadidServer.h"
+#include "Model/DuvadidOutput.h"
+#include "Model/DuvadidServer.h"
 #include "Preview/StandInTools.h"
 #include "Support/AwaitTask.h"
 

@@ -1,6 +1,6 @@
 #include "Model/OpenModels.h"
 #include "Model/SiteModel.h"
-#include "Preview/EnvironmentCheck.h"
+#include "Model/EnvironmentCheck.h"
 #include "Preview/StandInTools.h"
 #include "Support/AwaitTask.h"
 #include "Support/FixtureSites.h"
@@ -191,9 +191,14 @@ TEST(EnvironmentCheckIntegration, SyncFixGeneratesTheSchemasAndReloadsUnchangedW
     EXPECT_EQ(commands, (std::vector<std::optional<QString>>{QString("astro sync"), std::nullopt}));
 
     // A failing fix ends its log with the status.
-    // (the copy's node_modules is a link to the fixture's: only the link goes)
-    ASSERT_TRUE(QFileInfo(site.filePath("node_modules")).isSymLink());
-    ASSERT_TRUE(QFile::remove(site.filePath("node_modules")));
+    // (the copy's packages are links to the fixture's: only the links go,
+    // never what they point to)
+    const QDir modules(site.filePath("node_modules"));
+    for (const QFileInfo &package : modules.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        if (package.isSymLink())
+            ASSERT_TRUE(QFile::remove(package.filePath()));
+    }
+    ASSERT_TRUE(QFileInfo::exists(fixtureSitePath("blog") + "/node_modules/astro/package.json"));
     awaitTask(check.apply(Fix::astroSync, site.path()));
     EXPECT_TRUE(check.log().last().startsWith("Fehlgeschlagen (Exit ")) << check.log().join("\n").toStdString();
     EXPECT_FALSE(check.fixing());

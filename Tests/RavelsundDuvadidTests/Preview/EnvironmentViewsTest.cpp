@@ -1,5 +1,5 @@
 #include "Model/SiteModel.h"
-#include "Preview/EnvironmentCheck.h"
+#include "Model/EnvironmentCheck.h"
 #include "Preview/EnvironmentRow.h"
 #include "Preview/HealthButton.h"
 #include "Preview/SiteCheckPopover.h"

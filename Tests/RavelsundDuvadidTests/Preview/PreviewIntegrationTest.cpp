@@ -1,6 +1,6 @@
 #include "Model/SiteModel.h"
 #include "Model/SidebarItem.h"
-#include "Preview/DuvadidServer.h"
+#include "Model/DuvadidServer.h"
 #include "Preview/SiteDuvadidPane.h"
 #include "Preview/StandInTools.h"
 #include "Support/FixtureSites.h"

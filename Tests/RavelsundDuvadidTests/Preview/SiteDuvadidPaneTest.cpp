@@ -1,5 +1,5 @@
 #include "Model/SiteModel.h"
-#include "Preview/DuvadidServer.h"
+#include "Model/DuvadidServer.h"
 #include "Preview/SiteDuvadidPane.h"
 #include "Preview/StandInTools.h"
 #include "Support/LoopbackHttpServer.h"

@@ -1,4 +1,4 @@
-#include "Preview/EnvironmentCheck.h"
+#include "Model/EnvironmentCheck.h"
 
 #include "Assistant/ClaudeLinks.h"
 #include "Assistant/ClaudeSession.h"

@@ -1,4 +1,4 @@
-#include "Preview/DuvadidServer.h"
+#include "Model/DuvadidServer.h"
 
 #include "Tooling/Shell.h"
 

@@ -1,4 +1,4 @@
-#include "Preview/DuvadidOutput.h"
+#include "Model/DuvadidOutput.h"
 
 #include <QStringDecoder>
 

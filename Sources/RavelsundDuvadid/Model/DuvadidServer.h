@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Preview/DuvadidOutput.h"
+#include "Model/DuvadidOutput.h"
 
 #include <QCoroTask>
 #include <QObject>

@@ -1,4 +1,4 @@
-#include "Window/BusyIndicator.h"
+#include "Platform/BusyIndicator.h"
 
 #include <QPainter>
 #include <QTimer>
