@@ -396,9 +396,17 @@ TEST_F(SiteModelPublishing, RateLimitsWaitAndAClosedWindowIsLeftAlone)
     m_model->watchBuild(true);
     ASSERT_TRUE(phaseIs(BuildPhase::running()));
     std::stop_source first = *m_model->buildTask();
+    // The new watch starts over at "waiting" (it may have gone on already
+    // when its first lookups needed no wait).
+    std::vector<std::optional<BuildPhase>> phases;
+    QObject context;
+    QObject::connect(m_model.get(), &SiteModel::buildPhaseChanged, &context,
+                     [&] { phases.push_back(m_model->buildPhase()); });
     m_model->watchBuild(true);
     EXPECT_TRUE(first.stop_requested());
-    EXPECT_EQ(m_model->buildPhase(), BuildPhase::waiting());
+    ASSERT_FALSE(phases.empty());
+    EXPECT_EQ(phases.front(), BuildPhase::waiting());
+    QObject::disconnect(m_model.get(), nullptr, &context, nullptr);
 
     // The window closes: the watch ends at its next wake-up and leaves the
     // (gone) model alone.

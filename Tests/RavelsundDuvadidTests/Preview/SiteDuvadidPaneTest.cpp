@@ -160,8 +160,9 @@ TEST_F(SiteDuvadidPaneTest, ShowsTheSiteRootAndKeepsItsOwnHistory)
     EXPECT_EQ(pane->addressText(), "/%C3%A4rger/");
     EXPECT_FALSE(pane->forwardButton()->isEnabled());
     pane->backButton()->click();
-    ASSERT_TRUE(waitUntil([&] { return pane->forwardButton()->isEnabled(); }));
-    EXPECT_EQ(pane->webView()->url().path(), "/");
+    // The history may change before the view has gone back to the page.
+    ASSERT_TRUE(waitUntil(
+        [&] { return pane->forwardButton()->isEnabled() && pane->webView()->url().path() == QLatin1String("/"); }));
 
     // A new page's address of the server that is no selection: the page
     // keeps where the user is.
