@@ -1,4 +1,5 @@
 #include "Help/HelpSchemeHandler.h"
+#include "Model/SiteModel.h"
 
 #include <QApplication>
 #include <QStandardPaths>
@@ -23,5 +24,11 @@ int main(int argc, char **argv)
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     Ravelsund::HelpSchemeHandler::registerScheme();
     QApplication app(argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // As the application does when it ends: work a test's window launched
+    // (a reload, a scan) is stopped and awaited while the application still
+    // exists, so none of it finishes against a destroyed one.
+    Ravelsund::SiteModel::stopAllWork();
+    Ravelsund::SiteModel::finishRunningTasks(std::chrono::seconds(10));
+    return result;
 }
