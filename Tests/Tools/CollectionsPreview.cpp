@@ -9,6 +9,8 @@
 #include "Collections/CollectionInfoView.h"
 #include "Collections/NewCollectionSheet.h"
 #include "Collections/NewRouteSheet.h"
+#include "SceneWindow.h"
+
 #include "Model/SiteModel.h"
 #include "Window/ContentView.h"
 #include "Window/ListColumn.h"
@@ -16,12 +18,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QLibraryInfo>
 #include <QLineEdit>
-#include <QMainWindow>
 #include <QPushButton>
 #include <QTimer>
-#include <QTranslator>
 
 using namespace Ravelsund;
 
@@ -65,28 +64,5 @@ QCoro::Task<> openSite(SiteModel *model, QString site, QStringList scene, Conten
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
-    QTranslator qtTranslator;
-    if (qtTranslator.load(QLocale(QLocale::German), QStringLiteral("qtbase"), QStringLiteral("_"),
-                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        app.installTranslator(&qtTranslator);
-    if (argc < 3) {
-        qWarning("usage: CollectionsPreview SITE SCENE [ARGUMENT …]");
-        return 2;
-    }
-    const QString site = QString::fromLocal8Bit(argv[1]);
-    QStringList scene;
-    for (int i = 2; i < argc; ++i)
-        scene << QString::fromLocal8Bit(argv[i]);
-
-    auto model = SiteModel::create();
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Ravelsund"));
-    auto *content = new ContentView(model, &window);
-    window.setCentralWidget(content);
-    window.resize(1280, 800);
-    window.move(0, 0);
-    window.show();
-    model->launch(openSite(model.get(), site, scene, content));
-    return app.exec();
+    return runSceneWindow(argc, argv, "CollectionsPreview", openSite);
 }

@@ -8,6 +8,8 @@
 //   delete PATH                   the item deleted, with the warning about
 //                                 files that still name it
 //   saved PATH TEXT               the file opened, TEXT appended and saved
+#include "SceneWindow.h"
+
 #include "Model/SiteModel.h"
 #include "Window/ContentView.h"
 #include "Window/NewEntrySheet.h"
@@ -16,10 +18,7 @@
 #include "Window/WindowViewState.h"
 
 #include <QApplication>
-#include <QLibraryInfo>
-#include <QMainWindow>
 #include <QTimer>
-#include <QTranslator>
 
 using namespace Ravelsund;
 
@@ -66,28 +65,5 @@ QCoro::Task<> run(SiteModel *model, QString site, QStringList scene, ContentView
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
-    QTranslator qtTranslator;
-    if (qtTranslator.load(QLocale(QLocale::German), QStringLiteral("qtbase"), QStringLiteral("_"),
-                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        app.installTranslator(&qtTranslator);
-    if (argc < 3) {
-        qWarning("usage: ProjectFilesPreview SITE SCENE [ARGUMENT …]");
-        return 2;
-    }
-    const QString site = QString::fromLocal8Bit(argv[1]);
-    QStringList scene;
-    for (int i = 2; i < argc; ++i)
-        scene << QString::fromLocal8Bit(argv[i]);
-
-    auto model = SiteModel::create();
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Ravelsund"));
-    auto *content = new ContentView(model, &window);
-    window.setCentralWidget(content);
-    window.resize(1280, 800);
-    window.move(0, 0);
-    window.show();
-    model->launch(run(model.get(), site, scene, content));
-    return app.exec();
+    return runSceneWindow(argc, argv, "ProjectFilesPreview", run);
 }

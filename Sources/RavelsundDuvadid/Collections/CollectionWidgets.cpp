@@ -4,7 +4,10 @@
 #include "Editors/CardFrame.h"
 
 #include <QBoxLayout>
+#include <QDialog>
+#include <QFormLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QTimer>
 
@@ -19,6 +22,51 @@ QLabel *title(const QString &text, QWidget *parent)
     font.setBold(true);
     label->setFont(font);
     return label;
+}
+
+void setNote(QWidget *row, const std::optional<QString> &text)
+{
+    if (text)
+        row->findChild<QLabel *>(QStringLiteral("text"))->setText(*text);
+    row->setVisible(text.has_value());
+}
+
+QFormLayout *formIn(QBoxLayout *card)
+{
+    auto *fields = new QFormLayout;
+    fields->setContentsMargins(0, 0, 0, 0);
+    fields->setHorizontalSpacing(12);
+    fields->setVerticalSpacing(8);
+    fields->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    fields->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    card->addLayout(fields);
+    return fields;
+}
+
+QBoxLayout *sheetColumn(QDialog *sheet)
+{
+    auto *outer = new QVBoxLayout(sheet);
+    outer->setContentsMargins(20, 20, 20, 20);
+    outer->setSpacing(12);
+    return outer;
+}
+
+std::pair<QPushButton *, QPushButton *> sheetButtons(const QString &confirmTitle, const QString &confirmName,
+                                                     QBoxLayout *into, QDialog *sheet)
+{
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    buttons->addStretch(1);
+    auto *cancel = new QPushButton(QDialog::tr("Abbrechen"), sheet);
+    cancel->setObjectName(QStringLiteral("cancel"));
+    cancel->setAutoDefault(false);
+    auto *confirm = new QPushButton(confirmTitle, sheet);
+    confirm->setObjectName(confirmName);
+    confirm->setDefault(true);
+    buttons->addWidget(cancel);
+    buttons->addWidget(confirm);
+    into->addLayout(buttons);
+    return {cancel, confirm};
 }
 
 void colour(QWidget *widget, SemanticColor color)

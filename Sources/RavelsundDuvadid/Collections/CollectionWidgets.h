@@ -6,10 +6,14 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 class QBoxLayout;
+class QDialog;
+class QFormLayout;
 class QLabel;
 class QObject;
+class QPushButton;
 class QScrollArea;
 class QWidget;
 
@@ -30,6 +34,17 @@ QWidget *symbolLabel(const QString &symbol, const QString &text, SemanticColor c
 // A section of a grouped form: the header above a card whose rows are added
 // to the returned layout (the card is the layout's parent widget).
 QBoxLayout *section(const QString &header, QBoxLayout *into, QWidget *parent);
+// Shows a symbol label's text, or hides the row while there is none.
+void setNote(QWidget *row, const std::optional<QString> &text);
+// A two-column form of labels right-aligned before growing fields, added to
+// a section's card.
+QFormLayout *formIn(QBoxLayout *card);
+// The column a sheet is laid out in: 20 px margins, 12 px between groups.
+QBoxLayout *sheetColumn(QDialog *sheet);
+// The sheet's bottom row: "Abbrechen" and the default button with the given
+// title, right-aligned. Returns {cancel, confirm}.
+std::pair<QPushButton *, QPushButton *> sheetButtons(const QString &confirmTitle, const QString &confirmName,
+                                                     QBoxLayout *into, QDialog *sheet);
 // A horizontal line between two rows of a card.
 QWidget *rowSeparator(QWidget *parent);
 // The frameless scroll area a view's page fills the width of.

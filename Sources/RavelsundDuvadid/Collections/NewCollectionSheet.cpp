@@ -3,6 +3,7 @@
 #include "Platform/SymbolIcon.h"
 #include "Collections/CodeArea.h"
 #include "Collections/CollectionWidgets.h"
+#include "Foundation/TextBlanks.h"
 #include "Model/SiteModel.h"
 
 #include <QApplication>
@@ -20,22 +21,6 @@
 
 namespace Ravelsund {
 
-namespace {
-
-// Blanks and tabs at both ends removed; line breaks count as content.
-QString withoutBlanks(const QString &text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && (text.at(start) == u' ' || text.at(start) == u'\t'))
-        ++start;
-    while (end > start && (text.at(end - 1) == u' ' || text.at(end - 1) == u'\t'))
-        --end;
-    return text.mid(start, end - start);
-}
-
-} // namespace
-
 NewCollectionSheet::NewCollectionSheet(SiteModel *model, QWidget *parent)
     : QDialog(parent), m_model(model), m_taken(model->takenCollectionNames())
 {
@@ -45,9 +30,7 @@ NewCollectionSheet::NewCollectionSheet(SiteModel *model, QWidget *parent)
     setWindowModality(Qt::WindowModal);
     setFixedWidth(560);
 
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(20, 20, 20, 20);
-    outer->setSpacing(12);
+    QBoxLayout *outer = sheetColumn(this);
     outer->addWidget(title(tr("Neue Collection"), this));
     m_pages = new QStackedWidget(this);
     outer->addWidget(m_pages);
@@ -226,7 +209,7 @@ QString NewCollectionSheet::previewText() const
 bool NewCollectionSheet::canCreate() const
 {
     return !m_running && !CollectionScaffold::problem(m_name->text(), m_taken) &&
-           !withoutBlanks(m_firstTitle->text()).isEmpty();
+           !TextBlanks::trimBlanksAndTabs(m_firstTitle->text()).isEmpty();
 }
 
 void NewCollectionSheet::fillTemplates()

@@ -93,28 +93,8 @@ QCoro::Task<> SiteModel::saveFile()
 {
     // One save runs, at most one waits; a request while one waits joins it
     // (it saves the text as it is when it starts, this one's included).
-    if (m_fileSaveQueued) {
-        const QFuture<void> queued = *m_fileSaveQueued;
-        co_await queued;
-        co_return;
-    }
-    auto done = std::make_shared<QPromise<void>>();
-    done->start();
-    struct Finish
-    {
-        std::shared_ptr<QPromise<void>> promise;
-        ~Finish() { promise->finish(); }
-    } finish{done};
-    if (m_fileSaveRunning) {
-        m_fileSaveQueued = done->future();
-        const QFuture<void> running = *m_fileSaveRunning;
-        co_await running;
-        m_fileSaveQueued.reset();
-    }
-    m_fileSaveRunning = done->future();
-    QCoro::Task<> writing = writeProjectFile();
-    co_await std::move(writing);
-    m_fileSaveRunning.reset();
+    QCoro::Task<> saving = m_fileSaves.run([this] { return writeProjectFile(); });
+    co_await std::move(saving);
 }
 
 QCoro::Task<> SiteModel::writeProjectFile()

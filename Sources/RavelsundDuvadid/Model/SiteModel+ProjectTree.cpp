@@ -32,25 +32,12 @@ QCoro::Task<> SiteModel::updateProjectTree()
 {
     // A request while another waits joins the waiting scan: that one begins
     // after this call, so it sees what the caller changed.
-    if (m_treeScanQueued) {
-        const QFuture<void> queued = *m_treeScanQueued;
-        co_await queued;
-        co_return;
-    }
-    auto done = std::make_shared<QPromise<void>>();
-    done->start();
-    struct Finish
-    {
-        std::shared_ptr<QPromise<void>> promise;
-        ~Finish() { promise->finish(); }
-    } finish{done};
-    if (m_treeScanRunning) {
-        m_treeScanQueued = done->future();
-        const QFuture<void> running = *m_treeScanRunning;
-        co_await running;
-        m_treeScanQueued.reset();
-    }
-    m_treeScanRunning = done->future();
+    QCoro::Task<> scanning = m_treeScans.run([this] { return scanProjectTreeNow(); });
+    co_await std::move(scanning);
+}
+
+QCoro::Task<> SiteModel::scanProjectTreeNow()
+{
     if (!m_root) {
         setProjectTree(std::nullopt);
     } else {
@@ -66,7 +53,6 @@ QCoro::Task<> SiteModel::updateProjectTree()
             applyProjectTree(std::move(tree));
     }
     ++m_projectTreeScans;
-    m_treeScanRunning.reset();
 }
 
 void SiteModel::applyProjectTree(ProjectFiles::Folder tree)

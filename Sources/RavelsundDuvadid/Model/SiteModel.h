@@ -39,6 +39,7 @@
 #include "ProjectModel/ProjectConfig.h"
 #include "ProjectModel/ProjectFiles.h"
 #include "ProjectModel/ProjectFiles+Templates.h"
+#include "Foundation/CoalescedRun.h"
 #include "Foundation/FileRevision.h"
 #include "SiteStructure/BuiltSite.h"
 
@@ -458,6 +459,7 @@ private:
     // The reason a site path may not be written, moved or trashed (a link
     // leading out of the site); nothing when it may.
     std::optional<QString> outsideSite(const QString &path) const;
+    QCoro::Task<> scanProjectTreeNow();
     QCoro::Task<> writeProjectFile();
     // Stores a scanned tree; a selected project folder that is gone falls
     // back to the top of the site.
@@ -467,10 +469,8 @@ private:
     QStringList projectRoots() const;
 
     std::optional<FileRevision> m_fileRevision;       // plain: the open project file as read or written
-    std::optional<QFuture<void>> m_fileSaveRunning;   // plain
-    std::optional<QFuture<void>> m_fileSaveQueued;    // plain
-    std::optional<QFuture<void>> m_treeScanRunning;   // plain
-    std::optional<QFuture<void>> m_treeScanQueued;    // plain
+    CoalescedRun m_fileSaves;                         // plain
+    CoalescedRun m_treeScans;                         // plain
     quint64 m_projectTreeScans = 0;                   // plain
     // ==== end of the project files block ====
 

@@ -1,6 +1,7 @@
 #include "Window/NewEntrySheet.h"
 
 #include "Collections/CollectionWidgets.h"
+#include "Foundation/TextBlanks.h"
 #include "Model/SiteModel.h"
 
 #include <QComboBox>
@@ -17,40 +18,6 @@
 
 namespace Ravelsund {
 
-namespace {
-
-void setNote(QWidget *row, const std::optional<QString> &text)
-{
-    if (text)
-        row->findChild<QLabel *>(QStringLiteral("text"))->setText(*text);
-    row->setVisible(text.has_value());
-}
-
-QString blanksTrimmed(const QString &text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && (text.at(begin) == u' ' || text.at(begin) == u'\t'))
-        ++begin;
-    while (end > begin && (text.at(end - 1) == u' ' || text.at(end - 1) == u'\t'))
-        --end;
-    return text.mid(begin, end - begin);
-}
-
-QFormLayout *formIn(QBoxLayout *card)
-{
-    auto *fields = new QFormLayout;
-    fields->setContentsMargins(0, 0, 0, 0);
-    fields->setHorizontalSpacing(12);
-    fields->setVerticalSpacing(8);
-    fields->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    fields->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
-    card->addLayout(fields);
-    return fields;
-}
-
-} // namespace
-
 bool NewEntrySheet::isValidSlug(const QString &slug)
 {
     static const QRegularExpression pattern(QStringLiteral("^[a-z0-9]+(-[a-z0-9]+)*$"));
@@ -66,9 +33,7 @@ NewEntrySheet::NewEntrySheet(SiteModel *model, QString collection, QString initi
     setWindowModality(Qt::WindowModal);
     setFixedWidth(500);
 
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(20, 20, 20, 20);
-    outer->setSpacing(12);
+    QBoxLayout *outer = sheetColumn(this);
 
     // Title and short name.
     QBoxLayout *names = section(tr("Neuer Eintrag in „%1“").arg(m_collection), outer, this);
@@ -161,18 +126,8 @@ NewEntrySheet::NewEntrySheet(SiteModel *model, QString collection, QString initi
     outer->addLayout(summary);
     outer->addStretch(1);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->setSpacing(8);
-    buttons->addStretch(1);
-    auto *cancel = new QPushButton(tr("Abbrechen"), this);
-    cancel->setObjectName(QStringLiteral("cancel"));
-    cancel->setAutoDefault(false);
-    m_create = new QPushButton(tr("Anlegen"), this);
-    m_create->setObjectName(QStringLiteral("create"));
-    m_create->setDefault(true);
-    buttons->addWidget(cancel);
-    buttons->addWidget(m_create);
-    outer->addLayout(buttons);
+    QPushButton *cancel = nullptr;
+    std::tie(cancel, m_create) = sheetButtons(tr("Anlegen"), QStringLiteral("create"), outer, this);
 
     m_folderSection->setVisible(showsFolderSection());
     setParentFolder(m_folders.contains(initialFolder) ? initialFolder : QString());
@@ -312,13 +267,13 @@ QString NewEntrySheet::summary() const
 
 bool NewEntrySheet::canCreate() const
 {
-    return !blanksTrimmed(title()).isEmpty() && isValidSlug(slug()) && !m_model->slugInUse(slug(), m_collection) &&
+    return !TextBlanks::trimBlanksAndTabs(title()).isEmpty() && isValidSlug(slug()) && !m_model->slugInUse(slug(), m_collection) &&
            newFolderIsValid();
 }
 
 void NewEntrySheet::refresh()
 {
-    setNote(m_slugMessage, slugMessage());
+    CollectionWidgets::setNote(m_slugMessage, slugMessage());
     m_newFolderMessage->setVisible(!newFolderIsValid());
     m_folderFooter->setText(folderIsNew() ? tr("Der Ordner „%1“ wird neu angelegt.").arg(cleanFolder())
                                           : tr("Ordner gliedern die Einträge. Ob er in der Adresse der Seite "
@@ -343,7 +298,7 @@ void NewEntrySheet::create()
             if (candidate.id() == chosen)
                 place = candidate;
     const QString collection = m_collection;
-    const QString title = blanksTrimmed(this->title());
+    const QString title = TextBlanks::trimBlanksAndTabs(this->title());
     const QString slug = this->slug();
     const QString path = this->path();
     SiteModel *model = m_model;

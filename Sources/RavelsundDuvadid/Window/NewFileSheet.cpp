@@ -1,6 +1,7 @@
 #include "Window/NewFileSheet.h"
 
 #include "Collections/CollectionWidgets.h"
+#include "Foundation/TextBlanks.h"
 #include "Model/SiteModel.h"
 
 #include <QComboBox>
@@ -14,28 +15,6 @@
 
 namespace Ravelsund {
 
-namespace {
-
-void setNote(QWidget *row, const std::optional<QString> &text)
-{
-    if (text)
-        row->findChild<QLabel *>(QStringLiteral("text"))->setText(*text);
-    row->setVisible(text.has_value());
-}
-
-QString blanksTrimmed(const QString &text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && (text.at(begin) == u' ' || text.at(begin) == u'\t'))
-        ++begin;
-    while (end > begin && (text.at(end - 1) == u' ' || text.at(end - 1) == u'\t'))
-        --end;
-    return text.mid(begin, end - begin);
-}
-
-} // namespace
-
 NewFileSheet::NewFileSheet(SiteModel *model, QString folder, QWidget *parent)
     : QDialog(parent), m_model(model), m_folder(std::move(folder))
 {
@@ -44,20 +23,13 @@ NewFileSheet::NewFileSheet(SiteModel *model, QString folder, QWidget *parent)
     setWindowModality(Qt::WindowModal);
     setMinimumSize(460, 340);
 
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(20, 20, 20, 20);
-    outer->setSpacing(12);
+    QBoxLayout *outer = sheetColumn(this);
     m_title = title(QString(), this);
     outer->addWidget(m_title);
 
     QBoxLayout *group = section(QString(), outer, this);
     QWidget *card = group->parentWidget();
-    auto *fields = new QFormLayout;
-    fields->setContentsMargins(0, 0, 0, 0);
-    fields->setHorizontalSpacing(12);
-    fields->setVerticalSpacing(8);
-    fields->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    fields->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    QFormLayout *fields = formIn(group);
     auto *folderValue = new QLabel(m_folder.isEmpty() ? tr("/ (Wurzel der Site)") : m_folder, card);
     folderValue->setObjectName(QStringLiteral("folder"));
     folderValue->setTextFormat(Qt::PlainText);
@@ -71,7 +43,6 @@ NewFileSheet::NewFileSheet(SiteModel *model, QString folder, QWidget *parent)
     m_name->setObjectName(QStringLiteral("name"));
     m_nameLabel = new QLabel(card);
     fields->addRow(m_nameLabel, m_name);
-    group->addLayout(fields);
 
     QBoxLayout *notes = section(QString(), outer, this);
     QWidget *notesCard = notes->parentWidget();
@@ -103,18 +74,8 @@ NewFileSheet::NewFileSheet(SiteModel *model, QString folder, QWidget *parent)
     notes->addWidget(m_pageHint);
     outer->addStretch(1);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->setSpacing(8);
-    buttons->addStretch(1);
-    auto *cancel = new QPushButton(tr("Abbrechen"), this);
-    cancel->setObjectName(QStringLiteral("cancel"));
-    cancel->setAutoDefault(false);
-    m_create = new QPushButton(tr("Anlegen"), this);
-    m_create->setObjectName(QStringLiteral("create"));
-    m_create->setDefault(true);
-    buttons->addWidget(cancel);
-    buttons->addWidget(m_create);
-    outer->addLayout(buttons);
+    QPushButton *cancel = nullptr;
+    std::tie(cancel, m_create) = sheetButtons(tr("Anlegen"), QStringLiteral("create"), outer, this);
 
     setKind(ProjectFiles::suggested(m_folder));
     connect(m_kind, &QComboBox::currentIndexChanged, this, &NewFileSheet::refresh);
@@ -157,7 +118,7 @@ QString NewFileSheet::path() const
 
 std::optional<QString> NewFileSheet::problem() const
 {
-    if (blanksTrimmed(name()).isEmpty())
+    if (TextBlanks::trimBlanksAndTabs(name()).isEmpty())
         return std::nullopt;
     if (std::optional<QString> problem = ProjectFiles::problem(fileName()))
         return problem;
@@ -168,7 +129,7 @@ std::optional<QString> NewFileSheet::problem() const
 
 bool NewFileSheet::canCreate() const
 {
-    return !m_running && !blanksTrimmed(name()).isEmpty() && !problem();
+    return !m_running && !TextBlanks::trimBlanksAndTabs(name()).isEmpty() && !problem();
 }
 
 void NewFileSheet::refresh()
@@ -182,8 +143,8 @@ void NewFileSheet::refresh()
     m_pathRow->setVisible(!name().isEmpty());
     m_path->setText(path());
     const std::optional<QString> problem = this->problem();
-    setNote(m_problem, problem);
-    setNote(m_pageNote, problem || folder ? std::nullopt : ProjectFiles::pageNote(path()));
+    CollectionWidgets::setNote(m_problem, problem);
+    CollectionWidgets::setNote(m_pageNote, problem || folder ? std::nullopt : ProjectFiles::pageNote(path()));
     m_pageHint->setVisible(kind() == ProjectFiles::Template::astroPage);
     m_create->setEnabled(canCreate());
 }

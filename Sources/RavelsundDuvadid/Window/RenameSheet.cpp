@@ -1,6 +1,7 @@
 #include "Window/RenameSheet.h"
 
 #include "Collections/CollectionWidgets.h"
+#include "Foundation/TextBlanks.h"
 #include "Model/SiteModel.h"
 #include "ProjectModel/ProjectFiles+Templates.h"
 
@@ -15,24 +16,6 @@
 namespace Ravelsund {
 
 namespace {
-
-void setNote(QWidget *row, const std::optional<QString> &text)
-{
-    if (text)
-        row->findChild<QLabel *>(QStringLiteral("text"))->setText(*text);
-    row->setVisible(text.has_value());
-}
-
-QString blanksTrimmed(const QString &text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && (text.at(begin) == u' ' || text.at(begin) == u'\t'))
-        ++begin;
-    while (end > begin && (text.at(end - 1) == u' ' || text.at(end - 1) == u'\t'))
-        --end;
-    return text.mid(begin, end - begin);
-}
 
 QString lastComponent(const QString &path)
 {
@@ -59,19 +42,12 @@ RenameSheet::RenameSheet(SiteModel *model, QString path, QWidget *parent)
     setWindowModality(Qt::WindowModal);
     setMinimumSize(460, 300);
 
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(20, 20, 20, 20);
-    outer->setSpacing(12);
+    QBoxLayout *outer = sheetColumn(this);
     outer->addWidget(title(tr("Umbenennen"), this));
 
     QBoxLayout *group = section(QString(), outer, this);
     QWidget *card = group->parentWidget();
-    auto *fields = new QFormLayout;
-    fields->setContentsMargins(0, 0, 0, 0);
-    fields->setHorizontalSpacing(12);
-    fields->setVerticalSpacing(8);
-    fields->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    fields->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    QFormLayout *fields = formIn(group);
     auto *old = new QLabel(m_path, card);
     old->setObjectName(QStringLiteral("oldPath"));
     old->setTextFormat(Qt::PlainText);
@@ -83,7 +59,6 @@ RenameSheet::RenameSheet(SiteModel *model, QString path, QWidget *parent)
     m_name = new QLineEdit(card);
     m_name->setObjectName(QStringLiteral("name"));
     fields->addRow(tr("Neuer Name"), m_name);
-    group->addLayout(fields);
 
     QBoxLayout *notes = section(QString(), outer, this);
     QWidget *notesCard = notes->parentWidget();
@@ -109,18 +84,8 @@ RenameSheet::RenameSheet(SiteModel *model, QString path, QWidget *parent)
                              SemanticColor::secondaryText));
     outer->addStretch(1);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->setSpacing(8);
-    buttons->addStretch(1);
-    auto *cancel = new QPushButton(tr("Abbrechen"), this);
-    cancel->setObjectName(QStringLiteral("cancel"));
-    cancel->setAutoDefault(false);
-    m_rename = new QPushButton(tr("Umbenennen"), this);
-    m_rename->setObjectName(QStringLiteral("rename"));
-    m_rename->setDefault(true);
-    buttons->addWidget(cancel);
-    buttons->addWidget(m_rename);
-    outer->addLayout(buttons);
+    QPushButton *cancel = nullptr;
+    std::tie(cancel, m_rename) = sheetButtons(tr("Umbenennen"), QStringLiteral("rename"), outer, this);
 
     m_name->setText(lastComponent(m_path));
     connect(m_name, &QLineEdit::textChanged, this, &RenameSheet::refresh);
@@ -151,7 +116,7 @@ QString RenameSheet::newPath() const
 
 std::optional<QString> RenameSheet::problem() const
 {
-    const QString trimmed = blanksTrimmed(name());
+    const QString trimmed = TextBlanks::trimBlanksAndTabs(name());
     if (trimmed.isEmpty() || newPath() == m_path)
         return std::nullopt;
     if (std::optional<QString> problem = ProjectFiles::problem(trimmed))
@@ -172,22 +137,22 @@ bool RenameSheet::extensionChanged() const
     if (m_isFolder)
         return false;
     // Blanks around the typed name do not count: the rename trims them.
-    return extensionOf(m_path) != extensionOf(blanksTrimmed(name()));
+    return extensionOf(m_path) != extensionOf(TextBlanks::trimBlanksAndTabs(name()));
 }
 
 bool RenameSheet::canRename() const
 {
-    return !m_running && !blanksTrimmed(name()).isEmpty() && newPath() != m_path && !problem();
+    return !m_running && !TextBlanks::trimBlanksAndTabs(name()).isEmpty() && newPath() != m_path && !problem();
 }
 
 void RenameSheet::refresh()
 {
-    setNote(m_problem, problem());
+    CollectionWidgets::setNote(m_problem, problem());
     m_extension->setVisible(extensionChanged() && !name().isEmpty());
     std::optional<QString> note = ProjectFiles::pageNote(newPath());
     if (!note)
         note = ProjectFiles::pageNote(m_path);
-    setNote(m_pageNote, note);
+    CollectionWidgets::setNote(m_pageNote, note);
     m_rename->setEnabled(canRename());
 }
 
