@@ -1,5 +1,5 @@
+#include "Components/ComponentLibrary+Listing.h"
 #include "Foundation/FileError.h"
-#include "Tooling/ComponentLibrary.h"
 
 #include <QDir>
 #include <QFile>
