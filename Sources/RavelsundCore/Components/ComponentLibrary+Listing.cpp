@@ -5,6 +5,7 @@
 #include "Foundation/FileError.h"
 #include "Foundation/SiteFiles.h"
 #include "Foundation/TextOrder.h"
+#include "ProjectModel/PathText.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -30,16 +31,38 @@ struct Usage
     QStringList neededBy;     // names of the other components whose files include it
 };
 
+// The files ending exactly ".astro" below "components" of the tree, hidden
+// ones left out, as paths relative to the tree in the file manager's order.
+QStringList componentFiles(const QString &root)
+{
+    QStringList paths;
+    const QString top = QDir::cleanPath(QFileInfo(root).absoluteFilePath());
+    const QString folder = top + u'/' + componentsFolder;
+    if (!QFileInfo(folder).isDir())
+        return paths;
+    // Without QDir::Hidden the iterator neither yields hidden files nor
+    // enters hidden folders.
+    QDirIterator it(folder, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString absolute = QDir::cleanPath(it.next());
+        if (it.fileInfo().suffix() == u"astro")
+            paths << absolute.mid(top.size() + 1);
+    }
+    std::stable_sort(paths.begin(), paths.end(), TextOrder::localizedStandardLess);
+    return paths;
+}
+
 Usage usage(const QString &path, const QString &library)
 {
     Usage usage;
     usage.own = ComponentGraph::dependencies(path, library).files;
-    for (const ComponentInfo &other : components(library)) {
-        if (other.path == path)
+    // The trace reads each component itself; listing them needs no parse.
+    for (const QString &other : componentFiles(library)) {
+        if (other == path)
             continue;
-        const QStringList files = ComponentGraph::dependencies(other.path, library).files;
+        const QStringList files = ComponentGraph::dependencies(other, library).files;
         if (files.contains(path))
-            usage.neededBy << other.name;
+            usage.neededBy << PathText::deletingPathExtension(PathText::lastComponent(other));
         for (const QString &file : files)
             usage.others.insert(file);
     }
@@ -94,25 +117,11 @@ std::vector<ComponentInfo> components(const QString &root)
 {
     std::vector<ComponentInfo> found;
     const QString top = QDir::cleanPath(QFileInfo(root).absoluteFilePath());
-    const QString folder = top + u'/' + componentsFolder;
-    if (!QFileInfo(folder).isDir())
-        return found;
-    // Without QDir::Hidden the iterator neither yields hidden files nor
-    // enters hidden folders.
-    QDirIterator it(folder, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString absolute = QDir::cleanPath(it.next());
-        if (it.fileInfo().suffix() != u"astro")
-            continue;
-        const QString path = absolute.mid(top.size() + 1);
+    for (const QString &path : componentFiles(top)) {
         const std::optional<QString> text = SiteFiles::readInside(top, path);
-        if (!text)
-            continue;
-        found.push_back(ComponentParser::parse(*text, path));
+        if (text)
+            found.push_back(ComponentParser::parse(*text, path));
     }
-    std::stable_sort(found.begin(), found.end(), [](const ComponentInfo &a, const ComponentInfo &b) {
-        return TextOrder::localizedStandardLess(a.path, b.path);
-    });
     return found;
 }
 
