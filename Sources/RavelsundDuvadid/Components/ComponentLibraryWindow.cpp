@@ -8,6 +8,7 @@
 #include "Platform/ContentUnavailableView.h"
 #include "Platform/DialogPresenter.h"
 #include "Platform/Launch.h"
+#include "Platform/SemanticColor.h"
 #include "Platform/SymbolIcon.h"
 #include "Platform/Workspace.h"
 #include "ProjectModel/JSONValue.h"
@@ -38,6 +39,17 @@ namespace {
 
 const QString libraryKey = QStringLiteral("components.library");
 const QString stackSymbol = QStringLiteral("square.stack.3d.up");
+
+// Fills a column with one of the window's background colours, as the main
+// window's sidebar and content columns are.
+void fill(QWidget *widget, SemanticColor color)
+{
+    widget->setAutoFillBackground(true);
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, SemanticColors::color(color, widget->palette()));
+    palette.setColor(QPalette::Base, SemanticColors::color(color, widget->palette()));
+    widget->setPalette(palette);
+}
 
 // The npm versions the library's manifest records ("packages" of
 // ravelsund-library.json); empty when it cannot be read.
@@ -111,6 +123,7 @@ ComponentLibraryWindow::ComponentLibraryWindow(QWidget *parent) : QMainWindow(pa
     m_sidebar = new QStackedWidget(split);
     m_sidebar->setMinimumWidth(200);
     m_sidebar->setMaximumWidth(340);
+    fill(m_sidebar, SemanticColor::sidebarBackground);
     m_empty = new ContentUnavailableView(
         stackSymbol, tr("Bibliothek leer"),
         tr("Nimm mit „Aus Projekt aufnehmen …“ Komponenten aus einer vorhandenen Astro-Website auf."), m_sidebar);
@@ -126,6 +139,8 @@ ComponentLibraryWindow::ComponentLibraryWindow(QWidget *parent) : QMainWindow(pa
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setUniformItemSizes(false);
+    // Rows are as high as their caption's lines at the list's width.
+    m_list->setResizeMode(QListView::Adjust);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setItemDelegate(new ComponentRowDelegate(m_list));
     m_model = new QStandardItemModel(m_list);
@@ -138,6 +153,7 @@ ComponentLibraryWindow::ComponentLibraryWindow(QWidget *parent) : QMainWindow(pa
 
     m_detail = new QStackedWidget(split);
     m_detail->setObjectName(QStringLiteral("componentDetail"));
+    fill(m_detail, SemanticColor::contentBackground);
     m_noSelection = new ContentUnavailableView(stackSymbol, tr("Keine Komponente gewählt"), QString(), m_detail);
     m_noSelection->setObjectName(QStringLiteral("noComponentSelected"));
     m_detail->addWidget(m_noSelection);
