@@ -108,6 +108,7 @@ ComponentLibraryWindow::ComponentLibraryWindow(QWidget *parent) : QMainWindow(pa
     m_intake->setToolTip(tr("Komponenten aus einem Astro-Projektordner in die Bibliothek kopieren"));
     m_remove = command(QStringLiteral("trash"), tr("Entfernen …"), "removeAction");
     m_remove->setToolTip(tr("Komponente aus der Bibliothek in den Papierkorb legen"));
+    m_remove->setShortcut(QKeySequence::Delete);
     m_reveal = command(QStringLiteral("folder"), tr("Im Dateimanager zeigen"), "revealAction");
     m_reloadAction = command(QStringLiteral("arrow.clockwise"), tr("Neu laden"), "reloadAction");
     m_reloadAction->setShortcut(QKeySequence::Refresh);

@@ -241,6 +241,7 @@ TEST_F(ComponentLibraryWindowTest, theQuestionListsTheFilesAndCancellingMovesNot
     ComponentLibraryWindow window;
     window.show();
     window.setSelection(QStringLiteral("components/Badge.astro"));
+    EXPECT_EQ(window.removeAction()->shortcut(), QKeySequence(QKeySequence::Delete));
     window.removeAction()->trigger(); // dismissed
     settle();
     ASSERT_EQ(m_dialogs.requests.size(), 1);
