@@ -3,11 +3,15 @@
 // SCENE is one of
 //   list [PATH]       the list with PATH (else the first component) selected
 //   question PATH     the removal question for PATH
+//   confirm PATH      the same answered with "In den Papierkorb", and what
+//                     the window says then
 #include "App/RavelsundDuvadidApp.h"
 #include "Components/ComponentLibraryWindow.h"
 
 #include <QApplication>
+#include <QAbstractButton>
 #include <QDialog>
+#include <QMessageBox>
 #include <QPainter>
 #include <QSettings>
 #include <QTimer>
@@ -33,8 +37,16 @@ int main(int argc, char **argv)
     if (!path.isEmpty())
         window.setSelection(path);
     window.show();
-    if (scene == QLatin1String("question"))
+    if (scene == QLatin1String("question") || scene == QLatin1String("confirm"))
         QTimer::singleShot(500, &window, [&window] { window.removeAction()->trigger(); });
+    if (scene == QLatin1String("confirm"))
+        QTimer::singleShot(1200, &window, [] {
+            for (QWidget *top : QApplication::topLevelWidgets())
+                if (auto *box = qobject_cast<QMessageBox *>(top); box && box->isVisible())
+                    for (QAbstractButton *button : box->buttons())
+                        if (button->text() == QStringLiteral("In den Papierkorb"))
+                            button->click();
+        });
     // A dialog is pictured from the application itself, as the desktop
     // draws it (a virtual display without a window manager shows new windows
     // over the main window black).
