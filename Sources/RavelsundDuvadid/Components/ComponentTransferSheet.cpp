@@ -516,6 +516,7 @@ void ComponentTransferSheet::rebuildPlan()
         return;
     m_plan = planView(*m_derived.plan);
     m_details->insertWidget(1, m_plan);
+    m_plan->show();
 }
 
 QWidget *ComponentTransferSheet::planView(const ComponentCopyPlan &plan)

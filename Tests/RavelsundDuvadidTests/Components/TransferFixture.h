@@ -107,6 +107,7 @@ case "$STANDIN_NPM" in
   wait) while [ ! -e "$STANDIN_RECORD/release" ]; do sleep 0.05; done ;;
   fail) echo "npm ERR! 404 Not Found"; exit 1 ;;
   missing) exit 127 ;;
+  many) for i in $(seq 1 38); do echo "Zeile $i"; done ;;
 esac
 exit 0
 )");
