@@ -224,6 +224,8 @@ ComponentTransferSheet::ComponentTransferSheet(Direction direction, std::functio
     auto *split = new QSplitter(Qt::Horizontal, this);
     split->setObjectName(QStringLiteral("split"));
     split->setChildrenCollapsible(false);
+    // A hairline between the panes rather than a grip.
+    split->setHandleWidth(1);
     outer->addWidget(split, 1);
 
     // The picker.
@@ -231,6 +233,10 @@ ComponentTransferSheet::ComponentTransferSheet(Direction direction, std::functio
     m_picker->setObjectName(QStringLiteral("picker"));
     m_picker->setMinimumWidth(220);
     m_picker->setMaximumWidth(340);
+    // The picker reads as a list: the content background, one shade off
+    // the sheet's.
+    m_picker->setAutoFillBackground(true);
+    m_picker->setBackgroundRole(QPalette::Base);
     m_empty = new ContentUnavailableView(m_picker);
     m_empty->setObjectName(QStringLiteral("empty"));
     if (m_direction.kind == Direction::Kind::intoLibrary)
@@ -244,7 +250,9 @@ ComponentTransferSheet::ComponentTransferSheet(Direction direction, std::functio
     pickerScroll->setWidgetResizable(true);
     pickerScroll->setFrameShape(QFrame::NoFrame);
     pickerScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    pickerScroll->viewport()->setBackgroundRole(QPalette::Base);
     m_pickerList = new QWidget(pickerScroll);
+    m_pickerList->setBackgroundRole(QPalette::Base);
     m_pickerList->setObjectName(QStringLiteral("pickerList"));
     m_pickerRows = new QVBoxLayout(m_pickerList);
     m_pickerRows->setContentsMargins(4, 4, 4, 4);
@@ -260,7 +268,7 @@ ComponentTransferSheet::ComponentTransferSheet(Direction direction, std::functio
     detailScroll->setWidgetResizable(true);
     detailScroll->setFrameShape(QFrame::NoFrame);
     detailScroll->setMinimumWidth(380);
-    detailScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    detailScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *details = new QWidget(detailScroll);
     details->setObjectName(QStringLiteral("details"));
     m_details = new QVBoxLayout(details);
