@@ -3,6 +3,8 @@
 #include "Settings/AppSettings.h"
 #include "Tooling/ComponentLibrary.h"
 
+#include <QLabel>
+#include <QPushButton>
 #include <QStandardPaths>
 
 using namespace Ravelsund;
@@ -123,7 +125,11 @@ TEST_F(TransferIntoLibrary, aFailedWriteStopsTheCopy)
         EXPECT_FALSE(sheet().finished());
         EXPECT_EQ(m_done, 0);
         EXPECT_EQ(sheet().log().size(), c.logged ? 1 : 0);
+        // Every control is back: the copy can be tried again.
         EXPECT_TRUE(sheet().canCopy());
+        EXPECT_TRUE(sheet().findChild<QPushButton *>("copy")->isEnabled());
+        EXPECT_EQ(sheet().findChild<QPushButton *>("close")->text(), "Abbrechen");
+        EXPECT_EQ(sheet().findChild<QWidget *>("error")->findChild<QLabel *>("text")->text(), *sheet().error());
     }
     // Once the way is clear, the next attempt clears the error and ends.
     QDir(m_library + "/" + ComponentLibrary::manifestName()).removeRecursively();
