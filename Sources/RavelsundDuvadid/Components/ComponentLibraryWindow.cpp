@@ -14,6 +14,7 @@
 #include "ProjectModel/JSONValue.h"
 #include "Settings/AppSettings.h"
 #include "Settings/SettingsNotifier.h"
+#include "Tooling/ComponentLibrary.h"
 #include "Components/ComponentLibrary+Listing.h"
 
 #include <QAction>
@@ -53,26 +54,6 @@ void fill(QWidget *widget, SemanticColor color)
 
 // The npm versions the library's manifest records ("packages" of
 // ravelsund-library.json); empty when it cannot be read.
-// recordedVersions
-std::map<QString, QString> recordedVersions(const QString &library)
-{
-    std::map<QString, QString> versions;
-    QFile file(QDir(library).filePath(QStringLiteral("ravelsund-library.json")));
-    if (!file.open(QIODevice::ReadOnly))
-        return versions;
-    const std::optional<JSONValue> manifest = JSONValue::tryParse(file.readAll());
-    const JSONValue *packages = manifest && manifest->isObject() ? manifest->find(QStringLiteral("packages")) : nullptr;
-    if (!packages || !packages->objectValue())
-        return versions;
-    for (const auto &[name, version] : *packages->objectValue()) {
-        const std::optional<QString> text = version.stringValue();
-        if (!text)
-            return {};
-        versions[name] = *text;
-    }
-    return versions;
-}
-
 // „A“, „A“ und „B“, „A“, „B“ und „C“.
 QString quotedList(const QStringList &names)
 {
@@ -283,7 +264,7 @@ void ComponentLibraryWindow::showDetail()
     page->setObjectName(QStringLiteral("componentDetailPage"));
     auto *column = new QVBoxLayout(page);
     column->setContentsMargins(16, 16, 16, 16);
-    m_info = new ComponentInfoView(*info, m_libraryFolder, recordedVersions(m_libraryFolder), page);
+    m_info = new ComponentInfoView(*info, m_libraryFolder, ComponentLibrary::recordedVersions(m_libraryFolder), page);
     column->addWidget(m_info);
     if (m_scroll->widget())
         delete m_scroll->takeWidget();

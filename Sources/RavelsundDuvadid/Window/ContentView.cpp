@@ -12,6 +12,11 @@
 #include "Window/ConflictsSheet.h"
 #include "Window/GitAccessSheet.h"
 #include "Window/SiteAccountSheet.h"
+#include "Components/ComponentTransferSheet.h"
+#if __has_include("Tooling/IntegrationSheet.h")
+#include "Tooling/IntegrationSheet.h"
+#define RAVELSUND_HAS_INTEGRATION_SHEET 1
+#endif
 #include "Window/PublishSheets.h"
 #include "Window/EditorColumn.h"
 #include "Window/EmptyStateView.h"
@@ -377,6 +382,9 @@ void ContentView::perform(const WebsiteAction &action)
     case WebsiteAction::Kind::siteAccount:
         setShowSiteAccount(true);
         break;
+    case WebsiteAction::Kind::addComponents:
+        showComponentTransfer();
+        break;
     default:
         // Not carried out by this window (see canPerform): the menus do not
         // offer these.
@@ -394,11 +402,11 @@ bool ContentView::canPerform(WebsiteAction::Kind kind)
     case Kind::showBackups:
     case Kind::siteAccount:
     case Kind::checkEnvironment:
+    case Kind::addComponents:
         return true;
     // -- the sheets of these commands are not in the window yet --
     case Kind::setup:
     case Kind::newSite:
-    case Kind::addComponents:
     case Kind::addIntegration:
     case Kind::build:
     case Kind::clone:
@@ -552,6 +560,33 @@ void ContentView::setShowSiteAccount(bool show)
             emit showSiteAccountChanged();
         }
     });
+    sheet->open();
+}
+
+void ContentView::showComponentTransfer()
+{
+    if (m_componentTransfer) {
+        m_componentTransfer->raise();
+        m_componentTransfer->activateWindow();
+        return;
+    }
+    auto *sheet = new ComponentTransferSheet(ComponentTransferSheet::Direction::intoSite(m_model), {}, window());
+    m_componentTransfer = sheet;
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    connect(sheet, &QObject::destroyed, this, [this, sheet] {
+        if (m_componentTransfer == sheet)
+            m_componentTransfer = nullptr;
+    });
+#ifdef RAVELSUND_HAS_INTEGRATION_SHEET
+    // "Integration hinzufügen …": the integration sheet over the transfer
+    // sheet, with the missing names; closing it reads the site again.
+    sheet->setOpenIntegrationSheet([this, sheet](QStringList names) {
+        auto *integration = new IntegrationSheet(*m_model, std::move(names), sheet);
+        integration->setAttribute(Qt::WA_DeleteOnClose);
+        connect(integration, &QDialog::finished, sheet, &ComponentTransferSheet::integrationSheetClosed);
+        integration->open();
+    });
+#endif
     sheet->open();
 }
 

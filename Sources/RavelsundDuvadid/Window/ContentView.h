@@ -18,6 +18,7 @@ namespace Ravelsund {
 struct AlertRequest;
 struct BranchChoice;
 class ClaudePanel;
+class ComponentTransferSheet;
 class ConflictsSheet;
 class HealthButton;
 class SiteCheckPopover;
@@ -135,6 +136,12 @@ public:
     bool showSiteAccount() const { return m_showSiteAccount; }
     void setShowSiteAccount(bool show);
     SiteAccountSheet *siteAccountSheet() const { return m_siteAccountSheet; }
+
+    // ---- Components: "Komponenten hinzufügen …" ----
+    // Opens the transfer sheet from the library into this window's site
+    // (raised when it is open already).
+    void showComponentTransfer();
+    ComponentTransferSheet *componentTransferSheet() const { return m_componentTransfer; }
     // The sheet shown while the model waits for access to the site's server.
     GitAccessSheet *gitAccessSheet() const { return m_gitAccessSheet; }
 
@@ -227,6 +234,7 @@ private:
     void presentGitAccess();
     bool m_showSiteAccount = false;
     SiteAccountSheet *m_siteAccountSheet = nullptr;
+    ComponentTransferSheet *m_componentTransfer = nullptr;
     GitAccessSheet *m_gitAccessSheet = nullptr;
 };
 
