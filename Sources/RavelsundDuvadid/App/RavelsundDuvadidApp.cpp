@@ -2,7 +2,6 @@
 
 #include "App/CommandLine.h"
 #include "Components/ComponentLibraryWindow.h"
-#include "Components/ComponentTransferSheet.h"
 #include "Platform/DialogPresenter.h"
 #include "Foundation/ResourceBundle.h"
 #include "Help/HelpSchemeHandler.h"
@@ -80,18 +79,7 @@ RavelsundDuvadidApp::RavelsundDuvadidApp()
     // The single windows, made when first asked for.
     SingleWindows::declare(SingleWindows::help, [] { return new HelpWindow; });
     SingleWindows::declare(SingleWindows::settings, [] { return new SettingsView; });
-    SingleWindows::declare(SingleWindows::components, [] {
-        auto *window = new ComponentLibraryWindow;
-        // "Aus Projekt aufnehmen …": the transfer sheet from the chosen site
-        // into the library, over the library window; the list follows.
-        window->setIntakeHook([window](const QString &siteRoot) {
-            auto *sheet = new ComponentTransferSheet(ComponentTransferSheet::Direction::intoLibrary(siteRoot),
-                                                     [window] { window->reload(); }, window);
-            sheet->setAttribute(Qt::WA_DeleteOnClose);
-            sheet->open();
-        });
-        return window;
-    });
+    SingleWindows::declare(SingleWindows::components, [] { return new ComponentLibraryWindow; });
 }
 
 RavelsundDuvadidApp::~RavelsundDuvadidApp()

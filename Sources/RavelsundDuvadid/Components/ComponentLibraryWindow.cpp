@@ -3,6 +3,7 @@
 #include "Components/ComponentInfoView.h"
 #include "Components/ComponentRow.h"
 #include "Components/ComponentRowDelegate.h"
+#include "Components/ComponentTransferSheet.h"
 #include "Foundation/Error.h"
 #include "Platform/AlertRequest.h"
 #include "Platform/ContentUnavailableView.h"
@@ -330,8 +331,16 @@ void ComponentLibraryWindow::takeFolder(const QString &folder)
         showMessage(tr("In %1 gibt es keinen Ordner src/components.").arg(folder));
         return;
     }
-    if (m_intakeHook)
+    if (m_intakeHook) {
         m_intakeHook(folder);
+        return;
+    }
+    // The transfer from the chosen site into the library, over this window;
+    // the list follows what it copied.
+    auto *sheet = new ComponentTransferSheet(ComponentTransferSheet::Direction::intoLibrary(folder),
+                                             [this] { reload(); }, this);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->open();
 }
 
 void ComponentLibraryWindow::revealInFileManager()

@@ -38,9 +38,9 @@ public:
     explicit ComponentLibraryWindow(QWidget *parent = nullptr);
     ~ComponentLibraryWindow() override;
 
-    // Shows the transfer from a site folder (one that holds
-    // src/components) into the library. The application sets it; the
-    // transfer calls reload() when it has copied.
+    // What a chosen site folder (one that holds src/components) leads to:
+    // by default the transfer sheet into the library, which reloads the list
+    // when it has copied; tests replace it.
     using IntakeHook = std::function<void(const QString &siteRoot)>;
     void setIntakeHook(IntakeHook hook) { m_intakeHook = std::move(hook); }
 

@@ -5,6 +5,7 @@
 #include "App/RavelsundDuvadidApp.h"
 #include "Components/ComponentInfoView.h"
 #include "Components/ComponentLibraryWindow.h"
+#include "Components/ComponentTransferSheet.h"
 #include "Platform/ContentUnavailableView.h"
 #include "Platform/Launch.h"
 #include "Platform/SingleWindows.h"
@@ -321,3 +322,19 @@ TEST_F(ComponentLibraryWindowTest, theShortcutAndTheWebsiteMenuOpenOneWindow)
 }
 
 } // namespace
+
+TEST_F(ComponentLibraryWindowTest, aChosenSiteOpensTheTransferIntoTheLibrary)
+{
+    const QString site = m_dir.filePath("website");
+    put(site, "src/components/Karte.astro", "---\n---\n<div />\n");
+
+    ComponentLibraryWindow window;
+    window.show();
+    window.takeFolder(site);
+    settle();
+    auto *sheet = window.findChild<ComponentTransferSheet *>();
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(sheet->direction().kind, ComponentTransferSheet::Direction::Kind::intoLibrary);
+    sheet->close();
+}
