@@ -29,6 +29,7 @@ class EditorColumn;
 class NewCollectionSheet;
 class NewEntrySheet;
 class NewFileSheet;
+class NewSiteSheet;
 class RenameSheet;
 class FieldForm;
 class NodeForm;
@@ -137,6 +138,9 @@ public:
     SiteAccountSheet *siteAccountSheet() const { return m_siteAccountSheet; }
     // The sheet shown while the model waits for access to the site's server.
     GitAccessSheet *gitAccessSheet() const { return m_gitAccessSheet; }
+    // -- New sites --
+    // The new-site sheet while it is shown.
+    NewSiteSheet *newSiteSheet() const { return m_newSite; }
 
 signals:
     void showSiteDuvadidChanged();
@@ -228,6 +232,9 @@ private:
     bool m_showSiteAccount = false;
     SiteAccountSheet *m_siteAccountSheet = nullptr;
     GitAccessSheet *m_gitAccessSheet = nullptr;
+    // -- New sites --
+    void presentNewSite();
+    NewSiteSheet *m_newSite = nullptr;
 };
 
 } // namespace Ravelsund
