@@ -14,7 +14,7 @@ namespace Ravelsund::Testing {
 // gives it the template's .gitignore, links the fixture's installed
 // packages and runs "git init". Other npx calls go to the real npx, so
 // "astro sync" is the real one. Every call is recorded. The variables
-// STANDIN_SCAFFOLD (fail, missing, wait), STANDIN_SYNC (fail, skip),
+// STANDIN_SCAFFOLD (fail, missing, wait, waitfail: both), STANDIN_SYNC (fail, skip),
 // STANDIN_ADD (fail) and STANDIN_NPM (fail) make them misbehave; the
 // folder extra() is copied over every new site. Git reads only config().
 class CreateAstroStandIn
@@ -42,9 +42,11 @@ case "$*" in
   "-y create-astro@"*)
     slug=$3
     case "$STANDIN_SCAFFOLD" in
+      wait*) while [ ! -e "$STANDIN_RECORD/release" ]; do sleep 0.05; done ;;
+    esac
+    case "$STANDIN_SCAFFOLD" in
       missing) exit 127 ;;
-      fail) for i in $(seq 1 "${STANDIN_LINES:-1}"); do echo "Zeile $i"; done; exit 3 ;;
-      wait) while [ ! -e "$STANDIN_RECORD/release" ]; do sleep 0.05; done ;;
+      fail|waitfail) for i in $(seq 1 "${STANDIN_LINES:-1}"); do echo "Zeile $i"; done; exit 3 ;;
     esac
     mkdir "$slug" || exit 1
     (cd "$STANDIN_FIXTURE" && tar --exclude=./node_modules --exclude=./.astro -cf - .) | (cd "$slug" && tar -xf -)
