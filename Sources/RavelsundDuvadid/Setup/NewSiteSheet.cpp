@@ -57,13 +57,14 @@ NewSiteSheet::NewSiteSheet(std::shared_ptr<SiteModel> model, QWidget *parent)
     setObjectName(QStringLiteral("newSiteSheet"));
     setWindowTitle(tr("Neue Website"));
     setWindowModality(Qt::WindowModal);
-    setFixedWidth(560);
-
     QBoxLayout *outer = sheetColumn(this);
+    // 560 wide; as high as what is shown, growing and shrinking with it.
+    outer->setSizeConstraint(QLayout::SetFixedSize);
     outer->addWidget(title(tr("Neue Website"), this));
 
     // Name, folder, template, samples.
     m_form = new QWidget(this);
+    m_form->setFixedWidth(560 - outer->contentsMargins().left() - outer->contentsMargins().right());
     auto *formColumn = new QVBoxLayout(m_form);
     formColumn->setContentsMargins(0, 0, 0, 0);
     formColumn->setSpacing(4);
@@ -99,7 +100,7 @@ NewSiteSheet::NewSiteSheet(std::shared_ptr<SiteModel> model, QWidget *parent)
     m_keepSamples->setObjectName(QStringLiteral("keepSamples"));
     m_keepSamples->setChecked(true);
     fields->addRow(QString(), m_keepSamples);
-    footer(tr("Legt eine Astro-Website mit Blog an (Layouts, RSS, Sitemap), installiert die Abhängigkeiten und "
+    m_footers << footer(tr("Legt eine Astro-Website mit Blog an (Layouts, RSS, Sitemap), installiert die Abhängigkeiten und "
               "richtet Git und Ravelsund ein. Braucht Node; dauert etwa eine halbe Minute."),
            formColumn, m_form);
     outer->addWidget(m_form);
@@ -113,7 +114,7 @@ NewSiteSheet::NewSiteSheet(std::shared_ptr<SiteModel> model, QWidget *parent)
         QBoxLayout *componentCard = nullptr;
         sectionBox(tr("Komponenten aus der Bibliothek"), boxColumn, box, &componentCard);
         fillComponents(static_cast<QVBoxLayout *>(componentCard));
-        footer(tr("Werden mit allen lokal importierten Dateien nach src/ kopiert, ihre npm-Pakete installiert. "
+        m_footers << footer(tr("Werden mit allen lokal importierten Dateien nach src/ kopiert, ihre npm-Pakete installiert. "
                   "Dateien, die die Vorlage schon hat, bleiben."),
                boxColumn, box);
         box->setObjectName(QStringLiteral("componentSection"));
@@ -126,7 +127,7 @@ NewSiteSheet::NewSiteSheet(std::shared_ptr<SiteModel> model, QWidget *parent)
     m_progressSection = sectionBox(tr("Fortschritt"), outer, this, &progressCard);
     m_progressSection->setObjectName(QStringLiteral("progress"));
     QWidget *progressWidget = progressCard->parentWidget();
-    progressCard->setSpacing(6);
+    progressCard->setSpacing(4);
     for (const SiteCreator::Step step : SiteCreator::steps) {
         auto *row = new QWidget(progressWidget);
         row->setObjectName(QStringLiteral("step%1").arg(int(step)));
@@ -215,7 +216,12 @@ void NewSiteSheet::fillComponents(QVBoxLayout *into)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
     for (const ComponentInfo &component : m_library) {
-        auto *toggle = new QCheckBox(component.name, list);
+        // The box with the name, the summary right under it.
+        auto *item = new QWidget(list);
+        auto *itemColumn = new QVBoxLayout(item);
+        itemColumn->setContentsMargins(0, 0, 0, 0);
+        itemColumn->setSpacing(1);
+        auto *toggle = new QCheckBox(component.name, item);
         toggle->setObjectName(component.path);
         toggle->setToolTip(component.path);
         connect(toggle, &QCheckBox::toggled, this, [this, path = component.path](bool on) {
@@ -224,9 +230,9 @@ void NewSiteSheet::fillComponents(QVBoxLayout *into)
             else
                 m_chosen.remove(path);
         });
-        column->addWidget(toggle);
+        itemColumn->addWidget(toggle);
         if (component.summary) {
-            QLabel *summary = CollectionWidgets::caption(component.summary->simplified(), list,
+            QLabel *summary = CollectionWidgets::caption(component.summary->simplified(), item,
                                                           SemanticColor::secondaryText);
             summary->setWordWrap(false);
             summary->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -235,10 +241,9 @@ void NewSiteSheet::fillComponents(QVBoxLayout *into)
                                             + toggle->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing),
                                         0, 0, 0);
             summary->setToolTip(*component.summary);
-            column->setSpacing(6);
-            column->addWidget(summary);
-            column->setStretch(column->count() - 1, 0);
+            itemColumn->addWidget(summary);
         }
+        column->addWidget(item);
     }
     column->addStretch(1);
     // A long library scrolls instead of making the sheet taller than the
@@ -252,9 +257,20 @@ void NewSiteSheet::fillComponents(QVBoxLayout *into)
     scroll->setBackgroundRole(QPalette::NoRole);
     scroll->viewport()->setAutoFillBackground(false);
     list->setAutoFillBackground(false);
-    scroll->setMaximumHeight(std::min(list->sizeHint().height(), 150));
-    scroll->setMinimumHeight(std::min(list->sizeHint().height(), 150));
+    scroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    m_componentList = scroll;
+    fitComponentList(false);
     into->addWidget(scroll);
+}
+
+void NewSiteSheet::fitComponentList(bool withProgress)
+{
+    if (!m_componentList)
+        return;
+    // Room for the whole list while nothing runs; with the progress below
+    // it, a few rows, so the sheet still fits a small screen.
+    const int whole = m_componentList->widget()->sizeHint().height();
+    m_componentList->setFixedHeight(std::min(whole, withProgress ? 84 : 210));
 }
 
 void NewSiteSheet::setParentFolder(const QString &folder)
@@ -357,8 +373,13 @@ void NewSiteSheet::refreshProgress()
                                                        : palette().color(QPalette::WindowText));
         text->setPalette(textPalette);
     }
-    if (shown != wasShown)
-        adjustSize();
+    if (shown != wasShown) {
+        // The explanations are for before the start; the steps and the
+        // output take their room.
+        for (QLabel *label : m_footers)
+            label->setVisible(!shown);
+        fitComponentList(shown);
+    }
 }
 
 void NewSiteSheet::refreshLog()

@@ -17,6 +17,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 class QWidget;
 
@@ -70,6 +71,7 @@ private:
                                     std::shared_ptr<SiteModel> model, QString name, QString parent,
                                     bool keepSamples, QStringList components, QString library);
     void fillComponents(QVBoxLayout *into);
+    void fitComponentList(bool withProgress);
     void refresh();
     void refreshFolder();
     void refreshProgress();
@@ -89,6 +91,8 @@ private:
     QComboBox *m_template;
     QCheckBox *m_keepSamples;
     QWidget *m_componentSection = nullptr;
+    QScrollArea *m_componentList = nullptr;
+    QList<QLabel *> m_footers;
     QWidget *m_progressSection;
     std::vector<std::pair<SiteCreator::Step, QWidget *>> m_stepRows;
     QPlainTextEdit *m_log;

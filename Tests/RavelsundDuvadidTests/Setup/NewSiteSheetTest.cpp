@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -87,6 +88,7 @@ TEST_F(NewSiteSheetTest, TheFolderRowFollowsTheNameAndTheRememberedFolders)
     EXPECT_EQ(name->placeholderText(), "z. B. Mein Verein");
     EXPECT_EQ(child<QComboBox>(&sheet, "template")->currentText(), "Blog (Astro-Vorlage)");
     EXPECT_TRUE(child<QCheckBox>(&sheet, "keepSamples")->isChecked());
+    sheet.layout()->activate();
     EXPECT_EQ(sheet.width(), 560);
     const struct
     {
