@@ -191,8 +191,7 @@ TEST_F(SiteCreatorTest, IntegrationCreatesASyncedConfiguredCommittedSiteWithComp
     // The real sync made the schemas; the settings file holds the guesses.
     const std::vector<CollectionSchema> schemas = CollectionSchema::loadAll(folder);
     EXPECT_FALSE(schemas.empty());
-    EXPECT_EQ(QString::fromUtf8(readFile(folder + "/.ravelsund.json")),
-              ProjectConfig::json({{QStringLiteral("blog"), QStringLiteral("/blog/{id}/")}}));
+    EXPECT_EQ(readFile(folder + "/.ravelsund.json"), "{\n  \"collections\": {\n    \"blog\": { \"url\": \"/blog/{id}/\" }\n  }\n}\n");
 
     // One commit with everything, the schemas included.
     EXPECT_EQ(git(folder, {"log", "--format=%s"}),
@@ -202,11 +201,12 @@ TEST_F(SiteCreatorTest, IntegrationCreatesASyncedConfiguredCommittedSiteWithComp
     EXPECT_EQ(QSettings().value(QStringLiteral("newSite.parent")).toString(), m_parent.path());
 }
 
-TEST_F(SiteCreatorTest, IntegrationFailingToolsAndNoGitIdentityStillEndDone)
+TEST_F(SiteCreatorTest, IntegrationFailingToolsNoRoutesAndNoGitIdentityStillEndDone)
 {
     m_standIn.setGitIdentity(false);
     qputenv("STANDIN_ADD", "fail");
     qputenv("STANDIN_NPM", "fail");
+    qputenv("STANDIN_NOROUTES", "1");
     create(QStringLiteral("Über Uns"), true, {QStringLiteral("components/Chart.astro")});
     const QString folder = site("ueber-uns");
     ASSERT_EQ(m_creator.state(), SiteCreator::State::done(folder)) << m_creator.log().join('\n').toStdString();
@@ -221,7 +221,9 @@ TEST_F(SiteCreatorTest, IntegrationFailingToolsAndNoGitIdentityStillEndDone)
     EXPECT_EQ(log.last(), "Hinweis: Commit nicht möglich (Git-Name/E-Mail gesetzt?). Die Dateien sind angelegt.");
     EXPECT_TRUE(log.contains("$ git add -A && git commit -q -m 'Ravelsund einrichten, Komponenten: Chart'"));
     EXPECT_TRUE(QFile::exists(folder + "/src/content/blog/hallo-welt.md"));
-    EXPECT_TRUE(QFile::exists(folder + "/.ravelsund.json"));
+    // No route reads the blog: no pattern to guess.
+    EXPECT_TRUE(log.contains("URL-Muster: keine erkannt"));
+    EXPECT_EQ(readFile(folder + "/.ravelsund.json"), "{\n  \"collections\": {\n\n  }\n}\n");
     EXPECT_EQ(git(folder, {"rev-list", "--all"}), QString());
 }
 
