@@ -2,8 +2,10 @@
 #include "Preview/StandInTools.h"
 #include "Support/AwaitTask.h"
 #include "Support/FixtureSites.h"
+#include "Support/RecordingDialogPresenter.h"
 
 #include "Model/SiteModel.h"
+#include "ProjectModel/JSONValue.h"
 #include "Setup/NewSiteSheet.h"
 #include "Window/ContentView.h"
 #include "Window/MainWindow.h"
@@ -19,6 +21,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace Ravelsund;
@@ -218,46 +221,78 @@ TEST_F(NewSiteSheetTest, IntegrationWhileRunningNothingCanBeChangedOrLeftAndAFai
     EXPECT_FALSE(sheet.isVisible());
 }
 
-TEST_F(NewSiteSheetTest, IntegrationTheWebsiteMenuCreatesTheSiteAndOpensItInTheWindowAfterSaving)
+TEST_F(NewSiteSheetTest, IntegrationTheWebsiteMenuCreatesTheSiteAndOpensItOnlyOnceTheOldEditsAreSaved)
 {
     Testing::CreateAstroStandIn standIn;
-    QTemporaryDir parent;
+    RecordingDialogPresenter presenter;
     MainWindow::setDidAutoOpen(true);
-    MainWindow window;
-    // The window holds an unsaved edit of another site.
-    const QString old = QDir(parent.path()).filePath(QStringLiteral("alt"));
-    QDir().mkpath(old);
-    ASSERT_TRUE(Testing::copyFixtureSite(QStringLiteral("verein"), old, false));
-    QDir().mkpath(old + "/.astro/collections");
-    const QDir schemas(Testing::fixtureSitePath(QStringLiteral("verein")) + "/.astro/collections");
-    for (const QString &file : schemas.entryList(QDir::Files))
-        QFile::copy(schemas.filePath(file), old + "/.astro/collections/" + file);
-    Testing::awaitTask(window.model().open(old));
-    const QString entry = QStringLiteral("src/content/news/eintrag-1.md");
-    window.model().setSelectedEntry(entry);
-    ASSERT_TRUE(Testing::waitUntil([&] { return !window.model().loadedText().isEmpty(); }));
-    window.model().setBody(window.model().body() + QStringLiteral("\nNeuer Absatz.\n"));
-    ASSERT_TRUE(window.model().hasChanges());
+    const struct
+    {
+        const char *label;
+        const char *entry;
+        bool saves; // a TOML entry cannot be saved
+    } cases[] = {
+        {"saved first", "src/content/news/eintrag-1.md", true},
+        {"edit kept", "src/content/orte/bootshaus.toml", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        QTemporaryDir parent;
+        MainWindow window;
+        // The window holds an unsaved edit of another site.
+        const QString old = QDir(parent.path()).filePath(QStringLiteral("alt"));
+        QDir().mkpath(old + "/.astro/collections");
+        ASSERT_TRUE(Testing::copyFixtureSite(QStringLiteral("verein"), old, false));
+        const QDir schemas(Testing::fixtureSitePath(QStringLiteral("verein")) + "/.astro/collections");
+        for (const QString &file : schemas.entryList(QDir::Files))
+            QFile::copy(schemas.filePath(file), old + "/.astro/collections/" + file);
+        Testing::awaitTask(window.model().open(old));
+        window.model().setSelectedEntry(QString::fromUtf8(c.entry));
+        ASSERT_TRUE(Testing::waitUntil([&] { return !window.model().loadedText().isEmpty(); }));
+        if (c.saves) {
+            window.model().setBody(window.model().body() + QStringLiteral("\nNeuer Absatz.\n"));
+        } else {
+            JSONValue::Object draft = window.model().draft();
+            draft[QStringLiteral("name")] = JSONValue(QStringLiteral("Neues Bootshaus"));
+            window.model().setDraft(draft);
+        }
+        ASSERT_TRUE(window.model().hasChanges());
 
-    auto *content = window.findChild<ContentView *>();
-    ASSERT_NE(content, nullptr);
-    content->perform(WebsiteAction::of(WebsiteAction::Kind::newSite));
-    NewSiteSheet *sheet = content->newSiteSheet();
-    ASSERT_NE(sheet, nullptr);
-    EXPECT_TRUE(sheet->isVisible());
-    QPointer<NewSiteSheet> watched(sheet);
-    sheet->setParentFolder(parent.path());
-    child<QLineEdit>(sheet, "name")->setText(QStringLiteral("Neuer Verein"));
-    child<QCheckBox>(sheet, "keepSamples")->setChecked(false);
-    child<QPushButton>(sheet, "create")->click();
-    const QString folder = QDir(parent.path()).filePath(QStringLiteral("neuer-verein"));
-    ASSERT_TRUE(Testing::waitUntil([&] { return !watched && window.model().root() == folder; },
-                                   std::chrono::seconds(120)))
-        << (watched ? watched->creator().log().join('\n').toStdString() : std::string("closed"));
-    EXPECT_EQ(content->newSiteSheet(), nullptr);
-    EXPECT_EQ(QSettings().value(QStringLiteral("newSite.parent")).toString(), parent.path());
-    EXPECT_FALSE(window.model().schemas().empty());
-    QFile saved(QDir(old).filePath(entry));
-    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(saved.readAll().contains("Neuer Absatz."));
+        auto *content = window.findChild<ContentView *>();
+        ASSERT_NE(content, nullptr);
+        content->perform(WebsiteAction::of(WebsiteAction::Kind::newSite));
+        NewSiteSheet *sheet = content->newSiteSheet();
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_TRUE(sheet->isVisible());
+        QPointer<NewSiteSheet> watched(sheet);
+        sheet->setParentFolder(parent.path());
+        child<QLineEdit>(sheet, "name")->setText(QStringLiteral("Neuer Verein"));
+        child<QCheckBox>(sheet, "keepSamples")->setChecked(false);
+        child<QPushButton>(sheet, "create")->click();
+        const QString folder = QDir(parent.path()).filePath(QStringLiteral("neuer-verein"));
+        if (c.saves) {
+            ASSERT_TRUE(Testing::waitUntil([&] { return !watched && window.model().root() == folder; },
+                                           std::chrono::seconds(120)))
+                << (watched ? watched->creator().log().join('\n').toStdString() : std::string("closed"));
+            EXPECT_EQ(content->newSiteSheet(), nullptr);
+            EXPECT_FALSE(window.model().schemas().empty());
+            QFile saved(QDir(old).filePath(QString::fromUtf8(c.entry)));
+            ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+            EXPECT_TRUE(saved.readAll().contains("Neuer Absatz."));
+        } else {
+            ASSERT_TRUE(Testing::waitUntil([&] { return sheet->creator().state().kind == Kind::done; },
+                                           std::chrono::seconds(120)));
+            // The failed save was reported; the old site and the sheet stay.
+            ASSERT_TRUE(Testing::waitUntil([&] { return !presenter.requests.isEmpty(); }));
+            QTest::qWait(100);
+            EXPECT_TRUE(watched);
+            EXPECT_TRUE(sheet->isVisible());
+            EXPECT_EQ(window.model().root(), old);
+            EXPECT_TRUE(window.model().hasChanges());
+            EXPECT_TRUE(QFileInfo(folder + "/.ravelsund.json").exists());
+            sheet->reject();
+        }
+        EXPECT_EQ(QSettings().value(QStringLiteral("newSite.parent")).toString(), parent.path());
+        presenter.requests.clear();
+    }
 }
