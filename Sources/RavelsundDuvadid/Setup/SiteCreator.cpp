@@ -239,8 +239,13 @@ QCoro::Task<> SiteCreator::create(QString name, QString parent, bool keepSamples
 
 void SiteCreator::removeSamples(const QString &site)
 {
-    const QDir blog(QDir(site).filePath(QStringLiteral("src/content/blog")));
-    const QStringList items = blog.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    // Only a folder inside the site is emptied, never one a link leads to.
+    const QString folder = QDir(site).filePath(QStringLiteral("src/content/blog"));
+    const std::optional<QString> inside = SiteFiles::resolveInside(site, QStringLiteral("src/content/blog"));
+    const QDir blog(folder);
+    QStringList items;
+    if (inside && !QFileInfo(folder).isSymLink())
+        items = blog.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QString &item : items) {
         // Links are removed, never followed.
         std::error_code ignored;

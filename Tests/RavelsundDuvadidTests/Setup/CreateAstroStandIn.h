@@ -16,7 +16,8 @@ namespace Ravelsund::Testing {
 // "astro sync" is the real one. Every call is recorded. The variables
 // STANDIN_SCAFFOLD (fail, missing, wait, waitfail: both), STANDIN_SYNC (fail, skip),
 // STANDIN_ADD (fail) and STANDIN_NPM (fail) make them misbehave,
-// STANDIN_NOROUTES leaves out the blog's route pages; the
+// STANDIN_NOROUTES leaves out the blog's route pages, STANDIN_BLOGLINK makes
+// the posts folder a link to that path; the
 // folder extra() is copied over every new site. Git reads only config().
 class CreateAstroStandIn
 {
@@ -31,7 +32,7 @@ public:
         qputenv("STANDIN_EXTRA", QFile::encodeName(m_extra.path()));
         qputenv("GIT_CONFIG_GLOBAL", QFile::encodeName(config()));
         qputenv("GIT_CONFIG_NOSYSTEM", "1");
-        for (const char *name : {"STANDIN_SCAFFOLD", "STANDIN_SYNC", "STANDIN_ADD", "STANDIN_NPM", "STANDIN_LINES", "STANDIN_NOROUTES",
+        for (const char *name : {"STANDIN_SCAFFOLD", "STANDIN_SYNC", "STANDIN_ADD", "STANDIN_NPM", "STANDIN_LINES", "STANDIN_NOROUTES", "STANDIN_BLOGLINK",
                                  "GIT_AUTHOR_NAME", "GIT_AUTHOR_EMAIL", "GIT_COMMITTER_NAME", "GIT_COMMITTER_EMAIL",
                                  "EMAIL"})
             qunsetenv(name);
@@ -56,6 +57,7 @@ case "$*" in
     for m in "$STANDIN_FIXTURE"/node_modules/* "$STANDIN_FIXTURE"/node_modules/.bin; do ln -s "$m" "$slug/node_modules/"; done
     cp -r "$STANDIN_EXTRA"/. "$slug/"
     [ -n "$STANDIN_NOROUTES" ] && rm -rf "$slug/src/pages/blog"
+    [ -n "$STANDIN_BLOGLINK" ] && rm -rf "$slug/src/content/blog" && ln -s "$STANDIN_BLOGLINK" "$slug/src/content/blog"
     (cd "$slug" && git init -q)
     echo "Projekt angelegt: $slug" ;;
   "--no-install astro sync")

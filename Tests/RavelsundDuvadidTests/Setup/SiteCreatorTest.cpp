@@ -289,3 +289,16 @@ TEST_F(SiteCreatorTest, IntegrationTheLogKeepsTheNewestCommandLines)
     EXPECT_EQ(m_creator.log().first(), "Zeile 51");
     EXPECT_EQ(m_creator.log().last(), "Zeile 450");
 }
+
+TEST_F(SiteCreatorTest, IntegrationRemovingSamplesNeverReachesThroughALink)
+{
+    QTemporaryDir elsewhere;
+    writeFile(elsewhere.filePath("wichtig.md"), "bleibt\n");
+    qputenv("STANDIN_BLOGLINK", QFile::encodeName(elsewhere.path()));
+    qputenv("STANDIN_SYNC", "skip");
+    create(QStringLiteral("Verlinkt"), false);
+    qunsetenv("STANDIN_BLOGLINK");
+    qunsetenv("STANDIN_SYNC");
+    EXPECT_TRUE(m_creator.log().contains("Beispielbeiträge entfernt"));
+    EXPECT_TRUE(QFile::exists(elsewhere.filePath("wichtig.md")));
+}
