@@ -100,9 +100,10 @@ NewSiteSheet::NewSiteSheet(std::shared_ptr<SiteModel> model, QWidget *parent)
     m_keepSamples->setObjectName(QStringLiteral("keepSamples"));
     m_keepSamples->setChecked(true);
     fields->addRow(QString(), m_keepSamples);
-    m_footers << footer(tr("Legt eine Astro-Website mit Blog an (Layouts, RSS, Sitemap), installiert die Abhängigkeiten und "
-              "richtet Git und Ravelsund ein. Braucht Node; dauert etwa eine halbe Minute."),
-           formColumn, m_form);
+    m_footers << footer(
+        tr("Legt eine Astro-Website mit Blog an (Layouts, RSS, Sitemap), installiert die Abhängigkeiten und "
+           "richtet Git und Ravelsund ein. Braucht Node; dauert etwa eine halbe Minute."),
+        formColumn, m_form);
     outer->addWidget(m_form);
 
     // Components of the library.
@@ -114,9 +115,10 @@ NewSiteSheet::NewSiteSheet(std::shared_ptr<SiteModel> model, QWidget *parent)
         QBoxLayout *componentCard = nullptr;
         sectionBox(tr("Komponenten aus der Bibliothek"), boxColumn, box, &componentCard);
         fillComponents(static_cast<QVBoxLayout *>(componentCard));
-        m_footers << footer(tr("Werden mit allen lokal importierten Dateien nach src/ kopiert, ihre npm-Pakete installiert. "
-                  "Dateien, die die Vorlage schon hat, bleiben."),
-               boxColumn, box);
+        m_footers << footer(
+            tr("Werden mit allen lokal importierten Dateien nach src/ kopiert, ihre npm-Pakete installiert. "
+               "Dateien, die die Vorlage schon hat, bleiben."),
+            boxColumn, box);
         box->setObjectName(QStringLiteral("componentSection"));
         m_componentSection = box;
         outer->addWidget(box);
@@ -232,13 +234,13 @@ void NewSiteSheet::fillComponents(QVBoxLayout *into)
         });
         itemColumn->addWidget(toggle);
         if (component.summary) {
-            QLabel *summary = CollectionWidgets::caption(component.summary->simplified(), item,
-                                                          SemanticColor::secondaryText);
+            QLabel *summary =
+                CollectionWidgets::caption(component.summary->simplified(), item, SemanticColor::secondaryText);
             summary->setWordWrap(false);
             summary->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
             // In line with the box's text.
-            summary->setContentsMargins(toggle->style()->pixelMetric(QStyle::PM_IndicatorWidth)
-                                            + toggle->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing),
+            summary->setContentsMargins(toggle->style()->pixelMetric(QStyle::PM_IndicatorWidth) +
+                                            toggle->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing),
                                         0, 0, 0);
             summary->setToolTip(*component.summary);
             itemColumn->addWidget(summary);
@@ -357,9 +359,9 @@ void NewSiteSheet::refreshProgress()
     for (const auto &[step, row] : m_stepRows) {
         row->setVisible(step != SiteCreator::Step::components || withComponents);
         const QString name = symbol(state, step);
-        const SemanticColor color = name == u"circle" ? SemanticColor::secondaryText
+        const SemanticColor color = name == u"circle"                  ? SemanticColor::secondaryText
                                     : name == u"checkmark.circle.fill" ? SemanticColor::green
-                                                                        : SemanticColor::tint;
+                                                                       : SemanticColor::tint;
         auto *icon = row->findChild<QLabel *>(QStringLiteral("symbol"));
         if (icon->property("symbol").toString() != name) {
             icon->setPixmap(SymbolIcon::icon(name, SemanticColors::color(color, palette())).pixmap(16, 16));
@@ -415,8 +417,8 @@ void NewSiteSheet::create()
 }
 
 QCoro::Task<> NewSiteSheet::createSite(QPointer<NewSiteSheet> sheet, std::shared_ptr<SiteCreator> creator,
-                                       std::shared_ptr<SiteModel> model, QString name, QString parent,
-                                       bool keepSamples, QStringList components, QString library)
+                                       std::shared_ptr<SiteModel> model, QString name, QString parent, bool keepSamples,
+                                       QStringList components, QString library)
 {
     // The creator lives until its run ends, even when the window goes.
     auto creating = creator->create(name, parent, keepSamples, components, library);

@@ -68,8 +68,8 @@ protected:
 
 private:
     static QCoro::Task<> createSite(QPointer<NewSiteSheet> sheet, std::shared_ptr<SiteCreator> creator,
-                                    std::shared_ptr<SiteModel> model, QString name, QString parent,
-                                    bool keepSamples, QStringList components, QString library);
+                                    std::shared_ptr<SiteModel> model, QString name, QString parent, bool keepSamples,
+                                    QStringList components, QString library);
     void fillComponents(QVBoxLayout *into);
     void fitComponentList(bool withProgress);
     void refresh();

@@ -26,8 +26,7 @@ namespace Ravelsund {
 
 SiteCreator::SiteCreator(QObject *parent)
     : QObject(parent), m_sitePackages(&NewSiteLibrary::packages), m_installSpecs(&NewSiteLibrary::installSpecs)
-{
-}
+{}
 
 QString SiteCreator::title(Step step)
 {
@@ -50,8 +49,8 @@ QString SiteCreator::scaffoldCommand(const QString &slug)
 {
     // The release is pinned: a new major of create-astro may ask for a Node
     // the machine does not have, or lay the template out differently.
-    return QStringLiteral("npx -y create-astro@") + QString::fromUtf16(createAstroVersion) + u' ' + shellQuoted(slug)
-        + QStringLiteral(" --template blog --install --git --skip-houston --yes");
+    return QStringLiteral("npx -y create-astro@") + QString::fromUtf16(createAstroVersion) + u' ' + shellQuoted(slug) +
+           QStringLiteral(" --template blog --install --git --skip-houston --yes");
 }
 
 QString SiteCreator::syncCommand()
@@ -124,7 +123,8 @@ QCoro::Task<bool> SiteCreator::checkNode(QString folder)
     auto asking = Shell::output(QStringLiteral("node --version"), std::move(folder));
     const auto [status, output] = co_await std::move(asking);
     if (status == 127) {
-        setState(State::failed(tr("Node/npm wurde nicht gefunden. Installieren z. B. mit `sudo apt install nodejs npm`.")));
+        setState(
+            State::failed(tr("Node/npm wurde nicht gefunden. Installieren z. B. mit `sudo apt install nodejs npm`.")));
         co_return false;
     }
     if (status == 0) {
@@ -294,8 +294,8 @@ QCoro::Task<bool> SiteCreator::addComponents(QStringList components, QString lib
     if (!kept.isEmpty())
         append(tr("Hinweis: aus der Vorlage behalten (nicht überschrieben): ") + kept.join(QStringLiteral(", ")));
     if (!dependencies.collections.isEmpty())
-        append(tr("Hinweis: die Komponenten setzen Collections voraus: ")
-               + dependencies.collections.join(QStringLiteral(", ")));
+        append(tr("Hinweis: die Komponenten setzen Collections voraus: ") +
+               dependencies.collections.join(QStringLiteral(", ")));
 
     const QStringList integrations = dependencies.missingIntegrations(site);
     if (!integrations.isEmpty()) {

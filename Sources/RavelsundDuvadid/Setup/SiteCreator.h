@@ -25,7 +25,7 @@ class SiteCreator : public QObject
 public:
     enum class Step { scaffold = 0, components = 1, sync = 2, configure = 3, commit = 4 };
     static constexpr std::array<Step, 5> steps{Step::scaffold, Step::components, Step::sync, Step::configure,
-                                              Step::commit};
+                                               Step::commit};
     // The German title of a step in the progress list.
     static QString title(Step step);
 

@@ -32,9 +32,9 @@ public:
         qputenv("STANDIN_EXTRA", QFile::encodeName(m_extra.path()));
         qputenv("GIT_CONFIG_GLOBAL", QFile::encodeName(config()));
         qputenv("GIT_CONFIG_NOSYSTEM", "1");
-        for (const char *name : {"STANDIN_SCAFFOLD", "STANDIN_SYNC", "STANDIN_ADD", "STANDIN_NPM", "STANDIN_LINES", "STANDIN_NOROUTES", "STANDIN_BLOGLINK",
-                                 "GIT_AUTHOR_NAME", "GIT_AUTHOR_EMAIL", "GIT_COMMITTER_NAME", "GIT_COMMITTER_EMAIL",
-                                 "EMAIL"})
+        for (const char *name : {"STANDIN_SCAFFOLD", "STANDIN_SYNC", "STANDIN_ADD", "STANDIN_NPM", "STANDIN_LINES",
+                                 "STANDIN_NOROUTES", "STANDIN_BLOGLINK", "GIT_AUTHOR_NAME", "GIT_AUTHOR_EMAIL",
+                                 "GIT_COMMITTER_NAME", "GIT_COMMITTER_EMAIL", "EMAIL"})
             qunsetenv(name);
         setGitIdentity(true);
         write(QStringLiteral("npx"), R"(#!/bin/bash

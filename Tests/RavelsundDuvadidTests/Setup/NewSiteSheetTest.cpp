@@ -1,5 +1,5 @@
-#include "Setup/CreateAstroStandIn.h"
 #include "Preview/StandInTools.h"
+#include "Setup/CreateAstroStandIn.h"
 #include "Support/AwaitTask.h"
 #include "Support/FixtureSites.h"
 #include "Support/RecordingDialogPresenter.h"
@@ -157,12 +157,12 @@ TEST(NewSiteSheetSymbols, StepsBeforeTheRunningOneAreDoneAndAFailureClearsThemAl
         QStringList symbols;
     } cases[] = {
         {State::idle(), {"circle", "circle", "circle", "circle", "circle"}},
-        {State::running(Step::scaffold),
-         {"arrow.triangle.2.circlepath", "circle", "circle", "circle", "circle"}},
+        {State::running(Step::scaffold), {"arrow.triangle.2.circlepath", "circle", "circle", "circle", "circle"}},
         {State::running(Step::sync),
          {"checkmark.circle.fill", "checkmark.circle.fill", "arrow.triangle.2.circlepath", "circle", "circle"}},
-        {State::done("/x"), {"checkmark.circle.fill", "checkmark.circle.fill", "checkmark.circle.fill",
-                             "checkmark.circle.fill", "checkmark.circle.fill"}},
+        {State::done("/x"),
+         {"checkmark.circle.fill", "checkmark.circle.fill", "checkmark.circle.fill", "checkmark.circle.fill",
+          "checkmark.circle.fill"}},
         {State::failed("kaputt"), {"circle", "circle", "circle", "circle", "circle"}},
     };
     for (const auto &c : cases) {
@@ -187,8 +187,10 @@ TEST_F(NewSiteSheetTest, IntegrationWhileRunningNothingCanBeChangedOrLeftAndAFai
     auto *progress = child<QWidget>(&sheet, "progress");
     EXPECT_TRUE(progress->isHidden());
     child<QPushButton>(&sheet, "create")->click();
-    ASSERT_TRUE(Testing::waitUntil([&] { return sheet.creator().state() == SiteCreator::State::running(Step::scaffold)
-                                                && !sheet.creator().log().isEmpty(); }));
+    ASSERT_TRUE(Testing::waitUntil([&] {
+        return sheet.creator().state() == SiteCreator::State::running(Step::scaffold) &&
+               !sheet.creator().log().isEmpty();
+    }));
 
     // No component was ticked: four steps, the first one running.
     EXPECT_FALSE(progress->isHidden());

@@ -50,9 +50,10 @@ constexpr char sharedFooter[] = "---\n---\n<footer>Verein</footer>\n";
 void writeLibrary(const QString &library)
 {
     const QDir root(library);
-    writeFile(root.filePath("components/Card.astro"), "---\n/** Eine Karte. */\nimport { format } from \"../lib/format\";\n"
-                                                      "interface Props { title: string }\nconst { title } = Astro.props;\n"
-                                                      "---\n<article><h2>{format(title)}</h2><slot /></article>\n");
+    writeFile(root.filePath("components/Card.astro"),
+              "---\n/** Eine Karte. */\nimport { format } from \"../lib/format\";\n"
+              "interface Props { title: string }\nconst { title } = Astro.props;\n"
+              "---\n<article><h2>{format(title)}</h2><slot /></article>\n");
     writeFile(root.filePath("lib/format.ts"), "export function format(text: string) { return text.trim(); }\n");
     writeFile(root.filePath("components/Hero.astro"),
               "---\nimport clsx from \"clsx\";\nimport Weird from \"Weird_Pkg\";\nimport Card from \"./Card.astro\";\n"
@@ -61,8 +62,8 @@ void writeLibrary(const QString &library)
               "<section class={clsx(\"hero\")}><Card title=\"x\" /><FormattedDate /><Footer /></section>\n");
     writeFile(root.filePath("components/FormattedDate.astro"), "---\n---\n<time>aus der Bibliothek</time>\n");
     writeFile(root.filePath("components/Footer.astro"), sharedFooter);
-    writeFile(root.filePath("components/Chart.astro"),
-              "---\nimport clsx from \"clsx\";\nimport Chart from \"./Chart.tsx\";\n---\n<Chart client:load class={clsx()} />\n");
+    writeFile(root.filePath("components/Chart.astro"), "---\nimport clsx from \"clsx\";\nimport Chart from "
+                                                       "\"./Chart.tsx\";\n---\n<Chart client:load class={clsx()} />\n");
     writeFile(root.filePath("components/Chart.tsx"),
               "import { useState } from \"react\";\nexport default function Chart() { useState(0); return null; }\n");
 }
@@ -97,8 +98,9 @@ protected:
 
 TEST(SiteCreatorCommands, CommandLinesMessagesAndTheNodeItNeeds)
 {
-    EXPECT_EQ(SiteCreator::scaffoldCommand(QStringLiteral("mein-verein")),
-              QStringLiteral("npx -y create-astro@4.9.2 'mein-verein' --template blog --install --git --skip-houston --yes"));
+    EXPECT_EQ(
+        SiteCreator::scaffoldCommand(QStringLiteral("mein-verein")),
+        QStringLiteral("npx -y create-astro@4.9.2 'mein-verein' --template blog --install --git --skip-houston --yes"));
     EXPECT_EQ(SiteCreator::syncCommand(), QStringLiteral("npx --no-install astro sync"));
     EXPECT_EQ(SiteCreator::commitCommand(QStringLiteral("Vereins' Seite")),
               QStringLiteral("git add -A && git commit -q -m 'Vereins'\\'' Seite'"));
@@ -111,7 +113,8 @@ TEST(SiteCreatorCommands, CommandLinesMessagesAndTheNodeItNeeds)
     } messages[] = {
         {true, {}, "Ravelsund einrichten"},
         {false, {}, "Ravelsund einrichten, Beispielbeiträge entfernt"},
-        {false, {"components/Card.astro", "components/ui/Hero.astro"},
+        {false,
+         {"components/Card.astro", "components/ui/Hero.astro"},
          "Ravelsund einrichten, Beispielbeiträge entfernt, Komponenten: Card, Hero"},
         {true, {"components/Chart.test.astro"}, "Ravelsund einrichten, Komponenten: Chart.test"},
     };
@@ -140,7 +143,8 @@ TEST_F(SiteCreatorTest, IntegrationCreatesASyncedConfiguredCommittedSiteWithComp
     QStringList states;
     QObject::connect(&m_creator, &SiteCreator::stateChanged, [&] {
         const SiteCreator::State &state = m_creator.state();
-        states << (state.kind == Kind::running ? QString::number(int(state.step)) : QString::number(100 + int(state.kind)));
+        states << (state.kind == Kind::running ? QString::number(int(state.step))
+                                               : QString::number(100 + int(state.kind)));
     });
     const QStringList components{"components/Card.astro", "components/Hero.astro"};
     create(QStringLiteral("  Mein   Verein! "), false, components);
@@ -191,7 +195,8 @@ TEST_F(SiteCreatorTest, IntegrationCreatesASyncedConfiguredCommittedSiteWithComp
     // The real sync made the schemas; the settings file holds the guesses.
     const std::vector<CollectionSchema> schemas = CollectionSchema::loadAll(folder);
     EXPECT_FALSE(schemas.empty());
-    EXPECT_EQ(readFile(folder + "/.ravelsund.json"), "{\n  \"collections\": {\n    \"blog\": { \"url\": \"/blog/{id}/\" }\n  }\n}\n");
+    EXPECT_EQ(readFile(folder + "/.ravelsund.json"),
+              "{\n  \"collections\": {\n    \"blog\": { \"url\": \"/blog/{id}/\" }\n  }\n}\n");
 
     // One commit with everything, the schemas included.
     EXPECT_EQ(git(folder, {"log", "--format=%s"}),
@@ -229,7 +234,8 @@ TEST_F(SiteCreatorTest, IntegrationFailingToolsNoRoutesAndNoGitIdentityStillEndD
 
 TEST_F(SiteCreatorTest, IntegrationEachFailureStopsWithItsText)
 {
-    const QString node = QStringLiteral("Node/npm wurde nicht gefunden. Installieren z. B. mit `sudo apt install nodejs npm`.");
+    const QString node =
+        QStringLiteral("Node/npm wurde nicht gefunden. Installieren z. B. mit `sudo apt install nodejs npm`.");
     const struct
     {
         const char *label;
@@ -249,7 +255,13 @@ TEST_F(SiteCreatorTest, IntegrationEachFailureStopsWithItsText)
         {"npx missing", "ohne-npx", "STANDIN_SCAFFOLD", "missing", {}, node, 1},
         {"scaffold fails", "kaputt", "STANDIN_SCAFFOLD", "fail", {}, "create-astro ist fehlgeschlagen (Exit 3).", 1},
         {"sync fails", "sync", "STANDIN_SYNC", "fail", {}, "astro sync ist fehlgeschlagen (Exit 2).", 1},
-        {"no schemas", "leer", "STANDIN_SYNC", "skip", {}, "Nach astro sync fehlen die Schemas unter .astro/collections.", 1},
+        {"no schemas",
+         "leer",
+         "STANDIN_SYNC",
+         "skip",
+         {},
+         "Nach astro sync fehlen die Schemas unter .astro/collections.",
+         1},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.label);
