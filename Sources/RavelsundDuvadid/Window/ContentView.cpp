@@ -9,6 +9,7 @@
 #include "EntryDocuments/TreeShape.h"
 #include "Foundation/Error.h"
 #include "Model/SiteModel.h"
+#include "Setup/NewSiteSheet.h"
 #include "Window/ConflictsSheet.h"
 #include "Window/GitAccessSheet.h"
 #include "Window/SiteAccountSheet.h"
@@ -211,6 +212,21 @@ void ContentView::presentNewCollection()
     m_newCollection->open();
 }
 
+// -- New sites --
+
+void ContentView::presentNewSite()
+{
+    if (m_newSite) {
+        m_newSite->raise();
+        return;
+    }
+    // Every showing starts with a new creator and an empty form.
+    m_newSite = new NewSiteSheet(m_model, this);
+    m_newSite->setAttribute(Qt::WA_DeleteOnClose);
+    connect(m_newSite, &QDialog::finished, this, [this] { m_newSite = nullptr; });
+    m_newSite->open();
+}
+
 // ---- Project files and new entries ----
 
 void ContentView::presentNewFile()
@@ -385,6 +401,10 @@ void ContentView::perform(const WebsiteAction &action)
     case WebsiteAction::Kind::addComponents:
         showComponentTransfer();
         break;
+    // -- New sites --
+    case WebsiteAction::Kind::newSite:
+        presentNewSite();
+        break;
     default:
         // Not carried out by this window (see canPerform): the menus do not
         // offer these.
@@ -403,10 +423,10 @@ bool ContentView::canPerform(WebsiteAction::Kind kind)
     case Kind::siteAccount:
     case Kind::checkEnvironment:
     case Kind::addComponents:
+    case Kind::newSite:
         return true;
     // -- the sheets of these commands are not in the window yet --
     case Kind::setup:
-    case Kind::newSite:
     case Kind::addIntegration:
     case Kind::build:
     case Kind::clone:

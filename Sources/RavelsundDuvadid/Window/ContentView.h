@@ -30,6 +30,7 @@ class EditorColumn;
 class NewCollectionSheet;
 class NewEntrySheet;
 class NewFileSheet;
+class NewSiteSheet;
 class RenameSheet;
 class FieldForm;
 class NodeForm;
@@ -144,6 +145,9 @@ public:
     ComponentTransferSheet *componentTransferSheet() const { return m_componentTransfer; }
     // The sheet shown while the model waits for access to the site's server.
     GitAccessSheet *gitAccessSheet() const { return m_gitAccessSheet; }
+    // -- New sites --
+    // The new-site sheet while it is shown.
+    NewSiteSheet *newSiteSheet() const { return m_newSite; }
 
 signals:
     void showSiteDuvadidChanged();
@@ -236,6 +240,9 @@ private:
     SiteAccountSheet *m_siteAccountSheet = nullptr;
     ComponentTransferSheet *m_componentTransfer = nullptr;
     GitAccessSheet *m_gitAccessSheet = nullptr;
+    // -- New sites --
+    void presentNewSite();
+    NewSiteSheet *m_newSite = nullptr;
 };
 
 } // namespace Ravelsund
