@@ -17,7 +17,7 @@ constexpr int symbolColumn = 18;
 constexpr int symbolSize = 15;
 constexpr int spacing = 6;
 constexpr int lineGap = 1;
-constexpr int trailing = 8;
+constexpr int trailing = 12;
 
 } // namespace
 

@@ -11,7 +11,9 @@
 #include "Platform/SymbolIcon.h"
 
 #include <QEvent>
+#include <QGridLayout>
 #include <QHBoxLayout>
+#include <QResizeEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QPainter>
@@ -94,9 +96,12 @@ PagesView::PagesView(SiteModel *model, QWidget *parent) : QWidget(parent), m_mod
 
     auto *bar = new Bar(this);
     bar->setObjectName(QStringLiteral("buildBar"));
-    auto *barLayout = new QHBoxLayout(bar);
-    barLayout->setContentsMargins(10, 10, 10, 10);
-    barLayout->setSpacing(8);
+    // Symbol and text side by side; the button beside them where the
+    // column is wide, below them at the trailing edge where it is narrow.
+    m_barLayout = new QGridLayout(bar);
+    m_barLayout->setContentsMargins(10, 10, 10, 10);
+    m_barLayout->setHorizontalSpacing(8);
+    m_barLayout->setVerticalSpacing(8);
     m_barSymbol = new QLabel(bar);
     m_barSymbol->setFixedSize(barSymbolSize, barSymbolSize);
     m_busy = new BusyIndicator(barSymbolSize, bar);
@@ -104,20 +109,23 @@ PagesView::PagesView(SiteModel *model, QWidget *parent) : QWidget(parent), m_mod
     m_barText->setObjectName(QStringLiteral("buildBarText"));
     m_barText->setFont(callout(font()));
     m_barText->setWordWrap(true);
-    m_barText->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    m_barText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_button = new QPushButton(bar);
     m_button->setObjectName(QStringLiteral("buildButton"));
     m_blocked = new QLabel(bar);
     m_blocked->setObjectName(QStringLiteral("buildBlocked"));
     m_blocked->setFont(callout(font()));
     m_blocked->setWordWrap(true);
-    m_blocked->setMaximumWidth(220);
+    m_blocked->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     setTextColor(m_blocked, SemanticColors::color(SemanticColor::secondaryText, palette()));
-    barLayout->addWidget(m_barSymbol, 0, Qt::AlignVCenter);
-    barLayout->addWidget(m_busy, 0, Qt::AlignVCenter);
-    barLayout->addWidget(m_barText, 1, Qt::AlignVCenter);
-    barLayout->addWidget(m_button, 0, Qt::AlignVCenter);
-    barLayout->addWidget(m_blocked, 0, Qt::AlignVCenter);
+    auto *symbols = new QHBoxLayout;
+    symbols->setContentsMargins(0, 0, 0, 0);
+    symbols->addWidget(m_barSymbol);
+    symbols->addWidget(m_busy);
+    m_barLayout->addLayout(symbols, 0, 0, Qt::AlignTop);
+    m_barLayout->addWidget(m_barText, 0, 1);
+    m_barLayout->setColumnStretch(1, 1);
+    placeButton();
     layout->addWidget(bar);
 
     m_content = new QStackedWidget(this);
@@ -172,6 +180,30 @@ bool PagesView::event(QEvent *event)
     return QWidget::event(event);
 }
 
+void PagesView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeButton();
+}
+
+void PagesView::placeButton()
+{
+    const bool narrow = width() < 520;
+    if (m_barLayout->indexOf(m_button) >= 0 && narrow == m_buttonBelow)
+        return;
+    m_buttonBelow = narrow;
+    m_barLayout->removeWidget(m_button);
+    m_barLayout->removeWidget(m_blocked);
+    if (narrow) {
+        m_barLayout->addWidget(m_button, 1, 1, Qt::AlignRight);
+        m_barLayout->addWidget(m_blocked, 1, 1);
+    } else {
+        m_barLayout->addWidget(m_button, 0, 2, Qt::AlignVCenter);
+        m_barLayout->addWidget(m_blocked, 0, 2);
+    }
+    m_blocked->setMinimumWidth(narrow ? 0 : 200);
+}
+
 void PagesView::followOtherWindows()
 {
     for (SiteModel *other : OpenModels::all()) {
@@ -209,7 +241,7 @@ void PagesView::refreshBar()
         m_barText->setMaximumHeight(QFontMetrics(m_barText->font()).lineSpacing() * 2 + 2);
         m_button->setText(tr("Neu abgleichen"));
         m_button->setToolTip(QString());
-        m_button->setDefault(false);
+        m_button->setPalette(QPalette());
     } else {
         symbol = QStringLiteral("info.circle");
         symbolColor = SemanticColors::color(SemanticColor::secondaryText, palette());
@@ -219,8 +251,11 @@ void PagesView::refreshBar()
         m_button->setText(tr("Mit Build abgleichen"));
         m_button->setToolTip(tr("Baut die Website einmal (astro build, in einen temporären Ordner) und ergänzt die "
                                 "Liste um alle Seiten, die wirklich entstehen"));
-        // The prominent form: the accent-coloured default button.
-        m_button->setDefault(true);
+        // The prominent form: filled with the accent colour.
+        QPalette prominent = palette();
+        prominent.setColor(QPalette::Button, palette().color(QPalette::Highlight));
+        prominent.setColor(QPalette::ButtonText, palette().color(QPalette::HighlightedText));
+        m_button->setPalette(prominent);
     }
     m_barSymbol->setPixmap(SymbolIcon::icon(symbol, symbolColor).pixmap(barSymbolSize, barSymbolSize));
     m_barSymbol->setProperty(SymbolIcon::symbolProperty, symbol);

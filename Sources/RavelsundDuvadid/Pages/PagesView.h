@@ -9,6 +9,7 @@
 
 #include <memory>
 
+class QGridLayout;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
@@ -57,9 +58,11 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     bool event(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void refreshBar();
+    void placeButton();
     void scheduleTreeRefresh();
     void followOtherWindows();
     void startBuild();
@@ -68,6 +71,7 @@ private:
     static QCoro::Task<> askToBuild(QPointer<PagesView> view, std::shared_ptr<SiteModel> model);
 
     SiteModel *m_model;
+    QGridLayout *m_barLayout;
     QLabel *m_barSymbol;
     BusyIndicator *m_busy;
     QLabel *m_barText;
@@ -79,6 +83,7 @@ private:
     QStandardItemModel *m_rows;
     QHash<QString, SitePage> m_pages; // by node id
     bool m_askBuild = false;
+    bool m_buttonBelow = false;
     bool m_treeDirty = true;
     bool m_treeQueued = false;
     int m_treeReads = 0;
