@@ -187,7 +187,7 @@ TEST_F(SiteModelPages, OpeningAPageSelectsItsSourceByKind)
     EXPECT_FALSE(model->selectedFile());
 }
 
-TEST_F(SiteModelPages, ATrialBuildWaitsForACommandOfAnotherWindowOnTheSite)
+TEST_F(SiteModelPages, ATrialBuildStartsNeitherBesideAnotherCommandNorAfterAFailedSave)
 {
     const QString site = copySite("blog");
     auto model = makeModel();
@@ -200,6 +200,22 @@ TEST_F(SiteModelPages, ATrialBuildWaitsForACommandOfAnotherWindowOnTheSite)
     EXPECT_FALSE(model->isBuildingStructure());
     EXPECT_FALSE(model->siteCommand());
     EXPECT_FALSE(model->builtPages());
+
+    // Unsaved edits whose save fails: no build, and flag and command are
+    // down again.
+    other->setSiteCommand(std::nullopt);
+    model->setErrorMessage(std::nullopt);
+    model->setSidebarSelection(SidebarItem::collection("blog"));
+    model->setSelectedEntry("src/content/blog/hallo-welt.md");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->loadedData().count("title"); }, 10000));
+    model->setBody(model->body() + "\nNeu.");
+    QFile::remove(site + "/src/content/blog/hallo-welt.md");
+    Testing::awaitTask(model->buildStructure());
+    EXPECT_TRUE(model->hasChanges());
+    EXPECT_TRUE(model->errorMessage());
+    EXPECT_FALSE(model->isBuildingStructure());
+    EXPECT_FALSE(model->siteCommand());
+    EXPECT_NE(model->status(), "Baue die Website, um alle Seiten zu finden …");
 }
 
 TEST_F(SiteModelPages, CommandLineQuotesTheOutputFolder)
