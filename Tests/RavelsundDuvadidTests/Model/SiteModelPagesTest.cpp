@@ -370,6 +370,22 @@ TEST_F(SiteModelPagesIntegration, BuildMatchesPagesToSourcesAndAFailedBuildKeeps
     EXPECT_FALSE(model->isBuildingStructure());
     EXPECT_FALSE(model->siteCommand());
     EXPECT_TRUE(leftBuildFolders().isEmpty()) << leftBuildFolders().join(", ").toStdString();
+
+    // Mended and with every known page built (the draft too): the status
+    // has no second part, and the time is the new result's.
+    QFile::remove(site + "/astro.config.mjs");
+    ASSERT_TRUE(QFile::copy(Testing::fixtureSitePath("blog") + "/astro.config.mjs", site + "/astro.config.mjs"));
+    QFile::remove(site + "/src/pages/blog/[...slug].astro");
+    ASSERT_TRUE(QFile::copy(Testing::fixtureSitePath("blog") + "/src/pages/blog/[...slug].astro",
+                            site + "/src/pages/blog/[...slug].astro"));
+    model->setErrorMessage(std::nullopt);
+    Testing::awaitTask(model->buildStructure());
+    ASSERT_FALSE(model->errorMessage()) << model->errorMessage()->toStdString();
+    ASSERT_TRUE(model->builtPages());
+    EXPECT_EQ(model->status(), QString("Mit dem Build abgeglichen: %1 Seiten").arg(model->builtPages()->size()));
+    EXPECT_GT(*model->builtAt(), *builtAtBefore);
+    EXPECT_EQ(pageAt(model->sitePageTree(), "/blog/ueber-uns")->build, SitePage::BuildState::built);
+    EXPECT_TRUE(leftBuildFolders().isEmpty()) << leftBuildFolders().join(", ").toStdString();
 }
 
 } // namespace
