@@ -12,8 +12,8 @@
 #include <QApplication>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QTest>
+#include <QThread>
 #include <benchmark/benchmark.h>
 
 using namespace Ravelsund;
@@ -61,9 +61,9 @@ std::vector<BuiltSite::Page> buildResult(const SiteModel &model)
             pages.push_back({SiteRoutes::key(url.value()), std::nullopt, false, std::nullopt});
     }
     for (int j = 0; j < 500; ++j)
-        pages.push_back({QStringLiteral("/archiv/%1").arg(j), QStringLiteral("Archiv %1").arg(j), false,
-                         j % 2 ? std::optional<QString>(QStringLiteral("src/content/blog/ordner-1/beitrag-1.md"))
-                               : std::nullopt});
+        pages.push_back(
+            {QStringLiteral("/archiv/%1").arg(j), QStringLiteral("Archiv %1").arg(j), false,
+             j % 2 ? std::optional<QString>(QStringLiteral("src/content/blog/ordner-1/beitrag-1.md")) : std::nullopt});
     return pages;
 }
 

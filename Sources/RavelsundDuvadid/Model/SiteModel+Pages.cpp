@@ -91,8 +91,8 @@ std::vector<SitePageNode> SiteModel::sitePageTree() const
             if (url == urls.cend())
                 continue;
             const auto target = targets.constFind(SiteRoutes::key(url.value()));
-            const bool draft = target != targets.cend() && target->kind == SiteRoutes::Target::Kind::Entry &&
-                               target->draft;
+            const bool draft =
+                target != targets.cend() && target->kind == SiteRoutes::Target::Kind::Entry && target->draft;
             entries.push_back({url.value(), collection, entry.relativePath, entry.title, draft});
         }
     }
@@ -160,13 +160,14 @@ QCoro::Task<> SiteModel::buildStructure()
     int exitStatus = -1;
     try {
         // Ends with the window: a closed window leaves no build behind.
-        QCoro::Task<int> building = Shell::run(buildStructureCommandLine(folder), root,
-                                               [&lines](const QString &line) {
-                                                   lines.push_back(line);
-                                                   if (lines.size() > keptLines)
-                                                       lines.pop_front();
-                                               },
-                                               m_windowStop.get_token());
+        QCoro::Task<int> building = Shell::run(
+            buildStructureCommandLine(folder), root,
+            [&lines](const QString &line) {
+                lines.push_back(line);
+                if (lines.size() > keptLines)
+                    lines.pop_front();
+            },
+            m_windowStop.get_token());
         exitStatus = co_await std::move(building);
     } catch (const std::exception &error) {
         lines.push_back(QString::fromLocal8Bit(error.what()));
@@ -198,11 +199,14 @@ QCoro::Task<> SiteModel::buildStructure()
     }
     if (exitStatus != 0) {
         const QString tail = QStringList(lines.begin(), lines.end()).join(u'\n');
-        const QString hint = tail.contains(QLatin1String("Cannot find")) || tail.contains(QLatin1String("not found"))
-            ? QStringLiteral("\n\n") + tr("Fehlen die Pakete der Website? Dann im Projektordner einmal `npm install` ausführen.")
-            : QString();
-        setErrorMessage(tr("Der Build ist fehlgeschlagen (Exit %1); die Seitenliste bleibt wie sie war.").arg(exitStatus) +
-                        QStringLiteral("\n\n") + tail + hint);
+        const QString hint =
+            tail.contains(QLatin1String("Cannot find")) || tail.contains(QLatin1String("not found"))
+                ? QStringLiteral("\n\n") +
+                      tr("Fehlen die Pakete der Website? Dann im Projektordner einmal `npm install` ausführen.")
+                : QString();
+        setErrorMessage(
+            tr("Der Build ist fehlgeschlagen (Exit %1); die Seitenliste bleibt wie sie war.").arg(exitStatus) +
+            QStringLiteral("\n\n") + tail + hint);
         setStatus(QString());
         finish();
         co_return;

@@ -71,8 +71,8 @@ void PageRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     const bool selected = opt.state & QStyle::State_Selected;
     const QPalette &palette = opt.palette;
     const QColor text = palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
-    const QColor secondary =
-        selected ? palette.color(QPalette::HighlightedText) : SemanticColors::color(SemanticColor::secondaryText, palette);
+    const QColor secondary = selected ? palette.color(QPalette::HighlightedText)
+                                      : SemanticColors::color(SemanticColor::secondaryText, palette);
     const bool hasPage = index.data(PageRow::HasPage).toBool();
 
     QRect area = opt.rect.adjusted(2, padY, -trailing, -padY);
@@ -85,7 +85,8 @@ void PageRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     if (!hasPage) {
         painter->setFont(opt.font);
         painter->setPen(secondary);
-        painter->drawText(area, Qt::AlignLeft | Qt::AlignVCenter, metrics.elidedText(title, Qt::ElideRight, area.width()));
+        painter->drawText(area, Qt::AlignLeft | Qt::AlignVCenter,
+                          metrics.elidedText(title, Qt::ElideRight, area.width()));
         painter->restore();
         return;
     }

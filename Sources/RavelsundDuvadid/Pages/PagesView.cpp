@@ -13,11 +13,11 @@
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QResizeEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QPainter>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QSet>
 #include <QStackedWidget>
@@ -43,7 +43,8 @@ protected:
     {
         QPainter painter(this);
         painter.fillRect(rect(), SemanticColors::color(SemanticColor::sidebarBackground, palette()));
-        painter.fillRect(QRect(0, height() - 1, width(), 1), SemanticColors::color(SemanticColor::separator, palette()));
+        painter.fillRect(QRect(0, height() - 1, width(), 1),
+                         SemanticColors::color(SemanticColor::separator, palette()));
     }
 };
 
@@ -62,7 +63,8 @@ void setTextColor(QWidget *widget, const QColor &color)
 }
 
 // The ids of the expanded rows below parent.
-void collectExpanded(const QTreeView *tree, const QStandardItemModel *rows, const QModelIndex &parent, QSet<QString> &into)
+void collectExpanded(const QTreeView *tree, const QStandardItemModel *rows, const QModelIndex &parent,
+                     QSet<QString> &into)
 {
     for (int i = 0; i < rows->rowCount(parent); ++i) {
         const QModelIndex index = rows->index(i, 0, parent);
@@ -73,7 +75,8 @@ void collectExpanded(const QTreeView *tree, const QStandardItemModel *rows, cons
     }
 }
 
-void restoreExpanded(QTreeView *tree, const QStandardItemModel *rows, const QModelIndex &parent, const QSet<QString> &ids)
+void restoreExpanded(QTreeView *tree, const QStandardItemModel *rows, const QModelIndex &parent,
+                     const QSet<QString> &ids)
 {
     for (int i = 0; i < rows->rowCount(parent); ++i) {
         const QModelIndex index = rows->index(i, 0, parent);
@@ -129,9 +132,9 @@ PagesView::PagesView(SiteModel *model, QWidget *parent) : QWidget(parent), m_mod
     layout->addWidget(bar);
 
     m_content = new QStackedWidget(this);
-    m_empty = new ContentUnavailableView(QStringLiteral("globe"), tr("Keine Seiten gefunden"),
-                                         tr("In src/pages liegt keine Seite, und kein Eintrag hat eine Adresse."),
-                                         m_content);
+    m_empty =
+        new ContentUnavailableView(QStringLiteral("globe"), tr("Keine Seiten gefunden"),
+                                   tr("In src/pages liegt keine Seite, und kein Eintrag hat eine Adresse."), m_content);
     m_rows = new QStandardItemModel(this);
     m_tree = new QTreeView(m_content);
     m_tree->setObjectName(QStringLiteral("pageTree"));
@@ -332,8 +335,8 @@ void PagesView::refreshTree()
 
     restoreExpanded(m_tree, m_rows, {}, expanded);
     if (!current.isEmpty()) {
-        const QModelIndexList hits = m_rows->match(m_rows->index(0, 0), PageRow::NodeID, current, 1,
-                                                   Qt::MatchExactly | Qt::MatchRecursive);
+        const QModelIndexList hits =
+            m_rows->match(m_rows->index(0, 0), PageRow::NodeID, current, 1, Qt::MatchExactly | Qt::MatchRecursive);
         if (!hits.isEmpty())
             m_tree->setCurrentIndex(hits.first());
     }
@@ -367,10 +370,12 @@ QCoro::Task<> PagesView::askToBuild(QPointer<PagesView> view, std::shared_ptr<Si
 {
     AlertRequest alert;
     alert.title = tr("Website zum Abgleich bauen?");
-    alert.message = tr("Der Build führt auch die Erweiterungen (Integrationen) der Website aus. Sie können mehr tun als "
-                       "bauen, etwa andere Projekte bauen oder Dateien außerhalb schreiben. Das ist Sache der Website; "
-                       "Ravelsund kann es nicht verhindern. Die Zusage gilt für diese Website, bis du sie wechselst.");
-    alert.buttons = {AlertRequest::Button{tr("Bauen")}, AlertRequest::Button{tr("Abbrechen"), AlertRequest::Role::cancel}};
+    alert.message =
+        tr("Der Build führt auch die Erweiterungen (Integrationen) der Website aus. Sie können mehr tun als "
+           "bauen, etwa andere Projekte bauen oder Dateien außerhalb schreiben. Das ist Sache der Website; "
+           "Ravelsund kann es nicht verhindern. Die Zusage gilt für diese Website, bis du sie wechselst.");
+    alert.buttons = {AlertRequest::Button{tr("Bauen")},
+                     AlertRequest::Button{tr("Abbrechen"), AlertRequest::Role::cancel}};
     QCoro::Task<int> asking = DialogPresenter::shared().present(view ? view->window() : nullptr, alert);
     const int answer = co_await std::move(asking);
     if (view)

@@ -41,7 +41,8 @@ void writeFile(const QString &path, const QByteArray &text)
 }
 
 class SiteModelPages : public Testing::SiteFixture
-{};
+{
+};
 
 TEST_F(SiteModelPages, TreeHoldsPageFilesAndAddressedEntriesButNothingOfTheTrash)
 {
@@ -95,7 +96,8 @@ TEST_F(SiteModelPages, TreeHoldsPageFilesAndAddressedEntriesButNothingOfTheTrash
     const std::optional<QString> liveTitle = [&]() -> std::optional<QString> {
         for (const SitePageNode &node : flattened(tree))
             if (node.page)
-                if (const auto *entry = std::get_if<SitePage::Entry>(&node.page->kind); entry && entry->path == trashedPath)
+                if (const auto *entry = std::get_if<SitePage::Entry>(&node.page->kind);
+                    entry && entry->path == trashedPath)
                     return node.page->title;
         return std::nullopt;
     }();
@@ -155,8 +157,8 @@ TEST_F(SiteModelPages, OpeningAPageSelectsItsSourceByKind)
          "src/pages/index.astro"},
         {"dynamic route", SitePage::Dynamic{"src/pages/blog/[...slug].astro"}, SidebarItem::project("src/pages/blog"),
          std::nullopt, "src/pages/blog/[...slug].astro"},
-        {"derived from a top-level file", SitePage::Derived{"astro.config.mjs"}, SidebarItem::project(""),
-         std::nullopt, "astro.config.mjs"},
+        {"derived from a top-level file", SitePage::Derived{"astro.config.mjs"}, SidebarItem::project(""), std::nullopt,
+         "astro.config.mjs"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -181,7 +183,8 @@ TEST_F(SiteModelPages, OpeningAPageSelectsItsSourceByKind)
     model->setBody(model->body() + "\nNeu.");
     ASSERT_TRUE(model->hasChanges());
     QFile::remove(site + "/src/content/blog/hallo-welt.md");
-    model->openPage(SitePage{"/", std::nullopt, SitePage::File{"src/pages/index.astro"}, SitePage::BuildState::unknown});
+    model->openPage(
+        SitePage{"/", std::nullopt, SitePage::File{"src/pages/index.astro"}, SitePage::BuildState::unknown});
     ASSERT_TRUE(QTest::qWaitFor([&] { return model->errorMessage().has_value(); }, 10000));
     EXPECT_EQ(model->sidebarSelection(), SidebarItem::collection("blog"));
     EXPECT_FALSE(model->selectedFile());
@@ -360,7 +363,8 @@ TEST_F(SiteModelPagesIntegration, BuildMatchesPagesToSourcesAndAFailedBuildKeeps
     EXPECT_TRUE(message.startsWith("Der Build ist fehlgeschlagen (Exit 1); die Seitenliste bleibt wie sie war.\n\n"))
         << message.toStdString();
     EXPECT_TRUE(message.contains("Cannot find")) << message.toStdString();
-    EXPECT_TRUE(message.endsWith("\n\nFehlen die Pakete der Website? Dann im Projektordner einmal `npm install` ausführen."))
+    EXPECT_TRUE(
+        message.endsWith("\n\nFehlen die Pakete der Website? Dann im Projektordner einmal `npm install` ausführen."))
         << message.toStdString();
     const QString lines = message.section("\n\n", 1, 1);
     EXPECT_LE(lines.split('\n').size(), 12);

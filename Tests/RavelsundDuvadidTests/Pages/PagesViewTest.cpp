@@ -48,32 +48,65 @@ TEST(PageRowTexts, FollowTheKindTheDraftFlagAndTheBuildState)
         QString title, detail, help, badge, symbol;
     };
     const std::vector<Case> cases{
-        {"home page with a title of its own", "/", {"/", "Blog", Kind(SitePage::File{"src/pages/index.astro"}), State::built},
-         "Startseite", "/ · src/pages/index.astro", "/", "", "doc.richtext"},
-        {"draft entry the build left out", "entwurf",
-         {"/blog/entwurf", "Entwurf A", Kind(SitePage::Entry{"blog", "src/content/blog/entwurf.md", true}), State::notBuilt},
-         "Entwurf A", "/blog/entwurf · blog", "/blog/entwurf – Entwurf: Der Build erzeugt diese Seite meist nicht.",
-         "Entwurf", "doc.text"},
-        {"entry the build left out", "alt",
-         {"/blog/alt", "Alt", Kind(SitePage::Entry{"blog", "src/content/blog/alt.md", false}), State::notBuilt}, "Alt",
-         "/blog/alt · blog",
-         "/blog/alt – der Build erzeugt diese Seite nicht (Filter in der Route, Entwurf oder Fehler).", "nicht im Build",
+        {"home page with a title of its own",
+         "/",
+         {"/", "Blog", Kind(SitePage::File{"src/pages/index.astro"}), State::built},
+         "Startseite",
+         "/ · src/pages/index.astro",
+         "/",
+         "",
+         "doc.richtext"},
+        {"draft entry the build left out",
+         "entwurf",
+         {"/blog/entwurf", "Entwurf A", Kind(SitePage::Entry{"blog", "src/content/blog/entwurf.md", true}),
+          State::notBuilt},
+         "Entwurf A",
+         "/blog/entwurf · blog",
+         "/blog/entwurf – Entwurf: Der Build erzeugt diese Seite meist nicht.",
+         "Entwurf",
          "doc.text"},
-        {"page file without a title", "kontakt",
-         {"/kontakt", std::nullopt, Kind(SitePage::File{"src/pages/kontakt.astro"}), State::unknown}, "kontakt",
-         "/kontakt · src/pages/kontakt.astro", "/kontakt", "", "doc.richtext"},
-        {"dynamic route", "[slug]",
-         {"/tags/[slug]", std::nullopt, Kind(SitePage::Dynamic{"src/pages/tags/[slug].astro"}), State::unknown}, "[slug]",
-         "Route für mehrere Seiten · src/pages/tags/[slug].astro", "/tags/[slug]", "", "square.dashed"},
-        {"built page with a matched source", "impressum",
+        {"entry the build left out",
+         "alt",
+         {"/blog/alt", "Alt", Kind(SitePage::Entry{"blog", "src/content/blog/alt.md", false}), State::notBuilt},
+         "Alt",
+         "/blog/alt · blog",
+         "/blog/alt – der Build erzeugt diese Seite nicht (Filter in der Route, Entwurf oder Fehler).",
+         "nicht im Build",
+         "doc.text"},
+        {"page file without a title",
+         "kontakt",
+         {"/kontakt", std::nullopt, Kind(SitePage::File{"src/pages/kontakt.astro"}), State::unknown},
+         "kontakt",
+         "/kontakt · src/pages/kontakt.astro",
+         "/kontakt",
+         "",
+         "doc.richtext"},
+        {"dynamic route",
+         "[slug]",
+         {"/tags/[slug]", std::nullopt, Kind(SitePage::Dynamic{"src/pages/tags/[slug].astro"}), State::unknown},
+         "[slug]",
+         "Route für mehrere Seiten · src/pages/tags/[slug].astro",
+         "/tags/[slug]",
+         "",
+         "square.dashed"},
+        {"built page with a matched source",
+         "impressum",
          {"/seiten/impressum", "Impressum", Kind(SitePage::Derived{"src/texte/impressum.md"}), State::built},
-         "Impressum", "/seiten/impressum · src/texte/impressum.md",
-         "/seiten/impressum – Quelle per Textabgleich gefunden (src/texte/impressum.md): Der Text der Seite steht dort. "
+         "Impressum",
+         "/seiten/impressum · src/texte/impressum.md",
+         "/seiten/impressum – Quelle per Textabgleich gefunden (src/texte/impressum.md): Der Text der Seite steht "
+         "dort. "
          "Bei umgeformtem Text kann die Zuordnung danebenliegen.",
-         "", "doc.text.magnifyingglass"},
-        {"built page without a source", "rss", {"/rss", std::nullopt, Kind(SitePage::Built{}), State::built}, "rss",
+         "",
+         "doc.text.magnifyingglass"},
+        {"built page without a source",
+         "rss",
+         {"/rss", std::nullopt, Kind(SitePage::Built{}), State::built},
+         "rss",
          "/rss · nur im Build",
-         "/rss – nur im Build gefunden (Paket oder Hilfsfunktion): Die Quelle ist unbekannt.", "", "shippingbox"},
+         "/rss – nur im Build gefunden (Paket oder Hilfsfunktion): Die Quelle ist unbekannt.",
+         "",
+         "shippingbox"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -88,7 +121,8 @@ TEST(PageRowTexts, FollowTheKindTheDraftFlagAndTheBuildState)
 }
 
 class PagesViewTest : public Testing::SiteFixture
-{};
+{
+};
 
 // The sidebar's row leads to the view, whose rows carry the page texts, and
 // a click opens a page's source; a folder row opens nothing.
