@@ -280,8 +280,9 @@ void ContentView::presentNewEntry()
 void ContentView::fitContentColumn()
 {
     const std::optional<SidebarItem> &item = m_model->sidebarSelection();
-    const bool overview = item && item->kind == SidebarItem::Kind::CollectionInfo;
-    // At least 300, ideally 380 wide; the room comes from the editor column.
+    const bool overview = item && (item->kind == SidebarItem::Kind::CollectionInfo || item->kind == SidebarItem::Kind::Pages);
+    // The overview and the page tree: at least 300, ideally 380 wide; the
+    // room comes from the editor column.
     m_contentColumn->setMinimumWidth(overview ? 300 : 220);
     if (!overview)
         return;
