@@ -24,6 +24,7 @@ class SiteCheckPopover;
 class SiteDuvadidPane;
 class GitAccessSheet;
 class SiteAccountSheet;
+class CloneSheet;
 class PublishSheets;
 class EditorColumn;
 class NewCollectionSheet;
@@ -138,10 +139,17 @@ public:
     // The sheet shown while the model waits for access to the site's server.
     GitAccessSheet *gitAccessSheet() const { return m_gitAccessSheet; }
 
+    // -- Cloning a site --
+    // The clone sheet is shown (a new one each time).
+    bool showCloneSheet() const { return m_showCloneSheet; }
+    void setShowCloneSheet(bool show);
+    CloneSheet *cloneSheet() const { return m_cloneSheet; }
+
 signals:
     void showSiteDuvadidChanged();
     void showHealthChanged();
     void showSiteAccountChanged();
+    void showCloneSheetChanged();
     void showImporterChanged();
     void inspectorChanged();
     void deletePathChanged();
@@ -228,6 +236,10 @@ private:
     bool m_showSiteAccount = false;
     SiteAccountSheet *m_siteAccountSheet = nullptr;
     GitAccessSheet *m_gitAccessSheet = nullptr;
+    // -- Cloning a site --
+    void setUpCloning();
+    bool m_showCloneSheet = false;
+    CloneSheet *m_cloneSheet = nullptr;
 };
 
 } // namespace Ravelsund
