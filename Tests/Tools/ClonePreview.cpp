@@ -76,7 +76,7 @@ int main(int argc, char **argv)
         if (scene == u"gitea")
             sheet->tokenField()->setText(QStringLiteral("0123456789abcdef"));
         if (scene == u"gitea-problems")
-            sheet->optionsButton()->setChecked(true);
+            sheet->optionsButton()->click();
     });
     // The sheet is pictured from the application itself, over the window.
     const QString shot = qEnvironmentVariable("SHOT_FILE");

@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -58,6 +59,7 @@ QLabel *footer(const QString &text, QWidget *parent)
 {
     QLabel *label = CollectionWidgets::caption(text, parent, SemanticColor::secondaryText);
     label->setContentsMargins(8, 0, 8, 0);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     return label;
 }
 
@@ -234,7 +236,6 @@ void CloneSheet::buildGiteaSections(QWidget *page)
     m_optionsButton = new QToolButton(optionsWidget);
     m_optionsButton->setObjectName(QStringLiteral("optionsButton"));
     m_optionsButton->setText(tr("Weitere Optionen"));
-    m_optionsButton->setCheckable(true);
     m_optionsButton->setArrowType(Qt::RightArrow);
     m_optionsButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_optionsButton->setAutoRaise(true);
@@ -257,10 +258,12 @@ void CloneSheet::buildGiteaSections(QWidget *page)
                                      m_options, SemanticColor::secondaryText));
     m_options->hide();
     optionsCard->addWidget(m_options);
-    connect(m_optionsButton, &QToolButton::toggled, this, [this](bool shown) {
+    // A disclosure, not a button that stays pressed.
+    connect(m_optionsButton, &QToolButton::clicked, this, [this] {
+        const bool shown = !m_options->isVisibleTo(this);
         m_optionsButton->setArrowType(shown ? Qt::DownArrow : Qt::RightArrow);
         m_options->setVisible(shown);
-        adjustSize();
+        fitHeight();
     });
 }
 
@@ -294,6 +297,8 @@ void CloneSheet::buildIdentitySection(QWidget *page)
 void CloneSheet::bind(QLineEdit *field, const QString &key)
 {
     field->setText(QSettings().value(key).toString());
+    // A long address shows from its beginning.
+    field->setCursorPosition(0);
     connect(field, &QLineEdit::textChanged, this, [this, field, key](const QString &text) {
         const QString kept = (key == urlKey || key == gitHubURLKey) ? storable(text) : text;
         if (QSettings().value(key).toString() != kept) {
@@ -473,8 +478,20 @@ void CloneSheet::refresh()
                     "Benutzerordner."));
 
     m_clone->setEnabled(canClone());
-    adjustSize();
+    fitHeight();
     emit refreshed();
+}
+
+void CloneSheet::fitHeight()
+{
+    // Once the rows shown or hidden have their new sizes.
+    if (m_fitQueued)
+        return;
+    m_fitQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_fitQueued = false;
+        adjustSize();
+    });
 }
 
 void CloneSheet::cancel()

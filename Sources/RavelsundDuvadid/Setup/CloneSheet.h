@@ -78,6 +78,7 @@ private:
     void followSetting(const QString &key);
     void urlEdited();
     void refresh();
+    void fitHeight();
     void askKeychain();
     void startClone();
     void cancel();
@@ -94,6 +95,7 @@ private:
     bool m_askingKeychain = false;
     quint64 m_keychainRound = 0;
     bool m_lookingUpEmail = false;
+    bool m_fitQueued = false;
 
     QPushButton *m_giteaButton = nullptr;
     QPushButton *m_gitHubButton = nullptr;

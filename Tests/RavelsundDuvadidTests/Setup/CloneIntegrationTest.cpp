@@ -8,6 +8,8 @@
 #include "Support/GitSiteFixture.h"
 
 #include <QDirIterator>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QUuid>
 #include <QSettings>
 
@@ -229,11 +231,13 @@ TEST_F(CloneIntegration, DependenciesOfAFreshCloneAreInstalledOnlyWithConsent)
     keychainEntries.push_back({service, "anna"});
 
     // npm stands in by linking the fixture's installed packages; the site's
-    // own astro then generates the schemas.
-    StandInTools tools;
-    writeScript(QDir(qEnvironmentVariable("RAVELSUND_TEST_PATH")).filePath("npm"),
-                "#!/bin/bash\necho \"$*\" >> \"$STANDIN_RECORD/npm-calls\"\nln -s '"
-                    + QFile::encodeName(fixtureSitePath("blog")) + "/node_modules' node_modules\n");
+    // own astro then generates the schemas with the real node.
+    QTemporaryDir bin;
+    const QByteArray searchPath = qgetenv("RAVELSUND_TEST_PATH");
+    qputenv("RAVELSUND_TEST_PATH", QFile::encodeName(bin.path()));
+    const auto restore = qScopeGuard([&] { qputenv("RAVELSUND_TEST_PATH", searchPath); });
+    writeScript(bin.filePath("npm"), "#!/bin/bash\nln -s '" + QFile::encodeName(fixtureSitePath("blog"))
+                                         + "/node_modules' node_modules\n");
     QStringList asked;
     bool agree = false;
     m_model->setCloneInstallConsent([&](QString command) -> QCoro::Task<bool> {
@@ -279,8 +283,8 @@ TEST_F(CloneIntegration, AKeychainThatRefusesTheSaveStillOpensTheSiteWithItsSett
         GTEST_SKIP() << "the keychain was already connected in this process";
     }
     makeGitSite("blog", "anna/site.git");
-    // Reading needs no token here, so the opening gets by without the keychain.
-    m_server->requireCredentials("anna", "tok", false);
+    // The opening gets by without the keychain: the user's Git helper knows anna.
+    helperKnowsAnna();
     m_model = makeModel();
     service = *GitCredentials::keychainService(m_url);
     cloneGitea(m_url, QStringLiteral("tok"));
@@ -325,6 +329,9 @@ TEST_F(GitHubCloneIntegration, TheSignedInAccountClonesAndOnlyTheAuthorIsKept)
     serveGitHub();
     github.addAccount("gho_anna", {anna, 4711, "Anna"});
     signedIn("gho_anna");
+    // The loopback server speaks plain http, where the opening takes the
+    // user's Git helper, not the app's sign-in.
+    m_home->setHelpers({m_home->writeHelper("helper", "username=" + anna + "\\npassword=gho_anna\\n")});
     m_model = makeModel();
     ASSERT_EQ(m_model->gitHubLogin(), anna);
 

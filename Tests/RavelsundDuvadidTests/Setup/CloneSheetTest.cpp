@@ -108,8 +108,7 @@ TEST_F(CloneSheetTest, FieldsAreKeptAsTypedAndAnAddressNeverKeepsItsUserInformat
 {
     CloneSheet &sheet = open();
     // Pasting an address while the account is empty names its owner.
-    sheet.urlField()->setFocus();
-    QTest::keyClicks(sheet.urlField(), "https://anna:geheim@git.verein.example/verein/site.git");
+    sheet.urlField()->insert("https://anna:geheim@git.verein.example/verein/site.git");
     EXPECT_EQ(sheet.accountField()->text(), "verein");
     QSettings settings;
     EXPECT_EQ(settings.value("clone.url").toString(), "https://git.verein.example/verein/site.git");
