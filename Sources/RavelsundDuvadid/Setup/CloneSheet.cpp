@@ -13,6 +13,7 @@
 #include "Tooling/Shell.h"
 
 #include <QButtonGroup>
+#include <QCoreApplication>
 #include <QCoroFuture>
 #include <QDir>
 #include <QFormLayout>
@@ -143,8 +144,27 @@ CloneSheet::CloneSheet(std::shared_ptr<SiteModel> model, QWidget *parent)
     m_clone->setDefault(true);
     buttons->addWidget(m_cancel);
     buttons->addWidget(m_clone);
+    // Height left over goes above the buttons, never into the cards.
+    outer->addStretch(1);
     outer->addSpacing(4);
     outer->addLayout(buttons);
+
+    // The fields of the main cards start at one edge (the options keep
+    // their own, longer label to themselves).
+    QList<QFormLayout *> forms = findChildren<QFormLayout *>();
+    forms.removeIf([this](QFormLayout *form) { return form->indexOf(m_customService) >= 0; });
+    int labelWidth = 0;
+    for (QFormLayout *form : forms)
+        for (int row = 0; row < form->rowCount(); ++row)
+            if (QLayoutItem *item = form->itemAt(row, QFormLayout::LabelRole); item && item->widget())
+                labelWidth = std::max(labelWidth, item->widget()->sizeHint().width());
+    for (QFormLayout *form : forms)
+        for (int row = 0; row < form->rowCount(); ++row)
+            if (QLayoutItem *item = form->itemAt(row, QFormLayout::LabelRole); item && item->widget()) {
+                item->widget()->setMinimumWidth(labelWidth);
+                if (auto *label = qobject_cast<QLabel *>(item->widget()))
+                    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            }
 
     // The stored values, then the bindings.
     QSettings settings;
@@ -490,6 +510,7 @@ void CloneSheet::fitHeight()
     m_fitQueued = true;
     QTimer::singleShot(0, this, [this] {
         m_fitQueued = false;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         adjustSize();
     });
 }
