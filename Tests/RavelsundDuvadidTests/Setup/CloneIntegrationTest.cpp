@@ -120,9 +120,11 @@ TEST_F(CloneIntegration, TakenNamesCountOnAndAnEarlierCloneOfTheSameAddressOpens
     EXPECT_FALSE(QFileInfo::exists(websites()));
     EXPECT_EQ(QSettings().value("git.account." + service).toString(), "anna");
 
-    // Again, with no token anywhere: the earlier clone is found before
-    // anything is asked, and opened as it is.
+    // Again, with no token in the keychain: the earlier clone is found
+    // before anything is asked, and opened as it is (the opening takes the
+    // user's Git helper).
     Keychain::remove(service, "anna");
+    helperKnowsAnna();
     writeText(elsewhere + "/site-3/eigene-notiz.txt", "bleibt");
     const int requests = m_server->requests();
     m_model = makeModel();
@@ -146,8 +148,9 @@ TEST_F(CloneIntegration, ANewTokenForAnEarlierCloneIsStillSavedWithTheSettings)
     cloneGitea(m_url, QStringLiteral("tok"), "not-an-email");
     EXPECT_EQ(m_model->root(), websites() + "/site");
     EXPECT_EQ(GitCredentials::fromKeychain(service, "anna").token, "tok");
-    // An implausible e-mail is not kept; the clone goes on.
-    EXPECT_EQ(QSettings().value("clone.email").toString(), QString());
+    // An implausible e-mail is not kept (the first clone's stays); the clone
+    // goes on.
+    EXPECT_EQ(QSettings().value("clone.email").toString(), "anna@verein.example");
 }
 
 TEST_F(CloneIntegration, FailuresBeforeAndDuringTheCloneLeaveNothingAndSayWhy)
