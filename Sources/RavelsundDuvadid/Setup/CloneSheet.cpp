@@ -184,7 +184,7 @@ CloneSheet::CloneSheet(std::shared_ptr<SiteModel> model, QWidget *parent)
     connect(&SettingsNotifier::shared(), &SettingsNotifier::changed, this, &CloneSheet::followSetting);
     connect(m_model.get(), &SiteModel::gitHubLoginChanged, this, &CloneSheet::refresh);
     connect(m_model.get(), &SiteModel::gitHubCodeChanged, this, &CloneSheet::refresh);
-    connect(m_cancel, &QPushButton::clicked, this, &CloneSheet::cancel);
+    connect(m_cancel, &QPushButton::clicked, this, &CloneSheet::reject);
     connect(m_clone, &QPushButton::clicked, this, &CloneSheet::startClone);
     refresh();
 
@@ -515,11 +515,11 @@ void CloneSheet::fitHeight()
     });
 }
 
-void CloneSheet::cancel()
+void CloneSheet::reject()
 {
     if (auto &task = m_model->signInTask())
         task->request_stop();
-    reject();
+    QDialog::reject();
 }
 
 void CloneSheet::startClone()

@@ -66,6 +66,10 @@ public:
     QPushButton *cancelButton() const { return m_cancel; }
     GitHubAccountView *accountView() const { return m_accountView; }
 
+    // "Abbrechen", Escape and closing the sheet: a sign-in under way is
+    // cancelled too.
+    void reject() override;
+
 signals:
     // The state the buttons and notes follow changed (tests wait on it).
     void refreshed();
@@ -81,7 +85,6 @@ private:
     void fitHeight();
     void askKeychain();
     void startClone();
-    void cancel();
     static QCoro::Task<> lookUpEmail(QPointer<CloneSheet> sheet);
     static QCoro::Task<> takeKeychainAnswer(QPointer<CloneSheet> sheet, QFuture<bool> asking, quint64 round);
 

@@ -265,6 +265,12 @@ TEST_F(CloneSheetTest, CancelStopsAWaitingSignInAndTheAccountViewShowsTheWaitOve
     EXPECT_TRUE(m_model->signInTask()->stop_requested());
     EXPECT_EQ(sheet.result(), QDialog::Rejected);
     EXPECT_FALSE(sheet.isVisible());
+    // So does Escape.
+    m_model->signInTask().emplace();
+    sheet.show();
+    QTest::keyClick(&sheet, Qt::Key_Escape);
+    EXPECT_TRUE(m_model->signInTask()->stop_requested());
+    EXPECT_FALSE(sheet.isVisible());
 }
 
 TEST_F(CloneSheetTest, TheWebsiteMenuCommandShowsANewSheetEachTime)
