@@ -63,9 +63,12 @@ GitHubAccountView::GitHubAccountView(SiteModel &model, QWidget *parent)
     auto *spinner = new QProgressBar(m_waiting);
     spinner->setRange(0, 0);
     spinner->setTextVisible(false);
-    spinner->setFixedSize(48, 8);
+    spinner->setFixedSize(28, 8);
     waitRow->addWidget(spinner);
-    waitRow->addWidget(rowLabel(tr("Warte auf Bestätigung …"), m_waiting));
+    // The waiting text keeps its words in narrow sheets.
+    QLabel *waitingText = rowLabel(tr("Warte auf Bestätigung …"), m_waiting);
+    waitingText->setMinimumWidth(waitingText->sizeHint().width());
+    waitRow->addWidget(waitingText);
     waitRow->addStretch(1);
     auto *reopen = new QPushButton(tr("Seite erneut öffnen"), m_waiting);
     reopen->setObjectName(QStringLiteral("reopenPageButton"));

@@ -35,6 +35,7 @@
 #include "Preview/HealthButton.h"
 #include "Preview/SiteCheckPopover.h"
 #include "Preview/SiteDuvadidPane.h"
+#include "Setup/CloneSheet.h"
 #include "Foundation/DetachedTask.h"
 
 #include <QAbstractItemView>
@@ -155,6 +156,7 @@ ContentView::ContentView(std::shared_ptr<SiteModel> model, QWidget *parent)
                         &SiteModel::schemasChanged})
         connect(m_model.get(), signal, this, &ContentView::showInspectorState);
     setUpDuvadid();
+    setUpCloning();
     connect(m_viewState, &WindowViewState::showClaudeChanged, this, &ContentView::showInspectorState);
     showRootState();
     showInspectorState();
@@ -406,6 +408,9 @@ void ContentView::perform(const WebsiteAction &action)
     case WebsiteAction::Kind::newSite:
         presentNewSite();
         break;
+    case WebsiteAction::Kind::clone:
+        setShowCloneSheet(true);
+        break;
     default:
         // Not carried out by this window (see canPerform): the menus do not
         // offer these.
@@ -425,12 +430,12 @@ bool ContentView::canPerform(WebsiteAction::Kind kind)
     case Kind::checkEnvironment:
     case Kind::addComponents:
     case Kind::newSite:
+    case Kind::clone:
         return true;
     // -- the sheets of these commands are not in the window yet --
     case Kind::setup:
     case Kind::addIntegration:
     case Kind::build:
-    case Kind::clone:
         return false;
     }
     return false;
@@ -608,6 +613,46 @@ void ContentView::showComponentTransfer()
         integration->open();
     });
 #endif
+    sheet->open();
+}
+
+// ---- Cloning a site ----
+
+void ContentView::setUpCloning()
+{
+    // A fresh clone installs its dependencies only when the user agrees.
+    m_model->setCloneInstallConsent([window = QPointer<ContentView>(this)](QString command) -> QCoro::Task<bool> {
+        if (!window)
+            co_return false;
+        auto asked = window->askInstallConsent(command);
+        const bool agreed = co_await asked;
+        co_return agreed;
+    });
+}
+
+void ContentView::setShowCloneSheet(bool show)
+{
+    if (m_showCloneSheet == show)
+        return;
+    m_showCloneSheet = show;
+    emit showCloneSheetChanged();
+    if (!show) {
+        if (m_cloneSheet)
+            m_cloneSheet->close();
+        return;
+    }
+    // A new sheet each time: the fields it keeps for itself start afresh.
+    m_cloneSheet = new CloneSheet(m_model, window());
+    CloneSheet *sheet = m_cloneSheet;
+    connect(sheet, &QDialog::finished, this, [this, sheet] {
+        sheet->deleteLater();
+        if (m_cloneSheet == sheet)
+            m_cloneSheet = nullptr;
+        if (m_showCloneSheet) {
+            m_showCloneSheet = false;
+            emit showCloneSheetChanged();
+        }
+    });
     sheet->open();
 }
 

@@ -25,6 +25,7 @@ class SiteCheckPopover;
 class SiteDuvadidPane;
 class GitAccessSheet;
 class SiteAccountSheet;
+class CloneSheet;
 class PublishSheets;
 class EditorColumn;
 class NewCollectionSheet;
@@ -149,10 +150,17 @@ public:
     // The new-site sheet while it is shown.
     NewSiteSheet *newSiteSheet() const { return m_newSite; }
 
+    // -- Cloning a site --
+    // The clone sheet is shown (a new one each time).
+    bool showCloneSheet() const { return m_showCloneSheet; }
+    void setShowCloneSheet(bool show);
+    CloneSheet *cloneSheet() const { return m_cloneSheet; }
+
 signals:
     void showSiteDuvadidChanged();
     void showHealthChanged();
     void showSiteAccountChanged();
+    void showCloneSheetChanged();
     void showImporterChanged();
     void inspectorChanged();
     void deletePathChanged();
@@ -243,6 +251,10 @@ private:
     // -- New sites --
     void presentNewSite();
     NewSiteSheet *m_newSite = nullptr;
+    // -- Cloning a site --
+    void setUpCloning();
+    bool m_showCloneSheet = false;
+    CloneSheet *m_cloneSheet = nullptr;
 };
 
 } // namespace Ravelsund

@@ -1,0 +1,176 @@
+// Fetching a realistic website through the clone sheet: a generated
+// repository of 5,000 entries, 300 images (about 150 MB) and 50 commits on
+// the loopback Git server of the tests (Basic authentication), cloned with a
+// newly entered token from "Holen" until the site is open in the window.
+//
+// CloneUntilOpen: the time from "Holen" to the open site; largestSlice*Ms
+// are the longest stretches the GUI thread spent without returning to its
+// event loop, while cloning and while opening; residentMBAboveIdle is the process's resident memory at the end over
+// the idle window's before the first clone. Needs the Secret Service (the
+// token is saved to it): run under scripts/run-tests' session or alike.
+
+#include "EventLoopWatch.h"
+#include "GeneratedSite.h"
+#include "Git/Keychain.h"
+#include "Model/SiteModel.h"
+#include "Setup/CloneSheet.h"
+#include "Support/GitHttpServer.h"
+#include "Support/GitTestTools.h"
+#include "Support/TemporaryGitHome.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <benchmark/benchmark.h>
+
+using namespace Ravelsund;
+using namespace Ravelsund::Testing;
+
+namespace {
+
+constexpr int entryCount = 5000;
+constexpr int imageCount = 300;
+constexpr int commitCount = 50;
+
+struct Repository
+{
+    QTemporaryDir folder;
+    std::unique_ptr<GitHttpServer> server;
+    QString url;
+};
+
+// The generated site, its images of incompressible bytes (about 500 KB
+// each), committed folder by folder in 50 commits and pushed to a bare
+// repository behind the loopback server.
+Repository &repository()
+{
+    static Repository made;
+    static const bool ready = [] {
+        const QString site = GeneratedSite::create(
+            made.folder.filePath(QStringLiteral("verein")), {"src/pages/blog/[...slug].astro"}, entryCount, [](int i) {
+                return QStringLiteral("---\ntitle: Beitrag %1 über das Vereinsleben\ndate: 2024-03-01T08:15:00Z\n"
+                                      "tags: [verein, bericht]\ndraft: false\nauthor: anna\ncategory: news\n"
+                                      "image: /bilder/bild-%2.jpg\n---\n\nEin Absatz mit **fettem** Text.\n")
+                    .arg(i)
+                    .arg(i % imageCount);
+            });
+        QRandomGenerator random(4711);
+        QDir().mkpath(site + QStringLiteral("/public/bilder"));
+        for (int i = 0; i < imageCount; ++i) {
+            QByteArray bytes(500 * 1024, Qt::Uninitialized);
+            random.fillRange(reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
+            QFile image(site + QStringLiteral("/public/bilder/bild-%1.jpg").arg(i));
+            image.open(QIODevice::WriteOnly);
+            image.write(bytes);
+        }
+        Testing::git(site, {"init", "-q", "-b", "main"});
+        Testing::git(site, {"config", "user.name", "Anna"});
+        Testing::git(site, {"config", "user.email", "anna@verein.example"});
+        // The frame first, then one commit per entry folder; the last takes
+        // the images.
+        Testing::git(site, {"add", "package.json", "astro.config.mjs", "src/content.config.ts", "src/data", "src/pages",
+                            ".astro"});
+        Testing::git(site, {"commit", "-q", "-m", "Gerüst"});
+        for (int folder = 0; folder < commitCount - 1; ++folder) {
+            Testing::git(site, {"add", QStringLiteral("src/content/blog/ordner-%1").arg(folder)});
+            Testing::git(site, {"commit", "-q", "-m", QStringLiteral("Ordner %1").arg(folder)});
+        }
+        Testing::git(site, {"add", "-A"});
+        Testing::git(site, {"commit", "-q", "-m", "Bilder"});
+        const QString srv = made.folder.filePath(QStringLiteral("srv"));
+        QDir().mkpath(srv + QStringLiteral("/anna"));
+        Testing::git(srv, {"init", "-q", "--bare", "anna/verein.git"});
+        Testing::git(site, {"push", "-q", srv + QStringLiteral("/anna/verein.git"), "main"});
+        made.server = std::make_unique<GitHttpServer>(srv);
+        made.server->requireCredentials(QStringLiteral("anna"), QStringLiteral("tok"), true);
+        made.url = made.server->url(QStringLiteral("anna/verein.git"));
+        return true;
+    }();
+    (void)ready;
+    return made;
+}
+
+qint64 residentKB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    status.open(QIODevice::ReadOnly);
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    return 0;
+}
+
+void CloneUntilOpen(benchmark::State &state)
+{
+    Repository &served = repository();
+    TemporaryGitHome home;
+    const qint64 idle = [] {
+        auto model = SiteModel::create();
+        QTest::qWait(200);
+        return residentKB();
+    }();
+    std::chrono::milliseconds largest{0};
+    std::chrono::milliseconds largestClone{0};
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir websites;
+        QSettings().setValue(QStringLiteral("git.websitesFolder"), websites.path());
+        auto model = SiteModel::create();
+        CloneSheet sheet(model);
+        sheet.urlField()->setText(served.url);
+        sheet.accountField()->setText(QStringLiteral("anna"));
+        sheet.tokenField()->setText(QStringLiteral("tok"));
+        sheet.authorField()->setText(QStringLiteral("Anna Beispiel"));
+        sheet.emailField()->setText(QStringLiteral("anna@verein.example"));
+        QTest::qWaitFor([&] { return sheet.cloneButton()->isEnabled() && !sheet.isLookingUpEmail(); }, 20000);
+        const QString folder = websites.path() + QStringLiteral("/verein");
+        state.ResumeTiming();
+
+        EventLoopWatch watch;
+        sheet.cloneButton()->click();
+        // The clone itself (up to the opening), then the opening.
+        QTest::qWaitFor([&] { return !model->isBusy() && (model->opening() || model->root() == folder); }, 300000);
+        largestClone = std::max(largestClone, watch.largestSlice());
+        watch.restart();
+        const bool opened = QTest::qWaitFor(
+            [&] { return model->root() == folder && !model->isBusy() && !model->opening(); }, 300000);
+        largest = std::max(largest, watch.largestSlice());
+
+        state.PauseTiming();
+        if (!opened || model->errorMessage())
+            state.SkipWithError(model->errorMessage().value_or(QStringLiteral("not opened")).toUtf8().constData());
+        state.counters["residentMBAboveIdle"] = double(residentKB() - idle) / 1024.0;
+        SiteModel::finishRunningTasks(std::chrono::seconds(10));
+        Keychain::remove(QStringLiteral("ravelsund-git:127.0.0.1:%1").arg(served.server->port()),
+                         QStringLiteral("anna"));
+        ++round;
+        state.ResumeTiming();
+    }
+    state.counters["entries"] = entryCount;
+    state.counters["images"] = imageCount;
+    state.counters["largestSliceCloneMs"] = double(largestClone.count());
+    state.counters["largestSliceOpeningMs"] = double(largest.count());
+}
+BENCHMARK(CloneUntilOpen)->Unit(benchmark::kSecond)->Iterations(3)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QStandardPaths::setTestModeEnabled(true);
+    QTemporaryDir settings;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

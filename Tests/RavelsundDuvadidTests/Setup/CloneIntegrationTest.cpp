@@ -1,0 +1,378 @@
+#include "Git/GitCredentials.h"
+#include "Git/Keychain.h"
+#include "Hosting/TokenStore.h"
+#include "Preview/StandInTools.h"
+#include "Setup/SiteFolderCheck.h"
+#include "Support/FakeGitHub.h"
+#include "Support/FixtureSites.h"
+#include "Support/GitSiteFixture.h"
+
+#include <QDirIterator>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QUuid>
+#include <QSettings>
+
+using namespace Ravelsund;
+using namespace Ravelsund::Testing;
+
+namespace {
+
+// The server's repository of the blog fixture (with its schemas), cloned
+// through the model into the websites folder of a HOME of the test's own.
+class CloneIntegration : public GitSiteFixture
+{
+protected:
+    void SetUp() override
+    {
+        GitSiteFixture::SetUp();
+        // The test's own keychain entries, whatever server port they name.
+        QSettings().setValue("clone.email", QString());
+    }
+
+    void TearDown() override
+    {
+        for (const auto &[service, account] : keychainEntries)
+            Keychain::remove(service, account);
+        for (const QString &login : logins)
+            TokenStore::remove(TokenStore::gitHubService(), login);
+        GitSiteFixture::TearDown();
+    }
+
+    // The fixture's repository on the loopback server, with the schemas
+    // committed, asking for anna and the token.
+    void serve(const QString &repository = "anna/site.git", const QString &token = "tok")
+    {
+        makeGitSite("blog", repository);
+        m_server->requireCredentials("anna", token, true);
+        m_model = makeModel();
+        service = *GitCredentials::keychainService(m_url);
+        keychainEntries.push_back({service, "anna"});
+    }
+
+    QString websites() const { return m_home->path() + "/Websites"; }
+
+    QStringList websiteFolders() const
+    {
+        return QDir(websites()).entryList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot | QDir::System, QDir::Name);
+    }
+
+    void cloneGitea(const QString &url, std::optional<QString> token, const QString &email = "anna@verein.example",
+                    const QString &keychainService = {})
+    {
+        awaitTask(m_model->clone(url, keychainService.isEmpty() ? service : keychainService, "anna", std::move(token),
+                                 "Anna Beispiel", email));
+        EXPECT_FALSE(m_model->isBusy());
+    }
+
+    QString error() const { return m_model->errorMessage().value_or(QString()); }
+
+    QString service;
+    std::vector<std::pair<QString, QString>> keychainEntries;
+    QStringList logins;
+};
+
+TEST_F(CloneIntegration, AGiteaCloneWithANewTokenLandsInWebsitesKeepsTheTokenInTheKeychainAndOpens)
+{
+    serve("anna/site.git", "geheim-4711");
+    ASSERT_FALSE(QFileInfo::exists(websites()));
+    // A token typed into the address as well as into the field: the
+    // address goes nowhere with it.
+    const QString typed = QString(m_url).replace("http://", "http://anna:geheim-4711@");
+    cloneGitea(typed, QStringLiteral(" geheim-4711\n"), QStringLiteral("  anna@verein.example\t"));
+
+    const QString folder = websites() + "/site";
+    ASSERT_EQ(error(), QString());
+    EXPECT_EQ(m_model->root(), folder);
+    EXPECT_EQ(m_model->mode(), SiteMode::Git);
+    EXPECT_EQ(SiteFolderCheck::run(folder).originURL, m_url);
+    EXPECT_EQ(GitCredentials::fromKeychain(service, "anna").token, "geheim-4711");
+    QSettings settings;
+    EXPECT_EQ(settings.value("git.account." + service).toString(), "anna");
+    EXPECT_EQ(settings.value("clone.email").toString(), "anna@verein.example");
+    EXPECT_EQ(settings.value("git.author").toString(), "Anna Beispiel");
+    settings.sync();
+    QDirIterator files(m_folder.path() + "/settings", QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        QFile file(files.next());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_FALSE(file.readAll().contains("geheim-4711")) << file.fileName().toStdString();
+    }
+    EXPECT_FALSE(git(folder, {"config", "--list"}).contains("geheim-4711"));
+    EXPECT_FALSE(m_model->status().contains("geheim-4711"));
+}
+
+TEST_F(CloneIntegration, TakenNamesCountOnAndAnEarlierCloneOfTheSameAddressOpensWithoutAskingOrCloning)
+{
+    serve();
+    const QString elsewhere = m_folder.path() + "/Andere Websites";
+    QSettings().setValue("git.websitesFolder", elsewhere);
+    // "site" holds a working copy of another repository, "site-2" is a file.
+    QDir().mkpath(elsewhere + "/site");
+    git(elsewhere + "/site", {"init", "-q"});
+    git(elsewhere + "/site", {"remote", "add", "origin", m_url + "x"});
+    writeText(elsewhere + "/site-2", "kein Ordner");
+    GitCredentials{"anna", "tok"}.saveToKeychain(service);
+
+    cloneGitea(m_url, std::nullopt);
+    ASSERT_EQ(error(), QString());
+    EXPECT_EQ(m_model->root(), elsewhere + "/site-3");
+    EXPECT_FALSE(QFileInfo::exists(websites()));
+    EXPECT_EQ(QSettings().value("git.account." + service).toString(), "anna");
+
+    // Again, with no token in the keychain: the earlier clone is found
+    // before anything is asked, and opened as it is (the opening takes the
+    // user's Git helper).
+    Keychain::remove(service, "anna");
+    helperKnowsAnna();
+    writeText(elsewhere + "/site-3/eigene-notiz.txt", "bleibt");
+    m_model = makeModel();
+    cloneGitea(m_url, std::nullopt);
+    EXPECT_EQ(error(), QString());
+    EXPECT_EQ(m_model->root(), elsewhere + "/site-3");
+    EXPECT_TRUE(QFileInfo::exists(elsewhere + "/site-3/eigene-notiz.txt"));
+    EXPECT_EQ(QDir(elsewhere).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+              (QStringList{"site", "site-2", "site-3"}));
+}
+
+TEST_F(CloneIntegration, ANewTokenForAnEarlierCloneIsStillSavedWithTheSettings)
+{
+    serve();
+    GitCredentials{"anna", "tok"}.saveToKeychain(service);
+    cloneGitea(m_url, std::nullopt);
+    ASSERT_EQ(error(), QString());
+    m_model = makeModel();
+    cloneGitea(m_url, QStringLiteral("tok"), "not-an-email");
+    EXPECT_EQ(m_model->root(), websites() + "/site");
+    EXPECT_EQ(GitCredentials::fromKeychain(service, "anna").token, "tok");
+    // An implausible e-mail is not kept (the first clone's stays); the clone
+    // goes on.
+    EXPECT_EQ(QSettings().value("clone.email").toString(), "anna@verein.example");
+}
+
+TEST_F(CloneIntegration, FailuresBeforeAndDuringTheCloneLeaveNothingAndSayWhy)
+{
+    serve();
+    GitCredentials{"anna", "falsch"}.saveToKeychain(service);
+    const QString otherService = "ravelsund-git:gitea.example:3000";
+    struct Case
+    {
+        const char *name;
+        QString url;
+        std::optional<QString> token;
+        QString keychainService;
+        QString expectedStart;
+    };
+    const Case cases[] = {
+        {"no keychain entry", m_url, std::nullopt, "eigener-eintrag-" + QUuid::createUuid().toString(QUuid::Id128),
+         "Schlüsselbund eigener-eintrag-"},
+        {"refused token", m_url, std::nullopt, service, "Anmeldung abgelehnt. Bitte den Zugang (Token) prüfen."},
+        {"no such repository", m_server->url("anna/fehlt.git"), QStringLiteral("tok"), service,
+         "Der Server findet das Repository nicht (Fehler 404)."},
+        {"plain http to another computer", "http://gitea.example:3000/anna/site.git", QStringLiteral("tok"),
+         "ravelsund-git:gitea.example:3000",
+         "Das Zugangs-Token wird nicht unverschlüsselt über http gesendet. Bitte die https-Adresse verwenden."},
+        {"keychain entry of another server", m_url, std::nullopt, otherService,
+         "Der Schlüsselbund-Eintrag „ravelsund-git:gitea.example:3000“ gehört zu einem anderen Server; das Token geht "
+         "nur an seinen eigenen."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_model->setErrorMessage(std::nullopt);
+        cloneGitea(c.url, c.token, "anna@verein.example", c.keychainService);
+        EXPECT_TRUE(error().startsWith(c.expectedStart)) << error().toStdString();
+        EXPECT_FALSE(error().contains("tok@"));
+        EXPECT_EQ(m_model->root(), std::nullopt);
+        EXPECT_TRUE(websiteFolders().isEmpty()) << websiteFolders().join(", ").toStdString();
+    }
+    EXPECT_FALSE(QSettings().contains("git.author"));
+}
+
+TEST_F(CloneIntegration, ARepositoryWithoutPackageJsonStaysInWebsitesUnopened)
+{
+    serve();
+    const QString plain = m_folder.path() + "/plain";
+    QDir().mkpath(plain);
+    git(plain, {"init", "-q", "-b", "main"});
+    writeText(plain + "/README.md", "Nur Text");
+    git(plain, {"add", "-A"});
+    git(plain, {"-c", "user.name=A", "-c", "user.email=a@b", "commit", "-q", "-m", "Start"});
+    git(m_srv, {"init", "-q", "--bare", "anna/texte.git"});
+    git(plain, {"push", "-q", m_srv + "/anna/texte.git", "main"});
+
+    cloneGitea(m_server->url("anna/texte.git"), QStringLiteral("tok"));
+    const QString folder = websites() + "/texte";
+    EXPECT_EQ(error(), "Geholt nach " + folder
+                           + ", aber nicht zu öffnen: Im Ordner gibt es keine package.json – das ist keine "
+                             "Astro-Website.");
+    EXPECT_TRUE(QFileInfo::exists(folder + "/README.md"));
+    EXPECT_EQ(m_model->root(), std::nullopt);
+    // The clone itself went well: no token saved, no settings written.
+    EXPECT_FALSE(GitCredentials::hasKeychainEntry(service, "anna"));
+    EXPECT_FALSE(QSettings().contains("git.author"));
+}
+
+TEST_F(CloneIntegration, DependenciesOfAFreshCloneAreInstalledOnlyWithConsent)
+{
+    // The blog without its schemas and without node_modules.
+    m_site = copySite("blog", false);
+    git(m_site, {"init", "-q", "-b", "main"});
+    git(m_site, {"add", "-A"});
+    git(m_site, {"-c", "user.name=A", "-c", "user.email=a@b", "commit", "-q", "-m", "Start"});
+    m_srv = m_folder.path() + "/srv";
+    QDir().mkpath(m_srv + "/anna");
+    git(m_srv, {"init", "-q", "--bare", "anna/blog.git"});
+    git(m_site, {"push", "-q", m_srv + "/anna/blog.git", "main"});
+    m_server = std::make_unique<GitHttpServer>(m_srv);
+    m_server->requireCredentials("anna", "tok", true);
+    m_url = m_server->url("anna/blog.git");
+    m_model = makeModel();
+    service = *GitCredentials::keychainService(m_url);
+    keychainEntries.push_back({service, "anna"});
+
+    // npm stands in by linking the fixture's installed packages; the site's
+    // own astro then generates the schemas with the real node.
+    QTemporaryDir bin;
+    const QByteArray searchPath = qgetenv("RAVELSUND_TEST_PATH");
+    qputenv("RAVELSUND_TEST_PATH", QFile::encodeName(bin.path()));
+    const auto restore = qScopeGuard([&] { qputenv("RAVELSUND_TEST_PATH", searchPath); });
+    writeScript(bin.filePath("npm"), "#!/bin/bash\nln -s '" + QFile::encodeName(fixtureSitePath("blog"))
+                                         + "/node_modules' node_modules\n");
+    QStringList asked;
+    bool agree = false;
+    m_model->setCloneInstallConsent([&](QString command) -> QCoro::Task<bool> {
+        asked << command;
+        co_return agree;
+    });
+
+    cloneGitea(m_url, QStringLiteral("tok"));
+    const QString folder = websites() + "/blog";
+    EXPECT_EQ(error(), "Geholt nach " + folder
+                           + ", aber nicht zu öffnen: Die Schemas fehlen im Repository, und die Abhängigkeiten wurden "
+                             "nicht installiert.");
+    const QString command = QFileInfo::exists(folder + "/package-lock.json") ? "npm ci" : "npm install";
+    EXPECT_EQ(asked, QStringList{command});
+    EXPECT_FALSE(QFileInfo::exists(folder + "/node_modules"));
+    EXPECT_EQ(m_model->root(), std::nullopt);
+
+    // Agreed: a clone in a folder of its own installs, generates and opens.
+    QSettings().setValue("git.websitesFolder", m_folder.path() + "/Zweite");
+    m_model->setErrorMessage(std::nullopt);
+    agree = true;
+    cloneGitea(m_url, QStringLiteral("tok"));
+    ASSERT_EQ(error(), QString());
+    EXPECT_EQ(asked.size(), 2);
+    EXPECT_EQ(m_model->root(), m_folder.path() + "/Zweite/blog");
+    EXPECT_GT(SiteFolderCheck::run(m_folder.path() + "/Zweite/blog").schemaCount, 0);
+}
+
+TEST_F(CloneIntegration, AKeychainThatRefusesTheSaveStillOpensTheSiteWithItsSettings)
+{
+    // libsecret connects to the session bus once per process: this test
+    // needs a process where nothing used the keychain yet (as under ctest).
+    const QByteArray bus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + QFile::encodeName(m_folder.path()) + "/kein-bus");
+    bool unreachable = false;
+    try {
+        Keychain::find("ravelsund-git:probe", "anna");
+    } catch (const Keychain::Failure &) {
+        unreachable = true;
+    }
+    if (!unreachable) {
+        qputenv("DBUS_SESSION_BUS_ADDRESS", bus);
+        GTEST_SKIP() << "the keychain was already connected in this process";
+    }
+    makeGitSite("blog", "anna/site.git");
+    // The opening gets by without the keychain: the user's Git helper knows anna.
+    helperKnowsAnna();
+    m_model = makeModel();
+    service = *GitCredentials::keychainService(m_url);
+    cloneGitea(m_url, QStringLiteral("tok"));
+    qputenv("DBUS_SESSION_BUS_ADDRESS", bus);
+
+    EXPECT_TRUE(error().startsWith("Geholt, aber das Token wurde nicht gespeichert: libgit2 (")) << error().toStdString();
+    EXPECT_TRUE(error().contains("Schlüsselbund " + service + "/anna: ")) << error().toStdString();
+    EXPECT_EQ(m_model->root(), websites() + "/site");
+    QSettings settings;
+    EXPECT_EQ(settings.value("git.account." + service).toString(), "anna");
+    EXPECT_EQ(settings.value("git.author").toString(), "Anna Beispiel");
+}
+
+// GitHub's web address on the loopback Git server, its API on the fake.
+class GitHubCloneIntegration : public CloneIntegration
+{
+protected:
+    void serveGitHub()
+    {
+        makeGitSite("blog", "verein/site.git");
+        m_server->requireCredentials(anna, "gho_anna", true);
+        QSettings settings;
+        settings.setValue("github.webBase", QString("http://127.0.0.1:%1/").arg(m_server->port()));
+        settings.setValue("github.apiBase", github.apiBase().toString());
+        settings.setValue("github.clientID", github.clientID);
+    }
+
+    void signedIn(const QString &token)
+    {
+        logins << anna;
+        TokenStore::save(GitHubDeviceFlow::Token{token}, TokenStore::gitHubService(), anna);
+        SiteModel::rememberGitHubAccount(anna, 4711);
+        QSettings().setValue("github.login", anna);
+    }
+
+    const QString anna = "anna-" + QString::number(QCoreApplication::applicationPid());
+    FakeGitHub github;
+};
+
+TEST_F(GitHubCloneIntegration, TheSignedInAccountClonesAndOnlyTheAuthorIsKept)
+{
+    serveGitHub();
+    github.addAccount("gho_anna", {anna, 4711, "Anna"});
+    signedIn("gho_anna");
+    // The loopback server speaks plain http, where the opening takes the
+    // user's Git helper, not the app's sign-in.
+    m_home->setHelpers({m_home->writeHelper("helper", "username=" + anna + "\\npassword=gho_anna\\n")});
+    m_model = makeModel();
+    ASSERT_EQ(m_model->gitHubLogin(), anna);
+
+    awaitTask(m_model->cloneFromGitHub(m_url, "Anna Beispiel"));
+    ASSERT_EQ(error(), QString());
+    EXPECT_FALSE(m_model->isBusy());
+    EXPECT_EQ(m_model->root(), websites() + "/site");
+    EXPECT_EQ(m_model->mode(), SiteMode::Git);
+    QSettings settings;
+    EXPECT_EQ(settings.value("git.author").toString(), "Anna Beispiel");
+    EXPECT_EQ(settings.value("clone.email").toString(), QString());
+    EXPECT_FALSE(GitCredentials::hasKeychainEntry(*GitCredentials::keychainService(m_url), anna));
+}
+
+TEST_F(GitHubCloneIntegration, WithoutAnAccountNothingHappensAndOtherServersGetNoToken)
+{
+    serveGitHub();
+    // Nobody signed in: nothing at all.
+    m_model = makeModel();
+    awaitTask(m_model->cloneFromGitHub(m_url, "Anna"));
+    EXPECT_EQ(m_model->errorMessage(), std::nullopt);
+    EXPECT_FALSE(QFileInfo::exists(websites()));
+
+    // Signed in, but the token is gone from the keychain.
+    signedIn("gho_anna");
+    m_model = makeModel();
+    ASSERT_EQ(m_model->gitHubLogin(), anna);
+    TokenStore::remove(TokenStore::gitHubService(), anna);
+    awaitTask(m_model->cloneFromGitHub(m_url, "Anna"));
+    EXPECT_EQ(error(), "Zugang konnte nicht erneuert werden, bitte neu anmelden (nicht angemeldet).");
+    EXPECT_FALSE(m_model->isBusy());
+
+    // An address on another server (or another port of this one).
+    for (const QString &url : {QString("https://gitea.example/verein/site.git"),
+                               QString("http://127.0.0.1:%1/verein/site.git").arg(m_server->port() + 1)}) {
+        m_model->setErrorMessage(std::nullopt);
+        awaitTask(m_model->cloneFromGitHub(url, "Anna"));
+        EXPECT_EQ(error(), "Das ist keine Adresse auf 127.0.0.1. Für andere Server „Gitea“ wählen.");
+    }
+    EXPECT_TRUE(websiteFolders().isEmpty());
+    EXPECT_FALSE(QSettings().contains("git.author"));
+}
+
+} // namespace
