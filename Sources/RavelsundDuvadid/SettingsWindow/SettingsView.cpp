@@ -125,7 +125,11 @@ void SettingsView::fitHeight()
     QWidget *current = m_pages->currentWidget();
     if (!current)
         return;
-    const int pageHeight = current->layout() ? current->layout()->totalHeightForWidth(fixedWidth) : current->sizeHint().height();
+    // A page without wrapped texts has no height for a width: its size hint
+    // holds.
+    const QLayout *layout = current->layout();
+    const int pageHeight = layout && layout->hasHeightForWidth() ? layout->totalHeightForWidth(fixedWidth)
+                                                                 : current->sizeHint().height();
     m_pages->setFixedHeight(std::max(pageHeight, 120));
     adjustSize();
 }
