@@ -88,7 +88,8 @@ void CollectionFieldsView::refresh()
     if (!overview)
         return;
     auto *column = new QVBoxLayout(page);
-    column->setContentsMargins(24, 20, 24, 20);
+    // The header stands level with the one of the overview beside it.
+    column->setContentsMargins(24, 16, 24, 20);
     column->setSpacing(8);
     QBoxLayout *rows = section(tr("Felder von „%1“").arg(m_collection), column, page);
     QWidget *card = rows->parentWidget();

@@ -181,6 +181,9 @@ void CollectionInfoView::refresh()
 
     // Ablage
     const CollectionSource &src = overview->source;
+    // A section below another one stands apart from the card above it.
+    if (!overview->notes.empty())
+        column->addSpacing(10);
     QBoxLayout *storage = section(tr("Ablage"), column, page);
     QString loader = QStringLiteral("glob()");
     if (src.loader.kind == CollectionSource::Loader::Kind::File)
@@ -218,6 +221,7 @@ void CollectionInfoView::refresh()
     storage->addLayout(buttonRow);
 
     // Adressen
+    column->addSpacing(10);
     QBoxLayout *addresses = section(tr("Adressen"), column, page);
     valueRow(addresses, QStringLiteral("url"), tr("URL-Muster"), overview->url.value_or(tr("keines")), true);
     if (overview->url) {
@@ -227,6 +231,7 @@ void CollectionInfoView::refresh()
     }
 
     // Seiten aus src/pages
+    column->addSpacing(10);
     QBoxLayout *pages = section(tr("Seiten aus src/pages"), column, page);
     auto fileRow = [&](const QString &path, const QString &detail) {
         auto *row = new QWidget(pages->parentWidget());

@@ -4,6 +4,8 @@
 #include "Collections/CollectionWidgets.h"
 #include "Model/SiteModel.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontDatabase>
@@ -12,7 +14,9 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace Ravelsund {
@@ -94,6 +98,7 @@ NewRouteSheet::NewRouteSheet(SiteModel *model, QString collection, QWidget *pare
     column->addStretch(1);
     scroll->setWidget(form);
     outer->addWidget(scroll, 1);
+    m_form = scroll;
 
     m_preview = new CodeArea(150, this);
     m_preview->setObjectName(QStringLiteral("preview"));
@@ -403,6 +408,27 @@ void NewRouteSheet::refresh()
     m_busy->setVisible(m_running);
     m_cancel->setEnabled(!m_running);
     m_create->setEnabled(canCreate(read));
+    // The sheet follows its content once the layout has caught up.
+    QTimer::singleShot(0, this, &NewRouteSheet::fitHeight);
+}
+
+void NewRouteSheet::fitHeight()
+{
+    // The form is as high as its rows (at least 260), within the window the
+    // sheet belongs to; beyond that it scrolls.
+    const auto heightAt = [](QLayout *layout, int width) {
+        return layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : layout->totalSizeHint().height();
+    };
+    m_form->setMinimumHeight(260);
+    layout()->invalidate();
+    const int others = heightAt(layout(), width()) - std::max(m_form->sizeHint().height(), 260);
+    const int wanted = heightAt(m_form->widget()->layout(), m_form->viewport()->width());
+    int room = screen() ? screen()->availableGeometry().height() - 40 : 680;
+    if (QWidget *host = parentWidget())
+        room = std::min(room, host->window()->height() - 40);
+    const int formHeight = std::clamp(wanted, 260, std::max(260, room - others));
+    m_form->setMinimumHeight(formHeight);
+    resize(width(), others + formHeight);
 }
 
 void NewRouteSheet::create()

@@ -12,6 +12,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QScrollArea;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -59,6 +60,7 @@ private:
     static QCoro::Task<> createRoute(QPointer<NewRouteSheet> sheet, SiteModel *model, RouteScaffold::Plan plan);
     void preselect();
     void refresh();
+    void fitHeight();
     void rebuildProps(const std::optional<LayoutProps> &props);
 
     SiteModel *m_model;
@@ -82,6 +84,7 @@ private:
     QLabel *m_indexBlocker;
     QLineEdit *m_indexTitleField;
     CodeArea *m_preview;
+    QScrollArea *m_form = nullptr;
     QLabel *m_missing;
     QLabel *m_failureLabel;
     QWidget *m_busy;

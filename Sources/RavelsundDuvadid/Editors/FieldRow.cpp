@@ -329,6 +329,9 @@ void FieldRow::buildFileLine()
     button->setIcon(SymbolIcon::icon(QStringLiteral("photo.badge.plus"), button));
     button->setProperty(SymbolIcon::symbolProperty, QStringLiteral("photo.badge.plus"));
     connect(button, &QToolButton::clicked, this, &FieldRow::chooseFile);
+    // Beside a thumbnail in the narrowest inspector the button gives up its
+    // side padding rather than push the form past the inspector's edge.
+    button->setMinimumWidth(1);
     line->addWidget(button, 0, Qt::AlignTop);
     line->addStretch(1);
     m_fileButton = button;

@@ -156,8 +156,9 @@ void MediaDetailView::refresh()
     std::set<QString> users;
     if (const auto found = m_model->mediaUsage().find(m_path); found != m_model->mediaUsage().end())
         users.insert(found->second.begin(), found->second.end());
-    m_heading->setText(users.empty() ? tr("Von keinem Eintrag verwendet")
-                                     : tr("Verwendet in %1 Einträgen").arg(users.size()));
+    m_heading->setText(users.empty()       ? tr("Von keinem Eintrag verwendet")
+                       : users.size() == 1 ? tr("Verwendet in 1 Eintrag")
+                                           : tr("Verwendet in %1 Einträgen").arg(users.size()));
     for (QPushButton *button : entryButtons())
         delete button;
     for (const QString &entry : users) {

@@ -156,10 +156,19 @@ MediaLibraryView::MediaLibraryView(SiteModel *model, Purpose purpose, PickAction
     m_add->setAutoDefault(false);
     m_add->setAccessibleName(tr("Hinzufügen …"));
     m_searchField->setMinimumWidth(80);
+    // The filter keeps the width of its longest choice.
+    m_filterPicker->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     top->addWidget(m_searchField, 1);
     top->addWidget(m_filterPicker);
     top->addWidget(m_add);
     layout->addLayout(top);
+    m_topRow = top;
+    // In a narrow column the filter and the add button move to a second row,
+    // so the search field keeps the whole width (see resizeEvent).
+    m_secondRow = new QHBoxLayout;
+    m_secondRow->setContentsMargins(0, 0, 0, 0);
+    m_secondRow->setSpacing(8);
+    layout->addLayout(m_secondRow);
 
     // The path bar.
     auto *pathScroll = new QScrollArea(this);
@@ -175,6 +184,10 @@ MediaLibraryView::MediaLibraryView(SiteModel *model, Purpose purpose, PickAction
     m_pathRow->setContentsMargins(10, 0, 10, 8);
     m_pathRow->setSpacing(4);
     pathScroll->setWidget(pathContent);
+    // The folder shown stays in sight at the end of the bar, whatever the
+    // column's width.
+    connect(pathScroll->horizontalScrollBar(), &QScrollBar::rangeChanged, pathScroll,
+            [pathScroll](int, int maximum) { pathScroll->horizontalScrollBar()->setValue(maximum); });
     layout->addWidget(m_pathBar);
 
     auto *divider = new QFrame(this);
@@ -677,7 +690,22 @@ void MediaLibraryView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     // In a narrow column the add button shows its symbol alone.
-    m_add->setText(width() < 420 ? QString() : tr("Hinzufügen …"));
+    const bool narrow = width() < 420;
+    m_add->setText(narrow ? QString() : tr("Hinzufügen …"));
+    if (narrow != (m_secondRow->count() > 0)) {
+        m_topRow->removeWidget(m_filterPicker);
+        m_topRow->removeWidget(m_add);
+        while (QLayoutItem *item = m_secondRow->takeAt(0))
+            delete item;
+        QBoxLayout *row = narrow ? m_secondRow : m_topRow;
+        row->addWidget(m_filterPicker);
+        if (narrow)
+            row->addStretch(1);
+        row->addWidget(m_add);
+        m_topRow->setContentsMargins(10, 10, 10, narrow ? 6 : 10);
+        // An empty row keeps its margins, so only the used row has any.
+        m_secondRow->setContentsMargins(narrow ? 10 : 0, 0, narrow ? 10 : 0, narrow ? 10 : 0);
+    }
     m_overlay->setGeometry(rect());
     updateGridSize();
     updatePickBar();

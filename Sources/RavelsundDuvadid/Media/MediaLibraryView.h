@@ -133,6 +133,8 @@ private:
     QPushButton *m_add;
     QWidget *m_pathBar;
     QHBoxLayout *m_pathRow;
+    QHBoxLayout *m_topRow;
+    QHBoxLayout *m_secondRow;
     QStackedWidget *m_content;
     QListView *m_grid;
     MediaTileModel *m_tiles;

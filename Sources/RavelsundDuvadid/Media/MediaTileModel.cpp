@@ -89,9 +89,11 @@ QVariant MediaTileModel::data(const QModelIndex &index, int role) const
         case MediaTileDelegate::FolderRole:
             return true;
         case MediaTileDelegate::CaptionRole:
-            return tr("%1 Dateien").arg(folder.count);
+            // German counts one file in the singular.
+            return folder.count == 1 ? tr("1 Datei") : tr("%1 Dateien").arg(folder.count);
         case Qt::AccessibleTextRole:
-            return tr("Ordner %1, %2 Dateien").arg(folder.name).arg(folder.count);
+            return folder.count == 1 ? tr("Ordner %1, 1 Datei").arg(folder.name)
+                                     : tr("Ordner %1, %2 Dateien").arg(folder.name).arg(folder.count);
         default:
             return {};
         }

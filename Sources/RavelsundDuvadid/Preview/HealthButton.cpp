@@ -8,6 +8,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 
 namespace Ravelsund {
 
@@ -16,8 +17,10 @@ HealthButton::HealthButton(std::shared_ptr<SiteModel> model, QWidget *parent)
 {
     setObjectName(QStringLiteral("healthButton"));
     setCheckable(true);
+    setAttribute(Qt::WA_Hover);
     auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(10, 4, 10, 4);
+    // The plate sits 8 in from the sidebar's edges (see paintEvent).
+    row->setContentsMargins(8 + 10, 6 + 4, 8 + 10, 4 + 4);
     row->setSpacing(8);
     m_busy = new BusyIndicator(14, this);
     m_icon = new QLabel(this);
@@ -37,7 +40,27 @@ HealthButton::HealthButton(std::shared_ptr<SiteModel> model, QWidget *parent)
 
 QSize HealthButton::sizeHint() const
 {
-    return {160, 32};
+    return {160, 42};
+}
+
+void HealthButton::paintEvent(QPaintEvent *)
+{
+    // A soft rounded plate like the list header's buttons, inset from the
+    // sidebar's edges; darker while pressed or open, ringed when focused.
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF plate = QRectF(rect()).adjusted(8.5, 6.5, -8.5, -4.5);
+    QColor fill = SemanticColors::color(SemanticColor::cardBackground, palette());
+    if (isDown() || isChecked())
+        fill = fill.darker(108);
+    else if (underMouse() && isEnabled())
+        fill = fill.darker(103);
+    const bool focused = hasFocus() && focusPolicy() != Qt::NoFocus;
+    const QColor border = focused ? palette().color(QPalette::Highlight)
+                                  : SemanticColors::color(SemanticColor::separator, palette());
+    painter.setPen(QPen(border, focused ? 1.5 : 1.0));
+    painter.setBrush(fill);
+    painter.drawRoundedRect(plate, 8, 8);
 }
 
 QString HealthButton::stateText() const

@@ -23,6 +23,9 @@ public:
     QString symbolName() const { return m_symbolName; }
     QSize sizeHint() const override;
 
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
 private:
     void showState();
 

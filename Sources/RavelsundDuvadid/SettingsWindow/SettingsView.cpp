@@ -10,6 +10,8 @@
 #include "SettingsWindow/GeneralSettings.h"
 #include "SettingsWindow/MediaSettings.h"
 
+#include <algorithm>
+
 #include <QButtonGroup>
 #include <QEvent>
 #include <QFrame>
@@ -30,8 +32,8 @@ SettingsView::SettingsView(QWidget *parent) : QWidget(parent)
     layout->setSpacing(0);
     m_bar = new QWidget(this);
     auto *bar = new QHBoxLayout(m_bar);
-    bar->setContentsMargins(8, 0, 8, 6);
-    bar->setSpacing(2);
+    bar->setContentsMargins(4, 0, 4, 6);
+    bar->setSpacing(0);
     bar->addStretch(1);
     m_group = new QButtonGroup(this);
     m_group->setExclusive(true);
@@ -71,7 +73,9 @@ void SettingsView::add(QWidget *page, const QString &symbol, const QString &titl
     button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     button->setCheckable(true);
     button->setAutoRaise(true);
-    button->setMinimumWidth(72);
+    // Seven tabs share the fixed width: each takes what its title needs,
+    // the short ones a little more, so no title is cut.
+    button->setMinimumWidth(std::min(64, button->sizeHint().width() + 8));
     page->setProperty(SymbolIcon::symbolProperty, symbol);
     m_group->addButton(button, index);
     static_cast<QHBoxLayout *>(m_bar->layout())->addWidget(button);
@@ -121,7 +125,11 @@ void SettingsView::fitHeight()
     QWidget *current = m_pages->currentWidget();
     if (!current)
         return;
-    const int pageHeight = current->layout() ? current->layout()->totalHeightForWidth(fixedWidth) : current->sizeHint().height();
+    // A page without wrapped texts has no height for a width: its size hint
+    // holds.
+    const QLayout *layout = current->layout();
+    const int pageHeight = layout && layout->hasHeightForWidth() ? layout->totalHeightForWidth(fixedWidth)
+                                                                 : current->sizeHint().height();
     m_pages->setFixedHeight(std::max(pageHeight, 120));
     adjustSize();
 }

@@ -1,5 +1,7 @@
 #include "Window/ConflictsSheet.h"
 
+#include "Editors/CardFrame.h"
+
 #include "Platform/SemanticColor.h"
 #include "Platform/SymbolIcon.h"
 #include "Model/SiteModel.h"
@@ -12,7 +14,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <map>
@@ -114,9 +115,8 @@ ConflictsSheet::ConflictsSheet(std::shared_ptr<SiteModel> model, std::vector<Mer
         sectionFont.setPixelSize(13);
         sectionTitle->setFont(sectionFont);
         sectionColumn->addWidget(sectionTitle);
-        auto *card = new QFrame(section);
+        auto *card = new CardFrame(section);
         card->setObjectName(QStringLiteral("conflictCard"));
-        card->setFrameShape(QFrame::StyledPanel);
         auto *rows = new QVBoxLayout(card);
         rows->setContentsMargins(12, 8, 12, 8);
         rows->setSpacing(4);
@@ -158,11 +158,11 @@ ConflictsSheet::ConflictsSheet(std::shared_ptr<SiteModel> model, std::vector<Mer
     decline->setObjectName(QStringLiteral("declineButton"));
     decline->setAutoDefault(false);
     connect(decline, &QPushButton::clicked, this, &ConflictsSheet::reject);
-    auto *forAll = new QToolButton(bar);
+    // A push button with its menu, like the buttons beside it; its arrow
+    // gets room of its own instead of crowding the title.
+    auto *forAll = new QPushButton(tr("Für alle"), bar);
     forAll->setObjectName(QStringLiteral("forAllButton"));
-    forAll->setText(tr("Für alle"));
-    forAll->setPopupMode(QToolButton::InstantPopup);
-    forAll->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    forAll->setAutoDefault(false);
     auto *menu = new QMenu(forAll);
     QAction *mine = menu->addAction(tr("Überall meine Fassung"));
     mine->setObjectName(QStringLiteral("allLocal"));

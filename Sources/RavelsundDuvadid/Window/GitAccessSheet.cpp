@@ -1,5 +1,7 @@
 #include "Window/GitAccessSheet.h"
 
+#include "Editors/CardFrame.h"
+
 #include "Platform/SemanticColor.h"
 #include "Platform/SymbolIcon.h"
 #include "Platform/Workspace.h"
@@ -99,9 +101,8 @@ GitAccessSheet::GitAccessSheet(std::shared_ptr<SiteModel> model, AccessRequest r
     auto *formColumn = new QVBoxLayout(m_form);
     formColumn->setContentsMargins(20, 8, 20, 0);
     formColumn->setSpacing(6);
-    auto *group = new QFrame(m_form);
+    auto *group = new CardFrame(m_form);
     group->setObjectName(QStringLiteral("accessForm"));
-    group->setFrameShape(QFrame::StyledPanel);
     auto *groupColumn = new QVBoxLayout(group);
     groupColumn->setContentsMargins(12, 12, 12, 12);
     groupColumn->setSpacing(8);

@@ -1,5 +1,7 @@
 #include "Window/SiteAccountSheet.h"
 
+#include "Editors/CardFrame.h"
+
 #include "Platform/SemanticColor.h"
 #include "Platform/SymbolIcon.h"
 #include "Git/GitCredentialHelper.h"
@@ -53,11 +55,10 @@ QLabel *sectionHeader(const QString &text, QWidget *parent)
     return made;
 }
 
+// A group on the same rounded card as the other sheets' forms.
 QFrame *group(QWidget *parent)
 {
-    auto *frame = new QFrame(parent);
-    frame->setFrameShape(QFrame::StyledPanel);
-    return frame;
+    return new CardFrame(parent);
 }
 
 QString trimmedBlanks(const QString &text)

@@ -5,6 +5,7 @@
 #include "Platform/Workspace.h"
 #include "Model/SiteModel.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -30,6 +31,8 @@ WindowStatusBar::WindowStatusBar(SiteModel *model, QWidget *parent) : QWidget(pa
     secondary.setColor(QPalette::WindowText, SemanticColors::color(SemanticColor::secondaryText, palette()));
     m_status->setPalette(secondary);
     row->addWidget(m_status, 1);
+    // A status longer than the bar ends in "…"; the tooltip holds all of it.
+    m_status->installEventFilter(this);
     // Git mode: the hosting service's build, and its log.
     m_buildSymbol = new QLabel(this);
     m_buildSymbol->setObjectName(QStringLiteral("buildSymbol"));
@@ -99,13 +102,26 @@ QString WindowStatusBar::buildSymbol() const
 
 QString WindowStatusBar::statusText() const
 {
-    return m_status->text();
+    return m_statusText;
+}
+
+bool WindowStatusBar::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_status && event->type() == QEvent::Resize)
+        elideStatus();
+    return QWidget::eventFilter(watched, event);
+}
+
+void WindowStatusBar::elideStatus()
+{
+    m_status->setText(m_status->fontMetrics().elidedText(m_statusText, Qt::ElideRight, m_status->width()));
 }
 
 void WindowStatusBar::refresh()
 {
     const QString &status = m_model->status();
-    m_status->setText(status);
+    m_statusText = status;
+    elideStatus();
     m_status->setToolTip(status);
     setAccessibleName(status);
     const QString &info = m_model->gitInfo();

@@ -29,12 +29,15 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void refresh();
+    void elideStatus();
 
     SiteModel *m_model;
     QLabel *m_status;
+    QString m_statusText;
     QLabel *m_gitSymbol;
     QLabel *m_gitInfo;
     // The build line

@@ -243,7 +243,7 @@ TEST_F(MediaViews, TheLibraryListsFoldersAndFilesOfTheFolderShown)
 
     library.setFolder("src/assets");
     EXPECT_EQ(column(tiles, Qt::DisplayRole), (QStringList{"ton", "hero.jpg", "unbenutzt.webp"}));
-    EXPECT_EQ(column(tiles, MediaTileDelegate::CaptionRole), (QStringList{"1 Dateien", "src/", "nicht verwendet"}));
+    EXPECT_EQ(column(tiles, MediaTileDelegate::CaptionRole), (QStringList{"1 Datei", "src/", "nicht verwendet"}));
     EXPECT_FALSE(tiles->index(2, 0).data(MediaTileDelegate::UsedRole).toBool());
     const QList<QPushButton *> bar = library.pathButtons();
     ASSERT_EQ(bar.size(), 3);
@@ -434,6 +434,9 @@ TEST_F(MediaViews, TheDetailViewShowsOriginUsersAndJumpsToAnEntry)
     EXPECT_EQ(detail.originLabel()->property(SymbolIcon::symbolProperty).toString(), "wand.and.stars");
     EXPECT_EQ(detail.heading()->text(), "Von keinem Eintrag verwendet");
     EXPECT_TRUE(detail.entryButtons().isEmpty());
+
+    detail.setPath("src/content/blog/reise/Karte.png");
+    EXPECT_EQ(detail.heading()->text(), "Verwendet in 1 Eintrag");
 
     detail.setPath("src/assets/fehlt.webp");
     EXPECT_FALSE(detail.thumbnail()->isVisibleTo(&detail));
