@@ -18,7 +18,9 @@
 
 #include "Foundation/DetachedTask.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QMessageBox>
 #include <QDir>
 #include <QScreen>
 #include <QTest>
@@ -60,7 +62,8 @@ int main(int argc, char **argv)
     const QString standIns = QString::fromLocal8Bit(argv[2]);
     const QString out = QString::fromLocal8Bit(argv[3]) + QLatin1Char('/');
     MainWindow::setDidAutoOpen(true);
-    MainWindow window;
+    // Windows delete themselves when closed.
+    MainWindow &window = *new MainWindow;
     window.resize(1280, 800);
     window.move(0, 0);
     window.show();
@@ -136,5 +139,33 @@ int main(int argc, char **argv)
 
     model.duvadid()->shutdown();
     window.closeWithoutSaving();
+
+    // A site as it comes from a public repository, without its packages and
+    // schemas: the refusal with its button, then the check over the window.
+    qunsetenv("RAVELSUND_TEST_PATH");
+    const QString unprepared = QDir::cleanPath(QDir(site).filePath("../unvorbereitet"));
+    QDir().mkpath(unprepared + "/src");
+    for (const char *file : {"package.json", "package-lock.json", "src/content.config.ts"})
+        QFile::copy(site + "/" + QLatin1String(file), unprepared + "/" + QLatin1String(file));
+    MainWindow &fresh = *new MainWindow;
+    fresh.resize(1280, 800);
+    fresh.move(0, 0);
+    fresh.show();
+    fresh.model().launch(fresh.model().open(unprepared));
+    QMessageBox *refusal = nullptr;
+    waitFor([&] {
+        refusal = fresh.findChild<QMessageBox *>();
+        return refusal && refusal->isVisible();
+    }, 30000);
+    shoot(&fresh, out + "11-verweigert.png");
+    if (refusal) {
+        for (QAbstractButton *button : refusal->buttons())
+            if (button->text() == QStringLiteral("Umgebung prüfen …"))
+                button->click();
+    }
+    waitFor([&] { return fresh.content()->showHealth() && !fresh.model().environment()->isRunning(); }, 60000);
+    shoot(&fresh, out + "12-verweigert-pruefung.png");
+    fresh.content()->setShowHealth(false);
+    fresh.closeWithoutSaving();
     return 0;
 }

@@ -411,7 +411,16 @@ QCoro::Task<> EnvironmentCheck::apply(Fix fix, QString siteRoot)
         for (SiteModel *model : OpenModels::all())
             models.emplace_back(model);
         for (const QPointer<SiteModel> &model : models) {
-            if (!model || !model->root() || standardized(*model->root()) != root || model->hasChanges())
+            if (!model || model->hasChanges())
+                continue;
+            // A window whose opening of this folder stopped for want of
+            // the schemas opens it now.
+            if (model->unpreparedSite() && standardized(*model->unpreparedSite()) == root) {
+                auto opening = model->open(siteRoot);
+                co_await opening;
+                continue;
+            }
+            if (!model->root() || standardized(*model->root()) != root)
                 continue;
             auto reloading = model->reloadSite();
             co_await reloading;

@@ -182,6 +182,16 @@ QCoro::Task<> SiteModel::runBuildWatch(QPointer<SiteModel> model, std::shared_pt
     model->setBuildPhase(afterPublish ? unavailable(errorDescription(failure)) : std::nullopt);
 }
 
+void SiteModel::endBuildWatch()
+{
+    if (!m_buildTask)
+        return;
+    m_buildTask->request_stop();
+    m_buildTask.reset();
+    setBuildStatus(std::nullopt);
+    setBuildPhase(std::nullopt);
+}
+
 void SiteModel::reportBuildFailure(const BuildStatus &status)
 {
     QString message = tr("Der Build beim Server ist fehlgeschlagen. Die Website zeigt in der Regel weiter den "

@@ -140,6 +140,9 @@ void SiteModel::putBack(const GitSnapshot &before, bool newSiteShown)
 {
     if (!newSiteShown) {
         restore(before);
+        // The previous site's build line, when the attempt ended its watch.
+        if (!m_buildTask && m_mode == SiteMode::Git)
+            watchBuild(false);
         return;
     }
     restore(GitSnapshot{});

@@ -10,6 +10,8 @@
 #include "ProjectModel/RecentSites.h"
 #include "Setup/SiteFolderCheck.h"
 #include "Tooling/AstroRequirements.h"
+#include "Tooling/SemVer.h"
+#include "Tooling/SemVerRange.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -75,6 +77,8 @@ QCoro::Task<> SiteModel::open(QString folder)
     if (m_opening)
         co_return;
     setOpening(OpeningInfo{folderName(folder), tr("Prüfe die Website …")});
+    // A new attempt: the check looks at the site again once it is open.
+    setUnpreparedSite(std::nullopt);
     m_openTask.emplace();
     // The window may have closed before the opening began.
     if (m_windowStop.stop_requested())
@@ -129,6 +133,10 @@ QCoro::Task<> SiteModel::performOpen(QString folder)
         co_return;
     }
     if (reason) {
+        // Unless it is no Node site at all, what is missing is the tools'
+        // part: the window's check shows it and offers its fixes.
+        if (QFileInfo::exists(QDir(folder).filePath(QStringLiteral("package.json"))))
+            setUnpreparedSite(folder);
         setErrorMessage(tr("Website lässt sich nicht öffnen: ") + *reason);
         co_return;
     }
@@ -168,8 +176,8 @@ QCoro::Task<std::optional<QString>> SiteModel::prepareSchemas(QString folder, bo
     if (!hasInstalledAstro(folder)) {
         if (!install)
             co_return tr("Die Schemas (.astro/collections) fehlen, und die Abhängigkeiten sind nicht installiert. "
-                         "Im Terminal im Ordner der Website `npm install` und `npx astro sync` ausführen, dann "
-                         "erneut öffnen.");
+                         "„Umgebung prüfen …“ installiert sie und erzeugt dann die Schemas; danach öffnet sich die "
+                         "Website.");
         const QString installing = tr("Schemas fehlen im Repository – installiere die Abhängigkeiten …");
         setStatus(installing);
         setOpeningStep(installing);
@@ -184,6 +192,18 @@ QCoro::Task<std::optional<QString>> SiteModel::prepareSchemas(QString folder, bo
         if (status != 0)
             co_return tr("Installieren der Abhängigkeiten ist fehlgeschlagen (Exit %1).").arg(status)
                 + QStringLiteral("\n\n") + tail.joined();
+    }
+    // An Astro that needs a newer Node than the one found would only fail
+    // its sync: the refusal says so in the check's words.
+    if (const std::optional<AstroRequirements::Installed> astro = AstroRequirements::installed(folder);
+        astro && astro->nodeRange) {
+        auto asking = Shell::output(QStringLiteral("node --version"), folder, stop.get_token());
+        const std::pair<int, QString> answer = co_await asking;
+        const std::optional<SemVer> node = answer.first == 0 ? SemVer::fromText(answer.second) : std::nullopt;
+        if (node && SemVerRange::satisfies(*node, *astro->nodeRange) == false)
+            co_return tr("Die Schemas (.astro/collections) fehlen, und zum Erzeugen ist Node zu alt: %1. "
+                         "„Umgebung prüfen …“ zeigt, was zu tun ist.")
+                .arg(tr("Node %1 passt nicht zu %2").arg(node->description(), *astro->nodeRange));
     }
     const QString syncing = tr("Erzeuge die Schemas (astro sync) …");
     setStatus(syncing);

@@ -78,6 +78,10 @@ SiteModel::SiteModel(Key, const EngineFactory &makeEngine)
     m_claude = new ClaudeSession(this);
     connect(this, &SiteModel::ownWritesChanged, this, &SiteModel::adoptOwnWrites);
     OpenModels::add(this);
+    // The build line belongs to the site it watches: another folder or
+    // another repository ends it.
+    for (auto signal : {&SiteModel::rootChanged, &SiteModel::siteChanged})
+        connect(this, signal, this, &SiteModel::endBuildWatch);
 
     // Git mode: the background synchronisation's timer, the context of the
     // questions the repository's thread puts to this window, and the GitHub
@@ -285,6 +289,8 @@ void SiteModel::finishRunningTasks(std::chrono::milliseconds limit)
 void SiteModel::stopWork()
 {
     m_windowStop.request_stop();
+    if (m_buildTask)
+        m_buildTask->request_stop();
     cancelOpening();
 }
 

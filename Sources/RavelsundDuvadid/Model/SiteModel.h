@@ -354,6 +354,15 @@ public:
     // A request to show the window's environment check.
     bool showEnvironmentRequested() const { return m_showEnvironmentRequested; }
     void setShowEnvironmentRequested(bool value) { writeEqual(m_showEnvironmentRequested, value, &SiteModel::showEnvironmentRequestedChanged); }
+    // The folder whose opening stopped because its schemas could not be
+    // made (dependencies missing, Node too old or missing, a failed sync);
+    // the window's check and its fixes look at it until the next opening,
+    // and a successful sync there opens it.
+    const std::optional<QString> &unpreparedSite() const { return m_unpreparedSite; }
+    void setUnpreparedSite(std::optional<QString> value) { writeEqual(m_unpreparedSite, std::move(value), &SiteModel::unpreparedSiteChanged); }
+    // The folder the window's check looks at: the unprepared one, else the
+    // open site.
+    std::optional<QString> checkedFolder() const { return m_unpreparedSite ? m_unpreparedSite : m_root; }
 
     // ---- Pages and the trial build (SiteModel+Pages.cpp) ----
     // The site's pages as a tree of addresses: page files and routes, the
@@ -1113,6 +1122,9 @@ signals:
 
 private:
     void reportBuildFailure(const BuildStatus &status);
+    // Ends a running watch and clears its line: it belonged to the site
+    // shown before.
+    void endBuildWatch();
     static QCoro::Task<> runBuildWatch(QPointer<SiteModel> model, std::shared_ptr<SiteRepository> site,
                                        std::shared_ptr<const BuildStatusSource> client, bool afterPublish,
                                        BuildWatchTiming timing, std::stop_token stop);
@@ -1257,6 +1269,7 @@ signals:
     void requestedActionChanged();
     void siteCommandChanged();
     void showEnvironmentRequestedChanged();
+    void unpreparedSiteChanged();
     void projectTreeChanged();
     void selectedFileChanged();
     void fileTextChanged();
@@ -1384,6 +1397,7 @@ private:
     DuvadidServer *m_duvadid = nullptr;
     EnvironmentCheck *m_environment = nullptr;
     bool m_showEnvironmentRequested = false;
+    std::optional<QString> m_unpreparedSite;
 };
 
 } // namespace Ravelsund

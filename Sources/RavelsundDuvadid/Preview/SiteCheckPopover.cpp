@@ -83,14 +83,15 @@ SiteCheckPopover::SiteCheckPopover(std::shared_ptr<SiteModel> model, QWidget *pa
     bottom->addStretch(1);
     m_recheck = new QPushButton(SymbolIcon::icon(QStringLiteral("arrow.clockwise"), this), tr("Erneut prüfen"), this);
     connect(m_recheck, &QPushButton::clicked, this, [model = m_model] {
-        if (model->root())
-            runDetached(model->environment()->run(*model->root()), {});
+        if (const std::optional<QString> folder = model->checkedFolder())
+            runDetached(model->environment()->run(*folder), {});
     });
     bottom->addWidget(m_recheck);
     column->addLayout(bottom);
 
     EnvironmentCheck *check = m_model->environment();
     connect(check, &EnvironmentCheck::itemsChanged, this, &SiteCheckPopover::rebuildRows);
+    connect(m_model.get(), &SiteModel::unpreparedSiteChanged, this, &SiteCheckPopover::rebuildRows);
     connect(check, &EnvironmentCheck::isRunningChanged, this, &SiteCheckPopover::showBusy);
     connect(check, &EnvironmentCheck::fixingChanged, this, &SiteCheckPopover::showBusy);
     connect(check, &EnvironmentCheck::fixingChanged, this, &SiteCheckPopover::showOutput);
@@ -117,7 +118,7 @@ bool SiteCheckPopover::showsOutput() const
 
 void SiteCheckPopover::rebuildRows()
 {
-    const std::optional<QString> &root = m_model->root();
+    const std::optional<QString> root = m_model->checkedFolder();
     m_header->setText(root ? QFileInfo(*root).fileName() : QString());
     while (QLayoutItem *item = m_rows->takeAt(0)) {
         delete item->widget();
@@ -154,8 +155,8 @@ void SiteCheckPopover::showEvent(QShowEvent *event)
 {
     QFrame::showEvent(event);
     EnvironmentCheck *check = m_model->environment();
-    if (m_model->root() && !check->fixing())
-        runDetached(check->run(*m_model->root()), {});
+    if (const std::optional<QString> folder = m_model->checkedFolder(); folder && !check->fixing())
+        runDetached(check->run(*folder), {});
 }
 
 void SiteCheckPopover::hideEvent(QHideEvent *event)

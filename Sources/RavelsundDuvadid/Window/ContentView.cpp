@@ -508,7 +508,15 @@ QCoro::Task<> ContentView::alertErrorMessage(QPointer<ContentView> view, std::sh
     alert.title = tr("Hinweis");
     alert.message = message;
     alert.buttons = {AlertRequest::Button{tr("OK")}};
-    co_await DialogPresenter::shared().present(view ? view->window() : nullptr, alert);
+    // A site that could not be prepared: the check shows what is missing
+    // and offers its fixes.
+    const bool offersCheck = model->unpreparedSite().has_value();
+    if (offersCheck)
+        alert.buttons = {AlertRequest::Button{tr("Umgebung prüfen …")},
+                         AlertRequest::Button{tr("OK"), AlertRequest::Role::cancel}};
+    const int answer = co_await DialogPresenter::shared().present(view ? view->window() : nullptr, alert);
+    if (offersCheck && answer == 0 && model->unpreparedSite())
+        model->setShowEnvironmentRequested(true);
     // The alert clears the message it showed; a newer one comes next.
     if (model->errorMessage() == message)
         model->setErrorMessage(std::nullopt);
@@ -833,6 +841,11 @@ void ContentView::setUpDuvadid()
     });
     if (const std::optional<QString> root = m_model->root())
         runDetached(m_model->environment()->run(*root), {});
+    // A folder that could not be prepared is checked in the site's place.
+    connect(m_model.get(), &SiteModel::unpreparedSiteChanged, this, [this] {
+        if (const std::optional<QString> folder = m_model->unpreparedSite())
+            runDetached(m_model->environment()->run(*folder), {});
+    });
     m_model->duvadid()->setInstallConsent(
         [window = QPointer<ContentView>(this)](QString command) -> QCoro::Task<bool> {
             if (!window)
@@ -875,7 +888,7 @@ void ContentView::setShowSiteDuvadid(bool show)
 
 void ContentView::setShowHealth(bool show)
 {
-    show = show && m_model->root().has_value();
+    show = show && m_model->checkedFolder().has_value();
     if (m_showHealth == show)
         return;
     m_showHealth = show;
@@ -885,12 +898,23 @@ void ContentView::setShowHealth(bool show)
             m_siteCheckPopover = new SiteCheckPopover(m_model, this);
             connect(m_siteCheckPopover, &SiteCheckPopover::closed, this, [this] { setShowHealth(false); });
         }
-        // Beside the button, towards the content.
-        const QPoint corner = m_healthButton->mapToGlobal(QPoint(m_healthButton->width() + 4, 0));
-        m_siteCheckPopover->move(corner);
+        // Beside the button, towards the content; without an open site
+        // (a folder that could not be prepared) over the window's middle.
+        if (m_healthButton->isVisible()) {
+            m_siteCheckPopover->move(m_healthButton->mapToGlobal(QPoint(m_healthButton->width() + 4, 0)));
+        } else {
+            const QRect frame(mapToGlobal(QPoint(0, 0)), size());
+            m_siteCheckPopover->move(frame.center() - QPoint(420 / 2, 380 / 2));
+        }
         m_siteCheckPopover->show();
     } else if (m_siteCheckPopover) {
         m_siteCheckPopover->hide();
+        // With a site open, the check goes back to it once no fix runs for
+        // the folder that could not be prepared.
+        if (m_model->unpreparedSite() && m_model->root() && !m_model->environment()->fixing()) {
+            m_model->setUnpreparedSite(std::nullopt);
+            runDetached(m_model->environment()->run(*m_model->root()), {});
+        }
     }
     emit showHealthChanged();
 }

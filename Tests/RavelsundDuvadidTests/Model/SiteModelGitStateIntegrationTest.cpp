@@ -63,6 +63,39 @@ TEST_F(SiteModelGitStateIntegration, OwnSavesAreCommittedAndForeignChangesNever)
     EXPECT_EQ(m_model->gitInfo(), "2 Dateien im Entwurf, nicht veröffentlicht");
 }
 
+// A saved project file is committed by the refresh that follows the save,
+// and the status says it is in the draft, not yet published.
+TEST_F(SiteModelGitStateIntegration, SavedProjectFilesAreCommittedAndSaySo)
+{
+    openAnnasSite();
+    struct Case
+    {
+        QString path;
+        QString status;
+    };
+    const std::vector<Case> cases{
+        {"src/pages/index.astro",
+         "Gesichert (noch nicht veröffentlicht) · 1 Zeilen geändert · Code prüft erst der Build von Astro"},
+        {"src/content.config.ts", "Gesichert (noch nicht veröffentlicht) · 1 Zeilen geändert · Schemas ändern sich "
+                                  "in der App erst nach `astro sync`"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        m_model->showProjectFile(c.path);
+        ASSERT_EQ(m_model->selectedFile(), c.path);
+        const QString text = "// neu\n" + m_model->fileText().section('\n', 1);
+        m_model->setFileText(text);
+        awaitTask(m_model->save());
+        ASSERT_FALSE(m_model->errorMessage()) << m_model->errorMessage()->toStdString();
+        EXPECT_EQ(m_model->status(), c.status);
+        EXPECT_EQ(readText(m_site + "/" + c.path), text);
+        EXPECT_EQ(committedFiles(), QStringList{c.path});
+        EXPECT_EQ(git(m_site, {"status", "--porcelain"}), "");
+        EXPECT_TRUE(m_model->unpublished().contains(c.path));
+        EXPECT_FALSE(m_model->hasChanges());
+    }
+}
+
 TEST_F(SiteModelGitStateIntegration, GeneratedFilesStayOutOfOwnCommits)
 {
     makeGitSite();

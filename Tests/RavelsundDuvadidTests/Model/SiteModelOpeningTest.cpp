@@ -2,6 +2,8 @@
 #include "EntryDocuments/ScriptError.h"
 #include "Model/SiteModel.h"
 #include "SiteFixture.h"
+#include "Preview/StandInTools.h"
+#include "Support/TextFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -78,6 +80,15 @@ TEST_F(SiteModelOpening, RefusesFoldersThatCannotBeOpened)
     const QString empty = QDir(m_folder.path()).filePath("leer");
     QDir().mkpath(empty);
     const QString unsynced = copySite("verein", false);
+    // Its Astro needs a newer Node than the one found.
+    const QString oldNode = QDir(m_folder.path()).filePath("alt");
+    QDir().mkpath(oldNode);
+    ASSERT_TRUE(Testing::copyFixtureSite("blog", oldNode, false));
+    QDir(oldNode).mkpath("node_modules/astro");
+    Testing::writeText(oldNode + "/node_modules/astro/package.json",
+              R"({"name":"astro","version":"5.9.0","engines":{"node":"^18.20.8 || ^20.3.0 || >=22.0.0"}})");
+    Testing::StandInTools tools;
+    Testing::writeScript(QDir(qEnvironmentVariable("RAVELSUND_TEST_PATH")).filePath("node"), "#!/bin/sh\necho v18.19.1\n");
 
     const QString previous = copySite("blog");
     auto model = makeModel();
@@ -87,20 +98,35 @@ TEST_F(SiteModelOpening, RefusesFoldersThatCannotBeOpened)
     {
         QString folder;
         QString message;
+        bool unprepared; // the check looks at the folder
     } cases[] = {
-        {empty, "Website lässt sich nicht öffnen: Im Ordner gibt es keine package.json – das ist keine Astro-Website."},
+        {empty, "Website lässt sich nicht öffnen: Im Ordner gibt es keine package.json – das ist keine Astro-Website.",
+         false},
         {unsynced, "Website lässt sich nicht öffnen: Die Schemas (.astro/collections) fehlen, und die Abhängigkeiten "
-                   "sind nicht installiert. Im Terminal im Ordner der Website `npm install` und `npx astro sync` "
-                   "ausführen, dann erneut öffnen."},
+                   "sind nicht installiert. „Umgebung prüfen …“ installiert sie und erzeugt dann die Schemas; danach "
+                   "öffnet sich die Website.",
+         true},
+        {oldNode, "Website lässt sich nicht öffnen: Die Schemas (.astro/collections) fehlen, und zum Erzeugen ist Node "
+                  "zu alt: Node 18.19.1 passt nicht zu ^18.20.8 || ^20.3.0 || >=22.0.0. „Umgebung prüfen …“ zeigt, "
+                  "was zu tun ist.",
+         true},
     };
     for (const Case &c : cases) {
         model->setErrorMessage(std::nullopt);
         awaitTask(model->open(c.folder));
         EXPECT_EQ(model->errorMessage(), c.message);
+        EXPECT_EQ(model->unpreparedSite(), c.unprepared ? std::optional<QString>(c.folder) : std::nullopt);
+        EXPECT_EQ(model->checkedFolder(), c.unprepared ? c.folder : previous);
         // The site that was open stays open.
         EXPECT_EQ(model->root(), previous);
         EXPECT_FALSE(model->opening());
     }
+    // The Node of the machine was never asked to make schemas.
+    EXPECT_FALSE(QFileInfo::exists(oldNode + "/.astro"));
+
+    // The next opening looks at its own folder.
+    awaitTask(model->open(previous));
+    EXPECT_FALSE(model->unpreparedSite());
 }
 
 TEST_F(SiteModelOpening, WithoutTheScriptNothingIsOpenedOrRemembered)

@@ -419,4 +419,67 @@ TEST_F(SiteModelPublishing, RateLimitsWaitAndAClosedWindowIsLeftAlone)
     EXPECT_LE(source->asked, before + 1);
 }
 
+// The watch ends with the site it watches: opening the folder anew (another
+// repository object) or another folder ends it before the new site is read,
+// so a late answer about the old one neither shows nor alerts; a failed
+// opening keeps it; quitting ends it at its next wake-up.
+TEST_F(SiteModelPublishing, TheWatchEndsWithItsSite)
+{
+    openVerein();
+    auto source = std::make_shared<ScriptedBuildSource>();
+    std::shared_ptr<SiteRepository> first = m_model->site();
+    QString shown = m_site;
+    // Once the model shows another site, the host reports a failure.
+    const auto failingForOthers = [&] {
+        const bool other = m_model->site() != first || m_model->root() != shown;
+        return BuildStatus{other ? BuildStatus::State::failure : BuildStatus::State::running, {}};
+    };
+    source->next = failingForOthers;
+    m_model->setBuildClient(source);
+    m_model->watchBuild(true);
+    ASSERT_TRUE(phaseIs(BuildPhase::running()));
+    std::stop_source watch = *m_model->buildTask();
+
+    // A folder that is no site: the opening fails, the watch goes on.
+    const QString empty = m_folder.path() + "/leer";
+    QDir().mkpath(empty);
+    awaitTask(m_model->open(empty));
+    m_model->setErrorMessage(std::nullopt);
+    EXPECT_FALSE(watch.stop_requested());
+    const int asked = source->asked;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return source->asked > asked; }, 5000));
+
+    // The same folder opened anew, and then another site as a folder.
+    for (const QString &folder : {m_site, copySite("blog")}) {
+        SCOPED_TRACE(folder.toStdString());
+        first = m_model->site();
+        shown = *m_model->root();
+        m_model->setBuildClient(source);
+        m_model->watchBuild(true);
+        ASSERT_TRUE(phaseIs(BuildPhase::running()));
+        watch = *m_model->buildTask();
+        awaitTask(m_model->open(folder));
+        EXPECT_EQ(m_model->root(), folder);
+        EXPECT_TRUE(watch.stop_requested());
+        QTest::qWait(100);
+        EXPECT_NE(m_model->buildPhase(), BuildPhase::failed());
+        EXPECT_FALSE(m_model->errorMessage()) << m_model->errorMessage().value_or("").toStdString();
+    }
+
+    // Back on the Git site; the application quits during its watch.
+    awaitTask(m_model->open(m_site));
+    ASSERT_TRUE(settle());
+    source->next = [] { return BuildStatus{BuildStatus::State::running, {}}; };
+    m_model->setBuildClient(source);
+    m_model->watchBuild(true);
+    ASSERT_TRUE(phaseIs(BuildPhase::running()));
+    source->next = [] { return BuildStatus{BuildStatus::State::success, {}}; };
+    SiteModel::stopAllWork();
+    EXPECT_TRUE(m_model->buildTask()->stop_requested());
+    const int atQuit = source->asked;
+    QTest::qWait(200);
+    EXPECT_LE(source->asked, atQuit + 1);
+    EXPECT_EQ(m_model->buildPhase(), BuildPhase::running());
+}
+
 } // namespace

@@ -2,6 +2,10 @@
 #include "Model/SidebarItem.h"
 #include "Model/DuvadidServer.h"
 #include "Preview/SiteDuvadidPane.h"
+#include "Preview/EnvironmentRow.h"
+#include "Preview/SiteCheckPopover.h"
+#include "Model/EnvironmentCheck.h"
+#include "Platform/AlertRequest.h"
 #include "Preview/StandInTools.h"
 #include "Support/FixtureSites.h"
 #include "Support/RecordingDialogPresenter.h"
@@ -11,6 +15,7 @@
 #include "Foundation/DetachedTask.h"
 
 #include <QAction>
+#include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QWebEngineView>
@@ -111,6 +116,67 @@ TEST(PreviewIntegration, RealNpmCiAfterConsent)
     EXPECT_EQ(asked, QStringList{"npm ci"});
     EXPECT_TRUE(QFileInfo::exists(site + "/node_modules/.bin/astro"));
     server.shutdown();
+}
+
+// A site without node_modules and schemas, as it comes from a public
+// repository: the refusal offers the check, whose fixes install (the real
+// npm ci) and generate the schemas (the real sync); then the site opens.
+TEST(PreviewIntegration, AnUnpreparedSiteOpensAfterTheCheckFixesIt)
+{
+    QSettings().setValue("npm.registryBase", "http://127.0.0.1:9/");
+    RecordingDialogPresenter dialogs;
+    dialogs.answers = {"Umgebung prüfen …"};
+    MainWindow::setDidAutoOpen(true);
+    QTemporaryDir folder;
+    const QString site = blogCopy(folder, false, false);
+    auto window = std::make_unique<MainWindow>();
+    window->show();
+    SiteModel &model = window->model();
+    model.launch(model.open(site));
+    ASSERT_TRUE(waitUntil([&] { return window->content()->showHealth(); }));
+    ASSERT_EQ(dialogs.requests.size(), 1);
+    EXPECT_TRUE(dialogs.requests[0].message.startsWith(
+        "Website lässt sich nicht öffnen: Die Schemas (.astro/collections) fehlen"));
+    EXPECT_EQ(dialogs.requests[0].buttons,
+              (QList<AlertRequest::Button>{{"Umgebung prüfen …"}, {"OK", AlertRequest::Role::cancel}}));
+    EXPECT_FALSE(model.root());
+    SiteCheckPopover *popover = window->content()->siteCheckPopover();
+    ASSERT_TRUE(popover && popover->isVisible());
+    EXPECT_EQ(popover->header(), "blog");
+
+    const auto fixButton = [&](const char *id) -> QPushButton * {
+        for (EnvironmentRow *row : popover->findChildren<EnvironmentRow *>())
+            if (row->item().id == QLatin1String(id))
+                return row->fixButton();
+        return nullptr;
+    };
+    EnvironmentCheck *check = model.environment();
+    const auto idle = [&] { return !check->isRunning() && !check->fixing() && !check->site().empty(); };
+    ASSERT_TRUE(waitUntil(idle));
+    QPushButton *install = fixButton("astro");
+    ASSERT_TRUE(install);
+    EXPECT_EQ(install->text(), "Installieren");
+    EXPECT_EQ(fixButton("schemas"), nullptr) << "no sync before the packages are there";
+    install->click();
+    ASSERT_TRUE(waitUntil([&] { return check->fixing().has_value(); }));
+    ASSERT_TRUE(waitUntil(idle, std::chrono::seconds(400)));
+    EXPECT_EQ(check->log().value(0), "$ npm ci") << check->log().join("\n").toStdString();
+    EXPECT_FALSE(model.root()) << "the install alone opens nothing";
+
+    QPushButton *sync = fixButton("schemas");
+    ASSERT_TRUE(sync) << check->log().join("\n").toStdString();
+    EXPECT_EQ(sync->text(), "astro sync");
+    sync->click();
+    ASSERT_TRUE(waitUntil([&] { return model.root() == site && !model.opening(); }, std::chrono::seconds(120)))
+        << check->log().join("\n").toStdString();
+    EXPECT_FALSE(model.errorMessage());
+    EXPECT_FALSE(model.unpreparedSite());
+    EXPECT_FALSE(model.entries().empty());
+    EXPECT_EQ(dialogs.requests.size(), 1);
+    window->close();
+    window.reset();
+    MainWindow::setDidAutoOpen(false);
+    QSettings().remove("npm.registryBase");
 }
 
 } // namespace
