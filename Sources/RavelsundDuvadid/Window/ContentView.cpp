@@ -12,6 +12,8 @@
 #include "Window/ConflictsSheet.h"
 #include "Window/GitAccessSheet.h"
 #include "Window/SiteAccountSheet.h"
+#include "Setup/SetupWizard.h"
+#include "Setup/SiteCreation.h"
 #include "Window/PublishSheets.h"
 #include "Window/EditorColumn.h"
 #include "Window/EmptyStateView.h"
@@ -33,6 +35,8 @@
 
 #include <QAbstractItemView>
 #include <QCompleter>
+#include <QDir>
+#include <QTimer>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QFileInfo>
@@ -377,6 +381,9 @@ void ContentView::perform(const WebsiteAction &action)
     case WebsiteAction::Kind::siteAccount:
         setShowSiteAccount(true);
         break;
+    case WebsiteAction::Kind::setup:
+        showSetupWizard();
+        break;
     default:
         // Not carried out by this window (see canPerform): the menus do not
         // offer these.
@@ -394,9 +401,9 @@ bool ContentView::canPerform(WebsiteAction::Kind kind)
     case Kind::showBackups:
     case Kind::siteAccount:
     case Kind::checkEnvironment:
+    case Kind::setup:
         return true;
     // -- the sheets of these commands are not in the window yet --
-    case Kind::setup:
     case Kind::newSite:
     case Kind::addComponents:
     case Kind::addIntegration:
@@ -553,6 +560,34 @@ void ContentView::setShowSiteAccount(bool show)
         }
     });
     sheet->open();
+}
+
+SetupWizard *ContentView::setupWizard() const
+{
+    return m_setupWizard.data();
+}
+
+void ContentView::showSetupWizard()
+{
+    if (m_setupWizard) {
+        m_setupWizard->raise();
+        return;
+    }
+    // Cloning is the clone sheet's: it opens once the wizard has gone.
+    QPointer<ContentView> view(this);
+    auto onClone = [view] {
+        QTimer::singleShot(0, view, [view] {
+            if (view)
+                view->perform(WebsiteAction::of(WebsiteAction::Kind::clone));
+        });
+    };
+    // New sites come from the site creator; its folder default is the new-site sheet's.
+    std::unique_ptr<SiteCreation> creator;
+    const QString defaultParent = QDir::homePath();
+    m_setupWizard = new SetupWizard(m_model, onClone, std::move(creator), defaultParent, window());
+    SetupWizard *wizard = m_setupWizard;
+    connect(wizard, &QDialog::finished, wizard, &QObject::deleteLater);
+    wizard->open();
 }
 
 void ContentView::presentGitAccess()

@@ -24,6 +24,7 @@ class SiteCheckPopover;
 class SiteDuvadidPane;
 class GitAccessSheet;
 class SiteAccountSheet;
+class SetupWizard;
 class PublishSheets;
 class EditorColumn;
 class NewCollectionSheet;
@@ -135,6 +136,9 @@ public:
     bool showSiteAccount() const { return m_showSiteAccount; }
     void setShowSiteAccount(bool show);
     SiteAccountSheet *siteAccountSheet() const { return m_siteAccountSheet; }
+    // The setup wizard, while it is shown.
+    void showSetupWizard();
+    SetupWizard *setupWizard() const;
     // The sheet shown while the model waits for access to the site's server.
     GitAccessSheet *gitAccessSheet() const { return m_gitAccessSheet; }
 
@@ -227,6 +231,7 @@ private:
     void presentGitAccess();
     bool m_showSiteAccount = false;
     SiteAccountSheet *m_siteAccountSheet = nullptr;
+    QPointer<SetupWizard> m_setupWizard;
     GitAccessSheet *m_gitAccessSheet = nullptr;
 };
 
