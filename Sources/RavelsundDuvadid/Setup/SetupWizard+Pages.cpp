@@ -128,8 +128,12 @@ QWidget *sectionBox(const QString &header, QBoxLayout *into, QWidget *parent, QB
 void clear(QBoxLayout *layout)
 {
     while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *widget = item->widget())
+        // Out of the page at once; gone once the event that led here is done.
+        if (QWidget *widget = item->widget()) {
+            widget->hide();
+            widget->setParent(nullptr);
             widget->deleteLater();
+        }
         delete item;
     }
 }
@@ -352,7 +356,7 @@ QAbstractButton *SetupWizard::choice(const QString &title, const QString &detail
     radio->setIcon(SymbolIcon::icon(symbol, radio));
     radio->setIconSize(QSize(16, 16));
     radio->setProperty(SymbolIcon::symbolProperty, symbol);
-    layout->addWidget(radio, 0, 0);
+    layout->addWidget(radio, 0, 0, Qt::AlignLeft);
     auto *detailLabel = caption(detail, row, SemanticColor::secondaryText);
     detailLabel->setObjectName(QStringLiteral("choiceDetail"));
     // Under the title, past the radio mark and the symbol.

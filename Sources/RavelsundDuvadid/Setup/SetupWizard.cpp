@@ -590,8 +590,11 @@ void SetupWizard::refresh()
     m_subtitle->setText(shown.subtitle);
     if (m_helpHolder->property("path").toString() != shown.helpPath) {
         m_helpHolder->setProperty("path", shown.helpPath);
-        for (HelpButton *old : m_helpHolder->findChildren<HelpButton *>())
+        for (HelpButton *old : m_helpHolder->findChildren<HelpButton *>()) {
+            old->hide();
+            old->setParent(nullptr);
             old->deleteLater();
+        }
         auto *help = new HelpButton(shown.helpPath, m_helpHolder);
         help->setObjectName(QStringLiteral("help"));
         m_helpHolder->layout()->addWidget(help);
