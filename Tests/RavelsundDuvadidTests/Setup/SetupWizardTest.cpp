@@ -2,6 +2,8 @@
 
 #include "Model/SiteFixture.h"
 #include "Platform/HelpButton.h"
+#include "Window/ContentView.h"
+#include "Window/MainWindow.h"
 #include "Setup/SiteCreation.h"
 #include "Support/GitTestTools.h"
 #include "Support/TemporaryGitHome.h"
@@ -650,4 +652,35 @@ TEST_F(SetupWizardTest, CancelLeavesTheCreatedFolderAndOpensNothing)
     QTest::qWait(20);
     EXPECT_FALSE(model->root());
     EXPECT_TRUE(cloneCalls.isEmpty());
+}
+
+TEST_F(SetupWizardTest, TheWindowShowsTheWizardAndOpensTheChosenFolderInIt)
+{
+    MainWindow::setDidAutoOpen(true);
+    MainWindow window;
+    window.show();
+    ASSERT_TRUE(ContentView::canPerform(WebsiteAction::Kind::setup));
+    window.model().setRequestedAction(WebsiteAction::of(WebsiteAction::Kind::setup));
+    wizard = window.content()->setupWizard();
+    ASSERT_TRUE(wizard);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(wizard));
+    EXPECT_TRUE(wizard->isModal() || wizard->windowModality() == Qt::WindowModal);
+
+    // Handing over to cloning closes the sheet.
+    QTest::mouseClick(shown<QAbstractButton>("sourceGit"), Qt::LeftButton);
+    ASSERT_NO_FATAL_FAILURE(forward());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return wizard.isNull(); }, 5000)) << "the sheet is gone";
+
+    const QString site = copySite("blog");
+    window.content()->perform(WebsiteAction::of(WebsiteAction::Kind::setup));
+    wizard = window.content()->setupWizard();
+    ASSERT_TRUE(wizard);
+    QTest::mouseClick(shown<QAbstractButton>("sourceFolder"), Qt::LeftButton);
+    ASSERT_NO_FATAL_FAILURE(forward());
+    wizard->chooseFolder(site);
+    ASSERT_NO_FATAL_FAILURE(forward());
+    ASSERT_NO_FATAL_FAILURE(forward());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.model().root() == site && !window.model().opening(); }, 30000));
+    EXPECT_FALSE(window.model().errorMessage());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return wizard.isNull(); }, 5000));
 }
