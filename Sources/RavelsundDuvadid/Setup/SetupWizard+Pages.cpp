@@ -568,10 +568,9 @@ QWidget *SetupWizard::giteaRepoPage()
     m_adminToggle->setText(tr("Noch kein Repository? Bitte an den Admin"));
     m_adminToggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_adminToggle->setAutoRaise(true);
-    m_adminToggle->setCheckable(true);
     m_adminToggle->setArrowType(Qt::RightArrow);
-    connect(m_adminToggle, &QToolButton::toggled, this, [this](bool open) {
-        m_state.showAdminRequest = open;
+    connect(m_adminToggle, &QToolButton::clicked, this, [this] {
+        m_state.showAdminRequest = !m_state.showAdminRequest;
         refresh();
     });
     requestCard->addWidget(m_adminToggle, 0, Qt::AlignLeft);
@@ -753,7 +752,6 @@ void SetupWizard::refreshPages()
         syncText(m_repoAddressField, m_state.repoAddress);
         const QString address = m_state.repoAddress.trimmed();
         m_repoInsecure->setVisible(!address.isEmpty() && RemoteAddress::isPlainHttpToOtherComputer(address));
-        m_adminToggle->setChecked(m_state.showAdminRequest);
         m_adminToggle->setArrowType(m_state.showAdminRequest ? Qt::DownArrow : Qt::RightArrow);
         m_adminBlock->setVisible(m_state.showAdminRequest);
         for (QLineEdit *name : std::as_const(m_repoNameFields))

@@ -105,19 +105,21 @@ SetupWizard::SetupWizard(std::shared_ptr<SiteModel> model, std::function<void()>
     column->addWidget(m_scroll, 1);
     buildPages();
 
-    // Footer.
-    auto *footer = new QHBoxLayout;
-    footer->setContentsMargins(20, 12, 20, 20);
-    footer->setSpacing(8);
+    // Footer: a problem over the whole width (its text can be long), then
+    // the progress and the buttons.
+    auto *footerColumn = new QVBoxLayout;
+    footerColumn->setContentsMargins(20, 12, 20, 20);
+    footerColumn->setSpacing(10);
     m_problem = CollectionWidgets::symbolLabel(QStringLiteral("exclamationmark.triangle"), QString(),
                                                SemanticColor::orange, this);
     m_problem->setObjectName(QStringLiteral("problem"));
     auto *problemText = m_problem->findChild<QLabel *>(QStringLiteral("text"));
     problemText->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     problemText->setMaximumHeight(problemText->fontMetrics().lineSpacing() * 4 + 2);
-    problemText->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     m_problem->hide();
-    footer->addWidget(m_problem, 1);
+    footerColumn->addWidget(m_problem);
+    auto *footer = new QHBoxLayout;
+    footer->setSpacing(8);
     auto *spinner = new QProgressBar(this);
     spinner->setObjectName(QStringLiteral("progress"));
     spinner->setRange(0, 0);
@@ -126,7 +128,7 @@ SetupWizard::SetupWizard(std::shared_ptr<SiteModel> model, std::function<void()>
     m_progress = spinner;
     m_progress->hide();
     footer->addWidget(m_progress, 0, Qt::AlignVCenter);
-    footer->addStretch(0);
+    footer->addStretch(1);
     m_helpHolder = new QWidget(this);
     auto *helpLayout = new QHBoxLayout(m_helpHolder);
     helpLayout->setContentsMargins(0, 0, 0, 0);
@@ -149,7 +151,8 @@ SetupWizard::SetupWizard(std::shared_ptr<SiteModel> model, std::function<void()>
             startNext();
     });
     footer->addWidget(m_forward);
-    column->addLayout(footer);
+    footerColumn->addLayout(footer);
+    column->addLayout(footerColumn);
 
     if (m_creator)
         connect(m_creator.get(), &SiteCreation::changed, this, &SetupWizard::refresh);
