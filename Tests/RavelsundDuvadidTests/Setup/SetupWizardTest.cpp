@@ -684,3 +684,58 @@ TEST_F(SetupWizardTest, TheWindowShowsTheWizardAndOpensTheChosenFolderInIt)
     EXPECT_FALSE(window.model().errorMessage());
     EXPECT_TRUE(QTest::qWaitFor([&] { return wizard.isNull(); }, 5000));
 }
+
+TEST_F(SetupWizardTest, TheSchemaFixGeneratesTheSchemasWithTheSitesOwnAstro)
+{
+    const QString site = m_folder.filePath("ohne-schemas");
+    QDir().mkpath(site);
+    ASSERT_TRUE(copyFixtureSite("blog", site, true));
+    QDir(site + "/.astro").removeRecursively();
+    makeWizard();
+    QTest::mouseClick(shown<QAbstractButton>("sourceFolder"), Qt::LeftButton);
+    ASSERT_NO_FATAL_FAILURE(forward());
+    wizard->chooseFolder(site);
+    auto *fix = shown<QPushButton>("schemaFix");
+    ASSERT_TRUE(fix);
+    EXPECT_EQ(fix->text(), "Erzeugen");
+    EXPECT_FALSE(wizard->forwardButton()->isEnabled());
+    QTest::mouseClick(fix, Qt::LeftButton);
+    EXPECT_TRUE(wizard->state().working);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !wizard->state().working; }, 60000));
+    EXPECT_EQ(wizard->shownProblem(), "");
+    ASSERT_TRUE(wizard->state().check);
+    EXPECT_GT(wizard->state().check->schemaCount, 0);
+    QApplication::processEvents();
+    EXPECT_FALSE(shown<QPushButton>("schemaFix"));
+    EXPECT_TRUE(wizard->forwardButton()->isEnabled());
+}
+
+TEST_F(SetupWizardTest, AConnectedFolderOpensInGitModeFromTheDestinationPage)
+{
+    const QString site = copySite("blog");
+    const QString bare = m_folder.filePath("server/site.git");
+    QDir().mkpath(bare);
+    git(bare, {"init", "-q", "--bare", "-b", "main"});
+    git(site, {"init", "-q", "-b", "main"});
+    git(site, {"add", "-A"});
+    git(site, {"-c", "user.name=A", "-c", "user.email=a@b", "commit", "-q", "-m", "Start"});
+    git(site, {"remote", "add", "origin", bare});
+    git(site, {"push", "-q", "origin", "main"});
+
+    makeWizard();
+    QTest::mouseClick(shown<QAbstractButton>("sourceFolder"), Qt::LeftButton);
+    ASSERT_NO_FATAL_FAILURE(forward());
+    wizard->chooseFolder(site);
+    ASSERT_NO_FATAL_FAILURE(forward());
+    ASSERT_EQ(wizard->step(), Step::destination);
+    auto *origin = shown<QLabel>("originText");
+    ASSERT_TRUE(origin->isVisible()) << "shown whatever destination is chosen";
+    EXPECT_TRUE(origin->text().startsWith("Die Website ist schon mit " + bare + " verbunden."));
+    QTest::mouseClick(shown<QAbstractButton>("destinationGitHub"), Qt::LeftButton);
+    EXPECT_FALSE(wizard->forwardButton()->isEnabled());
+    QTest::mouseClick(shown<QPushButton>("openInGitMode"), Qt::LeftButton);
+    EXPECT_FALSE(wizard->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->root() == site && !model->opening(); }, 30000));
+    EXPECT_FALSE(model->errorMessage()) << model->errorMessage()->toStdString();
+    EXPECT_EQ(model->mode(), SiteMode::Git);
+}
