@@ -12,17 +12,20 @@
 //   github-account   the GitHub sign-in waiting for its code
 //   github-repo      an organisation that has not approved the application yet
 //   upload           the upload page with its plan
+//   upload-done      uploaded, but the window's unsaved edit could not be saved: the lines done
 // WORKDIR is an empty folder the scene may fill.
 #include "App/RavelsundDuvadidApp.h"
 #include "Help/HelpSchemeHandler.h"
 #include "Hosting/TokenStore.h"
 #include "Model/SiteModel.h"
+#include "ProjectModel/JSONValue.h"
 #include "ProjectModel/EntryTemplate.h"
 #include "Setup/SetupWizard.h"
 #include "Setup/SiteCreation.h"
 #include "Support/FakeGitHub.h"
 #include "Support/FakeGitea.h"
 #include "Support/FixtureSites.h"
+#include "Support/GitHttpServer.h"
 #include "Window/MainWindow.h"
 
 #include <QApplication>
@@ -125,6 +128,16 @@ int main(int argc, char **argv)
         settings.setValue(QStringLiteral("github.login"), login);
     }
 
+    // The Git server with an empty repository behind the Gitea stand-in.
+    const QString srv = QDir(work).filePath(QStringLiteral("srv"));
+    QDir().mkpath(srv + QStringLiteral("/verein/website.git"));
+    QProcess::execute(QStringLiteral("git"), {QStringLiteral("init"), QStringLiteral("-q"), QStringLiteral("--bare"),
+                                              QStringLiteral("-b"), QStringLiteral("main"),
+                                              srv + QStringLiteral("/verein/website.git")});
+    GitHttpServer server(srv);
+    server.requireCredentials(QStringLiteral("anna"), QStringLiteral("richtig"), false);
+    server.answerApiFrom(&gitea);
+
     MainWindow window;
     window.resize(1100, 720);
     window.move(0, 0);
@@ -172,7 +185,28 @@ int main(int argc, char **argv)
         co_await step(wizard);
         if (scene == u"destination")
             co_return;
-        if (scene.startsWith(u"gitea") || scene == u"upload") {
+        if (scene == u"upload-done") {
+            // An entry of another site, edited and not savable (TOML).
+            const QString other = QDir(work).filePath(QStringLiteral("andere"));
+            QDir().mkpath(other);
+            copyFixtureSite(QStringLiteral("verein"), other, false);
+            const QDir schemas(fixtureSitePath(QStringLiteral("verein")) + QStringLiteral("/.astro/collections"));
+            QDir().mkpath(other + QStringLiteral("/.astro/collections"));
+            for (const QString &file : schemas.entryList(QDir::Files))
+                QFile::copy(schemas.filePath(file), other + QStringLiteral("/.astro/collections/") + file);
+            SiteModel &model = window.model();
+            auto opening = model.open(other);
+            co_await opening;
+            model.setSelectedEntry(QStringLiteral("src/content/orte/bootshaus.toml"));
+            for (int i = 0; i < 100 && (model.draft().empty() || model.draft() != model.loadedData()); ++i) {
+                QCoro::Task<> pause = QCoro::sleepFor(std::chrono::milliseconds(50));
+                co_await pause;
+            }
+            JSONValue::Object draft = model.draft();
+            draft[QStringLiteral("plz")] = JSONValue(QStringLiteral("1"));
+            model.setDraft(draft);
+        }
+        if (scene.startsWith(u"gitea") || scene.startsWith(u"upload")) {
             wizard->setDestination(SetupWizard::Destination::gitea);
             co_await step(wizard);
             if (scene == u"gitea-repo") {
@@ -181,11 +215,14 @@ int main(int argc, char **argv)
                 wizard->findChild<QToolButton *>(QStringLiteral("adminRequestToggle"))->click();
                 co_return;
             }
-            wizard->setRepoAddress(gitea.serverAddress() + QStringLiteral("/verein/website.git"));
+            wizard->setRepoAddress(scene == u"upload-done" ? server.url(QStringLiteral("verein/website.git"))
+                                                            : gitea.serverAddress() + QStringLiteral("/verein/website.git"));
             co_await step(wizard);
             wizard->setToken(scene == u"gitea-access" ? QStringLiteral("falsch") : QStringLiteral("richtig"));
             co_await step(wizard);
             wizard->setAuthor(QStringLiteral("Anna Beispiel"));
+            if (scene == u"upload-done")
+                co_await step(wizard);
             co_return;
         }
         wizard->setDestination(SetupWizard::Destination::github);
@@ -207,7 +244,7 @@ int main(int argc, char **argv)
     const QString shot = qEnvironmentVariable("SHOT_FILE");
     int result = 0;
     if (!shot.isEmpty()) {
-        QTimer::singleShot(3500, &app, [shot, &window, wizard] {
+        QTimer::singleShot(scene == u"upload-done" ? 12000 : 3500, &app, [shot, &window, wizard] {
             QPixmap picture = window.grab();
             QPainter painter(&picture);
             painter.fillRect(picture.rect(), QColor(0, 0, 0, 60));
