@@ -762,9 +762,11 @@ void SetupWizard::refreshPages()
     case Step::giteaAccess:
         syncText(m_tokenField, m_state.token);
         syncText(m_accountField, m_state.account);
-        m_tokenField->setPlaceholderText(hasStoredToken(m_state) ? tr("Im Schlüsselbund vorhanden – nur zum Ersetzen "
-                                                                      "eingeben")
-                                                                 : tr("Token aus Gitea"));
+        // The placeholder shows only in an empty field: the keychain is asked then alone.
+        if (m_state.token.isEmpty())
+            m_tokenField->setPlaceholderText(hasStoredToken(m_state)
+                                                 ? tr("Im Schlüsselbund vorhanden – nur zum Ersetzen eingeben")
+                                                 : tr("Token aus Gitea"));
         CollectionWidgets::setNote(m_giteaConfirmed,
                                    m_state.repository ? std::optional<QString>(tr("%1 ist leer, und du darfst "
                                                                                    "hineinschreiben")
