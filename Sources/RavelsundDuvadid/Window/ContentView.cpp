@@ -18,6 +18,8 @@
 #include "Tooling/IntegrationSheet.h"
 #define RAVELSUND_HAS_INTEGRATION_SHEET 1
 #endif
+#include "Setup/SetupWizard.h"
+#include "Setup/SiteCreatorCreation.h"
 #include "Window/PublishSheets.h"
 #include "Window/EditorColumn.h"
 #include "Window/EmptyStateView.h"
@@ -40,6 +42,8 @@
 
 #include <QAbstractItemView>
 #include <QCompleter>
+#include <QDir>
+#include <QTimer>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QFileInfo>
@@ -411,6 +415,9 @@ void ContentView::perform(const WebsiteAction &action)
     case WebsiteAction::Kind::clone:
         setShowCloneSheet(true);
         break;
+    case WebsiteAction::Kind::setup:
+        showSetupWizard();
+        break;
     default:
         // Not carried out by this window (see canPerform): the menus do not
         // offer these.
@@ -431,9 +438,9 @@ bool ContentView::canPerform(WebsiteAction::Kind kind)
     case Kind::addComponents:
     case Kind::newSite:
     case Kind::clone:
+    case Kind::setup:
         return true;
     // -- the sheets of these commands are not in the window yet --
-    case Kind::setup:
     case Kind::addIntegration:
     case Kind::build:
         return false;
@@ -662,6 +669,34 @@ void ContentView::setShowCloneSheet(bool show)
         }
     });
     sheet->open();
+}
+
+SetupWizard *ContentView::setupWizard() const
+{
+    return m_setupWizard.data();
+}
+
+void ContentView::showSetupWizard()
+{
+    if (m_setupWizard) {
+        m_setupWizard->raise();
+        return;
+    }
+    // Cloning is the clone sheet's: it opens once the wizard has gone.
+    QPointer<ContentView> view(this);
+    auto onClone = [view] {
+        QTimer::singleShot(0, view, [view] {
+            if (view)
+                view->perform(WebsiteAction::of(WebsiteAction::Kind::clone));
+        });
+    };
+    // New sites come from the site creator; its folder default is the new-site sheet's.
+    std::unique_ptr<SiteCreation> creator = std::make_unique<SiteCreatorCreation>();
+    const QString defaultParent = NewSiteSheet::defaultParent();
+    m_setupWizard = new SetupWizard(m_model, onClone, std::move(creator), defaultParent, window());
+    SetupWizard *wizard = m_setupWizard;
+    connect(wizard, &QDialog::finished, wizard, &QObject::deleteLater);
+    wizard->open();
 }
 
 void ContentView::presentGitAccess()

@@ -26,6 +26,7 @@ class SiteDuvadidPane;
 class GitAccessSheet;
 class SiteAccountSheet;
 class CloneSheet;
+class SetupWizard;
 class PublishSheets;
 class EditorColumn;
 class NewCollectionSheet;
@@ -144,6 +145,9 @@ public:
     // (raised when it is open already).
     void showComponentTransfer();
     ComponentTransferSheet *componentTransferSheet() const { return m_componentTransfer; }
+    // The setup wizard, while it is shown.
+    void showSetupWizard();
+    SetupWizard *setupWizard() const;
     // The sheet shown while the model waits for access to the site's server.
     GitAccessSheet *gitAccessSheet() const { return m_gitAccessSheet; }
     // -- New sites --
@@ -247,6 +251,7 @@ private:
     bool m_showSiteAccount = false;
     SiteAccountSheet *m_siteAccountSheet = nullptr;
     ComponentTransferSheet *m_componentTransfer = nullptr;
+    QPointer<SetupWizard> m_setupWizard;
     GitAccessSheet *m_gitAccessSheet = nullptr;
     // -- New sites --
     void presentNewSite();

@@ -1,0 +1,119 @@
+#include "Setup/SetupWizard.h"
+
+#include "Hosting/GitHubDeviceFlow.h"
+#include "Hosting/HostingSettings.h"
+#include "Hosting/HttpExchange.h"
+#include "Model/SiteModel.h"
+
+namespace Ravelsund {
+
+QCoro::Task<> SetupWizard::checkRepository()
+{
+    QPointer<SetupWizard> self(this);
+    if (!m_state.api || m_state.repoOwner.isEmpty())
+        co_return;
+    m_state.repository.reset();
+    const GiteaAPI api = *m_state.api;
+    const QString owner = m_state.repoOwner;
+    const QString name = m_state.repoPathName;
+    std::optional<GiteaAPI::Repository> found;
+    try {
+        const QString token = currentToken(m_state);
+        auto asking = api.repository(owner, name, token);
+        found = co_await asking;
+    } catch (const std::exception &error) {
+        if (self)
+            setProblem(SiteModel::explain(error));
+        co_return;
+    }
+    if (!self)
+        co_return;
+    if (!found) {
+        setProblem(owner + u'/' + name
+                   + tr(" gibt es nicht, oder du hast noch keinen Zugriff. Adresse prüfen oder den Admin bitten, "
+                        "dich als Mitarbeiter einzutragen."));
+    } else if (!found->isEmpty) {
+        setProblem(found->fullName
+                   + tr(" ist nicht leer. Liegt die Website schon dort, „Aus Git holen“ nehmen; sonst den Admin um "
+                        "ein leeres Repository bitten."));
+    } else if (!found->canPush) {
+        setProblem(tr("In ") + found->fullName
+                   + tr(" darfst du nur lesen. Den Admin bitten, dir unter Einstellungen → Mitarbeiter das Recht "
+                        "„Schreiben“ zu geben."));
+    } else {
+        m_state.repository = found;
+        refresh();
+    }
+}
+
+QCoro::Task<> SetupWizard::checkGitHubRepository()
+{
+    QPointer<SetupWizard> self(this);
+    const std::shared_ptr<SiteModel> model = m_model;
+    const std::optional<GitHubRepoCheck> check =
+        GitHubRepoCheck::make(m_state.gitHubAddress, HostingSettings::gitHubAPIBase(), HttpExchange::sharedSession());
+    if (!check)
+        co_return;
+    m_state.gitHubRepo.reset();
+    m_state.gitHubAuthorization.reset();
+    refresh();
+
+    std::optional<GitHubDeviceFlow::Token> token;
+    try {
+        auto asking = model->gitHubToken();
+        token = co_await asking;
+    } catch (const std::exception &error) {
+        if (self)
+            setProblem(SiteModel::explain(error));
+        co_return;
+    }
+    if (!self)
+        co_return;
+    if (!token) {
+        setProblem(tr("Nicht mehr bei GitHub angemeldet. Bitte einen Schritt zurück und neu anmelden."));
+        co_return;
+    }
+    const QString fullName = check->owner() + u'/' + check->name();
+    GitHubRepoCheck::Result result = GitHubRepoCheck::Result::notVisible;
+    try {
+        auto running = check->run(token->accessToken, model->stopToken());
+        result = co_await running;
+    } catch (const std::exception &error) {
+        if (self)
+            setProblem(SiteModel::explain(error));
+        co_return;
+    }
+    if (!self)
+        co_return;
+    switch (result) {
+    case GitHubRepoCheck::Result::ready:
+        m_state.gitHubRepo = check;
+        refresh();
+        break;
+    case GitHubRepoCheck::Result::notEmpty:
+        setProblem(fullName
+                   + tr(" ist nicht leer. Liegt die Website schon dort, „Aus Git holen“ nehmen; sonst den Admin um "
+                        "ein leeres Repository bitten."));
+        break;
+    case GitHubRepoCheck::Result::readOnly:
+        setProblem(tr("In ") + fullName
+                   + tr(" darfst du nur lesen. Den Admin bitten, dir unter Settings → Collaborators die Rolle „Write“ "
+                        "zu geben."));
+        break;
+    case GitHubRepoCheck::Result::notVisible:
+        setProblem(fullName
+                   + tr(" gibt es nicht, oder dein Konto hat keinen Zugriff. Adresse prüfen oder den Admin bitten, "
+                        "dich hinzuzufügen."));
+        break;
+    case GitHubRepoCheck::Result::orgRestricted:
+        m_state.gitHubAuthorization = GitHubDeviceFlow(GitHubDeviceFlow::defaultClientID(),
+                                                       HttpExchange::sharedSession(), HostingSettings::gitHubWebBase())
+                                          .authorizationSettings();
+        setProblem(tr("Die Organisation ") + check->owner()
+                   + tr(" lässt Ravelsund noch nicht zu. Freigabe anfragen; ein Owner der Organisation gibt Ravelsund "
+                        "dann einmal frei."));
+        break;
+    }
+}
+
+} // namespace Ravelsund

@@ -1,0 +1,205 @@
+#include "Setup/SetupWizard.h"
+
+#include "Git/GitCredentials.h"
+#include "Git/RemoteAddress.h"
+#include "Hosting/HostingSettings.h"
+#include "Hosting/InsecureTokenAddressError.h"
+#include "Model/SiteModel.h"
+#include "Setup/SiteUpload.h"
+
+#include <QCoroFuture>
+#include <QSettings>
+#include <QtConcurrent>
+
+#include <exception>
+
+namespace Ravelsund {
+
+namespace {
+
+struct UploadOutcome
+{
+    QStringList lines;
+    std::exception_ptr error;
+};
+
+// The upload's Git work, off the GUI thread, on copies of its inputs.
+QCoro::Task<UploadOutcome> runUpload(QString folder, QString remote, GitCredentials credentials, QString name,
+                                     QString email)
+{
+    QFuture<UploadOutcome> job = QtConcurrent::run([=]() {
+        UploadOutcome outcome;
+        try {
+            outcome.lines = SiteUpload::run(folder, remote, credentials, name, email);
+        } catch (...) {
+            outcome.error = std::current_exception();
+        }
+        return outcome;
+    });
+    UploadOutcome outcome = co_await job;
+    co_return outcome;
+}
+
+QString trimmedBlanks(const QString &text)
+{
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && (text.at(start) == u' ' || text.at(start) == u'\t'))
+        ++start;
+    while (end > start && (text.at(end - 1) == u' ' || text.at(end - 1) == u'\t'))
+        --end;
+    return text.mid(start, end - start);
+}
+
+QStringList shown(const QStringList &lines)
+{
+    QStringList result;
+    for (const QString &line : lines)
+        result << RemoteAddress::redactedText(line);
+    return result;
+}
+
+} // namespace
+
+QString SetupWizard::remoteAddress(const State &state)
+{
+    if (state.destination == Destination::github) {
+        if (!state.gitHubRepo)
+            return {};
+        // Below the configured GitHub web address, as its clone addresses are.
+        const QUrl base = HostingSettings::gitHubWebBase();
+        return RemoteAddress::redacted(
+            base.resolved(QUrl(state.gitHubRepo->owner() + u'/' + state.gitHubRepo->name() + QStringLiteral(".git")))
+                .toString(QUrl::FullyEncoded));
+    }
+    if (!state.api || !state.repository)
+        return {};
+    // The server's address with the repository's path below it (a server
+    // under a path prefix keeps it), never with user information.
+    QUrl remote = state.api->server();
+    QString path = remote.path();
+    if (!path.endsWith(u'/'))
+        path += u'/';
+    remote.setPath(path + state.repository->fullName + QStringLiteral(".git"));
+    return RemoteAddress::redacted(remote.toString(QUrl::FullyEncoded));
+}
+
+QCoro::Task<> SetupWizard::upload()
+{
+    QPointer<SetupWizard> self(this);
+    if (m_state.destination == Destination::github) {
+        auto uploading = uploadToGitHub();
+        co_await uploading;
+        co_return;
+    }
+    const std::optional<QString> service = keychainService(m_state);
+    if (!m_state.api || !m_state.repository || !m_state.folder || !service)
+        co_return;
+    const QString remote = remoteAddress(m_state);
+    const QString folder = *m_state.folder;
+    const QString account = m_state.account;
+    QString token;
+    try {
+        token = currentToken(m_state);
+    } catch (const std::exception &error) {
+        setProblem(SiteModel::explain(error));
+        co_return;
+    }
+    if (!GitCredentials::maySendToken(remote)) {
+        setProblem(InsecureTokenAddressError().message());
+        co_return;
+    }
+    const QString author = m_state.author;
+    const QString email = trimmedBlanks(m_state.email);
+    const bool typed = !m_state.token.isEmpty();
+    const GitCredentials credentials{account, token};
+
+    auto running = runUpload(folder, remote, credentials, author, email);
+    const UploadOutcome outcome = co_await running;
+    if (!self)
+        co_return;
+    if (outcome.error) {
+        setProblem(SiteModel::explain(outcome.error));
+        co_return;
+    }
+    m_state.uploadLog = shown(outcome.lines);
+    refresh();
+    if (typed) {
+        try {
+            credentials.saveToKeychain(*service);
+        } catch (const std::exception &error) {
+            setProblem(tr("Hochgeladen, aber das Token wurde nicht gespeichert: ") + SiteModel::explain(error));
+            co_return;
+        }
+    }
+    QSettings settings;
+    settings.setValue(QStringLiteral("git.account.") + *service, account);
+    settings.setValue(QStringLiteral("git.author"), author);
+    auto finishing = finish(false);
+    co_await finishing;
+}
+
+QCoro::Task<> SetupWizard::uploadToGitHub()
+{
+    QPointer<SetupWizard> self(this);
+    const std::shared_ptr<SiteModel> model = m_model;
+    const std::optional<QString> login = model->gitHubLogin();
+    if (!m_state.gitHubRepo || !m_state.folder || !login)
+        co_return;
+    const QString remote = remoteAddress(m_state);
+    const QString folder = *m_state.folder;
+    const QString author = m_state.author;
+    const QString email = SiteModel::gitHubNoreplyEmail(*login);
+
+    std::optional<GitHubDeviceFlow::Token> token;
+    try {
+        auto asking = model->gitHubToken();
+        token = co_await asking;
+    } catch (const std::exception &error) {
+        if (self)
+            setProblem(SiteModel::explain(error));
+        co_return;
+    }
+    if (!self)
+        co_return;
+    if (!token) {
+        setProblem(tr("Nicht mehr bei GitHub angemeldet. Bitte zurück zur Anmeldung."));
+        co_return;
+    }
+    if (!GitCredentials::maySendToken(remote)) {
+        setProblem(InsecureTokenAddressError().message());
+        co_return;
+    }
+    auto running = runUpload(folder, remote, GitCredentials{*login, token->accessToken}, author, email);
+    const UploadOutcome outcome = co_await running;
+    if (!self)
+        co_return;
+    if (outcome.error) {
+        setProblem(SiteModel::explain(outcome.error));
+        co_return;
+    }
+    m_state.uploadLog = shown(outcome.lines);
+    refresh();
+    auto finishing = finish(true);
+    co_await finishing;
+}
+
+QCoro::Task<bool> SetupWizard::finish(bool gitHub)
+{
+    QPointer<SetupWizard> self(this);
+    const std::shared_ptr<SiteModel> model = m_model;
+    const QString folder = *m_state.folder;
+    const QString author = m_state.author;
+    auto saving = saveEdits();
+    const bool saved = co_await saving;
+    if (!saved || !self)
+        co_return false;
+    if (gitHub)
+        QSettings().setValue(QStringLiteral("git.author"), author);
+    accept();
+    auto opening = model->open(folder);
+    co_await opening;
+    co_return true;
+}
+
+} // namespace Ravelsund
