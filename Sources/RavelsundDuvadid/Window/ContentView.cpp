@@ -30,6 +30,7 @@
 #include "Preview/SiteCheckPopover.h"
 #include "Preview/SiteDuvadidPane.h"
 #include "Foundation/DetachedTask.h"
+#include "Tooling/BuildSheet.h"
 
 #include <QAbstractItemView>
 #include <QCompleter>
@@ -377,6 +378,9 @@ void ContentView::perform(const WebsiteAction &action)
     case WebsiteAction::Kind::siteAccount:
         setShowSiteAccount(true);
         break;
+    case WebsiteAction::Kind::build:
+        presentBuildSheet();
+        break;
     default:
         // Not carried out by this window (see canPerform): the menus do not
         // offer these.
@@ -394,17 +398,34 @@ bool ContentView::canPerform(WebsiteAction::Kind kind)
     case Kind::showBackups:
     case Kind::siteAccount:
     case Kind::checkEnvironment:
+    case Kind::build:
         return true;
     // -- the sheets of these commands are not in the window yet --
     case Kind::setup:
     case Kind::newSite:
     case Kind::addComponents:
     case Kind::addIntegration:
-    case Kind::build:
     case Kind::clone:
         return false;
     }
     return false;
+}
+
+// -- The site's tool commands --
+
+void ContentView::presentBuildSheet()
+{
+    if (!m_model->root())
+        return;
+    if (m_buildSheet) {
+        m_buildSheet->raise();
+        return;
+    }
+    // Every presentation starts afresh.
+    m_buildSheet = new BuildSheet(*m_model, this);
+    m_buildSheet->setAttribute(Qt::WA_DeleteOnClose);
+    connect(m_buildSheet, &QObject::destroyed, this, [this] { m_buildSheet = nullptr; });
+    m_buildSheet->open();
 }
 
 QCoro::Task<> ContentView::openRecent(QString path)

@@ -4,6 +4,7 @@
 
 #include <QCoroTask>
 #include <QPointer>
+#include <QStringList>
 #include <QWidget>
 
 #include <memory>
@@ -18,7 +19,9 @@ namespace Ravelsund {
 struct AlertRequest;
 struct BranchChoice;
 class ClaudePanel;
+class BuildSheet;
 class ConflictsSheet;
+class IntegrationSheet;
 class HealthButton;
 class SiteCheckPopover;
 class SiteDuvadidPane;
@@ -138,6 +141,11 @@ public:
     // The sheet shown while the model waits for access to the site's server.
     GitAccessSheet *gitAccessSheet() const { return m_gitAccessSheet; }
 
+    // -- The site's tool commands: building and adding integrations --
+    // The sheets while they are shown; presenting raises a shown one.
+    void presentBuildSheet();
+    BuildSheet *buildSheet() const { return m_buildSheet; }
+
 signals:
     void showSiteDuvadidChanged();
     void showHealthChanged();
@@ -228,6 +236,8 @@ private:
     bool m_showSiteAccount = false;
     SiteAccountSheet *m_siteAccountSheet = nullptr;
     GitAccessSheet *m_gitAccessSheet = nullptr;
+    // -- The site's tool commands --
+    BuildSheet *m_buildSheet = nullptr;
 };
 
 } // namespace Ravelsund

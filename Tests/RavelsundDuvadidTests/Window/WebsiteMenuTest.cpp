@@ -112,13 +112,14 @@ TEST_F(WebsiteMenuTest, EnablingAndPresenceFollowTheWindowAndItsSite)
 TEST_F(WebsiteMenuTest, ThisBuildOffersOnlyWhatTheWindowCarriesOut)
 {
     const auto folder = model(SiteMode::Folder);
-    EXPECT_EQ(fill(folder.get()), (QStringList{"Umgebung prüfen …", "-", "Ordner öffnen …", "Zuletzt geöffnet", "-",
+    EXPECT_EQ(fill(folder.get()), (QStringList{"Website bauen …", "Umgebung prüfen …", "-", "Ordner öffnen …", "Zuletzt geöffnet", "-",
                                                "Sicherungen im Dateimanager zeigen"}));
     const auto git = model(SiteMode::Git);
-    EXPECT_EQ(fill(git.get()), (QStringList{"Umgebung prüfen …", "-", "Ordner öffnen …", "Zuletzt geöffnet", "-",
+    EXPECT_EQ(fill(git.get()), (QStringList{"Website bauen …", "Umgebung prüfen …", "-", "Ordner öffnen …", "Zuletzt geöffnet", "-",
                                             "Konto für diese Website …"}));
-    EXPECT_EQ(fill(nullptr), (QStringList{"(Umgebung prüfen …)", "-", "(Ordner öffnen …)", "(Zuletzt geöffnet)"}));
-    for (Kind kind : {Kind::openRecent, Kind::openFolder, Kind::showBackups, Kind::siteAccount, Kind::checkEnvironment})
+    EXPECT_EQ(fill(nullptr), (QStringList{"(Website bauen …)", "(Umgebung prüfen …)", "-", "(Ordner öffnen …)", "(Zuletzt geöffnet)"}));
+    for (Kind kind : {Kind::openRecent, Kind::openFolder, Kind::showBackups, Kind::siteAccount, Kind::checkEnvironment,
+                      Kind::build})
         EXPECT_TRUE(ContentView::canPerform(kind));
 }
 
