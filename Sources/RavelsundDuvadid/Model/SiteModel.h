@@ -354,6 +354,14 @@ public:
     bool showEnvironmentRequested() const { return m_showEnvironmentRequested; }
     void setShowEnvironmentRequested(bool value) { writeEqual(m_showEnvironmentRequested, value, &SiteModel::showEnvironmentRequestedChanged); }
 
+    // ---- The site's tool commands (SiteModel+Tooling.cpp) ----
+    // The bytes of those site files that can be read, by site path, read on
+    // a pool thread: what a command may change, kept to be written back.
+    QCoro::Task<std::map<QString, QByteArray>> keepSiteFiles(QStringList paths);
+    // Writes kept files back, each whole and atomically through the site's
+    // write rules; every write is tried. True when all succeeded.
+    QCoro::Task<bool> restoreSiteFiles(std::map<QString, QByteArray> kept);
+
     // ==== Project files: saving, creating, renaming and the reference
     // warning (SiteModel+ProjectEditing.cpp, +ProjectItems.cpp,
     // +ProjectTree.cpp) ====

@@ -31,6 +31,7 @@
 #include "Preview/SiteDuvadidPane.h"
 #include "Foundation/DetachedTask.h"
 #include "Tooling/BuildSheet.h"
+#include "Tooling/IntegrationSheet.h"
 
 #include <QAbstractItemView>
 #include <QCompleter>
@@ -381,6 +382,9 @@ void ContentView::perform(const WebsiteAction &action)
     case WebsiteAction::Kind::build:
         presentBuildSheet();
         break;
+    case WebsiteAction::Kind::addIntegration:
+        presentIntegrationSheet();
+        break;
     default:
         // Not carried out by this window (see canPerform): the menus do not
         // offer these.
@@ -399,12 +403,12 @@ bool ContentView::canPerform(WebsiteAction::Kind kind)
     case Kind::siteAccount:
     case Kind::checkEnvironment:
     case Kind::build:
+    case Kind::addIntegration:
         return true;
     // -- the sheets of these commands are not in the window yet --
     case Kind::setup:
     case Kind::newSite:
     case Kind::addComponents:
-    case Kind::addIntegration:
     case Kind::clone:
         return false;
     }
@@ -426,6 +430,20 @@ void ContentView::presentBuildSheet()
     m_buildSheet->setAttribute(Qt::WA_DeleteOnClose);
     connect(m_buildSheet, &QObject::destroyed, this, [this] { m_buildSheet = nullptr; });
     m_buildSheet->open();
+}
+
+void ContentView::presentIntegrationSheet(const QStringList &names)
+{
+    if (!m_model->root())
+        return;
+    if (m_integrationSheet) {
+        m_integrationSheet->raise();
+        return;
+    }
+    m_integrationSheet = new IntegrationSheet(*m_model, names, this);
+    m_integrationSheet->setAttribute(Qt::WA_DeleteOnClose);
+    connect(m_integrationSheet, &QObject::destroyed, this, [this] { m_integrationSheet = nullptr; });
+    m_integrationSheet->open();
 }
 
 QCoro::Task<> ContentView::openRecent(QString path)

@@ -144,7 +144,11 @@ public:
     // -- The site's tool commands: building and adding integrations --
     // The sheets while they are shown; presenting raises a shown one.
     void presentBuildSheet();
+    // Opens the integration sheet with names in its field (none from the
+    // Website menu).
+    void presentIntegrationSheet(const QStringList &names = {});
     BuildSheet *buildSheet() const { return m_buildSheet; }
+    IntegrationSheet *integrationSheet() const { return m_integrationSheet; }
 
 signals:
     void showSiteDuvadidChanged();
@@ -238,6 +242,7 @@ private:
     GitAccessSheet *m_gitAccessSheet = nullptr;
     // -- The site's tool commands --
     BuildSheet *m_buildSheet = nullptr;
+    IntegrationSheet *m_integrationSheet = nullptr;
 };
 
 } // namespace Ravelsund
