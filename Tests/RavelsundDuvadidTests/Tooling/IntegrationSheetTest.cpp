@@ -8,6 +8,7 @@
 #include "Support/LoopbackHttpServer.h"
 #include "Tooling/BuildSheet.h"
 #include "Tooling/ToolSheetFixture.h"
+#include "Window/ContentView.h"
 
 #include <QLineEdit>
 #include <QMenu>
@@ -363,6 +364,37 @@ TEST_F(IntegrationSiteTest, UnsavedEditsStayAndAFailedPreviewStartsAgain)
     EXPECT_FALSE(titles(*m_model, "blog").contains("Danach"));
     EXPECT_TRUE(waitUntil([&] { return m_model->duvadid()->state().kind == DuvadidServer::State::Kind::running; }));
     EXPECT_EQ(serverStarts(), 2);
+}
+
+} // namespace
+
+namespace {
+
+// The Website menu's commands open the sheets in the window; asking again
+// while one is shown raises it.
+TEST_F(IntegrationSheetTest, TheWindowPresentsBothSheets)
+{
+    ContentView view(m_model);
+    view.show();
+    view.perform(WebsiteAction::of(WebsiteAction::Kind::build));
+    ASSERT_TRUE(view.buildSheet());
+    EXPECT_TRUE(view.buildSheet()->isVisible());
+    EXPECT_EQ(view.buildSheet()->windowModality(), Qt::WindowModal);
+    BuildSheet *build = view.buildSheet();
+    view.presentBuildSheet();
+    EXPECT_EQ(view.buildSheet(), build);
+    build->reject();
+    ASSERT_TRUE(waitUntil([&] { return !view.buildSheet(); }));
+
+    view.perform(WebsiteAction::of(WebsiteAction::Kind::addIntegration));
+    ASSERT_TRUE(view.integrationSheet());
+    EXPECT_EQ(view.integrationSheet()->input(), "");
+    view.integrationSheet()->reject();
+    ASSERT_TRUE(waitUntil([&] { return !view.integrationSheet(); }));
+    view.presentIntegrationSheet({"react", "vue"});
+    ASSERT_TRUE(view.integrationSheet());
+    EXPECT_EQ(view.integrationSheet()->input(), "react vue");
+    view.integrationSheet()->reject();
 }
 
 } // namespace
