@@ -8,6 +8,8 @@
 #include <QFontDatabase>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QTextCursor>
+#include <QTimer>
 
 namespace Ravelsund {
 
@@ -47,6 +49,8 @@ CommandOutputSection::CommandOutputSection(QWidget *parent) : QWidget(parent)
 
 void CommandOutputSection::setLog(const CommandLog &log)
 {
+    m_pending.clear();
+    m_pendingCount = 0;
     m_text->setPlainText(log.last(shownLines).join(QLatin1Char('\n')));
     m_empty = log.isEmpty();
     setVisible(!m_empty);
@@ -56,22 +60,52 @@ void CommandOutputSection::setLog(const CommandLog &log)
 void CommandOutputSection::append(const QString &line)
 {
     if (m_empty) {
+        // The first line shows at once: the sheet grows with it.
         m_text->setPlainText(line);
         m_empty = false;
         show();
         scrollToBottom();
         return;
     }
+    m_pending.append(line);
+    ++m_pendingCount;
+    if (!m_flushQueued) {
+        m_flushQueued = true;
+        QTimer::singleShot(0, this, [this] {
+            if (m_flushQueued)
+                flush();
+        });
+    }
+}
+
+void CommandOutputSection::flush()
+{
+    m_flushQueued = false;
+    if (m_pendingCount == 0)
+        return;
+    const QString text = m_pending.lines().join(QLatin1Char('\n'));
+    const bool replace = m_pendingCount >= shownLines;
+    m_pending.clear();
+    m_pendingCount = 0;
     // Follows the newest line only while the reader has not scrolled up.
     QScrollBar *bar = m_text->verticalScrollBar();
-    const bool atBottom = bar->value() >= bar->maximum();
-    m_text->appendPlainText(line);
+    const bool atBottom = replace || bar->value() >= bar->maximum();
+    if (replace) {
+        m_text->setPlainText(text);
+    } else {
+        QTextCursor cursor(m_text->document());
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertText(QLatin1Char('\n') + text);
+    }
     if (atBottom)
-        bar->setValue(bar->maximum());
+        scrollToBottom();
 }
 
 void CommandOutputSection::clear()
 {
+    m_pending.clear();
+    m_pendingCount = 0;
+    m_flushQueued = false;
     m_text->clear();
     m_empty = true;
     hide();
@@ -79,6 +113,7 @@ void CommandOutputSection::clear()
 
 QString CommandOutputSection::text() const
 {
+    const_cast<CommandOutputSection *>(this)->flush();
     return m_empty ? QString() : m_text->toPlainText();
 }
 
