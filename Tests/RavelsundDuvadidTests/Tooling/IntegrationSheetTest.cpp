@@ -12,6 +12,7 @@
 
 #include <QLineEdit>
 #include <QMenu>
+#include <QProcess>
 #include <QSettings>
 
 using namespace Ravelsund;
@@ -395,6 +396,43 @@ TEST_F(IntegrationSheetTest, TheWindowPresentsBothSheets)
     ASSERT_TRUE(view.integrationSheet());
     EXPECT_EQ(view.integrationSheet()->input(), "react vue");
     view.integrationSheet()->reject();
+}
+
+} // namespace
+
+namespace {
+
+// The real "astro add" on a copy of the blog site with a copy of its
+// installed packages (npm writes into them): the package comes from the npm
+// registry, and the site still builds with it.
+class IntegrationSheetRealAdd : public SiteFixture
+{
+};
+
+TEST_F(IntegrationSheetRealAdd, SitemapIsAddedAndTheSiteStillBuilds)
+{
+    RegistrySetting registry;
+    const QString site = copySite("blog");
+    QProcess copy;
+    copy.start("cp", {"-R", fixtureSitePath("blog") + "/node_modules", site + "/node_modules"});
+    ASSERT_TRUE(copy.waitForFinished(120000) && copy.exitCode() == 0);
+    auto model = makeModel();
+    openSite(*model, site);
+
+    IntegrationSheet sheet(*model, {"sitemap"});
+    ASSERT_TRUE(sheet.canRun());
+    awaitTask(sheet.run());
+    ASSERT_TRUE(sheet.finished()) << sheet.log().lines().join('\n').toStdString();
+    EXPECT_FALSE(sheet.error()) << sheet.error()->toStdString();
+    EXPECT_EQ(model->status(), "Hinzugefügt: sitemap");
+    EXPECT_EQ(sheet.log().at(0), "$ npx --no-install astro add 'sitemap' --yes");
+    EXPECT_EQ(AstroIntegrations::presence(QStringList{"sitemap"}, site).at("sitemap"),
+              AstroIntegrations::Presence::configured("@astrojs/sitemap"));
+
+    BuildSheet build(*model);
+    awaitTask(build.run());
+    EXPECT_TRUE(build.finished()) << build.log().lines().join('\n').toStdString();
+    EXPECT_TRUE(QFileInfo::exists(site + "/dist/sitemap-index.xml"));
 }
 
 } // namespace
