@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
+#include <QTest>
 #include <QSettings>
 
 using namespace Ravelsund;
@@ -302,6 +303,26 @@ TEST_F(IntegrationRunTest, ASecondWindowWaitsWhileTheCommandRuns)
     ASSERT_TRUE(waitUntil([&] { return ended; }));
     EXPECT_TRUE(button(&otherIntegration, "add")->isEnabled());
     EXPECT_EQ(m_tools.record("npx-calls"), "--no-install astro add vue --yes\n--no-install astro sync\n");
+}
+
+TEST_F(IntegrationRunTest, ReturnInTheFieldStartsARunOnlyWhenOneMayStart)
+{
+    IntegrationSheet sheet(*m_model);
+    sheet.show();
+    auto *field = sheet.findChild<QLineEdit *>("names");
+    field->setFocus();
+    QTest::keyClicks(field, "mdx");
+    QTest::keyClick(field, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(sheet.running());
+    EXPECT_TRUE(sheet.isVisible());
+
+    field->setText("vue");
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return sheet.finished() && !sheet.running(); }));
+    EXPECT_EQ(m_tools.record("npx-calls"), "--no-install astro add vue --yes\n--no-install astro sync\n");
+    QTest::keyClick(&sheet, Qt::Key_Escape);
+    EXPECT_FALSE(sheet.isVisible());
 }
 
 // A real site, opened: the reload after a successful add, or the status text
