@@ -11,11 +11,14 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTest>
+#include <QTimer>
 #include <QWebEnginePage>
 #include <benchmark/benchmark.h>
 
 #include <fstream>
+#include <functional>
 #include <string>
 
 using namespace Ravelsund;
@@ -52,6 +55,23 @@ bool webEngineRunning()
     return false;
 }
 
+// Runs a real event loop until the condition holds: the web engine's
+// messages are handled as they arrive, as in the application, not in the
+// 10 ms steps of a polling wait.
+bool runUntil(const std::function<bool()> &condition, int timeoutMs)
+{
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (condition())
+            loop.quit();
+    });
+    check.start(1);
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    return condition();
+}
+
 void openingTheHelpWindowAtAPage(benchmark::State &state)
 {
     SingleWindows::declare(SingleWindows::help, [] { return new HelpWindow; });
@@ -68,7 +88,7 @@ void openingTheHelpWindowAtAPage(benchmark::State &state)
         timer.start();
         HelpCenter::ask(QStringLiteral("pflege/zugang/"));
         auto *help = qobject_cast<HelpWindow *>(SingleWindows::window(SingleWindows::help));
-        if (!help || !QTest::qWaitFor([help] { return help->loadsFinished() > 0; }, 30000)) {
+        if (!help || !runUntil([help] { return help->loadsFinished() > 0; }, 30000)) {
             state.SkipWithError("the help page did not load");
             break;
         }

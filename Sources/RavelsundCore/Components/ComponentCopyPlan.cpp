@@ -41,6 +41,23 @@ bool existsAt(const QString &root, const QString &path)
     return info.exists() || info.isSymLink();
 }
 
+// Whether something other than a folder sits in the target where one of the
+// path's folders would go.
+bool fileInTheWay(const QString &root, const QString &path)
+{
+    const QStringList parts = path.split(u'/', Qt::SkipEmptyParts);
+    QString prefix = root;
+    for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
+        prefix += u'/' + parts[i];
+        const QFileInfo info(prefix);
+        if (!info.exists() && !info.isSymLink())
+            return false;
+        if (!info.isDir())
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 bool ComponentCopyPlan::exports(const QString &text, const QString &name)
@@ -60,6 +77,14 @@ ComponentCopyPlan ComponentCopyPlan::make(const ComponentDependencies &dependenc
 {
     ComponentCopyPlan plan;
     for (const QString &path : dependencies.files) {
+        if (fileInTheWay(targetRoot, path)) {
+            plan.items.push_back({path, Status::BlockedByFile});
+            continue;
+        }
+        if (QFileInfo(QDir(targetRoot).filePath(path)).isDir()) {
+            plan.items.push_back({path, Status::BlockedByFolder});
+            continue;
+        }
         if (!existsAt(targetRoot, path)) {
             plan.items.push_back({path, Status::New});
             continue;
@@ -124,7 +149,7 @@ QStringList ComponentCopyPlan::apply(const QString &sourceRoot, const QString &t
 {
     QStringList copied;
     for (const Item &item : items) {
-        if (item.status == Status::Identical)
+        if (item.status == Status::Identical || item.isBlocked())
             continue;
         if (item.status == Status::Different && !overwrite.contains(item.path))
             continue;

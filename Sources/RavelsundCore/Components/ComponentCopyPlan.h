@@ -17,12 +17,17 @@ namespace Ravelsund {
 // warnings.
 struct ComponentCopyPlan
 {
-    enum class Status { New, Identical, Different };
+    // A blocked item is never written: the target holds a folder where the
+    // file would go (BlockedByFolder), or a file where one of its folders
+    // would go (BlockedByFile).
+    enum class Status { New, Identical, Different, BlockedByFolder, BlockedByFile };
 
     struct Item
     {
         QString path;
         Status status = Status::New;
+
+        bool isBlocked() const { return status == Status::BlockedByFolder || status == Status::BlockedByFile; }
 
         friend bool operator==(const Item &, const Item &) = default;
     };
@@ -40,7 +45,8 @@ struct ComponentCopyPlan
     static bool exports(const QString &text, const QString &name);
 
     // Copies the new items and the different ones chosen for overwriting
-    // (calling beforeOverwrite with the path first); returns the paths
+    // (calling beforeOverwrite with the path first), never a blocked one;
+    // returns the paths
     // copied. Files are written only inside the target tree and read only
     // inside the source tree. Throws FileError at the first failure; what
     // was copied stays.

@@ -52,11 +52,28 @@ QString AstroID::slugify(const QString &segment)
     const QString lower = segment.toLower();
     QString slug;
     slug.reserve(lower.size());
-    for (char32_t c : lower.toUcs4()) {
-        if (c == U' ')
-            slug += u'-';
-        else if (isKept(c))
-            slug += QString::fromUcs4(&c, 1);
+    const char16_t *units = reinterpret_cast<const char16_t *>(lower.utf16());
+    const qsizetype size = lower.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t unit = units[i];
+        // Most names are plain ASCII: letters, digits, "-" and "_" stay.
+        if (unit < 0x80) {
+            if (unit == u' ')
+                slug += u'-';
+            else if (unit == u'-' || unit == u'_' || (unit >= u'a' && unit <= u'z') || (unit >= u'A' && unit <= u'Z') ||
+                     (unit >= u'0' && unit <= u'9'))
+                slug += QChar(unit);
+            continue;
+        }
+        char32_t c = unit;
+        qsizetype length = 1;
+        if (QChar::isHighSurrogate(unit) && i + 1 < size && QChar::isLowSurrogate(units[i + 1])) {
+            c = QChar::surrogateToUcs4(unit, units[i + 1]);
+            length = 2;
+        }
+        if (isKept(c))
+            slug.append(reinterpret_cast<const QChar *>(units + i), length);
+        i += length - 1;
     }
     return slug;
 }

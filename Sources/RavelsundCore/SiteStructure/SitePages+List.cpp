@@ -6,14 +6,16 @@
 #include <QStringList>
 
 #include <algorithm>
-#include <map>
+#include <unordered_map>
 
 namespace Ravelsund::SitePages {
 
 std::vector<SitePage> list(const SiteRoutes &routes, const std::vector<EntryPage> &entries,
                            const std::optional<std::vector<BuiltSite::Page>> &built)
 {
-    std::map<QString, SitePage> pages;
+    // By address; the order comes from the sort at the end.
+    std::unordered_map<QString, SitePage> pages;
+    pages.reserve(size_t(routes.targets().size()) + entries.size() + (built ? built->size() : 0));
 
     // Page files.
     for (auto target = routes.targets().cbegin(); target != routes.targets().cend(); ++target) {
@@ -63,7 +65,8 @@ std::vector<SitePage> list(const SiteRoutes &routes, const std::vector<EntryPage
     }
 
     if (built) {
-        std::map<QString, const BuiltSite::Page *> byURL;
+        std::unordered_map<QString, const BuiltSite::Page *> byURL;
+        byURL.reserve(adjusted.size());
         for (const BuiltSite::Page &page : adjusted)
             byURL.emplace(page.url, &page); // the first of equal URLs counts
         for (auto &[key, page] : pages) {
@@ -84,13 +87,19 @@ std::vector<SitePage> list(const SiteRoutes &routes, const std::vector<EntryPage
         }
     }
 
-    std::vector<SitePage> out;
-    out.reserve(pages.size());
+    // One collation key per address rather than a collation per comparison.
+    std::vector<SitePage> sorted;
+    sorted.reserve(pages.size());
     for (auto &entry : pages)
-        out.push_back(std::move(entry.second));
-    std::stable_sort(out.begin(), out.end(), [](const SitePage &a, const SitePage &b) {
-        return TextOrder::localizedStandardLess(a.url, b.url);
-    });
+        sorted.push_back(std::move(entry.second));
+    std::vector<QString> urls;
+    urls.reserve(sorted.size());
+    for (const SitePage &page : sorted)
+        urls.push_back(page.url);
+    std::vector<SitePage> out;
+    out.reserve(sorted.size());
+    for (const size_t index : TextOrder::localizedStandardOrder(urls))
+        out.push_back(std::move(sorted[index]));
     return out;
 }
 

@@ -1,9 +1,10 @@
 #include "SiteStructure/SitePages.h"
 
+#include <QHash>
 #include <QStringList>
 
 #include <algorithm>
-#include <span>
+#include <memory>
 #include <vector>
 
 namespace Ravelsund::SitePages {
@@ -58,23 +59,41 @@ private:
     std::vector<signed char> m_memo;
 };
 
-void insert(std::vector<SitePageNode> &nodes, std::span<const QString> segments, const QString &prefix,
-            const SitePage &page)
+// A node while the tree is built: its children found by name in constant
+// time, kept in the order they were first met.
+struct Growing
 {
-    const QString id = prefix + QLatin1Char('/') + segments.front();
-    auto node = std::find_if(nodes.begin(), nodes.end(), [&](const SitePageNode &n) { return n.id == id; });
-    if (node == nodes.end()) {
-        nodes.push_back(SitePageNode{id, segments.front(), std::nullopt, std::nullopt});
-        node = nodes.end() - 1;
+    QString id;
+    QString name;
+    std::optional<SitePage> page;
+    std::vector<std::unique_ptr<Growing>> children;
+    QHash<QString, Growing *> byName;
+
+    Growing *child(const QString &segment)
+    {
+        if (Growing *found = byName.value(segment))
+            return found;
+        auto made = std::make_unique<Growing>();
+        made->id = id + QLatin1Char('/') + segment;
+        made->name = segment;
+        Growing *raw = made.get();
+        children.push_back(std::move(made));
+        byName.insert(segment, raw);
+        return raw;
     }
-    if (segments.size() == 1) {
-        node->page = page;
-        return;
+
+    SitePageNode node() &&
+    {
+        SitePageNode out{std::move(id), std::move(name), std::move(page), std::nullopt};
+        if (!children.empty()) {
+            out.children.emplace();
+            out.children->reserve(children.size());
+            for (auto &c : children)
+                out.children->push_back(std::move(*c).node());
+        }
+        return out;
     }
-    if (!node->children)
-        node->children.emplace();
-    insert(*node->children, segments.subspan(1), id, page);
-}
+};
 
 } // namespace
 
@@ -88,7 +107,7 @@ bool matches(const QString &url, const QString &route)
 std::vector<SitePageNode> tree(const std::vector<SitePage> &pages)
 {
     std::optional<SitePageNode> home;
-    std::vector<SitePageNode> nodes;
+    Growing top;
     for (const SitePage &page : pages) {
         if (page.url == QLatin1String("/")) {
             home = SitePageNode{QStringLiteral("/"), QStringLiteral("/"), page, std::nullopt};
@@ -97,10 +116,17 @@ std::vector<SitePageNode> tree(const std::vector<SitePage> &pages)
         const QStringList segments = page.url.split(QLatin1Char('/'), Qt::SkipEmptyParts);
         if (segments.isEmpty())
             continue;
-        insert(nodes, std::span<const QString>(segments.cbegin(), segments.cend()), QString(), page);
+        Growing *node = &top;
+        for (const QString &segment : segments)
+            node = node->child(segment);
+        node->page = page;
     }
+    std::vector<SitePageNode> nodes;
+    nodes.reserve(top.children.size() + 1);
     if (home)
-        nodes.insert(nodes.begin(), std::move(*home));
+        nodes.push_back(std::move(*home));
+    for (auto &child : top.children)
+        nodes.push_back(std::move(*child).node());
     return nodes;
 }
 

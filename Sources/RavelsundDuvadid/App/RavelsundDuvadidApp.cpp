@@ -1,6 +1,7 @@
 #include "App/RavelsundDuvadidApp.h"
 
 #include "App/CommandLine.h"
+#include "Components/ComponentLibraryWindow.h"
 #include "Platform/DialogPresenter.h"
 #include "Foundation/ResourceBundle.h"
 #include "Help/HelpSchemeHandler.h"
@@ -78,6 +79,7 @@ RavelsundDuvadidApp::RavelsundDuvadidApp()
     // The single windows, made when first asked for.
     SingleWindows::declare(SingleWindows::help, [] { return new HelpWindow; });
     SingleWindows::declare(SingleWindows::settings, [] { return new SettingsView; });
+    SingleWindows::declare(SingleWindows::components, [] { return new ComponentLibraryWindow; });
 }
 
 RavelsundDuvadidApp::~RavelsundDuvadidApp()

@@ -53,6 +53,9 @@ QCoro::Task<> SiteModel::loadSite(QString folder)
     setGuessedURLCollections(std::move(effective.guessed));
 
     if (previousRoot != folder) {
+        // The consent to trial builds holds until the window changes sites.
+        if (previousRoot)
+            forgetBuildStructure(*previousRoot);
         setBuiltPages(std::nullopt);
         setBuiltAt(std::nullopt);
     }

@@ -42,6 +42,7 @@
 #include "Foundation/CoalescedRun.h"
 #include "Foundation/FileRevision.h"
 #include "SiteStructure/BuiltSite.h"
+#include "SiteStructure/SitePageNode.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -361,6 +362,30 @@ public:
     // Writes kept files back, each whole and atomically through the site's
     // write rules; every write is tried. True when all succeeded.
     QCoro::Task<bool> restoreSiteFiles(std::map<QString, QByteArray> kept);
+
+    // ---- Pages and the trial build (SiteModel+Pages.cpp) ----
+    // The site's pages as a tree of addresses: page files and routes, the
+    // entries with an address (not those of the trash) and the pages of the
+    // last trial build. Computed on each call: callers keep the result and
+    // ask again when routes, entries or builtPages change.
+    std::vector<SitePageNode> sitePageTree() const;
+    // Records that the user allows trial builds of the open site.
+    void allowBuildStructure();
+    bool isBuildStructureAllowed() const;
+    // Builds the open site once into a temporary folder (always removed
+    // afterwards), matches the built pages to their sources and keeps them
+    // in builtPages; the outcome goes to status or errorMessage. Does not
+    // ask for consent; a second call while one runs does nothing.
+    QCoro::Task<> buildStructure();
+    // Opens the source of a page: the entry in the editor, a page file in
+    // the project browser; nothing for a page only the build knows.
+    void openPage(const SitePage &page);
+    // The site command a trial build holds while it runs.
+    static QString buildStructureCommand();
+    // The shell command line that builds the site into folder.
+    static QString buildStructureCommandLine(const QString &folder);
+    // The user-defaults key of the sites that allow trial builds.
+    static QString buildStructureAllowedKey() { return QStringLiteral("buildStructureAllowed"); }
 
     // ==== Project files: saving, creating, renaming and the reference
     // warning (SiteModel+ProjectEditing.cpp, +ProjectItems.cpp,
@@ -1233,6 +1258,8 @@ private:
 
     // Loading.
     QCoro::Task<> loadSite(QString folder);
+    // Takes a site the window leaves out of the trial-build consent.
+    static void forgetBuildStructure(const QString &folder);
 
     // Reading.
     struct DataEntry

@@ -5,6 +5,7 @@
 
 #include <QEvent>
 #include <QLabel>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace Ravelsund {
@@ -67,6 +68,17 @@ void ContentUnavailableView::showContent(const QString &symbol, const QString &t
 {
     setContent(symbol, title, description);
     show();
+}
+
+QPushButton *ContentUnavailableView::addButton(const QString &title)
+{
+    auto *button = new QPushButton(title, this);
+    button->setAutoDefault(false);
+    auto *column = static_cast<QVBoxLayout *>(layout());
+    // Before the closing stretch, with a little air above.
+    column->insertSpacing(column->count() - 1, 6);
+    column->insertWidget(column->count() - 1, button, 0, Qt::AlignHCenter);
+    return button;
 }
 
 QString ContentUnavailableView::title() const

@@ -3,6 +3,7 @@
 #include <QWidget>
 
 class QLabel;
+class QPushButton;
 
 namespace Ravelsund {
 
@@ -20,6 +21,10 @@ public:
     void setContent(const QString &symbol, const QString &title, const QString &description = {});
     // Sets the content and shows the view (an empty list's message).
     void showContent(const QString &symbol, const QString &title, const QString &description = {});
+
+    // Adds a button centred below the description (an empty list's way
+    // out); the caller connects it.
+    QPushButton *addButton(const QString &title);
 
     QString symbol() const { return m_symbol; }
     QString title() const;

@@ -9,9 +9,15 @@
 #include "EntryDocuments/TreeShape.h"
 #include "Foundation/Error.h"
 #include "Model/SiteModel.h"
+#include "Setup/NewSiteSheet.h"
 #include "Window/ConflictsSheet.h"
 #include "Window/GitAccessSheet.h"
 #include "Window/SiteAccountSheet.h"
+#include "Components/ComponentTransferSheet.h"
+#if __has_include("Tooling/IntegrationSheet.h")
+#include "Tooling/IntegrationSheet.h"
+#define RAVELSUND_HAS_INTEGRATION_SHEET 1
+#endif
 #include "Window/PublishSheets.h"
 #include "Window/EditorColumn.h"
 #include "Window/EmptyStateView.h"
@@ -31,7 +37,6 @@
 #include "Preview/SiteDuvadidPane.h"
 #include "Foundation/DetachedTask.h"
 #include "Tooling/BuildSheet.h"
-#include "Tooling/IntegrationSheet.h"
 
 #include <QAbstractItemView>
 #include <QCompleter>
@@ -208,6 +213,21 @@ void ContentView::presentNewCollection()
     m_newCollection->open();
 }
 
+// -- New sites --
+
+void ContentView::presentNewSite()
+{
+    if (m_newSite) {
+        m_newSite->raise();
+        return;
+    }
+    // Every showing starts with a new creator and an empty form.
+    m_newSite = new NewSiteSheet(m_model, this);
+    m_newSite->setAttribute(Qt::WA_DeleteOnClose);
+    connect(m_newSite, &QDialog::finished, this, [this] { m_newSite = nullptr; });
+    m_newSite->open();
+}
+
 // ---- Project files and new entries ----
 
 void ContentView::presentNewFile()
@@ -261,8 +281,9 @@ void ContentView::presentNewEntry()
 void ContentView::fitContentColumn()
 {
     const std::optional<SidebarItem> &item = m_model->sidebarSelection();
-    const bool overview = item && item->kind == SidebarItem::Kind::CollectionInfo;
-    // At least 300, ideally 380 wide; the room comes from the editor column.
+    const bool overview = item && (item->kind == SidebarItem::Kind::CollectionInfo || item->kind == SidebarItem::Kind::Pages);
+    // The overview and the page tree: at least 300, ideally 380 wide; the
+    // room comes from the editor column.
     m_contentColumn->setMinimumWidth(overview ? 300 : 220);
     if (!overview)
         return;
@@ -385,6 +406,13 @@ void ContentView::perform(const WebsiteAction &action)
     case WebsiteAction::Kind::addIntegration:
         presentIntegrationSheet();
         break;
+    case WebsiteAction::Kind::addComponents:
+        showComponentTransfer();
+        break;
+    // -- New sites --
+    case WebsiteAction::Kind::newSite:
+        presentNewSite();
+        break;
     default:
         // Not carried out by this window (see canPerform): the menus do not
         // offer these.
@@ -402,13 +430,13 @@ bool ContentView::canPerform(WebsiteAction::Kind kind)
     case Kind::showBackups:
     case Kind::siteAccount:
     case Kind::checkEnvironment:
+    case Kind::addComponents:
+    case Kind::newSite:
     case Kind::build:
     case Kind::addIntegration:
         return true;
     // -- the sheets of these commands are not in the window yet --
     case Kind::setup:
-    case Kind::newSite:
-    case Kind::addComponents:
     case Kind::clone:
         return false;
     }
@@ -591,6 +619,33 @@ void ContentView::setShowSiteAccount(bool show)
             emit showSiteAccountChanged();
         }
     });
+    sheet->open();
+}
+
+void ContentView::showComponentTransfer()
+{
+    if (m_componentTransfer) {
+        m_componentTransfer->raise();
+        m_componentTransfer->activateWindow();
+        return;
+    }
+    auto *sheet = new ComponentTransferSheet(ComponentTransferSheet::Direction::intoSite(m_model), {}, window());
+    m_componentTransfer = sheet;
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    connect(sheet, &QObject::destroyed, this, [this, sheet] {
+        if (m_componentTransfer == sheet)
+            m_componentTransfer = nullptr;
+    });
+#ifdef RAVELSUND_HAS_INTEGRATION_SHEET
+    // "Integration hinzufügen …": the integration sheet over the transfer
+    // sheet, with the missing names; closing it reads the site again.
+    sheet->setOpenIntegrationSheet([this, sheet](QStringList names) {
+        auto *integration = new IntegrationSheet(*m_model, std::move(names), sheet);
+        integration->setAttribute(Qt::WA_DeleteOnClose);
+        connect(integration, &QDialog::finished, sheet, &ComponentTransferSheet::integrationSheetClosed);
+        integration->open();
+    });
+#endif
     sheet->open();
 }
 

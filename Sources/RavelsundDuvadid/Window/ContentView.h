@@ -20,6 +20,7 @@ struct AlertRequest;
 struct BranchChoice;
 class ClaudePanel;
 class BuildSheet;
+class ComponentTransferSheet;
 class ConflictsSheet;
 class IntegrationSheet;
 class HealthButton;
@@ -32,6 +33,7 @@ class EditorColumn;
 class NewCollectionSheet;
 class NewEntrySheet;
 class NewFileSheet;
+class NewSiteSheet;
 class RenameSheet;
 class FieldForm;
 class NodeForm;
@@ -138,8 +140,17 @@ public:
     bool showSiteAccount() const { return m_showSiteAccount; }
     void setShowSiteAccount(bool show);
     SiteAccountSheet *siteAccountSheet() const { return m_siteAccountSheet; }
+
+    // ---- Components: "Komponenten hinzufügen …" ----
+    // Opens the transfer sheet from the library into this window's site
+    // (raised when it is open already).
+    void showComponentTransfer();
+    ComponentTransferSheet *componentTransferSheet() const { return m_componentTransfer; }
     // The sheet shown while the model waits for access to the site's server.
     GitAccessSheet *gitAccessSheet() const { return m_gitAccessSheet; }
+    // -- New sites --
+    // The new-site sheet while it is shown.
+    NewSiteSheet *newSiteSheet() const { return m_newSite; }
 
     // -- The site's tool commands: building and adding integrations --
     // The sheets while they are shown; presenting raises a shown one.
@@ -239,10 +250,14 @@ private:
     void presentGitAccess();
     bool m_showSiteAccount = false;
     SiteAccountSheet *m_siteAccountSheet = nullptr;
+    ComponentTransferSheet *m_componentTransfer = nullptr;
     GitAccessSheet *m_gitAccessSheet = nullptr;
     // -- The site's tool commands --
     BuildSheet *m_buildSheet = nullptr;
     IntegrationSheet *m_integrationSheet = nullptr;
+    // -- New sites --
+    void presentNewSite();
+    NewSiteSheet *m_newSite = nullptr;
 };
 
 } // namespace Ravelsund

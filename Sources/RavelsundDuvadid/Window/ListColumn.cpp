@@ -3,6 +3,7 @@
 #include "Media/MediaLibraryView.h"
 #include "Collections/CollectionInfoView.h"
 #include "Model/SiteModel.h"
+#include "Pages/PagesView.h"
 #include "Window/EntryListView.h"
 #include "Window/ProjectFileList.h"
 
@@ -13,12 +14,14 @@ ListColumn::ListColumn(SiteModel *model, WindowViewState *state, QWidget *parent
       m_model(model),
       m_entries(new EntryListView(model, state, this)),
       m_files(new ProjectFileList(model, state, this)),
-      m_info(new CollectionInfoView(model, this))
+      m_info(new CollectionInfoView(model, this)),
+      m_pages(new PagesView(model, this))
 {
     setObjectName(QStringLiteral("listColumn"));
     addWidget(m_entries);
     addWidget(m_files);
     addWidget(m_info);
+    addWidget(m_pages);
     connect(m_model, &SiteModel::sidebarSelectionChanged, this, &ListColumn::showSelection);
     showSelection();
 }
@@ -31,6 +34,7 @@ void ListColumn::showSelection()
         setCurrentWidget(m_info);
         return;
     }
+    const bool pages = selection && selection->kind == SidebarItem::Kind::Pages;
     const bool project = selection && selection->kind == SidebarItem::Kind::Project;
     const bool media = selection && selection->kind == SidebarItem::Kind::Media;
     if (media) {
@@ -42,7 +46,7 @@ void ListColumn::showSelection()
         setCurrentWidget(m_media);
         return;
     }
-    setCurrentWidget(project ? static_cast<QWidget *>(m_files) : m_entries);
+    setCurrentWidget(pages ? static_cast<QWidget *>(m_pages) : project ? static_cast<QWidget *>(m_files) : m_entries);
     if (m_media) {
         removeWidget(m_media);
         m_media->deleteLater();

@@ -290,6 +290,13 @@ void MainWindow::buildMenus()
     WebsiteMenu::fill(m_websiteMenu, m_model.get(), true, request);
     connect(m_websiteMenu, &QMenu::aboutToShow, this,
             [this, request] { WebsiteMenu::fill(m_websiteMenu, m_model.get(), true, request); });
+    // The component library window, from every main window.
+    auto *library = new QAction(tr("Komponenten-Bibliothek"), this);
+    library->setObjectName(QStringLiteral("componentLibraryShortcut"));
+    library->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_K));
+    library->setShortcutContext(Qt::WindowShortcut);
+    addAction(library);
+    connect(library, &QAction::triggered, this, [] { SingleWindows::open(SingleWindows::components); });
 
     // -- Help: asks the help centre for a page, which opens the help window --
     QMenu *help = bar->addMenu(tr("&Hilfe"));

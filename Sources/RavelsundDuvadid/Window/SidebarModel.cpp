@@ -141,6 +141,12 @@ std::unique_ptr<SidebarModel::Row> SidebarModel::build() const
     content->section = true;
     content->name = tr("Inhalte");
     Row *contentRow = root->add(std::move(content));
+    auto pages = std::make_unique<Row>();
+    pages->item = SidebarItem::pages();
+    pages->name = tr("Seiten");
+    pages->symbol = QStringLiteral("globe");
+    pages->toolTip = tr("Die Website als Adressbaum: feste Seiten und Einträge, die Seiten erzeugen");
+    contentRow->add(std::move(pages));
     for (const SidebarNode &node : m_model->sidebarNodes())
         addNode(*contentRow, node, true);
     if (m_model->mode() == SiteMode::Git) {

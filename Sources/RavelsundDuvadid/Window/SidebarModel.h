@@ -15,7 +15,7 @@ class SiteModel;
 struct SidebarNode;
 
 // The rows of the sidebar over the window's model: the section "Inhalte"
-// with the collections, their folders and the project trash (Git mode
+// with the page tree's row, the collections, their folders and the project trash (Git mode
 // only), the section "Collections" with one overview row per collection,
 // and the section "Projekt" with the project folder tree. Follows the
 // model's signals; a change that keeps the rows updates them in place,

@@ -199,13 +199,14 @@ TEST_F(CopyPlan, statusesAndWarnings)
 
 TEST_F(CopyPlan, unreadableFilesAndExports)
 {
-    QDir(target.path()).mkpath("components/Card.astro"); // a folder: exists, cannot be read
-    QDir(source.path()).mkpath("components/Dir.astro");
-    QDir(target.path()).mkpath("components/Dir.astro");
-    deps.files = {"components/Card.astro", "components/Dir.astro"};
+    // Neither side readable (no source file, a dangling link in the target):
+    // identical; only one side readable: different.
+    QFile::link(target.filePath("nowhere"), target.filePath("components/Gone.astro"));
+    put(target.path(), "components/Lone.astro", "only here");
+    deps.files = {"components/Gone.astro", "components/Lone.astro"};
     const auto plan = ComponentCopyPlan::make(deps, source.path(), target.path(), std::nullopt, std::nullopt);
-    EXPECT_EQ(plan.items, (std::vector<ComponentCopyPlan::Item>{{"components/Card.astro", Status::Different},
-                                                                {"components/Dir.astro", Status::Identical}}));
+    EXPECT_EQ(plan.items, (std::vector<ComponentCopyPlan::Item>{{"components/Gone.astro", Status::Identical},
+                                                                {"components/Lone.astro", Status::Different}}));
 
     EXPECT_TRUE(ComponentCopyPlan::exports("export { Card as Tile }", "Card"));
     EXPECT_TRUE(ComponentCopyPlan::exports("export { Card as Tile }", "Tile"));
@@ -234,6 +235,26 @@ TEST_F(CopyPlan, applyCopiesNewAndChosenFiles)
 
     const auto done = ComponentCopyPlan::make(deps, source.path(), target.path(), std::nullopt, std::nullopt);
     EXPECT_EQ(done.apply(source.path(), target.path(), {"lib/util.ts"}), QStringList());
+}
+
+TEST_F(CopyPlan, aFolderOrFileInTheWayIsNeverReplaced)
+{
+    // A folder where the file would go, and a file where its folder would go.
+    QDir(target.path()).mkpath("components/Card.astro/inside");
+    put(source.path(), "styles/cards.css", "css");
+    put(target.path(), "styles", "a file");
+    deps.files = {"components/Card.astro", "styles/cards.css", "lib/util.ts"};
+    const auto plan = ComponentCopyPlan::make(deps, source.path(), target.path(), std::nullopt, std::nullopt);
+    EXPECT_EQ(plan.items, (std::vector<ComponentCopyPlan::Item>{{"components/Card.astro", Status::BlockedByFolder},
+                                                                {"styles/cards.css", Status::BlockedByFile},
+                                                                {"lib/util.ts", Status::Different}}));
+    QStringList hooked;
+    EXPECT_EQ(plan.apply(source.path(), target.path(), {"components/Card.astro", "styles/cards.css", "lib/util.ts"},
+                         [&](const QString &path) { hooked << path; }),
+              QStringList{"lib/util.ts"});
+    EXPECT_EQ(hooked, QStringList{"lib/util.ts"});
+    EXPECT_TRUE(QFileInfo(target.filePath("components/Card.astro/inside")).isDir());
+    EXPECT_EQ(bytesOf(target.filePath("styles")), "a file");
 }
 
 TEST_F(CopyPlan, applyNeverWritesThroughALinkOutOfTheTarget)

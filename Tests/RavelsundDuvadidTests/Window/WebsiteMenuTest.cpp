@@ -112,14 +112,18 @@ TEST_F(WebsiteMenuTest, EnablingAndPresenceFollowTheWindowAndItsSite)
 TEST_F(WebsiteMenuTest, ThisBuildOffersOnlyWhatTheWindowCarriesOut)
 {
     const auto folder = model(SiteMode::Folder);
-    EXPECT_EQ(fill(folder.get()), (QStringList{"Integration hinzufügen …", "Website bauen …", "Umgebung prüfen …", "-", "Ordner öffnen …", "Zuletzt geöffnet", "-",
-                                               "Sicherungen im Dateimanager zeigen"}));
+    EXPECT_EQ(fill(folder.get()), (QStringList{"Neue Website …", "-", "Komponenten hinzufügen …", "Integration hinzufügen …",
+                                               "Website bauen …", "Umgebung prüfen …", "-", "Ordner öffnen …",
+                                               "Zuletzt geöffnet", "-", "Sicherungen im Dateimanager zeigen"}));
     const auto git = model(SiteMode::Git);
-    EXPECT_EQ(fill(git.get()), (QStringList{"Integration hinzufügen …", "Website bauen …", "Umgebung prüfen …", "-", "Ordner öffnen …", "Zuletzt geöffnet", "-",
-                                            "Konto für diese Website …"}));
-    EXPECT_EQ(fill(nullptr), (QStringList{"(Integration hinzufügen …)", "(Website bauen …)", "(Umgebung prüfen …)", "-", "(Ordner öffnen …)", "(Zuletzt geöffnet)"}));
+    EXPECT_EQ(fill(git.get()), (QStringList{"Neue Website …", "-", "Komponenten hinzufügen …", "Integration hinzufügen …",
+                                            "Website bauen …", "Umgebung prüfen …", "-", "Ordner öffnen …",
+                                            "Zuletzt geöffnet", "-", "Konto für diese Website …"}));
+    EXPECT_EQ(fill(nullptr), (QStringList{"(Neue Website …)", "-", "(Komponenten hinzufügen …)", "(Integration hinzufügen …)",
+                                          "(Website bauen …)", "(Umgebung prüfen …)", "-", "(Ordner öffnen …)",
+                                          "(Zuletzt geöffnet)"}));
     for (Kind kind : {Kind::openRecent, Kind::openFolder, Kind::showBackups, Kind::siteAccount, Kind::checkEnvironment,
-                      Kind::build, Kind::addIntegration})
+                      Kind::newSite, Kind::addComponents, Kind::build, Kind::addIntegration})
         EXPECT_TRUE(ContentView::canPerform(kind));
 }
 

@@ -1,0 +1,300 @@
+#include "Preview/StandInTools.h"
+#include "Setup/CreateAstroStandIn.h"
+#include "Support/AwaitTask.h"
+#include "Support/FixtureSites.h"
+#include "Support/RecordingDialogPresenter.h"
+
+#include "Model/SiteModel.h"
+#include "ProjectModel/JSONValue.h"
+#include "Setup/NewSiteSheet.h"
+#include "Window/ContentView.h"
+#include "Window/MainWindow.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace Ravelsund;
+using Kind = SiteCreator::State::Kind;
+using Step = SiteCreator::Step;
+
+namespace {
+
+void writeFile(const QString &path, const QByteArray &text)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    file.write(text);
+}
+
+class NewSiteSheetTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QSettings settings;
+        for (const char *key : {"newSite.parent", "lastSite", "components.library"})
+            settings.remove(QString::fromUtf8(key));
+        // An empty library unless a test fills it.
+        settings.setValue(QStringLiteral("components.library"), m_library.path());
+        m_model = SiteModel::create();
+    }
+    void TearDown() override { QSettings().remove(QStringLiteral("components.library")); }
+
+    template <class T> T *child(QWidget *sheet, const char *name) const
+    {
+        return sheet->findChild<T *>(QString::fromUtf8(name));
+    }
+    // The symbol of each step row shown, in order.
+    QStringList shownSymbols(NewSiteSheet &sheet) const
+    {
+        QStringList symbols;
+        for (const SiteCreator::Step step : SiteCreator::steps) {
+            QWidget *row = sheet.findChild<QWidget *>(QStringLiteral("step%1").arg(int(step)));
+            if (!row->isHidden())
+                symbols << row->property("symbol").toString();
+        }
+        return symbols;
+    }
+
+    QTemporaryDir m_library;
+    std::shared_ptr<SiteModel> m_model;
+};
+
+} // namespace
+
+TEST_F(NewSiteSheetTest, TheFolderRowFollowsTheNameAndTheRememberedFolders)
+{
+    const QString home = QDir::homePath();
+    EXPECT_EQ(NewSiteSheet::defaultParent(), home + "/Sites");
+    QSettings().setValue(QStringLiteral("lastSite"), "/srv/web/verein");
+    EXPECT_EQ(NewSiteSheet::defaultParent(), "/srv/web");
+    QSettings().setValue(QStringLiteral("newSite.parent"), "/daten/seiten");
+    EXPECT_EQ(NewSiteSheet::defaultParent(), "/daten/seiten");
+    QSettings().remove(QStringLiteral("newSite.parent"));
+    QSettings().remove(QStringLiteral("lastSite"));
+
+    NewSiteSheet sheet(m_model);
+    auto *name = child<QLineEdit>(&sheet, "name");
+    auto *create = child<QPushButton>(&sheet, "create");
+    EXPECT_EQ(name->placeholderText(), "z. B. Mein Verein");
+    EXPECT_EQ(child<QComboBox>(&sheet, "template")->currentText(), "Blog (Astro-Vorlage)");
+    EXPECT_TRUE(child<QCheckBox>(&sheet, "keepSamples")->isChecked());
+    sheet.layout()->activate();
+    EXPECT_EQ(sheet.width(), 560);
+    const struct
+    {
+        const char *typed;
+        QString folder;
+        bool creatable;
+    } cases[] = {
+        {"", home + "/Sites/…", false},
+        {"!!!", home + "/Sites/…", false},
+        {"Über Uns", home + "/Sites/ueber-uns", true},
+        {"--Mein   Verein--", home + "/Sites/mein-verein", true},
+    };
+    for (const auto &c : cases) {
+        name->setText(QString::fromUtf8(c.typed));
+        EXPECT_EQ(sheet.folderText(), c.folder) << c.typed;
+        EXPECT_EQ(child<QLabel>(&sheet, "folder")->property("fullText").toString(), c.folder) << c.typed;
+        EXPECT_EQ(create->isEnabled(), c.creatable) << c.typed;
+    }
+    sheet.setParentFolder(QStringLiteral("/tmp/anderswo"));
+    EXPECT_EQ(sheet.folderText(), "/tmp/anderswo/mein-verein");
+    // No library components: no section.
+    EXPECT_EQ(child<QWidget>(&sheet, "componentSection"), nullptr);
+}
+
+TEST_F(NewSiteSheetTest, LibraryComponentsAreOfferedAndPassedInLibraryOrder)
+{
+    const QDir library(m_library.path());
+    writeFile(library.filePath("components/Card10.astro"), "---\n---\n<div />\n");
+    writeFile(library.filePath("components/Card2.astro"), "---\n---\n<div />\n");
+    writeFile(library.filePath("components/ui/Hero.astro"), "---\n/** Großes Bild mit Titel. */\n---\n<header />\n");
+    writeFile(library.filePath("components/.Versteckt.astro"), "---\n---\n");
+    writeFile(library.filePath("components/notes.md"), "Notiz\n");
+
+    NewSiteSheet sheet(m_model);
+    ASSERT_NE(child<QWidget>(&sheet, "componentSection"), nullptr);
+    QStringList offered;
+    for (const ComponentInfo &component : sheet.library())
+        offered << component.path;
+    EXPECT_EQ(offered, (QStringList{"components/Card2.astro", "components/Card10.astro", "components/ui/Hero.astro"}));
+    QStringList boxes;
+    for (QCheckBox *box : child<QWidget>(&sheet, "componentSection")->findChildren<QCheckBox *>())
+        boxes << box->text();
+    EXPECT_EQ(boxes, (QStringList{"Card2", "Card10", "Hero"}));
+    QStringList captions;
+    for (QLabel *label : child<QWidget>(&sheet, "componentSection")->findChildren<QLabel *>())
+        captions << label->text();
+    EXPECT_TRUE(captions.contains("Großes Bild mit Titel."));
+
+    // Ticked Hero, then Card2, then Card10 on and off again.
+    child<QCheckBox>(&sheet, "components/ui/Hero.astro")->setChecked(true);
+    child<QCheckBox>(&sheet, "components/Card2.astro")->setChecked(true);
+    child<QCheckBox>(&sheet, "components/Card10.astro")->setChecked(true);
+    child<QCheckBox>(&sheet, "components/Card10.astro")->setChecked(false);
+    EXPECT_EQ(sheet.chosenComponents(), (QStringList{"components/Card2.astro", "components/ui/Hero.astro"}));
+}
+
+TEST(NewSiteSheetSymbols, StepsBeforeTheRunningOneAreDoneAndAFailureClearsThemAll)
+{
+    using State = SiteCreator::State;
+    const struct
+    {
+        State state;
+        QStringList symbols;
+    } cases[] = {
+        {State::idle(), {"circle", "circle", "circle", "circle", "circle"}},
+        {State::running(Step::scaffold), {"arrow.triangle.2.circlepath", "circle", "circle", "circle", "circle"}},
+        {State::running(Step::sync),
+         {"checkmark.circle.fill", "checkmark.circle.fill", "arrow.triangle.2.circlepath", "circle", "circle"}},
+        {State::done("/x"),
+         {"checkmark.circle.fill", "checkmark.circle.fill", "checkmark.circle.fill", "checkmark.circle.fill",
+          "checkmark.circle.fill"}},
+        {State::failed("kaputt"), {"circle", "circle", "circle", "circle", "circle"}},
+    };
+    for (const auto &c : cases) {
+        QStringList symbols;
+        for (const Step step : SiteCreator::steps)
+            symbols << NewSiteSheet::symbol(c.state, step);
+        EXPECT_EQ(symbols, c.symbols) << int(c.state.kind);
+    }
+}
+
+TEST_F(NewSiteSheetTest, IntegrationWhileRunningNothingCanBeChangedOrLeftAndAFailureStaysVisible)
+{
+    Testing::CreateAstroStandIn standIn;
+    qputenv("STANDIN_SCAFFOLD", "waitfail");
+    qputenv("STANDIN_LINES", "450");
+    writeFile(QDir(m_library.path()).filePath("components/Card.astro"), "---\n---\n<div />\n");
+    QTemporaryDir parent;
+    NewSiteSheet sheet(m_model);
+    sheet.setParentFolder(parent.path());
+    sheet.show();
+    child<QLineEdit>(&sheet, "name")->setText(QStringLiteral("Mein Verein"));
+    auto *progress = child<QWidget>(&sheet, "progress");
+    EXPECT_TRUE(progress->isHidden());
+    child<QPushButton>(&sheet, "create")->click();
+    ASSERT_TRUE(Testing::waitUntil([&] {
+        return sheet.creator().state() == SiteCreator::State::running(Step::scaffold) &&
+               !sheet.creator().log().isEmpty();
+    }));
+
+    // No component was ticked: four steps, the first one running.
+    EXPECT_FALSE(progress->isHidden());
+    EXPECT_EQ(shownSymbols(sheet), (QStringList{"arrow.triangle.2.circlepath", "circle", "circle", "circle"}));
+    EXPECT_FALSE(child<QLineEdit>(&sheet, "name")->isEnabled());
+    EXPECT_FALSE(child<QCheckBox>(&sheet, "components/Card.astro")->isEnabled());
+    EXPECT_FALSE(child<QPushButton>(&sheet, "cancel")->isEnabled());
+    EXPECT_FALSE(child<QPushButton>(&sheet, "create")->isEnabled());
+    sheet.reject();
+    EXPECT_TRUE(sheet.isVisible());
+
+    standIn.release();
+    ASSERT_TRUE(Testing::waitUntil([&] { return sheet.creator().state().kind == Kind::failed; }));
+    qunsetenv("STANDIN_SCAFFOLD");
+    qunsetenv("STANDIN_LINES");
+    EXPECT_EQ(sheet.creator().components(), QStringList());
+    auto *failure = child<QWidget>(&sheet, "failure");
+    EXPECT_FALSE(failure->isHidden());
+    EXPECT_EQ(failure->findChild<QLabel *>("text")->text(), "create-astro ist fehlgeschlagen (Exit 3).");
+    EXPECT_EQ(shownSymbols(sheet), (QStringList{"circle", "circle", "circle", "circle"}));
+    // The log view holds the newest 60 of the 400 lines kept.
+    EXPECT_EQ(sheet.creator().log().size(), SiteCreator::logLimit);
+    const QStringList shown = child<QPlainTextEdit>(&sheet, "log")->toPlainText().split('\n');
+    ASSERT_EQ(shown.size(), NewSiteSheet::shownLogLines);
+    EXPECT_EQ(shown.first(), "Zeile 391");
+    EXPECT_EQ(shown.last(), "Zeile 450");
+    EXPECT_TRUE(child<QLineEdit>(&sheet, "name")->isEnabled());
+    EXPECT_TRUE(child<QPushButton>(&sheet, "create")->isEnabled());
+    sheet.reject();
+    EXPECT_FALSE(sheet.isVisible());
+}
+
+TEST_F(NewSiteSheetTest, IntegrationTheWebsiteMenuCreatesTheSiteAndOpensItOnlyOnceTheOldEditsAreSaved)
+{
+    Testing::CreateAstroStandIn standIn;
+    RecordingDialogPresenter presenter;
+    MainWindow::setDidAutoOpen(true);
+    const struct
+    {
+        const char *label;
+        const char *entry;
+        bool saves; // a TOML entry cannot be saved
+    } cases[] = {
+        {"saved first", "src/content/news/eintrag-1.md", true},
+        {"edit kept", "src/content/orte/bootshaus.toml", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        QTemporaryDir parent;
+        MainWindow window;
+        // The window holds an unsaved edit of another site.
+        const QString old = QDir(parent.path()).filePath(QStringLiteral("alt"));
+        QDir().mkpath(old + "/.astro/collections");
+        ASSERT_TRUE(Testing::copyFixtureSite(QStringLiteral("verein"), old, false));
+        const QDir schemas(Testing::fixtureSitePath(QStringLiteral("verein")) + "/.astro/collections");
+        for (const QString &file : schemas.entryList(QDir::Files))
+            QFile::copy(schemas.filePath(file), old + "/.astro/collections/" + file);
+        Testing::awaitTask(window.model().open(old));
+        window.model().setSelectedEntry(QString::fromUtf8(c.entry));
+        ASSERT_TRUE(Testing::waitUntil([&] { return !window.model().loadedText().isEmpty(); }));
+        if (c.saves) {
+            window.model().setBody(window.model().body() + QStringLiteral("\nNeuer Absatz.\n"));
+        } else {
+            JSONValue::Object draft = window.model().draft();
+            draft[QStringLiteral("name")] = JSONValue(QStringLiteral("Neues Bootshaus"));
+            window.model().setDraft(draft);
+        }
+        ASSERT_TRUE(window.model().hasChanges());
+
+        auto *content = window.findChild<ContentView *>();
+        ASSERT_NE(content, nullptr);
+        content->perform(WebsiteAction::of(WebsiteAction::Kind::newSite));
+        NewSiteSheet *sheet = content->newSiteSheet();
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_TRUE(sheet->isVisible());
+        QPointer<NewSiteSheet> watched(sheet);
+        sheet->setParentFolder(parent.path());
+        child<QLineEdit>(sheet, "name")->setText(QStringLiteral("Neuer Verein"));
+        child<QCheckBox>(sheet, "keepSamples")->setChecked(false);
+        child<QPushButton>(sheet, "create")->click();
+        const QString folder = QDir(parent.path()).filePath(QStringLiteral("neuer-verein"));
+        if (c.saves) {
+            ASSERT_TRUE(Testing::waitUntil([&] { return !watched && window.model().root() == folder; },
+                                           std::chrono::seconds(120)))
+                << (watched ? watched->creator().log().join('\n').toStdString() : std::string("closed"));
+            EXPECT_EQ(content->newSiteSheet(), nullptr);
+            EXPECT_FALSE(window.model().schemas().empty());
+            QFile saved(QDir(old).filePath(QString::fromUtf8(c.entry)));
+            ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+            EXPECT_TRUE(saved.readAll().contains("Neuer Absatz."));
+        } else {
+            ASSERT_TRUE(Testing::waitUntil([&] { return sheet->creator().state().kind == Kind::done; },
+                                           std::chrono::seconds(120)));
+            // The failed save was reported; the old site and the sheet stay.
+            ASSERT_TRUE(Testing::waitUntil([&] { return !presenter.requests.isEmpty(); }));
+            QTest::qWait(100);
+            EXPECT_TRUE(watched);
+            EXPECT_TRUE(sheet->isVisible());
+            EXPECT_EQ(window.model().root(), old);
+            EXPECT_TRUE(window.model().hasChanges());
+            EXPECT_TRUE(QFileInfo(folder + "/.ravelsund.json").exists());
+            sheet->reject();
+        }
+        EXPECT_EQ(QSettings().value(QStringLiteral("newSite.parent")).toString(), parent.path());
+        presenter.requests.clear();
+    }
+}
