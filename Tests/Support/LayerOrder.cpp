@@ -51,6 +51,8 @@ QStringList applicationOrder()
         // The areas the window shows, each above the editors it uses.
         QStringLiteral("Media"),
         QStringLiteral("Collections"),
+        // The site's tool commands: building, adding integrations.
+        QStringLiteral("Tooling"),
         QStringLiteral("Components"),
         QStringLiteral("Pages"),
         QStringLiteral("Preview"),

@@ -364,6 +364,14 @@ public:
     // open site.
     std::optional<QString> checkedFolder() const { return m_unpreparedSite ? m_unpreparedSite : m_root; }
 
+    // ---- The site's tool commands (SiteModel+Tooling.cpp) ----
+    // The bytes of those site files that can be read, by site path, read on
+    // a pool thread: what a command may change, kept to be written back.
+    QCoro::Task<std::map<QString, QByteArray>> keepSiteFiles(QStringList paths);
+    // Writes kept files back, each whole and atomically through the site's
+    // write rules; every write is tried. True when all succeeded.
+    QCoro::Task<bool> restoreSiteFiles(std::map<QString, QByteArray> kept);
+
     // ---- Pages and the trial build (SiteModel+Pages.cpp) ----
     // The site's pages as a tree of addresses: page files and routes, the
     // entries with an address (not those of the trash) and the pages of the

@@ -39,6 +39,7 @@
 #include "Preview/SiteDuvadidPane.h"
 #include "Setup/CloneSheet.h"
 #include "Foundation/DetachedTask.h"
+#include "Tooling/BuildSheet.h"
 
 #include <QAbstractItemView>
 #include <QCompleter>
@@ -405,6 +406,12 @@ void ContentView::perform(const WebsiteAction &action)
     case WebsiteAction::Kind::siteAccount:
         setShowSiteAccount(true);
         break;
+    case WebsiteAction::Kind::build:
+        presentBuildSheet();
+        break;
+    case WebsiteAction::Kind::addIntegration:
+        presentIntegrationSheet();
+        break;
     case WebsiteAction::Kind::addComponents:
         showComponentTransfer();
         break;
@@ -439,13 +446,42 @@ bool ContentView::canPerform(WebsiteAction::Kind kind)
     case Kind::newSite:
     case Kind::clone:
     case Kind::setup:
-        return true;
-    // -- the sheets of these commands are not in the window yet --
-    case Kind::addIntegration:
     case Kind::build:
-        return false;
+    case Kind::addIntegration:
+        return true;
     }
     return false;
+}
+
+// -- The site's tool commands --
+
+void ContentView::presentBuildSheet()
+{
+    if (!m_model->root())
+        return;
+    if (m_buildSheet) {
+        m_buildSheet->raise();
+        return;
+    }
+    // Every presentation starts afresh.
+    m_buildSheet = new BuildSheet(*m_model, this);
+    m_buildSheet->setAttribute(Qt::WA_DeleteOnClose);
+    connect(m_buildSheet, &QObject::destroyed, this, [this] { m_buildSheet = nullptr; });
+    m_buildSheet->open();
+}
+
+void ContentView::presentIntegrationSheet(const QStringList &names)
+{
+    if (!m_model->root())
+        return;
+    if (m_integrationSheet) {
+        m_integrationSheet->raise();
+        return;
+    }
+    m_integrationSheet = new IntegrationSheet(*m_model, names, this);
+    m_integrationSheet->setAttribute(Qt::WA_DeleteOnClose);
+    connect(m_integrationSheet, &QObject::destroyed, this, [this] { m_integrationSheet = nullptr; });
+    m_integrationSheet->open();
 }
 
 QCoro::Task<> ContentView::openRecent(QString path)

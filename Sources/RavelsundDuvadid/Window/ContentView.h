@@ -4,6 +4,7 @@
 
 #include <QCoroTask>
 #include <QPointer>
+#include <QStringList>
 #include <QWidget>
 
 #include <memory>
@@ -18,8 +19,10 @@ namespace Ravelsund {
 struct AlertRequest;
 struct BranchChoice;
 class ClaudePanel;
+class BuildSheet;
 class ComponentTransferSheet;
 class ConflictsSheet;
+class IntegrationSheet;
 class HealthButton;
 class SiteCheckPopover;
 class SiteDuvadidPane;
@@ -160,6 +163,15 @@ public:
     void setShowCloneSheet(bool show);
     CloneSheet *cloneSheet() const { return m_cloneSheet; }
 
+    // -- The site's tool commands: building and adding integrations --
+    // The sheets while they are shown; presenting raises a shown one.
+    void presentBuildSheet();
+    // Opens the integration sheet with names in its field (none from the
+    // Website menu).
+    void presentIntegrationSheet(const QStringList &names = {});
+    BuildSheet *buildSheet() const { return m_buildSheet; }
+    IntegrationSheet *integrationSheet() const { return m_integrationSheet; }
+
 signals:
     void showSiteDuvadidChanged();
     void showHealthChanged();
@@ -253,6 +265,9 @@ private:
     ComponentTransferSheet *m_componentTransfer = nullptr;
     QPointer<SetupWizard> m_setupWizard;
     GitAccessSheet *m_gitAccessSheet = nullptr;
+    // -- The site's tool commands --
+    BuildSheet *m_buildSheet = nullptr;
+    IntegrationSheet *m_integrationSheet = nullptr;
     // -- New sites --
     void presentNewSite();
     NewSiteSheet *m_newSite = nullptr;

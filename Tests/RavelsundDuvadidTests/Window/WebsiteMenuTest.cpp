@@ -112,17 +112,21 @@ TEST_F(WebsiteMenuTest, EnablingAndPresenceFollowTheWindowAndItsSite)
 TEST_F(WebsiteMenuTest, ThisBuildOffersOnlyWhatTheWindowCarriesOut)
 {
     const auto folder = model(SiteMode::Folder);
-    EXPECT_EQ(fill(folder.get()), (QStringList{"Website einrichten …", "Neue Website …", "-", "Komponenten hinzufügen …", "Umgebung prüfen …", "-",
+    // Every command of the menu is carried out by this build now.
+    EXPECT_EQ(fill(folder.get()), (QStringList{"Website einrichten …", "Neue Website …", "-", "Komponenten hinzufügen …",
+                                               "Integration hinzufügen …", "Website bauen …", "Umgebung prüfen …", "-",
                                                "Aus Git holen …", "Ordner öffnen …", "Zuletzt geöffnet", "-",
                                                "Sicherungen im Dateimanager zeigen"}));
     const auto git = model(SiteMode::Git);
-    EXPECT_EQ(fill(git.get()), (QStringList{"Website einrichten …", "Neue Website …", "-", "Komponenten hinzufügen …", "Umgebung prüfen …", "-",
+    EXPECT_EQ(fill(git.get()), (QStringList{"Website einrichten …", "Neue Website …", "-", "Komponenten hinzufügen …",
+                                            "Integration hinzufügen …", "Website bauen …", "Umgebung prüfen …", "-",
                                             "Aus Git holen …", "Ordner öffnen …", "Zuletzt geöffnet", "-",
                                             "Konto für diese Website …"}));
-    EXPECT_EQ(fill(nullptr), (QStringList{"(Website einrichten …)", "(Neue Website …)", "-", "(Komponenten hinzufügen …)", "(Umgebung prüfen …)", "-",
+    EXPECT_EQ(fill(nullptr), (QStringList{"(Website einrichten …)", "(Neue Website …)", "-", "(Komponenten hinzufügen …)",
+                                          "(Integration hinzufügen …)", "(Website bauen …)", "(Umgebung prüfen …)", "-",
                                           "(Aus Git holen …)", "(Ordner öffnen …)", "(Zuletzt geöffnet)"}));
     for (Kind kind : {Kind::openRecent, Kind::openFolder, Kind::showBackups, Kind::siteAccount, Kind::checkEnvironment,
-                      Kind::newSite, Kind::addComponents, Kind::clone, Kind::setup})
+                      Kind::newSite, Kind::addComponents, Kind::clone, Kind::setup, Kind::build, Kind::addIntegration})
         EXPECT_TRUE(ContentView::canPerform(kind));
 }
 
