@@ -8,17 +8,16 @@
 #include "Platform/SingleWindows.h"
 #include "Window/MainWindow.h"
 
+#include "RunUntil.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QTest>
-#include <QTimer>
 #include <QWebEnginePage>
 #include <benchmark/benchmark.h>
 
 #include <fstream>
-#include <functional>
 #include <string>
 
 using namespace Ravelsund;
@@ -55,23 +54,6 @@ bool webEngineRunning()
     return false;
 }
 
-// Runs a real event loop until the condition holds: the web engine's
-// messages are handled as they arrive, as in the application, not in the
-// 10 ms steps of a polling wait.
-bool runUntil(const std::function<bool()> &condition, int timeoutMs)
-{
-    QEventLoop loop;
-    QTimer check;
-    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-        if (condition())
-            loop.quit();
-    });
-    check.start(1);
-    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-    loop.exec();
-    return condition();
-}
-
 void openingTheHelpWindowAtAPage(benchmark::State &state)
 {
     SingleWindows::declare(SingleWindows::help, [] { return new HelpWindow; });
@@ -88,7 +70,7 @@ void openingTheHelpWindowAtAPage(benchmark::State &state)
         timer.start();
         HelpCenter::ask(QStringLiteral("pflege/zugang/"));
         auto *help = qobject_cast<HelpWindow *>(SingleWindows::window(SingleWindows::help));
-        if (!help || !runUntil([help] { return help->loadsFinished() > 0; }, 30000)) {
+        if (!help || !Testing::runUntil([help] { return help->loadsFinished() > 0; }, 30000)) {
             state.SkipWithError("the help page did not load");
             break;
         }

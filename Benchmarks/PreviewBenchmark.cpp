@@ -9,6 +9,7 @@
 // - a full check with the machine's node, npm and git and the npm registry
 //   (goal: at most 3 s, the window responsive throughout).
 #include "EventLoopWatch.h"
+#include "RunUntil.h"
 #include "FixtureSites.h"
 #include "Model/DuvadidServer.h"
 #include "Model/EnvironmentCheck.h"
@@ -52,7 +53,7 @@ std::unique_ptr<MainWindow> windowOn(const QString &site)
     window->resize(1280, 800);
     window->show();
     window->model().launch(window->model().open(site));
-    QTest::qWaitFor([&] { return window->model().root() && !window->model().opening(); }, 60000);
+    Testing::runUntil([&] { return window->model().root() && !window->model().opening(); }, 60000);
     return window;
 }
 
@@ -96,7 +97,7 @@ void previewFirstPaint(benchmark::State &state)
             if (ok && paintedAt < 0 && pane->webView()->url().path() == "/")
                 paintedAt = clock.elapsed();
         });
-        if (!QTest::qWaitFor([&] { return paintedAt >= 0 || server->state().kind == Kind::failed; }, 120000)
+        if (!Testing::runUntil([&] { return paintedAt >= 0 || server->state().kind == Kind::failed; }, 120000)
             || paintedAt < 0) {
             const std::string log = ("the page was not painted: " + server->log().join("\n")).toStdString();
             state.SkipWithError(log.c_str());
@@ -161,14 +162,14 @@ time.sleep(600)
     for (auto _ : state) {
         QElapsedTimer clock;
         clock.start();
-        if (!QTest::qWaitFor([&] { return server->log().size() > 10 || server->state().kind == Kind::failed; },
+        if (!Testing::runUntil([&] { return server->log().size() > 10 || server->state().kind == Kind::failed; },
                              30000)) {
             state.SkipWithError("the stand-in printed nothing");
             break;
         }
         EventLoopWatch watch;
         const qint64 from = clock.elapsed();
-        QTest::qWait(10000);
+        Testing::runUntil([] { return false; }, 10000);
         slice = watch.largestSlice().count();
         lines = int(server->log().size());
         state.SetIterationTime((clock.elapsed() - from) / 1000.0);
@@ -196,7 +197,7 @@ void fullCheck(benchmark::State &state)
         QElapsedTimer clock;
         clock.start();
         model->launch(check->run(site));
-        QTest::qWaitFor([&] { return !check->isRunning(); }, 60000);
+        Testing::runUntil([&] { return !check->isRunning(); }, 60000);
         seconds = clock.elapsed() / 1000.0;
         slice = watch.largestSlice().count();
         state.SetIterationTime(seconds);
