@@ -10,6 +10,7 @@
 // bytes the allocator hands out at the same moments (what grows there is
 // held, what grows only in the resident memory is the allocator's spare).
 
+#include "EventLoopWatch.h"
 #include "GeneratedSite.h"
 #include "Model/SiteModel.h"
 #include "Support/GitHttpServer.h"
@@ -122,6 +123,29 @@ std::shared_ptr<SiteModel> openedModel(benchmark::State &state, SiteModel::SyncD
     SiteModel::finishRunningTasks(std::chrono::seconds(10));
     return model;
 }
+
+// Opening the Git copy in a new model, until its first refresh of the Git
+// state has ended: the largest slice of the GUI thread meanwhile.
+void OpenLargestSlice(benchmark::State &state)
+{
+    GitSite &git = gitSite();
+    TemporaryGitHome home;
+    home.setHelpers({home.writeHelper(QStringLiteral("helper"), QStringLiteral("username=anna\\npassword=tok\\n"))});
+    std::chrono::milliseconds largest{0};
+    for (auto _ : state) {
+        auto model = SiteModel::create();
+        model->setSyncDelays({std::chrono::hours(1), std::chrono::hours(1)});
+        EventLoopWatch watch;
+        QCoro::waitFor(model->open(git.site));
+        QTest::qWaitFor([&] { return !model->isBusy(); }, 60000);
+        largest = std::max(largest, watch.largestSlice());
+        if (model->mode() != SiteMode::Git)
+            state.SkipWithError(model->errorMessage().value_or(model->status()).toUtf8().constData());
+        SiteModel::finishRunningTasks(std::chrono::seconds(10));
+    }
+    state.counters["largestSliceMs"] = double(largest.count());
+}
+BENCHMARK(OpenLargestSlice)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void saveTitle(SiteModel &model, int n)
 {

@@ -55,6 +55,23 @@ void report(benchmark::State &state, std::chrono::milliseconds largest)
     state.counters["largestSliceMs"] = double(largest.count());
 }
 
+// Opening the site in a new model: the lists are read on the pool, the GUI
+// thread only takes the results.
+void OpenLargestSlice(benchmark::State &state)
+{
+    largeSite();
+    std::chrono::milliseconds largest{0};
+    for (auto _ : state) {
+        auto model = SiteModel::create();
+        EventLoopWatch watch;
+        QCoro::waitFor(model->open(largeSite()));
+        largest = std::max(largest, watch.largestSlice());
+        SiteModel::finishRunningTasks(std::chrono::seconds(10));
+    }
+    report(state, largest);
+}
+BENCHMARK(OpenLargestSlice)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 void ReloadLargestSlice(benchmark::State &state)
 {
     auto model = openedModel();
