@@ -93,6 +93,8 @@ void GitRepository::push(const QString &source, const QString &target, GitCreden
     const auto disconnect = qScopeGuard([remote] { git_remote_disconnect(remote); });
     git_push_options options;
     GitError::check(git_push_options_init(&options, GIT_PUSH_OPTIONS_VERSION), QStringLiteral("Push-Optionen"));
+    // The pack is built on every processor (0: as many threads as there are).
+    options.pb_parallelism = 0;
     const char *pushUrl = git_remote_pushurl(remote);
     const char *url = pushUrl ? pushUrl : git_remote_url(remote);
     RemoteCallbacks callbacks(&provider, url ? QString::fromUtf8(url) : QString());

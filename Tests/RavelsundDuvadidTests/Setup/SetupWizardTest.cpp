@@ -1,5 +1,7 @@
 #include "Setup/SetupWizard.h"
 
+#include "Setup/CreateAstroStandIn.h"
+
 #include "Model/SiteFixture.h"
 #include "Platform/HelpButton.h"
 #include "Window/ContentView.h"
@@ -10,6 +12,7 @@
 #include "Support/TextFiles.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
@@ -683,6 +686,62 @@ TEST_F(SetupWizardTest, TheWindowShowsTheWizardAndOpensTheChosenFolderInIt)
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.model().root() == site && !window.model().opening(); }, 30000));
     EXPECT_FALSE(window.model().errorMessage());
     EXPECT_TRUE(QTest::qWaitFor([&] { return wizard.isNull(); }, 5000));
+}
+
+TEST_F(SetupWizardTest, IntegrationTheWindowsWizardMakesANewSiteWithTheSiteCreatorAndOpensItLocally)
+{
+    CreateAstroStandIn standIn;
+    QSettings().setValue("newSite.parent", parentFolder);
+    MainWindow::setDidAutoOpen(true);
+    MainWindow window;
+    window.show();
+    window.content()->perform(WebsiteAction::of(WebsiteAction::Kind::setup));
+    wizard = window.content()->setupWizard();
+    ASSERT_TRUE(wizard);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(wizard));
+
+    ASSERT_TRUE(shown<QAbstractButton>("sourceNew")->isChecked());
+    ASSERT_NO_FATAL_FAILURE(forward());
+    ASSERT_EQ(wizard->step(), Step::create);
+    QTest::keyClicks(shown<QLineEdit>("nameField"), "Unser Chor");
+    shown<QCheckBox>("keepSamples")->setChecked(false);
+    ASSERT_TRUE(wizard->forwardButton()->isEnabled());
+    QTest::mouseClick(wizard->forwardButton(), Qt::LeftButton);
+    // The creation reports its steps while it runs; the real astro sync takes its time.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return wizard->state().working; }, 5000));
+    QString shownLog;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            if (auto *log = shown<QPlainTextEdit>("creatorLog"))
+                shownLog = log->toPlainText();
+            return !wizard->state().working;
+        },
+        120000));
+    QApplication::processEvents();
+    const QString folder = parentFolder + "/unser-chor";
+    ASSERT_EQ(wizard->step(), Step::destination) << wizard->shownProblem().toStdString();
+    EXPECT_EQ(wizard->shownProblem(), "");
+    EXPECT_EQ(wizard->state().folder, folder);
+    ASSERT_TRUE(wizard->state().check);
+    EXPECT_TRUE(wizard->state().check->isAstro);
+    EXPECT_GT(wizard->state().check->schemaCount, 0) << "the schemas of the real astro sync";
+    EXPECT_TRUE(shownLog.contains("$ npx --no-install astro sync")) << shownLog.toStdString();
+    EXPECT_TRUE(standIn.calls("npx").contains("--no-install astro sync")) << standIn.calls("npx").join('\n').toStdString();
+
+    // Only on this computer: the new folder opens in the window.
+    QTest::mouseClick(shown<QAbstractButton>("destinationLocal"), Qt::LeftButton);
+    EXPECT_EQ(wizard->forwardButton()->text(), "Öffnen");
+    ASSERT_NO_FATAL_FAILURE(forward());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return window.model().root() == folder && !window.model().opening() && !window.model().isBusy(); },
+        60000))
+        << window.model().errorMessage().value_or("-").toStdString();
+    EXPECT_FALSE(window.model().errorMessage()) << window.model().errorMessage()->toStdString();
+    EXPECT_FALSE(window.model().schemas().empty());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return wizard.isNull(); }, 5000)) << "the sheet is gone";
+    EXPECT_FALSE(QFile::exists(folder + "/src/content/blog/hallo-welt.md")) << "the samples were left out";
+    EXPECT_EQ(git(folder, {"log", "--format=%s"}).trimmed(), "Ravelsund einrichten, Beispielbeiträge entfernt");
+    EXPECT_EQ(git(folder, {"status", "--porcelain"}), "");
 }
 
 TEST_F(SetupWizardTest, TheSchemaFixGeneratesTheSchemasWithTheSitesOwnAstro)

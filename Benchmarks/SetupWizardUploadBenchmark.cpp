@@ -1,0 +1,249 @@
+// The setup wizard's first upload of a realistic website: the generated
+// site of the clone benchmark (5,000 entries, 300 images, about 150 MB), a
+// plain folder, taken through the wizard to an empty repository on the
+// loopback Git server with a Gitea API (FakeGitea, Basic authentication)
+// and a newly entered token, from "Hochladen und öffnen" until the site is
+// open in Git mode.
+//
+// UploadUntilOpen: the time from the click to the open site;
+// largestSlice*Ms are the longest stretches the GUI thread spent without
+// returning to its event loop, while uploading and while opening;
+// residentMBAboveIdle is the process's resident memory at the end over the
+// idle window's (a model and the wizard shown) before the first upload.
+// Needs the Secret Service (the token is saved to it): run under
+// scripts/run-tests' session or alike.
+
+#include "EventLoopWatch.h"
+#include "GeneratedSite.h"
+#include "Git/GitCredentials.h"
+#include "Git/Keychain.h"
+#include "Model/SiteModel.h"
+#include "Setup/SetupWizard.h"
+#include "Setup/SiteCreation.h"
+#include "Support/FakeGitea.h"
+#include "Support/GitHttpServer.h"
+#include "Support/GitTestTools.h"
+#include "Support/TemporaryGitHome.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QEventLoop>
+#include <QFile>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProcess>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QSettings>
+#include <QStackedWidget>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <benchmark/benchmark.h>
+
+using namespace Ravelsund;
+using namespace Ravelsund::Testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int entryCount = 5000;
+constexpr int imageCount = 300;
+
+// The generated site as a plain folder (no Git), its images of
+// incompressible bytes (about 500 KB each); every round uploads a copy.
+QString &generatedSite()
+{
+    static QTemporaryDir folder;
+    static QString site = [] {
+        const QString root = GeneratedSite::create(
+            folder.filePath(QStringLiteral("verein")), {"src/pages/blog/[...slug].astro"}, entryCount, [](int i) {
+                return QStringLiteral("---\ntitle: Beitrag %1 über das Vereinsleben\ndate: 2024-03-01T08:15:00Z\n"
+                                      "tags: [verein, bericht]\ndraft: false\nauthor: anna\ncategory: news\n"
+                                      "image: /bilder/bild-%2.jpg\n---\n\nEin Absatz mit **fettem** Text.\n")
+                    .arg(i)
+                    .arg(i % imageCount);
+            });
+        QRandomGenerator random(4711);
+        QDir().mkpath(root + QStringLiteral("/public/bilder"));
+        for (int i = 0; i < imageCount; ++i) {
+            QByteArray bytes(500 * 1024, Qt::Uninitialized);
+            random.fillRange(reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
+            QFile image(root + QStringLiteral("/public/bilder/bild-%1.jpg").arg(i));
+            image.open(QIODevice::WriteOnly);
+            image.write(bytes);
+        }
+        return root;
+    }();
+    return site;
+}
+
+qint64 residentKB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    status.open(QIODevice::ReadOnly);
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    return 0;
+}
+
+// Runs a real event loop until `done` holds (checked every millisecond) or
+// the time is up; no fixed steps in which events wait. True once `done` was
+// seen to hold: events handled before the loop returns may end it again (a
+// refresh after the opening makes the model busy anew).
+bool waitFor(const std::function<bool()> &done, std::chrono::milliseconds timeout)
+{
+    if (done())
+        return true;
+    bool seen = false;
+    QEventLoop loop;
+    QTimer check;
+    check.setTimerType(Qt::PreciseTimer);
+    check.setInterval(1);
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (!seen && done()) {
+            seen = true;
+            loop.quit();
+        }
+    });
+    QTimer::singleShot(timeout, &loop, &QEventLoop::quit);
+    check.start();
+    loop.exec();
+    return seen;
+}
+
+template <class T> T *shown(SetupWizard *wizard, const QString &name)
+{
+    return wizard->findChild<QStackedWidget *>()->currentWidget()->findChild<T *>(name);
+}
+
+void type(SetupWizard *wizard, const QString &field, const QString &text)
+{
+    QLineEdit *edit = shown<QLineEdit>(wizard, field);
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Delete);
+    QTest::keyClicks(edit, text);
+}
+
+// Presses the forward button and waits until the step's work ended.
+bool forward(SetupWizard *wizard)
+{
+    if (!wizard->forwardButton()->isEnabled())
+        return false;
+    wizard->forwardButton()->click();
+    return waitFor([&] { return !wizard->state().working; }, 60s);
+}
+
+void UploadUntilOpen(benchmark::State &state)
+{
+    const QString &generated = generatedSite();
+    TemporaryGitHome home;
+    QTemporaryDir srv;
+    FakeGitea gitea;
+    gitea.addToken(QStringLiteral("tok"), QStringLiteral("anna"));
+    GitHttpServer server(srv.path());
+    server.requireCredentials(QStringLiteral("anna"), QStringLiteral("tok"), false);
+    server.answerApiFrom(&gitea);
+    const QString service = *GitCredentials::keychainService(server.url(QStringLiteral("x")));
+    QSettings().setValue(QStringLiteral("clone.email"), QStringLiteral("anna@verein.example"));
+
+    const qint64 idle = [] {
+        auto model = SiteModel::create();
+        SetupWizard wizard(model, {}, nullptr, QDir::tempPath());
+        wizard.show();
+        waitFor([] { return false; }, 200ms);
+        return residentKB();
+    }();
+    std::chrono::milliseconds largestUpload{0};
+    std::chrono::milliseconds largestOpening{0};
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        // A fresh copy of the site and a fresh empty repository for it.
+        QTemporaryDir websites;
+        const QString site = websites.filePath(QStringLiteral("verein"));
+        QProcess copy;
+        copy.start(QStringLiteral("cp"), {QStringLiteral("-r"), generated, site});
+        copy.waitForFinished(-1);
+        const QString name = QStringLiteral("verein-%1").arg(round);
+        QDir().mkpath(srv.filePath(QStringLiteral("anna/") + name + QStringLiteral(".git")));
+        Testing::git(srv.filePath(QStringLiteral("anna/") + name + QStringLiteral(".git")),
+                     {"init", "-q", "--bare", "-b", "main"});
+        gitea.addRepository({QStringLiteral("anna"), name, true, true, {QStringLiteral("tok")}});
+
+        auto model = SiteModel::create();
+        model->setSyncDelays({1h, 1h});
+        QPointer<SetupWizard> wizard = new SetupWizard(model, {}, nullptr, websites.path());
+        wizard->show();
+        shown<QAbstractButton>(wizard, QStringLiteral("sourceFolder"))->click();
+        bool ready = forward(wizard);
+        wizard->chooseFolder(site);
+        ready = ready && forward(wizard);
+        shown<QAbstractButton>(wizard, QStringLiteral("destinationGitea"))->click();
+        ready = ready && forward(wizard);
+        type(wizard, QStringLiteral("repoAddressField"), server.url(QStringLiteral("anna/") + name + QStringLiteral(".git")));
+        ready = ready && forward(wizard);
+        type(wizard, QStringLiteral("tokenField"), QStringLiteral("tok"));
+        ready = ready && forward(wizard) && wizard->step() == SetupWizard::Step::upload;
+        if (!ready) {
+            qWarning("not at the upload: %s", qPrintable(wizard->shownProblem()));
+            state.SkipWithError(("not at the upload: " + wizard->shownProblem()).toUtf8().constData());
+            delete wizard.data();
+            break;
+        }
+        type(wizard, QStringLiteral("authorField"), QStringLiteral("Anna Beispiel"));
+        state.ResumeTiming();
+
+        EventLoopWatch watch;
+        wizard->forwardButton()->click();
+        // The upload (until the opening starts), then the opening.
+        waitFor([&] { return model->opening() || model->root() == site || (wizard && wizard->shownProblem() != QString()); },
+                300s);
+        largestUpload = std::max(largestUpload, watch.largestSlice());
+        watch.restart();
+        const bool opened = waitFor(
+            [&] { return model->root() == site && !model->opening() && !model->isBusy(); }, 300s);
+        largestOpening = std::max(largestOpening, watch.largestSlice());
+
+        state.PauseTiming();
+        if (!opened || model->errorMessage() || model->mode() != SiteMode::Git) {
+            const QString why = model->errorMessage().value_or(
+                wizard && !wizard->shownProblem().isEmpty() ? wizard->shownProblem() : QStringLiteral("not opened in Git mode"));
+            qWarning("not opened: %s; opening %d, busy %d", qPrintable(why), int(model->opening().has_value()),
+                     int(model->isBusy()));
+            state.SkipWithError(why.toUtf8().constData());
+            delete wizard.data();
+            break;
+        }
+        state.counters["residentMBAboveIdle"] = double(residentKB() - idle) / 1024.0;
+        SiteModel::finishRunningTasks(10s);
+        delete wizard.data();
+        model.reset();
+        Keychain::remove(service, QStringLiteral("anna"));
+        ++round;
+        state.ResumeTiming();
+    }
+    state.counters["entries"] = entryCount;
+    state.counters["images"] = imageCount;
+    state.counters["largestSliceUploadMs"] = double(largestUpload.count());
+    state.counters["largestSliceOpeningMs"] = double(largestOpening.count());
+}
+BENCHMARK(UploadUntilOpen)->Unit(benchmark::kSecond)->Iterations(3)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    // The wizard is the only window: its closing must not end the waits.
+    QApplication::setQuitOnLastWindowClosed(false);
+    QStandardPaths::setTestModeEnabled(true);
+    QTemporaryDir settings;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
