@@ -2,10 +2,12 @@
 
 #include "Platform/ContentUnavailableView.h"
 #include "Tooling/ComponentLibrary.h"
+#include "Tooling/IntegrationSheet.h"
 #include "Window/ContentView.h"
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -271,6 +273,22 @@ TEST_F(TransferSheetView, theWindowOpensTheSheetForItsSite)
     view.perform(WebsiteAction::of(WebsiteAction::Kind::addComponents));
     EXPECT_EQ(view.componentTransferSheet(), sheet);
     EXPECT_TRUE(waitUntil([&] { return !sheet->components().empty(); }));
+
+    // "Integration hinzufügen …" opens the integration sheet over it with the
+    // missing names; closing that reads the site again.
+    componentBox(*sheet, "components/Hero.astro")->click();
+    auto *add = sheet->findChild<QPushButton *>("addIntegration");
+    ASSERT_TRUE(add);
+    add->click();
+    auto *integration = sheet->findChild<IntegrationSheet *>();
+    ASSERT_TRUE(integration);
+    EXPECT_TRUE(integration->isVisible());
+    auto *names = integration->findChild<QLineEdit *>();
+    ASSERT_TRUE(names);
+    EXPECT_EQ(names->text(), "react");
+    integration->reject();
+    EXPECT_TRUE(waitUntil([&] { return !sheet->integrationSheet(); }));
+
     sheet->reject();
     EXPECT_TRUE(waitUntil([&] { return view.componentTransferSheet() == nullptr; }));
 }
