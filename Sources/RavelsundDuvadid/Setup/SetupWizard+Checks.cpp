@@ -46,6 +46,31 @@ QCoro::Task<> SetupWizard::checkRepository()
     }
 }
 
+QCoro::Task<std::optional<QString>> SetupWizard::gitHubAccessToken(QString missing)
+{
+    QPointer<SetupWizard> self(this);
+    const std::shared_ptr<SiteModel> model = m_model;
+    std::optional<GitHubDeviceFlow::Token> token;
+    std::exception_ptr failure;
+    try {
+        auto asking = model->gitHubToken();
+        token = co_await asking;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return std::nullopt;
+    if (failure) {
+        setProblem(SiteModel::explain(failure));
+        co_return std::nullopt;
+    }
+    if (!token) {
+        setProblem(missing);
+        co_return std::nullopt;
+    }
+    co_return token->accessToken;
+}
+
 QCoro::Task<> SetupWizard::checkGitHubRepository()
 {
     QPointer<SetupWizard> self(this);
@@ -58,25 +83,14 @@ QCoro::Task<> SetupWizard::checkGitHubRepository()
     m_state.gitHubAuthorization.reset();
     refresh();
 
-    std::optional<GitHubDeviceFlow::Token> token;
-    try {
-        auto asking = model->gitHubToken();
-        token = co_await asking;
-    } catch (const std::exception &error) {
-        if (self)
-            setProblem(SiteModel::explain(error));
+    auto asking = gitHubAccessToken(tr("Nicht mehr bei GitHub angemeldet. Bitte einen Schritt zurück und neu anmelden."));
+    const std::optional<QString> token = co_await asking;
+    if (!self || !token)
         co_return;
-    }
-    if (!self)
-        co_return;
-    if (!token) {
-        setProblem(tr("Nicht mehr bei GitHub angemeldet. Bitte einen Schritt zurück und neu anmelden."));
-        co_return;
-    }
     const QString fullName = check->owner() + u'/' + check->name();
     GitHubRepoCheck::Result result = GitHubRepoCheck::Result::notVisible;
     try {
-        auto running = check->run(token->accessToken, model->stopToken());
+        auto running = check->run(*token, model->stopToken());
         result = co_await running;
     } catch (const std::exception &error) {
         if (self)

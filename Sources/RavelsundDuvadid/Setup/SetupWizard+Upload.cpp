@@ -151,26 +151,15 @@ QCoro::Task<> SetupWizard::uploadToGitHub()
     const QString author = m_state.author;
     const QString email = SiteModel::gitHubNoreplyEmail(*login);
 
-    std::optional<GitHubDeviceFlow::Token> token;
-    try {
-        auto asking = model->gitHubToken();
-        token = co_await asking;
-    } catch (const std::exception &error) {
-        if (self)
-            setProblem(SiteModel::explain(error));
+    auto asking = gitHubAccessToken(tr("Nicht mehr bei GitHub angemeldet. Bitte zurück zur Anmeldung."));
+    const std::optional<QString> token = co_await asking;
+    if (!self || !token)
         co_return;
-    }
-    if (!self)
-        co_return;
-    if (!token) {
-        setProblem(tr("Nicht mehr bei GitHub angemeldet. Bitte zurück zur Anmeldung."));
-        co_return;
-    }
     if (!GitCredentials::maySendToken(remote)) {
         setProblem(InsecureTokenAddressError().message());
         co_return;
     }
-    auto running = runUpload(folder, remote, GitCredentials{*login, token->accessToken}, author, email);
+    auto running = runUpload(folder, remote, GitCredentials{*login, *token}, author, email);
     const UploadOutcome outcome = co_await running;
     if (!self)
         co_return;

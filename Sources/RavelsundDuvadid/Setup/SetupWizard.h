@@ -191,6 +191,10 @@ private:
     // Checks and upload (SetupWizard+Checks.cpp, SetupWizard+Upload.cpp).
     QCoro::Task<> checkRepository();
     QCoro::Task<> checkGitHubRepository();
+    // The signed-in GitHub account's access token; on failure, or when
+    // nobody is signed in any more (missing), the problem is shown and
+    // there is none.
+    QCoro::Task<std::optional<QString>> gitHubAccessToken(QString missing);
     QCoro::Task<> upload();
     QCoro::Task<> uploadToGitHub();
     QCoro::Task<bool> finish(bool gitHub);
