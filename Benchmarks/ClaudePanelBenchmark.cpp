@@ -4,11 +4,12 @@
 // many row texts were laid out to measure them, and the memory the
 // transcript took.
 #include "Assistant/AssistantBackend.h"
-#include "AssistantPanel/ClaudePanel.h"
 #include "Assistant/ClaudeSession.h"
+#include "AssistantPanel/ClaudePanel.h"
 #include "AssistantPanel/TranscriptDelegate.h"
 #include "AssistantPanel/TranscriptModel.h"
 #include "Model/SiteModel.h"
+#include "ProcessStatus.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -19,21 +20,10 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
-#include <fstream>
 
 using namespace Ravelsund;
 
 namespace {
-
-long residentKilobytes()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stol(line.substr(6));
-    return 0;
-}
 
 struct Measured
 {
@@ -56,7 +46,7 @@ public:
         report(ClaudeEvent::text(QStringLiteral("Ich habe **alle** Einträge gelesen und schreibe jetzt.")));
         QApplication::processEvents();
         *m_rowsReady = true;
-        *m_memoryBefore = residentKilobytes();
+        *m_memoryBefore = Testing::residentKiB();
         QElapsedTimer clock;
         for (int i = 0; i < 2000; ++i) {
             clock.start();
@@ -99,7 +89,7 @@ void BM_StreamIntoLongTranscript(benchmark::State &state)
         const QDeadlineTimer deadline(600000);
         while (model->claude()->isRunning() && !deadline.hasExpired())
             QApplication::processEvents(QEventLoop::AllEvents, 5);
-        const long after = residentKilobytes();
+        const long after = Testing::residentKiB();
         state.SetIterationTime(double(measured.nanoseconds) / 1e9);
         state.counters["ms_per_delta"] = double(measured.nanoseconds) / 1e6 / std::max(1, measured.deltas);
         state.counters["rows"] = panel.transcript()->rowCount();

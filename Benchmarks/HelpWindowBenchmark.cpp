@@ -6,9 +6,9 @@
 #include "Help/HelpWindow.h"
 #include "Platform/HelpCenter.h"
 #include "Platform/SingleWindows.h"
-#include "Window/MainWindow.h"
-
+#include "ProcessStatus.h"
 #include "RunUntil.h"
+#include "Window/MainWindow.h"
 
 #include <QApplication>
 #include <QDir>
@@ -23,17 +23,6 @@
 using namespace Ravelsund;
 
 namespace {
-
-long residentKiB()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stol(line.substr(6));
-    }
-    return 0;
-}
 
 // Whether this process runs the web engine's helper processes.
 bool webEngineRunning()
@@ -63,7 +52,7 @@ void openingTheHelpWindowAtAPage(benchmark::State &state)
         QTest::qWait(300);
         state.counters["engineWithMainWindow"] = webEngineRunning() ? 1 : 0;
     }
-    const long before = residentKiB();
+    const long before = Testing::residentKiB();
     double seconds = 0;
     for (auto _ : state) {
         QElapsedTimer timer;
@@ -78,7 +67,7 @@ void openingTheHelpWindowAtAPage(benchmark::State &state)
         state.SetIterationTime(seconds);
     }
     state.counters["loadSeconds"] = seconds;
-    state.counters["addedMB"] = (residentKiB() - before) / 1024.0;
+    state.counters["addedMB"] = (Testing::residentKiB() - before) / 1024.0;
     SingleWindows::reset();
 }
 BENCHMARK(openingTheHelpWindowAtAPage)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -12,6 +12,7 @@
 #include "Media/ThumbnailCache.h"
 #include "Model/SidebarItem.h"
 #include "Model/SiteModel.h"
+#include "ProcessStatus.h"
 #include "Support/HeifWriter.h"
 #include "Support/MediaFiles.h"
 
@@ -29,7 +30,6 @@
 
 #include <algorithm>
 #include <ctime>
-#include <fstream>
 
 using namespace Ravelsund;
 
@@ -42,17 +42,6 @@ QString benchFolder()
 {
     const QString set = qEnvironmentVariable("RAVELSUND_MEDIA_BENCH");
     return set.isEmpty() ? QStringLiteral("/tmp/ravelsund-media-bench") : set;
-}
-
-long residentKiB()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stol(line.substr(6));
-    }
-    return 0;
 }
 
 // Makes the site once: src/assets/fotos with the photographs, and an entry
@@ -161,7 +150,7 @@ void libraryOfTwoThousandPhotos(benchmark::State &state)
     for (auto _ : state) {
         ThumbnailCache::shared().clear();
         QApplication::processEvents();
-        const long idle = residentKiB();
+        const long idle = Testing::residentKiB();
 
         QElapsedTimer timer;
         timer.start();
@@ -205,7 +194,7 @@ void libraryOfTwoThousandPhotos(benchmark::State &state)
         while (ThumbnailCache::shared().waiting() > 0 && timer.elapsed() < 120000)
             runEvents(20);
         QApplication::processEvents();
-        const long after = residentKiB();
+        const long after = Testing::residentKiB();
 
         QElapsedTimer keystroke;
         keystroke.start();

@@ -18,6 +18,8 @@
 #include "Git/GitCredentials.h"
 #include "Git/Keychain.h"
 #include "Model/SiteModel.h"
+#include "ProcessStatus.h"
+#include "RunUntil.h"
 #include "Setup/SetupWizard.h"
 #include "Setup/SiteCreation.h"
 #include "Support/FakeGitea.h"
@@ -27,19 +29,16 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QEventLoop>
 #include <QFile>
 #include <QLineEdit>
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
-#include <QRandomGenerator>
 #include <QSettings>
 #include <QStackedWidget>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <benchmark/benchmark.h>
 
 using namespace Ravelsund;
@@ -56,62 +55,9 @@ constexpr int imageCount = 300;
 QString &generatedSite()
 {
     static QTemporaryDir folder;
-    static QString site = [] {
-        const QString root = GeneratedSite::create(
-            folder.filePath(QStringLiteral("verein")), {"src/pages/blog/[...slug].astro"}, entryCount, [](int i) {
-                return QStringLiteral("---\ntitle: Beitrag %1 über das Vereinsleben\ndate: 2024-03-01T08:15:00Z\n"
-                                      "tags: [verein, bericht]\ndraft: false\nauthor: anna\ncategory: news\n"
-                                      "image: /bilder/bild-%2.jpg\n---\n\nEin Absatz mit **fettem** Text.\n")
-                    .arg(i)
-                    .arg(i % imageCount);
-            });
-        QRandomGenerator random(4711);
-        QDir().mkpath(root + QStringLiteral("/public/bilder"));
-        for (int i = 0; i < imageCount; ++i) {
-            QByteArray bytes(500 * 1024, Qt::Uninitialized);
-            random.fillRange(reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
-            QFile image(root + QStringLiteral("/public/bilder/bild-%1.jpg").arg(i));
-            image.open(QIODevice::WriteOnly);
-            image.write(bytes);
-        }
-        return root;
-    }();
+    static QString site = GeneratedSite::createWithImages(folder.filePath(QStringLiteral("verein")), entryCount,
+                                                          imageCount);
     return site;
-}
-
-qint64 residentKB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    status.open(QIODevice::ReadOnly);
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong();
-    return 0;
-}
-
-// Runs a real event loop until `done` holds (checked every millisecond) or
-// the time is up; no fixed steps in which events wait. True once `done` was
-// seen to hold: events handled before the loop returns may end it again (a
-// refresh after the opening makes the model busy anew).
-bool waitFor(const std::function<bool()> &done, std::chrono::milliseconds timeout)
-{
-    if (done())
-        return true;
-    bool seen = false;
-    QEventLoop loop;
-    QTimer check;
-    check.setTimerType(Qt::PreciseTimer);
-    check.setInterval(1);
-    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-        if (!seen && done()) {
-            seen = true;
-            loop.quit();
-        }
-    });
-    QTimer::singleShot(timeout, &loop, &QEventLoop::quit);
-    check.start();
-    loop.exec();
-    return seen;
 }
 
 template <class T> T *shown(SetupWizard *wizard, const QString &name)
@@ -133,7 +79,7 @@ bool forward(SetupWizard *wizard)
     if (!wizard->forwardButton()->isEnabled())
         return false;
     wizard->forwardButton()->click();
-    return waitFor([&] { return !wizard->state().working; }, 60s);
+    return runUntil([&] { return !wizard->state().working; }, 60s);
 }
 
 void UploadUntilOpen(benchmark::State &state)
@@ -153,8 +99,8 @@ void UploadUntilOpen(benchmark::State &state)
         auto model = SiteModel::create();
         SetupWizard wizard(model, {}, nullptr, QDir::tempPath());
         wizard.show();
-        waitFor([] { return false; }, 200ms);
-        return residentKB();
+        runUntil([] { return false; }, 200ms);
+        return residentKiB();
     }();
     std::chrono::milliseconds largestUpload{0};
     std::chrono::milliseconds largestOpening{0};
@@ -199,11 +145,11 @@ void UploadUntilOpen(benchmark::State &state)
         EventLoopWatch watch;
         wizard->forwardButton()->click();
         // The upload (until the opening starts), then the opening.
-        waitFor([&] { return model->opening() || model->root() == site || (wizard && wizard->shownProblem() != QString()); },
+        runUntil([&] { return model->opening() || model->root() == site || (wizard && wizard->shownProblem() != QString()); },
                 300s);
         largestUpload = std::max(largestUpload, watch.largestSlice());
         watch.restart();
-        const bool opened = waitFor(
+        const bool opened = runUntil(
             [&] { return model->root() == site && !model->opening() && !model->isBusy(); }, 300s);
         largestOpening = std::max(largestOpening, watch.largestSlice());
 
@@ -217,7 +163,7 @@ void UploadUntilOpen(benchmark::State &state)
             delete wizard.data();
             break;
         }
-        state.counters["residentMBAboveIdle"] = double(residentKB() - idle) / 1024.0;
+        state.counters["residentMBAboveIdle"] = double(residentKiB() - idle) / 1024.0;
         SiteModel::finishRunningTasks(10s);
         delete wizard.data();
         model.reset();

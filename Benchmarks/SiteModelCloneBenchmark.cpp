@@ -11,6 +11,7 @@
 
 #include "EventLoopWatch.h"
 #include "GeneratedSite.h"
+#include "ProcessStatus.h"
 #include "Git/Keychain.h"
 #include "Model/SiteModel.h"
 #include "Setup/CloneSheet.h"
@@ -23,7 +24,6 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRandomGenerator>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -53,23 +53,8 @@ Repository &repository()
 {
     static Repository made;
     static const bool ready = [] {
-        const QString site = GeneratedSite::create(
-            made.folder.filePath(QStringLiteral("verein")), {"src/pages/blog/[...slug].astro"}, entryCount, [](int i) {
-                return QStringLiteral("---\ntitle: Beitrag %1 über das Vereinsleben\ndate: 2024-03-01T08:15:00Z\n"
-                                      "tags: [verein, bericht]\ndraft: false\nauthor: anna\ncategory: news\n"
-                                      "image: /bilder/bild-%2.jpg\n---\n\nEin Absatz mit **fettem** Text.\n")
-                    .arg(i)
-                    .arg(i % imageCount);
-            });
-        QRandomGenerator random(4711);
-        QDir().mkpath(site + QStringLiteral("/public/bilder"));
-        for (int i = 0; i < imageCount; ++i) {
-            QByteArray bytes(500 * 1024, Qt::Uninitialized);
-            random.fillRange(reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
-            QFile image(site + QStringLiteral("/public/bilder/bild-%1.jpg").arg(i));
-            image.open(QIODevice::WriteOnly);
-            image.write(bytes);
-        }
+        const QString site =
+            GeneratedSite::createWithImages(made.folder.filePath(QStringLiteral("verein")), entryCount, imageCount);
         Testing::git(site, {"init", "-q", "-b", "main"});
         Testing::git(site, {"config", "user.name", "Anna"});
         Testing::git(site, {"config", "user.email", "anna@verein.example"});
@@ -97,16 +82,6 @@ Repository &repository()
     return made;
 }
 
-qint64 residentKB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    status.open(QIODevice::ReadOnly);
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong();
-    return 0;
-}
-
 void CloneUntilOpen(benchmark::State &state)
 {
     Repository &served = repository();
@@ -114,7 +89,7 @@ void CloneUntilOpen(benchmark::State &state)
     const qint64 idle = [] {
         auto model = SiteModel::create();
         QTest::qWait(200);
-        return residentKB();
+        return residentKiB();
     }();
     std::chrono::milliseconds largest{0};
     std::chrono::milliseconds largestClone{0};
@@ -147,7 +122,7 @@ void CloneUntilOpen(benchmark::State &state)
         state.PauseTiming();
         if (!opened || model->errorMessage())
             state.SkipWithError(model->errorMessage().value_or(QStringLiteral("not opened")).toUtf8().constData());
-        state.counters["residentMBAboveIdle"] = double(residentKB() - idle) / 1024.0;
+        state.counters["residentMBAboveIdle"] = double(residentKiB() - idle) / 1024.0;
         SiteModel::finishRunningTasks(std::chrono::seconds(10));
         Keychain::remove(QStringLiteral("ravelsund-git:127.0.0.1:%1").arg(served.server->port()),
                          QStringLiteral("anna"));

@@ -11,6 +11,7 @@
 // held, what grows only in the resident memory is the allocator's spare).
 
 #include "EventLoopWatch.h"
+#include "ProcessStatus.h"
 #include "GeneratedSite.h"
 #include "Model/SiteModel.h"
 #include "Support/GitHttpServer.h"
@@ -69,23 +70,6 @@ GitSite &gitSite()
     }();
     (void)made;
     return git;
-}
-
-// A line of /proc/self/status in KiB ("VmRSS", "RssAnon", "RssFile").
-qint64 statusKB(const QByteArray &name)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    status.open(QIODevice::ReadOnly);
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(name + ':'))
-            return line.mid(name.size() + 1).trimmed().split(' ').first().toLongLong();
-    }
-    return 0;
-}
-
-qint64 residentKB()
-{
-    return statusKB("VmRSS");
 }
 
 // What the allocator hands out, in KiB.
@@ -190,17 +174,17 @@ void SaveAndSyncRounds(benchmark::State &state)
         for (int n = 0; n < 200; ++n) {
             uploaded += round(n);
             if (n == 19) {
-                warm = residentKB();
+                warm = residentKiB();
                 warmHeap = heapKB();
                 warmCache = gitCacheKB();
-                warmFile = statusKB("RssFile");
+                warmFile = statusKiB("RssFile");
             }
         }
     }
-    const qint64 end = residentKB();
+    const qint64 end = residentKiB();
     const qint64 endHeap = heapKB();
     const qint64 endCache = gitCacheKB();
-    const qint64 endFile = statusKB("RssFile");
+    const qint64 endFile = statusKiB("RssFile");
     state.counters["rounds"] = 200;
     state.counters["uploaded"] = uploaded;
     state.counters["residentMBAfterWarmUp"] = double(warm) / 1024.0;

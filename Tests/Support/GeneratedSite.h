@@ -5,6 +5,7 @@
 // folders.
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QFileInfo>
 #include <QString>
 
@@ -55,6 +56,31 @@ inline void addPublicFiles(const QString &root, int count)
     for (int i = 0; i < count; ++i)
         write(root + QStringLiteral("/public/dateien/ordner-%1/datei-%2.txt").arg(i % 50).arg(i),
               QStringLiteral("Datei %1\n").arg(i));
+}
+
+// Writes a club's site of `count` entries at `root` with `images` files
+// public/bilder/bild-<i>.jpg of incompressible bytes (about 500 KB each,
+// always the same), each entry naming one of them: the size of a real
+// repository for cloning and uploading. Returns `root`.
+inline QString createWithImages(const QString &root, int count, int images)
+{
+    create(root, {"src/pages/blog/[...slug].astro"}, count, [images](int i) {
+        return QStringLiteral("---\ntitle: Beitrag %1 über das Vereinsleben\ndate: 2024-03-01T08:15:00Z\n"
+                              "tags: [verein, bericht]\ndraft: false\nauthor: anna\ncategory: news\n"
+                              "image: /bilder/bild-%2.jpg\n---\n\nEin Absatz mit **fettem** Text.\n")
+            .arg(i)
+            .arg(i % images);
+    });
+    QRandomGenerator random(4711);
+    QDir().mkpath(root + QStringLiteral("/public/bilder"));
+    for (int i = 0; i < images; ++i) {
+        QByteArray bytes(500 * 1024, Qt::Uninitialized);
+        random.fillRange(reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
+        QFile image(root + QStringLiteral("/public/bilder/bild-%1.jpg").arg(i));
+        image.open(QIODevice::WriteOnly);
+        image.write(bytes);
+    }
+    return root;
 }
 
 } // namespace GeneratedSite

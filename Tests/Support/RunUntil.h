@@ -3,6 +3,7 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <chrono>
 #include <functional>
 
 namespace Ravelsund::Testing {
@@ -13,20 +14,32 @@ namespace Ravelsund::Testing {
 // in the application: what a measurement sees is the application's own
 // latency (the web engine, for one, exchanges many messages per page load).
 // A condition that never holds makes it a plain run of the loop for timeoutMs.
+// True once the condition was seen to hold: events handled before the loop
+// returns may end it again (a refresh after an opening makes a model busy
+// anew).
 inline bool runUntil(const std::function<bool()> &condition, int timeoutMs)
 {
     if (condition())
         return true;
+    bool seen = false;
     QEventLoop loop;
     QTimer check;
+    check.setTimerType(Qt::PreciseTimer);
     QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-        if (condition())
+        if (!seen && condition()) {
+            seen = true;
             loop.quit();
+        }
     });
     check.start(1);
     QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
     loop.exec();
-    return condition();
+    return seen;
+}
+
+inline bool runUntil(const std::function<bool()> &condition, std::chrono::milliseconds timeout)
+{
+    return runUntil(condition, int(timeout.count()));
 }
 
 } // namespace Ravelsund::Testing
