@@ -1,10 +1,9 @@
 #include "Components/ComponentRowDelegate.h"
 
 #include "Components/ComponentRow.h"
-#include "Platform/SemanticColor.h"
+#include "Platform/RowBackground.h"
 
 #include <QAbstractItemView>
-#include <QApplication>
 #include <QPainter>
 
 namespace Ravelsund {
@@ -39,19 +38,11 @@ void ComponentRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
 {
     QStyleOptionViewItem opt = option;
     initStyleOption(&opt, index);
-    const QWidget *widget = option.widget;
-    QStyle *style = widget ? widget->style() : QApplication::style();
-    const QString name = opt.text;
-    opt.text.clear();
-    opt.icon = QIcon();
-    style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, painter, widget);
-
+    const RowBackground row = RowBackground::draw(painter, opt);
+    const QString &name = row.text;
+    const QColor &text = row.primary;
+    const QColor &secondary = row.secondary;
     painter->save();
-    const bool selected = opt.state & QStyle::State_Selected;
-    const QPalette &palette = opt.palette;
-    const QColor text = palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
-    const QColor secondary =
-        selected ? palette.color(QPalette::HighlightedText) : SemanticColors::color(SemanticColor::secondaryText, palette);
     const QRect area = opt.rect.adjusted(padX, padY, -padX, -padY);
 
     const QFont nameFont = ComponentRow::nameFont(opt.font);

@@ -1,10 +1,10 @@
 #include "Pages/PageRowDelegate.h"
 
 #include "Pages/PageRow.h"
+#include "Platform/RowBackground.h"
 #include "Platform/SemanticColor.h"
 #include "Platform/SymbolIcon.h"
 
-#include <QApplication>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -60,19 +60,12 @@ void PageRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
 {
     QStyleOptionViewItem opt = option;
     initStyleOption(&opt, index);
-    const QWidget *widget = option.widget;
-    QStyle *style = widget ? widget->style() : QApplication::style();
-    const QString title = opt.text;
-    opt.text.clear();
-    opt.icon = QIcon();
-    style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, painter, widget);
-
-    painter->save();
-    const bool selected = opt.state & QStyle::State_Selected;
+    const RowBackground row = RowBackground::draw(painter, opt);
+    const QString &title = row.text;
+    const QColor &text = row.primary;
+    const QColor &secondary = row.secondary;
     const QPalette &palette = opt.palette;
-    const QColor text = palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
-    const QColor secondary = selected ? palette.color(QPalette::HighlightedText)
-                                      : SemanticColors::color(SemanticColor::secondaryText, palette);
+    painter->save();
     const bool hasPage = index.data(PageRow::HasPage).toBool();
 
     QRect area = opt.rect.adjusted(2, padY, -trailing, -padY);

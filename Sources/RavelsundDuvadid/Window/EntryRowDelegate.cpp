@@ -1,11 +1,11 @@
 #include "Window/EntryRowDelegate.h"
 
+#include "Platform/RowBackground.h"
 #include "Platform/SemanticColor.h"
 #include "Platform/SymbolIcon.h"
 #include "Window/RowRoles.h"
 
 #include <QAbstractItemView>
-#include <QApplication>
 #include <QPainter>
 #include <QTextLayout>
 
@@ -50,19 +50,13 @@ void EntryRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
 {
     QStyleOptionViewItem opt = option;
     initStyleOption(&opt, index);
-    const QWidget *widget = option.widget;
-    QStyle *style = widget ? widget->style() : QApplication::style();
-    const QString title = opt.text;
-    opt.text.clear();
-    opt.icon = QIcon();
-    style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, painter, widget);
-
-    painter->save();
-    const bool selected = opt.state & QStyle::State_Selected;
+    const RowBackground row = RowBackground::draw(painter, opt);
+    const QString &title = row.text;
+    const bool selected = row.selected;
+    const QColor &text = row.primary;
+    const QColor &secondary = row.secondary;
     const QPalette &palette = opt.palette;
-    const QColor text = palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
-    const QColor secondary =
-        selected ? palette.color(QPalette::HighlightedText) : SemanticColors::color(SemanticColor::secondaryText, palette);
+    painter->save();
 
     const bool badge = !index.data(RowRoles::Badge).toString().isEmpty();
     QRect area = opt.rect.adjusted(padX, padY, -padX, -padY);
