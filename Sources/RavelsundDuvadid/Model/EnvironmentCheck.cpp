@@ -2,6 +2,7 @@
 
 #include "Assistant/ClaudeLinks.h"
 #include "Assistant/ClaudeSession.h"
+#include "Hosting/HttpExchange.h"
 #include "Model/OpenModels.h"
 #include "Tooling/Shell.h"
 #include "Model/SiteModel.h"
@@ -18,8 +19,9 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QPointer>
+#include <QScopeGuard>
 #include <QSettings>
 
 #include <memory>
@@ -116,16 +118,21 @@ QUrl EnvironmentCheck::registryBase()
 
 QCoro::Task<std::optional<AstroRequirements::Installed>> EnvironmentCheck::latestAstro()
 {
-    QNetworkAccessManager network;
+    // The application's one network session: no connection thread and
+    // certificate store of its own per check, and its replies end with the
+    // application instead of running on while it goes.
     QNetworkRequest request(registryBase().resolved(QUrl(QStringLiteral("astro/latest"))));
     request.setTransferTimeout(6000);
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(network.get(request),
-                                                                     [](QNetworkReply *r) { r->deleteLater(); });
+    QPointer<QNetworkReply> reply = HttpExchange::sharedSession()->get(request);
+    const auto release = qScopeGuard([&reply] {
+        if (reply)
+            reply->deleteLater();
+    });
     if (!reply->isFinished()) {
-        auto finished = qCoro(reply.get()).waitForFinished();
+        auto finished = qCoro(reply.data()).waitForFinished();
         co_await finished;
     }
-    if (reply->error() != QNetworkReply::NoError
+    if (!reply || reply->error() != QNetworkReply::NoError
         || reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200)
         co_return std::nullopt;
     const QJsonDocument document = QJsonDocument::fromJson(reply->readAll());
