@@ -22,32 +22,39 @@ GitCredentialChain::GitCredentialChain(QString url, QString folder, Fallback fal
       m_fillHelper(std::move(fill)), m_rejectHelper(std::move(reject))
 {}
 
-std::optional<GitCredentials> GitCredentialChain::credentials()
+std::optional<GitCredentialChain::Last> GitCredentialChain::lookup()
 {
     {
         std::lock_guard guard(m_lock);
-        if (m_cached) {
-            m_last = Last{*m_cached, Source::gitHelper};
-            return m_cached;
-        }
+        if (m_cached)
+            return Last{*m_cached, Source::gitHelper};
     }
     if (std::optional<GitCredentials> fromHelper = m_fillHelper(m_url, m_folder)) {
         std::lock_guard guard(m_lock);
         m_cached = fromHelper;
-        m_last = Last{*fromHelper, Source::gitHelper};
-        return fromHelper;
+        return Last{*fromHelper, Source::gitHelper};
     }
     // The application's own token goes only where it may be sent: https, or
     // plain http to this machine.
-    std::optional<GitCredentials> fromApp;
-    if (m_fallback && GitCredentials::maySendToken(m_url))
-        fromApp = m_fallback(); // an error passes to the caller, state untouched
+    if (m_fallback && GitCredentials::maySendToken(m_url)) {
+        if (std::optional<GitCredentials> fromApp = m_fallback()) // an error passes to the caller
+            return Last{*fromApp, Source::app};
+    }
+    return std::nullopt;
+}
+
+std::optional<GitCredentials> GitCredentialChain::credentials()
+{
+    const std::optional<Last> found = lookup(); // an error leaves the last credentials as they were
     std::lock_guard guard(m_lock);
-    if (fromApp)
-        m_last = Last{*fromApp, Source::app};
-    else
-        m_last.reset();
-    return fromApp;
+    m_last = found;
+    return found ? std::optional(found->credentials) : std::nullopt;
+}
+
+std::optional<GitCredentials> GitCredentialChain::credentialsForAPI()
+{
+    const std::optional<Last> found = lookup();
+    return found ? std::optional(found->credentials) : std::nullopt;
 }
 
 std::optional<GitCredentials> GitCredentialChain::credentials([[maybe_unused]] const QString &address)
@@ -70,6 +77,12 @@ void GitCredentialChain::rejected()
 QCoro::Task<std::optional<GitCredentials>> GitCredentialChain::credentialsAsync()
 {
     auto future = runInPool([this] { return credentials(); });
+    co_return co_await future;
+}
+
+QCoro::Task<std::optional<GitCredentials>> GitCredentialChain::credentialsForAPIAsync()
+{
+    auto future = runInPool([this] { return credentialsForAPI(); });
     co_return co_await future;
 }
 

@@ -41,8 +41,13 @@ public:
     // As the provider of a fetch or push: the same answer, whatever address
     // the transfer talks to (it only asks for the remote's own address).
     std::optional<GitCredentials> credentials(const QString &address) override;
+    // The same answer for a request to the host's web API: no Git transfer,
+    // so what the last transfer used, and what a refusal of it forgets,
+    // stays as it is.
+    std::optional<GitCredentials> credentialsForAPI();
     void rejected();
     QCoro::Task<std::optional<GitCredentials>> credentialsAsync();
+    QCoro::Task<std::optional<GitCredentials>> credentialsForAPIAsync();
     QCoro::Task<> rejectedAsync();
 
     std::optional<Source> lastSource() const;
@@ -55,6 +60,8 @@ private:
         GitCredentials credentials;
         Source source;
     };
+
+    std::optional<Last> lookup();
 
     QString m_url;
     QString m_folder;

@@ -228,12 +228,6 @@ QCoro::Task<QString> SiteRepository::headCommitID()
     return perform([this] { return m_repo->headCommit().id; });
 }
 
-QCoro::Task<std::optional<GitCredentials>> SiteRepository::apiCredentials()
-{
-    return perform(
-        [this]() -> std::optional<GitCredentials> { return m_credentials ? m_credentials() : std::nullopt; });
-}
-
 QCoro::Task<> SiteRepository::commitAll(QString message)
 {
     return perform([this, message] { m_repo->commitAll(message, m_author.name, m_author.email); });

@@ -100,7 +100,6 @@ public:
     QCoro::Task<Status> status();
     QCoro::Task<std::vector<FileChange>> changes();
     QCoro::Task<QString> headCommitID();
-    QCoro::Task<std::optional<GitCredentials>> apiCredentials();
     QCoro::Task<> commitAll(QString message);
     QCoro::Task<PullResult> pull();
     QCoro::Task<SyncReport> publish(QSet<QString> dataFiles, QSet<QString> documentFiles,

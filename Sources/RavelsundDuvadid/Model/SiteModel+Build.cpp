@@ -80,12 +80,13 @@ void SiteModel::watchBuild(bool afterPublish)
     m_buildTask = source;
     // The watch holds the model only weakly: a closed window's model goes,
     // and the watch ends at its next wake-up without touching it.
-    runDetached(runBuildWatch(QPointer<SiteModel>(this), m_site, m_buildClient, afterPublish, m_buildWatchTiming,
+    runDetached(runBuildWatch(QPointer<SiteModel>(this), m_site, m_credentialChain, m_buildClient, afterPublish, m_buildWatchTiming,
                               source.get_token()),
                 [](std::exception_ptr) {});
 }
 
 QCoro::Task<> SiteModel::runBuildWatch(QPointer<SiteModel> model, std::shared_ptr<SiteRepository> site,
+                                       std::shared_ptr<GitCredentialChain> credentials,
                                        std::shared_ptr<const BuildStatusSource> client, bool afterPublish,
                                        BuildWatchTiming timing, std::stop_token stop)
 {
@@ -107,12 +108,14 @@ QCoro::Task<> SiteModel::runBuildWatch(QPointer<SiteModel> model, std::shared_pt
         while (true) {
             if (stop.stop_requested())
                 co_return;
-            // Asked anew every time: a renewed token is used.
-            QCoro::Task<std::optional<GitCredentials>> credentialLookup = site->apiCredentials();
-            const std::optional<GitCredentials> credentials = co_await credentialLookup;
+            // Asked anew every time: a renewed token is used. Not a Git
+            // transfer, so a refusal's advice never looks at this lookup.
             std::optional<QString> token;
-            if (credentials)
-                token = credentials->token;
+            if (credentials) {
+                QCoro::Task<std::optional<GitCredentials>> credentialLookup = credentials->credentialsForAPIAsync();
+                if (const std::optional<GitCredentials> found = co_await credentialLookup)
+                    token = found->token;
+            }
             std::optional<BuildStatus> answer;
             std::optional<QDateTime> retryAt;
             try {

@@ -1134,6 +1134,7 @@ private:
     // shown before.
     void endBuildWatch();
     static QCoro::Task<> runBuildWatch(QPointer<SiteModel> model, std::shared_ptr<SiteRepository> site,
+                                       std::shared_ptr<GitCredentialChain> credentials,
                                        std::shared_ptr<const BuildStatusSource> client, bool afterPublish,
                                        BuildWatchTiming timing, std::stop_token stop);
 

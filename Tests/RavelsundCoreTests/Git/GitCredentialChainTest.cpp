@@ -83,6 +83,30 @@ TEST(GitCredentialChain, FallbackIsAskedEveryTimeTheHelpersHaveNothing)
     EXPECT_TRUE(steps.rejects.empty());
 }
 
+TEST(GitCredentialChain, AnAPILookupLeavesTheLastTransfersCredentials)
+{
+    // A build-status request between a refused push and its advice must not
+    // bring back what the refusal forgot.
+    RecordingSteps steps;
+    QString token = "app";
+    auto chain = steps.chain(origin, [&] { return std::optional<GitCredentials>({"app-user", token}); });
+    EXPECT_EQ(chain.credentialsForAPI()->token, "app");
+    EXPECT_FALSE(chain.lastCredentials());
+
+    chain.credentials();
+    chain.rejected();
+    token = "renewed";
+    EXPECT_EQ(chain.credentialsForAPI()->token, "renewed");
+    EXPECT_FALSE(chain.lastCredentials());
+
+    // A helper's answer found by a lookup is kept for the next transfer.
+    steps.helperAnswer = GitCredentials{"alice", "h"};
+    EXPECT_EQ(Testing::awaitTask(chain.credentialsForAPIAsync())->token, "h");
+    EXPECT_EQ(chain.credentials()->token, "h");
+    EXPECT_EQ(steps.fills, 4);
+    EXPECT_EQ(chain.lastSource(), GitCredentialChain::Source::gitHelper);
+}
+
 TEST(GitCredentialChain, FallbackErrorsAndEmptyAnswers)
 {
     RecordingSteps steps;
