@@ -363,15 +363,18 @@ TEST_F(SiteModelProjectItems, RenamingNeverReplacesAnotherItem)
 TEST_F(SiteModelProjectItems, ASelectedFolderThatVanishedFallsBackToTheTop)
 {
     open("src/styles/global.css");
-    QDir(m_site + "/src/styles").removeRecursively();
     awaitTask(m_model->updateProjectTree()); // nothing left running
-    // Asked for ten times while a scan runs: the requests join one more
-    // (work of the site's own may ask for a scan or two on top), never ten.
+    // Asked for ten times while a scan runs: the requests join one more,
+    // never ten. (Counted before anything changes on disk: the site's own
+    // watch would ask for scans of its own.)
     const quint64 before = m_model->projectTreeScans();
     for (int i = 0; i < 9; ++i)
         m_model->refreshProjectTree();
     awaitTask(m_model->updateProjectTree());
-    EXPECT_LT(m_model->projectTreeScans() - before, 5u);
+    EXPECT_LE(m_model->projectTreeScans() - before, 2u);
+
+    QDir(m_site + "/src/styles").removeRecursively();
+    awaitTask(m_model->updateProjectTree());
     EXPECT_EQ(m_model->sidebarSelection(), SidebarItem::project(""));
     EXPECT_FALSE(m_model->selectedFile());
 }
