@@ -129,7 +129,8 @@ ContentView::ContentView(std::shared_ptr<SiteModel> model, QWidget *parent)
     m_split->setStretchFactor(1, 0);
     m_split->setStretchFactor(2, 1);
     m_split->setStretchFactor(3, 0);
-    m_split->setSizes({220, 280, 780, 320});
+    m_split->setSizes({sidebarIdealWidth, listIdealWidth, 780, inspectorIdealWidth});
+    m_split->installEventFilter(this);
 
     m_stack->addWidget(m_empty);
     m_stack->addWidget(m_split);
@@ -178,6 +179,39 @@ void ContentView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     // (the split view has taken its new width already)
+    giveWayToEditor();
+}
+
+bool ContentView::eventFilter(QObject *watched, QEvent *event)
+{
+    // When the split view is first seen with its real width (the stack may
+    // have laid it out while hidden): scaled from the starting sizes, the
+    // side columns would all open at their minimums.
+    if (watched == m_split && !m_startingWidthsApplied
+        && (event->type() == QEvent::Show || event->type() == QEvent::Resize) && m_split->isVisible()
+        && m_split->width() > 0)
+        applyStartingWidths();
+    return QWidget::eventFilter(watched, event);
+}
+
+void ContentView::applyStartingWidths()
+{
+    m_startingWidthsApplied = true;
+    const int editor = m_split->indexOf(m_detailColumn);
+    QList<int> sizes(m_split->count(), 0);
+    int rest = m_split->contentsRect().width();
+    for (int index = 0; index < m_split->count(); ++index) {
+        QWidget *column = m_split->widget(index);
+        if (index == editor)
+            continue;
+        sizes[index] = column == m_sidebarColumn ? sidebarIdealWidth
+                       : column == m_contentColumn ? std::max(listIdealWidth, column->minimumWidth())
+                                                   : inspectorIdealWidth;
+        if (!column->isHidden())
+            rest -= sizes[index] + m_split->handleWidth();
+    }
+    sizes[editor] = std::max(rest, m_detailColumn->minimumWidth());
+    m_split->setSizes(sizes);
     giveWayToEditor();
 }
 
@@ -374,8 +408,13 @@ void ContentView::showInspectorState()
     const bool menu = m_model->treeShape().has_value();
     m_nodeForm->setVisible(!claude && menu);
     m_fieldForm->setVisible(!claude && !menu);
+    const bool appears = m_inspectorColumn->isHidden() && inspectorPresented();
     m_inspectorColumn->setVisible(inspectorPresented());
     giveWayToEditor();
+    // An inspector that appears gets its room at the split view's next
+    // layout; the editor's share is looked at again after it.
+    if (appears)
+        QMetaObject::invokeMethod(this, &ContentView::giveWayToEditor, Qt::QueuedConnection);
     emit inspectorChanged();
 }
 

@@ -123,6 +123,9 @@ public:
     // column gets narrower.
     static constexpr int editorMinimumWidth = 320;
     static constexpr int editorComfortableWidth = 480;
+    static constexpr int sidebarIdealWidth = 220;
+    static constexpr int listIdealWidth = 280;
+    static constexpr int inspectorIdealWidth = 320;
 
     // ---- Live preview and environment check ----
     // The preview fills the window in place of the columns (toolbar
@@ -183,8 +186,12 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The columns' starting widths, once the split view has its real
+    // width: the side columns at their ideal widths, the editor the rest.
+    void applyStartingWidths();
     // Narrows the side columns, the inspector first, while the editor
     // column is narrower than comfortable.
     void giveWayToEditor();
@@ -223,6 +230,7 @@ private:
     QStackedLayout *m_stack;
     QWidget *m_empty;
     QSplitter *m_split;
+    bool m_startingWidthsApplied = false;
     QWidget *m_sidebarColumn;
     QWidget *m_contentColumn;
     QWidget *m_detailColumn;

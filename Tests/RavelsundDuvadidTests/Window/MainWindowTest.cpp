@@ -374,6 +374,34 @@ TEST_F(MainWindowTest, AtItsMinimumSizeTheWindowKeepsTheEditorColumnUsable)
     }
 }
 
+TEST_F(MainWindowTest, AtTheDefaultSizeTheSideColumnsOpenAtTheirIdealWidths)
+{
+    // The split view is laid out first while the empty state is shown.
+    const QString site = blogSite();
+    MainWindow window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.model().launch(window.model().open(site));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.model().root() && !window.model().opening(); }, 20000));
+    ContentView *content = window.content();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return content->splitView()->isVisible(); }, 5000));
+    EXPECT_EQ(content->sidebarColumn()->width(), 220);
+    EXPECT_EQ(content->contentColumn()->width(), 280);
+
+    // The inspector that appears takes its room from its own ideal width
+    // first, so the editor stays comfortable.
+    window.model().setSidebarSelection(SidebarItem::collection("blog"));
+    window.model().setSelectedEntry(QStringLiteral("src/content/blog/hallo-welt.md"));
+    content->setShowInspector(true);
+    QSplitter *split = content->splitView();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return split->sizes().value(split->indexOf(content->inspectorColumn())) > 0; }, 10000));
+    QTest::qWait(20);
+    EXPECT_GE(content->detailColumn()->width(), ContentView::editorComfortableWidth);
+    EXPECT_GT(content->inspectorColumn()->width(), content->inspectorColumn()->minimumWidth());
+    EXPECT_EQ(content->sidebarColumn()->width(), 220);
+    EXPECT_EQ(content->contentColumn()->width(), 280);
+}
+
 TEST_F(MainWindowTest, AFolderFromTheCommandLineOpensInsteadOfTheLastSite)
 {
     const QString site = blogSite();
