@@ -63,6 +63,25 @@ protected:
         return target;
     }
 
+    // The window shown with the empty state first, then the blog site
+    // opened in it.
+    void showAndOpenBlog(MainWindow &window)
+    {
+        const QString site = blogSite();
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        window.model().launch(window.model().open(site));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window.model().root() && !window.model().opening(); }, 20000));
+    }
+
+    // The blog entry "Hallo Welt" selected, with the inspector asked for.
+    static void selectEntryWithInspector(MainWindow &window)
+    {
+        window.model().setSidebarSelection(SidebarItem::collection("blog"));
+        window.model().setSelectedEntry(QStringLiteral("src/content/blog/hallo-welt.md"));
+        window.content()->setShowInspector(true);
+    }
+
     static bool showsSite(const MainWindow &window)
     {
         auto *stack = qobject_cast<QStackedLayout *>(window.content()->layout());
@@ -345,15 +364,9 @@ TEST_F(MainWindowTest, TheFolderChooserStartsEmptyAndTakesItsCompletionListAlong
 
 TEST_F(MainWindowTest, AtItsMinimumSizeTheWindowKeepsTheEditorColumnUsable)
 {
-    const QString site = blogSite();
     MainWindow window;
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    window.model().launch(window.model().open(site));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.model().root() && !window.model().opening(); }, 20000));
-    window.model().setSidebarSelection(SidebarItem::collection("blog"));
-    window.model().setSelectedEntry(QStringLiteral("src/content/blog/hallo-welt.md"));
-    window.content()->setShowInspector(true);
+    ASSERT_NO_FATAL_FAILURE(showAndOpenBlog(window));
+    selectEntryWithInspector(window);
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.content()->inspectorColumn()->isVisible(); }, 10000));
 
     for (const bool inspector : {true, false}) {
@@ -377,12 +390,8 @@ TEST_F(MainWindowTest, AtItsMinimumSizeTheWindowKeepsTheEditorColumnUsable)
 TEST_F(MainWindowTest, AtTheDefaultSizeTheSideColumnsOpenAtTheirIdealWidths)
 {
     // The split view is laid out first while the empty state is shown.
-    const QString site = blogSite();
     MainWindow window;
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    window.model().launch(window.model().open(site));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.model().root() && !window.model().opening(); }, 20000));
+    ASSERT_NO_FATAL_FAILURE(showAndOpenBlog(window));
     ContentView *content = window.content();
     ASSERT_TRUE(QTest::qWaitFor([&] { return content->splitView()->isVisible(); }, 5000));
     EXPECT_EQ(content->sidebarColumn()->width(), 220);
@@ -390,9 +399,7 @@ TEST_F(MainWindowTest, AtTheDefaultSizeTheSideColumnsOpenAtTheirIdealWidths)
 
     // The inspector that appears takes its room from its own ideal width
     // first, so the editor stays comfortable.
-    window.model().setSidebarSelection(SidebarItem::collection("blog"));
-    window.model().setSelectedEntry(QStringLiteral("src/content/blog/hallo-welt.md"));
-    content->setShowInspector(true);
+    selectEntryWithInspector(window);
     QSplitter *split = content->splitView();
     ASSERT_TRUE(QTest::qWaitFor([&] { return split->sizes().value(split->indexOf(content->inspectorColumn())) > 0; }, 10000));
     QTest::qWait(20);
