@@ -62,7 +62,9 @@ protected:
     {
         awaitTask(m_model->clone(url, keychainService.isEmpty() ? service : keychainService, "anna", std::move(token),
                                  "Anna Beispiel", email));
-        EXPECT_FALSE(m_model->isBusy());
+        // Never left busy; the opened site's first synchronisation may
+        // still be running.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !m_model->isBusy(); }, 10000));
     }
 
     QString error() const { return m_model->errorMessage().value_or(QString()); }
@@ -337,7 +339,7 @@ TEST_F(GitHubCloneIntegration, TheSignedInAccountClonesAndOnlyTheAuthorIsKept)
 
     awaitTask(m_model->cloneFromGitHub(m_url, "Anna Beispiel"));
     ASSERT_EQ(error(), QString());
-    EXPECT_FALSE(m_model->isBusy());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !m_model->isBusy(); }, 10000)); // (the first synchronisation)
     EXPECT_EQ(m_model->root(), websites() + "/site");
     EXPECT_EQ(m_model->mode(), SiteMode::Git);
     QSettings settings;
