@@ -15,8 +15,10 @@ using Ravelsund::Testing::EventLoopWatch;
 
 namespace {
 
-// The longest the window may go without handling an event.
-constexpr auto sliceLimit = 50ms;
+// Twice the window's goal of 50 ms, which the stall benchmark measures: on
+// a machine busy with other tests slices grow, while reading this site on
+// the GUI thread alone takes well over this.
+constexpr auto sliceLimit = 100ms;
 
 // A large site: 5,000 entries in 50 folders and 5,000 files in public/.
 class SiteModelResponsivenessIntegration : public ::testing::Test
