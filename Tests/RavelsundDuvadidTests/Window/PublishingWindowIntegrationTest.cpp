@@ -75,7 +75,12 @@ TEST_F(PublishingWindowIntegration, EditPublishDecideAndFollowTheBuild)
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     model().launch(model().open(m_site));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model().root() && !model().opening() && !model().isBusy(); }, 30000));
+    // Opened, and the first synchronisation has put the draft on the server.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return model().root() && !model().opening() && !model().draftSyncTask()->isActive() && !model().isBusy();
+        },
+        30000));
     ASSERT_FALSE(model().errorMessage()) << model().errorMessage()->toStdString();
     ASSERT_EQ(model().mode(), SiteMode::Git);
     model().draftSyncTask()->stop();
