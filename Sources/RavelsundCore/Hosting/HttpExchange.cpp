@@ -34,8 +34,13 @@ namespace HttpExchange {
 QNetworkAccessManager *sharedSession()
 {
     static QPointer<QNetworkAccessManager> session;
-    if (!session)
+    if (!session) {
         session = new QNetworkAccessManager(QCoreApplication::instance());
+        // Gone while the application is still whole: as a mere child of it
+        // the session would go only after the event dispatcher and the
+        // thread pool, with its connection thread perhaps still at work.
+        qAddPostRoutine([] { delete session.data(); });
+    }
     return session;
 }
 
