@@ -80,8 +80,8 @@ void SiteModel::watchBuild(bool afterPublish)
     m_buildTask = source;
     // The watch holds the model only weakly: a closed window's model goes,
     // and the watch ends at its next wake-up without touching it.
-    runDetached(runBuildWatch(QPointer<SiteModel>(this), m_site, m_credentialChain, m_buildClient, afterPublish, m_buildWatchTiming,
-                              source.get_token()),
+    runDetached(runBuildWatch(QPointer<SiteModel>(this), m_site, m_credentialChain, m_buildClient, afterPublish,
+                              m_buildWatchTiming, source.get_token()),
                 [](std::exception_ptr) {});
 }
 

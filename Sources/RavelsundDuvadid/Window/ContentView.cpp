@@ -187,9 +187,9 @@ bool ContentView::eventFilter(QObject *watched, QEvent *event)
     // When the split view is first seen with its real width (the stack may
     // have laid it out while hidden): scaled from the starting sizes, the
     // side columns would all open at their minimums.
-    if (watched == m_split && !m_startingWidthsApplied
-        && (event->type() == QEvent::Show || event->type() == QEvent::Resize) && m_split->isVisible()
-        && m_split->width() > 0)
+    if (watched == m_split && !m_startingWidthsApplied &&
+        (event->type() == QEvent::Show || event->type() == QEvent::Resize) && m_split->isVisible() &&
+        m_split->width() > 0)
         applyStartingWidths();
     return QWidget::eventFilter(watched, event);
 }
@@ -204,7 +204,7 @@ void ContentView::applyStartingWidths()
         QWidget *column = m_split->widget(index);
         if (index == editor)
             continue;
-        sizes[index] = column == m_sidebarColumn ? sidebarIdealWidth
+        sizes[index] = column == m_sidebarColumn   ? sidebarIdealWidth
                        : column == m_contentColumn ? std::max(listIdealWidth, column->minimumWidth())
                                                    : inspectorIdealWidth;
         if (!column->isHidden())

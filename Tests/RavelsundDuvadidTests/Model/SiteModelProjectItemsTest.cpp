@@ -363,11 +363,14 @@ TEST_F(SiteModelProjectItems, RenamingNeverReplacesAnotherItem)
 TEST_F(SiteModelProjectItems, ASelectedFolderThatVanishedFallsBackToTheTop)
 {
     open("src/styles/global.css");
-    awaitTask(m_model->updateProjectTree()); // nothing left running
-    // Asked for ten times while a scan runs: the requests join one more
-    // (the site's own work may ask for one or two on top), never ten.
-    // Counted before anything changes on disk, where the site's watch would
-    // ask for scans of its own.
+    // Nothing left running: the opening's own work, which may ask for a
+    // scan when it ends, is over.
+    SiteModel::finishRunningTasks(std::chrono::seconds(10));
+    awaitTask(m_model->updateProjectTree());
+    // Asked for ten times while a scan runs: the requests join one more,
+    // never ten (a busy machine may still see a scan of the site's own on
+    // top). Counted before anything changes on disk, where the site's watch
+    // would ask for scans of its own.
     const quint64 before = m_model->projectTreeScans();
     for (int i = 0; i < 9; ++i)
         m_model->refreshProjectTree();
