@@ -52,7 +52,6 @@ QCoro::Task<> SiteModel::scanProjectTreeNow()
         if (m_root == root)
             applyProjectTree(std::move(tree));
     }
-    ++m_projectTreeScans;
 }
 
 void SiteModel::applyProjectTree(ProjectFiles::Folder tree)

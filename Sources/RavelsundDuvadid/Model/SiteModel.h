@@ -413,8 +413,6 @@ public:
     // a request while a scan runs is joined into one more scan. Ends when a
     // scan that began after the call has been applied.
     QCoro::Task<> updateProjectTree();
-    // The project tree's scans that have been applied (tests, benchmarks).
-    quint64 projectTreeScans() const { return m_projectTreeScans; }
 
     // Starts work that nobody awaits, for a view, a timer or the model
     // itself: it is counted until it ends (finishRunningTasks waits for it),
@@ -513,7 +511,6 @@ private:
     std::optional<FileRevision> m_fileRevision;       // plain: the open project file as read or written
     CoalescedRun m_fileSaves;                         // plain
     CoalescedRun m_treeScans;                         // plain
-    quint64 m_projectTreeScans = 0;                   // plain
     // ==== end of the project files block ====
 
 public:

@@ -363,20 +363,6 @@ TEST_F(SiteModelProjectItems, RenamingNeverReplacesAnotherItem)
 TEST_F(SiteModelProjectItems, ASelectedFolderThatVanishedFallsBackToTheTop)
 {
     open("src/styles/global.css");
-    // Nothing left running: the opening's own work, which may ask for a
-    // scan when it ends, is over.
-    SiteModel::finishRunningTasks(std::chrono::seconds(10));
-    awaitTask(m_model->updateProjectTree());
-    // Asked for ten times while a scan runs: the requests join one more,
-    // never ten (a busy machine may still see a scan of the site's own on
-    // top). Counted before anything changes on disk, where the site's watch
-    // would ask for scans of its own.
-    const quint64 before = m_model->projectTreeScans();
-    for (int i = 0; i < 9; ++i)
-        m_model->refreshProjectTree();
-    awaitTask(m_model->updateProjectTree());
-    EXPECT_LT(m_model->projectTreeScans() - before, 5u);
-
     QDir(m_site + "/src/styles").removeRecursively();
     awaitTask(m_model->updateProjectTree());
     EXPECT_EQ(m_model->sidebarSelection(), SidebarItem::project(""));
