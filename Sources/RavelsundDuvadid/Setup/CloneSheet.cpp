@@ -64,6 +64,16 @@ QLabel *footer(const QString &text, QWidget *parent)
     return label;
 }
 
+// The column of one page of the sheet: its cards and notes, flush with
+// the page.
+QVBoxLayout *pageColumn(QWidget *page)
+{
+    auto *column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    return column;
+}
+
 } // namespace
 
 QString CloneSheet::toString(Provider provider)
@@ -195,9 +205,7 @@ CloneSheet::CloneSheet(std::shared_ptr<SiteModel> model, QWidget *parent)
 void CloneSheet::buildGitHubSection(QWidget *page)
 {
     using namespace CollectionWidgets;
-    auto *column = new QVBoxLayout(page);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
+    QVBoxLayout *column = pageColumn(page);
     QBoxLayout *card = section(QString(), column, page);
     QFormLayout *fields = formIn(card);
     m_gitHubURL = new QLineEdit(card->parentWidget());
@@ -217,9 +225,7 @@ void CloneSheet::buildGitHubSection(QWidget *page)
 void CloneSheet::buildGiteaSections(QWidget *page)
 {
     using namespace CollectionWidgets;
-    auto *column = new QVBoxLayout(page);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
+    QVBoxLayout *column = pageColumn(page);
 
     QBoxLayout *card = section(QString(), column, page);
     QWidget *cardWidget = card->parentWidget();
@@ -290,9 +296,7 @@ void CloneSheet::buildGiteaSections(QWidget *page)
 void CloneSheet::buildIdentitySection(QWidget *page)
 {
     using namespace CollectionWidgets;
-    auto *column = new QVBoxLayout(page);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
+    QVBoxLayout *column = pageColumn(page);
     QBoxLayout *card = section(QString(), column, page);
     QFormLayout *fields = formIn(card);
     m_author = new QLineEdit(card->parentWidget());
