@@ -1,5 +1,6 @@
 #include "Model/EnvironmentCheck.h"
 
+#include "Assistant/ClaudeCode.h"
 #include "Assistant/ClaudeLinks.h"
 #include "Assistant/ClaudeSession.h"
 #include "Hosting/HttpExchange.h"
@@ -160,7 +161,8 @@ QCoro::Task<> EnvironmentCheck::run(std::optional<QString> siteRoot)
                      {"git", "Git"},
                      {"gitIdentity", "Git-Name und E-Mail"},
                      {"registry", "npm-Registry erreichbar"},
-                     {"claude", "Claude Code"}});
+                     {"claude", "Claude Code"},
+                     {"sandbox", "Sandbox für Claude Code"}});
     m_site = siteRoot ? rows({{"package", "package.json"},
                               {"astro", "Astro installiert"},
                               {"nodeForSite", "Node passt zu Astro"},
@@ -266,6 +268,15 @@ QCoro::Task<> EnvironmentCheck::run(std::optional<QString> siteRoot)
         set(QStringLiteral("claude"), Status::info,
             tr("nicht gefunden – nur für „Mit Claude schreiben“ nötig; Installation: ") + ClaudeLinks::setupGuide());
     }
+    // Without bubblewrap and socat Claude Code runs its commands unconfined.
+    const QStringList missing = ClaudeCode::missingSandboxPrograms();
+    if (missing.isEmpty())
+        set(QStringLiteral("sandbox"), Status::ok, tr("bubblewrap und socat vorhanden"));
+    else
+        set(QStringLiteral("sandbox"), Status::warning,
+            tr("%1 fehlt – Claude Code führt Befehle dann ohne Sandbox aus, im strengen Modus startet es nicht")
+                .arg(missing.join(QStringLiteral(", "))),
+            QStringLiteral("sudo apt install bubblewrap socat"));
 
     if (siteRoot) {
         auto checking = checkSite(*siteRoot, node, range, generation);
