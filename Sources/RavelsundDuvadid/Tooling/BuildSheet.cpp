@@ -2,6 +2,7 @@
 
 #include "Collections/CollectionWidgets.h"
 #include "Model/SiteModel.h"
+#include "Tooling/ScriptRun.h"
 #include "Tooling/Shell.h"
 
 #include <QBoxLayout>
@@ -44,6 +45,7 @@ BuildSheet::BuildSheet(SiteModel &model, QWidget *parent) : ToolSheet(model, she
     commandLayout->addRow(tr("Befehl"), m_command);
     card->addWidget(m_commandRow);
     m_noScript = noteRow(card, QStringLiteral("noScript"), QStringLiteral("xmark.octagon"), SemanticColor::red);
+    m_npmrc = noteRow(card, QStringLiteral("npmrc"), QStringLiteral("exclamationmark.triangle"), SemanticColor::orange);
     addModulesRow(card);
     addBusyRow(card);
     m_success = noteRow(card, QStringLiteral("success"), QStringLiteral("checkmark.circle"), SemanticColor::green, 13);
@@ -84,6 +86,44 @@ std::optional<QString> BuildSheet::script() const
     return buildScript(m_model.root());
 }
 
+BuildSheet::Plan BuildSheet::plan(const std::optional<QString> &siteRoot)
+{
+    if (!siteRoot)
+        return {};
+    const auto read = [](const QString &path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    Plan result;
+    result.settings = ScriptRun::settings(read(*siteRoot + QStringLiteral("/.npmrc")));
+    // "Bauen" runs "npm run build": npm runs the pre and post scripts too,
+    // unless .npmrc tells it to ignore scripts.
+    result.steps = ScriptRun::steps(read(*siteRoot + QStringLiteral("/package.json")), QStringLiteral("build"),
+                                    ScriptRun::npmRunsPrePost(result.settings));
+    return result;
+}
+
+QString BuildSheet::commandText(const Plan &plan)
+{
+    if (plan.steps.size() == 1)
+        return QStringLiteral("npm run build → ") + plan.steps.front().command;
+    QStringList lines{QStringLiteral("npm run build")};
+    int number = 0;
+    for (const ScriptRun::Step &step : plan.steps)
+        lines << QStringLiteral("%1. %2 → %3").arg(++number).arg(step.name, step.command);
+    return lines.join(u'\n');
+}
+
+std::optional<QString> BuildSheet::settingsNote(const Plan &plan)
+{
+    if (plan.settings.empty())
+        return std::nullopt;
+    QStringList settings;
+    for (const ScriptRun::Setting &setting : plan.settings)
+        settings << setting.key + QStringLiteral(" = ") + setting.value;
+    return tr("Die .npmrc der Website ändert, wie die Skripte laufen: %1").arg(settings.join(QStringLiteral("; ")));
+}
+
 bool BuildSheet::canRun() const
 {
     if (running() || m_saving)
@@ -105,10 +145,12 @@ void BuildSheet::refresh()
     ToolSheet::refresh();
     using CollectionWidgets::setNote;
     const std::optional<QString> found = script();
+    const Plan steps = plan(m_model.root());
     if (found)
-        m_command->setText(QStringLiteral("npm run build → ") + *found);
+        m_command->setText(commandText(steps));
     m_commandRow->setVisible(found.has_value());
     setNote(m_noScript, found ? std::nullopt : std::optional(tr("In package.json gibt es kein Skript „build“.")));
+    setNote(m_npmrc, found ? settingsNote(steps) : std::nullopt);
     setNote(m_success, finished() && m_seconds ? std::optional(tr("Gebaut in %1 s.").arg(*m_seconds)) : std::nullopt);
     m_build->setText(finished() ? tr("Erneut bauen") : tr("Bauen"));
     m_build->setEnabled(canRun());
