@@ -272,11 +272,16 @@ QCoro::Task<> EnvironmentCheck::run(std::optional<QString> siteRoot)
     const QStringList missing = ClaudeCode::missingSandboxPrograms();
     if (missing.isEmpty())
         set(QStringLiteral("sandbox"), Status::ok, tr("bubblewrap und socat vorhanden"));
-    else
+    else {
+        // By their package names, as the command installs them.
+        QStringList packages;
+        for (const QString &program : missing)
+            packages << (program == QLatin1String("bwrap") ? QStringLiteral("bubblewrap") : program);
         set(QStringLiteral("sandbox"), Status::warning,
-            tr("%1 fehlt – Claude Code führt Befehle dann ohne Sandbox aus, im strengen Modus startet es nicht")
-                .arg(missing.join(QStringLiteral(", "))),
+            (packages.size() == 1 ? tr("%1 fehlt") : tr("%1 fehlen")).arg(packages.join(tr(" und "))) +
+                tr(" – Claude Code führt Befehle dann ohne Sandbox aus; im strengen Modus startet es nicht"),
             QStringLiteral("sudo apt install bubblewrap socat"));
+    }
 
     if (siteRoot) {
         auto checking = checkSite(*siteRoot, node, range, generation);
