@@ -237,6 +237,66 @@ function locate(tokens, path) {
   return found;
 }
 
+// A flow sequence (`[a, "b"]`) written anew item by item: the items whose
+// value stays keep their text, new ones are written in the quoting the
+// others share, and the spacing between items and inside the brackets is
+// that of the old text.
+function flowSequenceAttempt(path, value, oldValue) {
+  return (tokens) => {
+    const place = locate(tokens, path);
+    const node = place && place.node;
+    if (!node || node.type !== 'flow-collection' || !node.start || node.start.source !== '[') return false;
+    if (!Array.isArray(value) || value.length === 0 || !Array.isArray(oldValue) || oldValue.length === 0) return false;
+    const old = node.items;
+    if (old.length !== oldValue.length || old.some((item) => item.key || item.sep || !item.value)) return false;
+    const hasComment = (list) => Array.isArray(list) && list.some((t) => t.type === 'comment');
+    if (old.some((item) => hasComment(item.value.end))) return false;
+
+    const comma = { type: 'comma', offset: 0, indent: 0, source: ',' };
+    const blank = { type: 'space', offset: 0, indent: 0, source: ' ' };
+    const firstStart = old[0].start || [];
+    const separator = old.length > 1 && !hasComment(old[1].start) ? old[1].start : [comma, blank];
+    const inner = old.length > 1 ? old[0].value.end || [] : [];
+    const trailing = old[old.length - 1].value.end || [];
+
+    // The quoting the old texts share.
+    const styles = new Set();
+    oldValue.forEach((v, i) => { if (typeof v === 'string') styles.add(old[i].value.type); });
+    const shared = styles.size === 1 ? SCALAR_TYPES[[...styles][0]] : 'PLAIN';
+
+    const items = [];
+    let next = 0;
+    for (let i = 0; i < value.length; i++) {
+      const last = i === value.length - 1;
+      let k = -1;
+      for (let j = next; j < oldValue.length; j++) {
+        if (sameValue(oldValue[j], value[i])) { k = j; break; }
+      }
+      let token;
+      let start;
+      if (k >= 0) {
+        token = copyTokens(old[k].value);
+        start = i === 0 ? firstStart : (k > 0 ? old[k].start : separator);
+        next = k + 1;
+      } else {
+        const v = value[i];
+        if (v !== null && typeof v === 'object') return false;
+        let type = 'PLAIN';
+        if (typeof v === 'string') {
+          type = shared;
+          if (type === 'PLAIN' && mustQuote([...path, i], v)) type = 'QUOTE_DOUBLE';
+        }
+        token = CST.createScalarToken(v === null ? 'null' : String(v), { type, inFlow: true, indent: node.indent, offset: 0 });
+        start = i === 0 ? firstStart : separator;
+      }
+      token.end = copyTokens(last ? trailing : inner);
+      items.push({ start: copyTokens(start), value: token });
+    }
+    node.items = items;
+    return true;
+  };
+}
+
 // Ways to write a new value over an old one, most layout-keeping first.
 function setAttempts(path, value, eol, oldValue) {
   const attempts = [];
@@ -262,6 +322,8 @@ function setAttempts(path, value, eol, oldValue) {
     attempts.push(styleAttempt((old) => old));
     if (typeof value === 'string') attempts.push(styleAttempt((old) => (old === 'QUOTE_DOUBLE' ? null : 'QUOTE_DOUBLE')));
   }
+
+  if (Array.isArray(value)) attempts.push(flowSequenceAttempt(path, value, oldValue));
 
   // Replace the whole value (and its separator) by freshly written text.
   attempts.push((tokens) => {

@@ -227,6 +227,37 @@ TEST_F(RavelsundScript, TextsThatReadAsAnotherTypeAreQuoted)
               "title: \"off\"\npublished: \"2026-01-01\"\n");
 }
 
+// Editing a flow list keeps the text of the items that stay: their quotes
+// and the spacing between them. New items take the quotes the others share.
+TEST_F(RavelsundScript, FlowListsKeepTheirItemsText)
+{
+    struct Case
+    {
+        const char *before;
+        JSONValue::Array after;
+        const char *line;
+    };
+    const std::vector<Case> cases{
+        {R"(tags: ["test", "markdown"])", {"test", "markdown", "neu"}, R"(tags: ["test", "markdown", "neu"])"},
+        {R"(tags: ['test', 'markdown'])", {"test", "markdown", "neu"}, R"(tags: ['test', 'markdown', 'neu'])"},
+        {R"(tags: [ test , "markdown" ]  # Schlagworte)", {"test", "markdown", "neu"},
+         R"(tags: [ test , "markdown" , neu ]  # Schlagworte)"},
+        {R"(tags: ["test", "markdown", "alt"])", {"test", "alt"}, R"(tags: ["test", "alt"])"},
+        {R"(tags: ["test", "markdown"])", {"neu", "test", "markdown"}, R"(tags: ["neu", "test", "markdown"])"},
+        {R"(tags: ["test", "markdown"])", {"test", "anders"}, R"(tags: ["test", "anders"])"},
+        {R"(tags: [test,markdown])", {"test", "markdown", "yes"}, R"(tags: [test,markdown,"yes"])"},
+        {R"(tags: [1, 2])", {1, 2, 3}, R"(tags: [1, 2, 3])"},
+        {"tags: [\"a\",\n  \"b\"]", {"a", "b", "c"}, "tags: [\"a\",\n  \"b\",\n  \"c\"]"},
+    };
+    for (const Case &c : cases) {
+        const QString entry = QString("---\ntitle: Hallo\n%1\n---\nText\n").arg(c.before);
+        const FieldWrite write = awaitTask(engine().setField("tags", JSONValue(c.after), entry));
+        EXPECT_EQ(write.method, WriteMethod::Cst) << c.before;
+        EXPECT_EQ(write.text, QString("---\ntitle: Hallo\n%1\n---\nText\n").arg(c.line)) << write.text.toStdString();
+        EXPECT_EQ(data(write.text)["tags"], JSONValue(c.after)) << c.before;
+    }
+}
+
 TEST_F(RavelsundScript, FieldWritesCoverEmptyMissingAndMultiLineFrontMatter)
 {
     // No front matter yet: one is put in front of the text.
