@@ -252,8 +252,8 @@ PropsReading readProps(const QString &frontmatter)
     // The first declaration of either kind counts.
     const QRegularExpressionMatch byInterface = interface.match(frontmatter);
     const QRegularExpressionMatch byAlias = alias.match(frontmatter);
-    const bool useInterface = byInterface.hasMatch() &&
-                              (!byAlias.hasMatch() || byInterface.capturedStart() < byAlias.capturedStart());
+    const bool useInterface =
+        byInterface.hasMatch() && (!byAlias.hasMatch() || byInterface.capturedStart() < byAlias.capturedStart());
     PropsReading reading;
     if (useInterface) {
         if (byInterface.hasCaptured(1)) {
@@ -279,8 +279,7 @@ PropsReading readProps(const QString &frontmatter)
         // part (a named type, a generic, an indexed type) is named.
         bool closed = false;
         for (const QString &part : topLevelParts(type, u'&')) {
-            const std::optional<QString> body =
-                part.startsWith(u'{') ? balanced(part, 1) : std::optional<QString>();
+            const std::optional<QString> body = part.startsWith(u'{') ? balanced(part, 1) : std::optional<QString>();
             if (body && body->size() + 2 == part.size()) {
                 appendMembers(reading.props, *body);
                 closed = true;

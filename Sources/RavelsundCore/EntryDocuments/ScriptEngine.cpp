@@ -497,8 +497,9 @@ QCoro::Task<QString> ScriptEngine::newDocumentText(Pairs values, DataFile::Forma
         pair.push_back(std::move(value));
         pairs.emplace_back(std::move(pair));
     }
-    return textCall(m_state, QStringLiteral("newDocument"),
-                    arguments(toString(format), JSONValue(std::move(pairs)), sample.value_or(QString()), std::move(schema)));
+    return textCall(
+        m_state, QStringLiteral("newDocument"),
+        arguments(toString(format), JSONValue(std::move(pairs)), sample.value_or(QString()), std::move(schema)));
 }
 
 QCoro::Task<QString> ScriptEngine::newEntryText(Pairs values, JSONValue schema)
@@ -510,10 +511,9 @@ QCoro::Task<FieldWrite> ScriptEngine::setField(QString name, std::optional<JSONV
                                                JSONValue schema)
 {
     const bool remove = !value.has_value();
-    return readResult<FieldWrite>(
-        callOn(m_state, QStringLiteral("setField"),
-               arguments(text, name, value.value_or(JSONValue()), remove, std::move(schema))),
-        [](const JSONValue &result) { return FieldWrite::fromJSON(result); });
+    return readResult<FieldWrite>(callOn(m_state, QStringLiteral("setField"),
+                                         arguments(text, name, value.value_or(JSONValue()), remove, std::move(schema))),
+                                  [](const JSONValue &result) { return FieldWrite::fromJSON(result); });
 }
 
 QCoro::Task<JSONValue> ScriptEngine::data(QString text)

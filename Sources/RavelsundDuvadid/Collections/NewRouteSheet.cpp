@@ -251,14 +251,15 @@ std::optional<std::pair<QString, QString>> NewRouteSheet::unofferedNote(const La
         const bool image = isImageField(field.name);
         if (!LayoutProps::fits(prop, field, image)) {
             left << field.name + QStringLiteral(" (") + LayoutProps::fieldTypeLabel(field, image) + u')';
-            single = tr("das Feld „%1“ (%2) passt nicht dazu").arg(field.name, LayoutProps::fieldTypeLabel(field, image));
+            single =
+                tr("das Feld „%1“ (%2) passt nicht dazu").arg(field.name, LayoutProps::fieldTypeLabel(field, image));
         }
     }
     if (left.isEmpty() || !prop.type)
         return std::nullopt;
     const QString expected = prop.type->kind == LayoutProps::PropType::Kind::Other
-                               ? QStringLiteral("„") + prop.type->text.simplified() + QStringLiteral("“")
-                               : prop.type->label();
+                                 ? QStringLiteral("„") + prop.type->text.simplified() + QStringLiteral("“")
+                                 : prop.type->label();
     const QString which = left.size() == 1 ? single : tr("%1 andere Felder passen nicht dazu").arg(left.size());
     return std::pair{tr("Das Layout erwartet %1, %2.").arg(expected, which), left.join(QStringLiteral(", "))};
 }

@@ -113,11 +113,13 @@ TEST(EntryWritesAstroIntegration, newEntriesAndEditsOfTextFieldsAndFlowListsBuil
     // Edits of the existing entry: a tag added to the quoted flow list, a
     // title that looks like a date, a code that looks like a number.
     QString text = read(entryPath);
-    text = awaitTask(engine.setField("tags", JSONValue(JSONValue::Array{"test", "markdown", "neu"}), text, schema.raw)).text;
+    text = awaitTask(engine.setField("tags", JSONValue(JSONValue::Array{"test", "markdown", "neu"}), text, schema.raw))
+               .text;
     text = awaitTask(engine.setField("title", JSONValue("2024-05-01"), text, schema.raw)).text;
     text = awaitTask(engine.setField("code", JSONValue("0x1F"), text, schema.raw)).text;
-    EXPECT_EQ(text, "---\ntitle: \"2024-05-01\"\npublishDate: \"2024-03-04T10:00:00Z\"\ncode: \"0x1F\"\n"
-                    "date: 2024-03-04\ntags: [\"test\", \"markdown\", \"neu\"]\nauthor: anna\n---\n\nDer erste Text.\n");
+    EXPECT_EQ(text,
+              "---\ntitle: \"2024-05-01\"\npublishDate: \"2024-03-04T10:00:00Z\"\ncode: \"0x1F\"\n"
+              "date: 2024-03-04\ntags: [\"test\", \"markdown\", \"neu\"]\nauthor: anna\n---\n\nDer erste Text.\n");
     write(entryPath, text);
 
     const auto built = astro(site, {"build"});

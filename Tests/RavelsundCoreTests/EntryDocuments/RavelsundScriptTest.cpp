@@ -142,9 +142,9 @@ TEST_F(RavelsundScript, FieldWritesTouchOnlyTheLinesOfThatField)
 // string, since a date field wants its value unquoted.
 TEST_F(RavelsundScript, TextsThatReadAsAnotherTypeAreQuoted)
 {
-    const JSONValue dateChoices = JSONValue::parse(
-        R"({"anyOf":[{"type":"string","format":"date-time"},{"type":"string","format":"date"},)"
-        R"({"type":"integer","format":"unix-time"}]})");
+    const JSONValue dateChoices =
+        JSONValue::parse(R"({"anyOf":[{"type":"string","format":"date-time"},{"type":"string","format":"date"},)"
+                         R"({"type":"integer","format":"unix-time"}]})");
     JSONValue::Object properties{
         {"title", JSONValue::parse(R"({"type":"string"})")},
         {"published", JSONValue::parse(R"({"type":"string","format":"date-time"})")},
@@ -160,12 +160,13 @@ TEST_F(RavelsundScript, TextsThatReadAsAnotherTypeAreQuoted)
 
     // Read by some YAML reader as another type: quoted with or without a
     // schema, edited in place and added alike.
-    for (const char *text : {"yes", "No", "on", "OFF", "y", "n", "null", "Null", "~", "true", "False", "0x1F",
-                             "0o17", "0777", "0b101", "1_000", "1:20", "+12", "-0", "12.", ".5", "1e3", "1.5E+3",
-                             ".inf", "-.Inf", ".NaN"}) {
+    for (const char *text :
+         {"yes",  "No",    "on",    "OFF",  "y",   "n",  "null", "Null", "~",   "true",   "False", "0x1F",  "0o17",
+          "0777", "0b101", "1_000", "1:20", "+12", "-0", "12.",  ".5",   "1e3", "1.5E+3", ".inf",  "-.Inf", ".NaN"}) {
         for (const JSONValue &given : {JSONValue(), withRef}) {
             const FieldWrite edited = awaitTask(engine().setField("title", JSONValue(text), entry, given));
-            EXPECT_EQ(changedLines(entry, edited.text), (QStringList{QString("title: \"%1\"").arg(text), "-title: Hallo"}))
+            EXPECT_EQ(changedLines(entry, edited.text),
+                      (QStringList{QString("title: \"%1\"").arg(text), "-title: Hallo"}))
                 << text;
             const FieldWrite added = awaitTask(engine().setField("code", JSONValue(text), entry, given));
             EXPECT_TRUE(added.text.contains(QString("\ncode: \"%1\"\n").arg(text))) << added.text.toStdString();
@@ -205,16 +206,19 @@ TEST_F(RavelsundScript, TextsThatReadAsAnotherTypeAreQuoted)
 
     // A new entry: its pre-filled date-time in a string field is quoted, the
     // date of a date field is not.
-    const QString created = awaitTask(engine().newEntryText(
-        {{"title", JSONValue("2026")}, {"published", JSONValue("2026-12-17T08:52:44Z")},
-         {"date", JSONValue("2026-12-17")}, {"tags", JSONValue(JSONValue::Array{"on", "2026-12-17", "x"})}},
-        withRef));
+    const QString created =
+        awaitTask(engine().newEntryText({{"title", JSONValue("2026")},
+                                         {"published", JSONValue("2026-12-17T08:52:44Z")},
+                                         {"date", JSONValue("2026-12-17")},
+                                         {"tags", JSONValue(JSONValue::Array{"on", "2026-12-17", "x"})}},
+                                        withRef));
     EXPECT_EQ(created, "---\ntitle: \"2026\"\npublished: \"2026-12-17T08:52:44Z\"\ndate: 2026-12-17\n"
                        "tags:\n  - \"on\"\n  - \"2026-12-17\"\n  - x\n---\n\n");
 
     // Data files: the schema describes one entry of the file.
     using F = DataFile::Format;
-    const JSONValue entrySchema = JSONValue(JSONValue::Object{{"type", "object"}, {"properties", JSONValue(properties)}});
+    const JSONValue entrySchema =
+        JSONValue(JSONValue::Object{{"type", "object"}, {"properties", JSONValue(properties)}});
     const QString people = "anna:\n  title: Leitung\n";
     EXPECT_EQ(awaitTask(engine().setDataEntry("ben", JSONValue::parse(R"({"title":"2026-01-01","date":"2026-01-01"})"),
                                               people, F::Yaml, entrySchema)),
@@ -240,7 +244,8 @@ TEST_F(RavelsundScript, FlowListsKeepTheirItemsText)
     const std::vector<Case> cases{
         {R"(tags: ["test", "markdown"])", {"test", "markdown", "neu"}, R"(tags: ["test", "markdown", "neu"])"},
         {R"(tags: ['test', 'markdown'])", {"test", "markdown", "neu"}, R"(tags: ['test', 'markdown', 'neu'])"},
-        {R"(tags: [ test , "markdown" ]  # Schlagworte)", {"test", "markdown", "neu"},
+        {R"(tags: [ test , "markdown" ]  # Schlagworte)",
+         {"test", "markdown", "neu"},
          R"(tags: [ test , "markdown" , neu ]  # Schlagworte)"},
         {R"(tags: ["test", "markdown", "alt"])", {"test", "alt"}, R"(tags: ["test", "alt"])"},
         {R"(tags: ["test", "markdown"])", {"neu", "test", "markdown"}, R"(tags: ["neu", "test", "markdown"])"},

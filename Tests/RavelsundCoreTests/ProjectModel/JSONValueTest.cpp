@@ -77,7 +77,8 @@ TEST(JSONValue, ByteOrderMarksInsideStringsAreKept)
         {"\"" + raw + "\"", JSONValue(bom)},
         {"\"a" + raw + raw + "\"", JSONValue("a" + bom + bom)},
         {R"("\ufeffa")", JSONValue(bom + "a")},
-        {"{\"" + raw + "k\": \"" + raw + "\\\"" + raw + "\"}", JSONValue(JSONValue::Object{{bom + "k", JSONValue(bom + "\"" + bom)}})},
+        {"{\"" + raw + "k\": \"" + raw + "\\\"" + raw + "\"}",
+         JSONValue(JSONValue::Object{{bom + "k", JSONValue(bom + "\"" + bom)}})},
         {"[\"\\\\\", \"" + raw + "\"]", JSONValue(JSONValue::Array{JSONValue("\\"), JSONValue(bom)})},
     };
     for (const Case &c : cases)

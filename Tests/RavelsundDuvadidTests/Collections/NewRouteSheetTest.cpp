@@ -139,11 +139,11 @@ TEST_F(NewRouteSheetTest, PickersOfferOnlyFieldsThatFitThePropsType)
               "Das Layout erwartet „SiteMeta“, 2 andere Felder passen nicht dazu.");
     EXPECT_EQ(row(sheet, "meta")->findChild<QLabel *>("unoffered")->toolTip(),
               "Nicht zur Wahl: title (Text), tags (Liste)");
-    EXPECT_EQ(textOf(row(sheet, "tags"), "unoffered"),
-              "Das Layout erwartet Liste, 2 andere Felder passen nicht dazu.");
+    EXPECT_EQ(textOf(row(sheet, "tags"), "unoffered"), "Das Layout erwartet Liste, 2 andere Felder passen nicht dazu.");
     m_model->setSchemas({schema("posts", {field("title", FieldKind::text(), true), field("n", FieldKind::number())})});
     NewRouteSheet fewer(m_model.get(), "posts");
-    EXPECT_EQ(textOf(row(fewer, "title"), "unoffered"), "Das Layout erwartet Text, das Feld „n“ (Zahl) passt nicht dazu.");
+    EXPECT_EQ(textOf(row(fewer, "title"), "unoffered"),
+              "Das Layout erwartet Text, das Feld „n“ (Zahl) passt nicht dazu.");
     EXPECT_EQ(row(sheet, "any")->findChild<QLabel *>("unoffered"), nullptr);
 }
 
