@@ -119,6 +119,15 @@ template <class... Values> JSONValue::Array arguments(Values &&...values)
     return list;
 }
 
+// The arguments of a write with the schema of what it writes at the end;
+// without a schema the list stays as it is.
+JSONValue::Array withSchema(JSONValue::Array arguments, JSONValue schema)
+{
+    if (!schema.isNull())
+        arguments.push_back(std::move(schema));
+    return arguments;
+}
+
 // The processor time the calling thread has used.
 std::chrono::nanoseconds threadTime()
 {
@@ -379,8 +388,8 @@ QCoro::Task<QString> newEntryTextOn(State state, ScriptEngine::Pairs values, JSO
 {
     QString text = QStringLiteral("---\n---\n");
     for (auto &[key, value] : values) {
-        const JSONValue result =
-            co_await state->enqueue(QStringLiteral("setField"), arguments(text, key, std::move(value), false, schema));
+        const JSONValue result = co_await state->enqueue(
+            QStringLiteral("setField"), withSchema(arguments(text, key, std::move(value), false), schema));
         text = FieldWrite::fromJSON(result).text;
     }
     co_return text + u'\n';
@@ -470,14 +479,14 @@ QCoro::Task<QString> ScriptEngine::setDocument(JSONValue::Object values, QString
                                                JSONValue schema)
 {
     return textCall(m_state, QStringLiteral("setDocument"),
-                    arguments(text, toString(format), JSONValue(std::move(values)), std::move(schema)));
+                    withSchema(arguments(text, toString(format), JSONValue(std::move(values))), std::move(schema)));
 }
 
 QCoro::Task<QString> ScriptEngine::setDataEntry(QString id, JSONValue value, QString text, DataFile::Format format,
                                                 JSONValue schema)
 {
     return textCall(m_state, QStringLiteral("setDataEntry"),
-                    arguments(text, toString(format), id, std::move(value), std::move(schema)));
+                    withSchema(arguments(text, toString(format), id, std::move(value)), std::move(schema)));
 }
 
 QCoro::Task<QString> ScriptEngine::removeDataEntry(QString id, QString text, DataFile::Format format)
@@ -497,9 +506,9 @@ QCoro::Task<QString> ScriptEngine::newDocumentText(Pairs values, DataFile::Forma
         pair.push_back(std::move(value));
         pairs.emplace_back(std::move(pair));
     }
-    return textCall(
-        m_state, QStringLiteral("newDocument"),
-        arguments(toString(format), JSONValue(std::move(pairs)), sample.value_or(QString()), std::move(schema)));
+    return textCall(m_state, QStringLiteral("newDocument"),
+                    withSchema(arguments(toString(format), JSONValue(std::move(pairs)), sample.value_or(QString())),
+                               std::move(schema)));
 }
 
 QCoro::Task<QString> ScriptEngine::newEntryText(Pairs values, JSONValue schema)
@@ -511,9 +520,10 @@ QCoro::Task<FieldWrite> ScriptEngine::setField(QString name, std::optional<JSONV
                                                JSONValue schema)
 {
     const bool remove = !value.has_value();
-    return readResult<FieldWrite>(callOn(m_state, QStringLiteral("setField"),
-                                         arguments(text, name, value.value_or(JSONValue()), remove, std::move(schema))),
-                                  [](const JSONValue &result) { return FieldWrite::fromJSON(result); });
+    return readResult<FieldWrite>(
+        callOn(m_state, QStringLiteral("setField"),
+               withSchema(arguments(text, name, value.value_or(JSONValue()), remove), std::move(schema))),
+        [](const JSONValue &result) { return FieldWrite::fromJSON(result); });
 }
 
 QCoro::Task<JSONValue> ScriptEngine::data(QString text)
