@@ -264,6 +264,37 @@ std::optional<std::pair<QString, QString>> NewRouteSheet::unofferedNote(const La
     return std::pair{tr("Das Layout erwartet %1, %2.").arg(expected, which), left.join(QStringLiteral(", "))};
 }
 
+RouteScaffold::Plan NewRouteSheet::plan(const std::optional<LayoutProps> &props) const
+{
+    RouteScaffold::Plan plan;
+    plan.collection = m_collection;
+    plan.layout = m_layout;
+    if (props) {
+        for (const LayoutProps::Prop &prop : props->props) {
+            const QString field = m_mapping.value(prop.name);
+            if (!field.isEmpty())
+                plan.mapping.emplace_back(prop.name, field);
+        }
+    }
+    plan.fields = fields();
+    plan.withIndex = m_withIndex && !indexBlocker(props);
+    plan.indexTitle = m_indexTitle;
+    return plan;
+}
+
+QString NewRouteSheet::previewText(const std::optional<LayoutProps> &props) const
+{
+    QStringList pieces;
+    for (const RouteScaffold::File &file : RouteScaffold::files(plan(props)))
+        pieces << QStringLiteral("// ") + file.path + u'\n' + file.text;
+    return pieces.join(u'\n');
+}
+
+bool NewRouteSheet::canCreate(const std::optional<LayoutProps> &props) const
+{
+    return !m_running && !m_layout.isEmpty() && missing(props).isEmpty() && (!props || props->hasSlot);
+}
+
 void NewRouteSheet::preselect()
 {
     m_mapping.clear();
