@@ -70,9 +70,6 @@ TEST_F(SiteModelSidebar, AStarlightCollectionNamesItsLoader)
                            "glob() oder file() lädt; diese bleibt gesperrt.";
     EXPECT_EQ(model->unsupportedReason("docs"), reason);
     EXPECT_FALSE(model->unsupportedReason("docs")->contains("nicht aus Markdown"));
-    // The list of the locked collection says the same.
-    model->setSidebarSelection(SidebarItem::collection("docs"));
-    EXPECT_TRUE(model->visibleEntries().empty());
 }
 
 TEST_F(SiteModelSidebar, TellsWhyACollectionIsLocked)

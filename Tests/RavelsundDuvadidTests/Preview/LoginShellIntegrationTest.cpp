@@ -31,8 +31,8 @@ TEST(LoginShellChild, Reports)
     EnvironmentCheck check;
     awaitTask(check.run(std::nullopt));
     const EnvironmentCheck::Item *node = check.item("node");
-    printf("program=%s\nnode=%s\nnote=%s\n", qPrintable(Shell::program()), qPrintable(node ? node->detail : "-"),
-           qPrintable(check.shellNote()));
+    printf("program=%s\nnode=%s\nnote=%s\n", qUtf8Printable(Shell::program()),
+           qUtf8Printable(node ? node->detail : QString("-")), qUtf8Printable(check.shellNote()));
     fflush(stdout);
 }
 

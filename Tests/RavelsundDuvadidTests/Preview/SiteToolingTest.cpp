@@ -184,7 +184,9 @@ TEST_F(SitePackageManager, TheCheckInstallsWithTheSiteOwnManager)
         awaitTask(check.apply(Fix::npmInstall, m_site.path()));
         EXPECT_EQ(calls(), QStringList{c.call});
         EXPECT_EQ(check.log().value(0), "$ " + c.call);
-        EXPECT_TRUE(m_tools.record("npm-calls").isEmpty());
+        // npm is only asked for its version.
+        for (const QString &call : m_tools.record("npm-calls").split('\n', Qt::SkipEmptyParts))
+            EXPECT_EQ(call, "--version");
         EXPECT_FALSE(hasNpmLockfile());
         if (c.stray)
             EXPECT_EQ(check.log().last(), "package-lock.json entfernt: Die Website nutzt pnpm.");
