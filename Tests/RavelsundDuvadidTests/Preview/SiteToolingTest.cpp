@@ -1,12 +1,14 @@
 #include "Model/DuvadidServer.h"
 #include "Model/EnvironmentCheck.h"
 #include "Model/SiteModel.h"
+#include "Preview/EnvironmentRow.h"
 #include "Preview/StandInTools.h"
 #include "Support/AwaitTask.h"
 
 #include "Foundation/DetachedTask.h"
 
 #include <QDir>
+#include <QLabel>
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -101,6 +103,10 @@ TEST(EnvironmentCheckNodeRows, WhichNodeTheSiteNeedsAndHowToGetIt)
         EXPECT_EQ(row->status, c.status);
         EXPECT_EQ(row->detail, c.detail);
         EXPECT_EQ(row->command.value_or(QString()), c.commands.join('\n'));
+        // The row shows the steps of more than one command, in order.
+        const EnvironmentRow shown(*row, &check, site.path());
+        EXPECT_EQ(shown.commandsLabel() ? shown.commandsLabel()->text() : QString(),
+                  c.commands.size() > 1 ? c.commands.join('\n') : QString());
         if (!c.node) {
             const EnvironmentCheck::Item *tool = check.item("node");
             EXPECT_EQ(tool->detail, "nicht gefunden – nötig für Vorschau und neue Websites");
