@@ -2,6 +2,7 @@
 
 #include "Collections/CollectionWidgets.h"
 #include "Model/SiteModel.h"
+#include "Tooling/PackageManager.h"
 #include "Tooling/ScriptRun.h"
 #include "Tooling/Shell.h"
 
@@ -16,6 +17,7 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include <algorithm>
 #include <cmath>
 
 namespace Ravelsund {
@@ -95,19 +97,35 @@ BuildSheet::Plan BuildSheet::plan(const std::optional<QString> &siteRoot)
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     };
     Plan result;
+    const PackageManager manager = PackageManager::of(*siteRoot);
+    result.command = manager.name() + u' ' + manager.runArguments(QStringLiteral("build"));
     result.settings = ScriptRun::settings(read(*siteRoot + QStringLiteral("/.npmrc")));
-    // "Bauen" runs "npm run build": npm runs the pre and post scripts too,
-    // unless .npmrc tells it to ignore scripts.
-    result.steps = ScriptRun::steps(read(*siteRoot + QStringLiteral("/package.json")), QStringLiteral("build"),
-                                    ScriptRun::npmRunsPrePost(result.settings));
+    // Whether "Bauen" runs the pre and post scripts too: npm does unless
+    // .npmrc tells it to ignore scripts, Yarn 1 does, pnpm only when .npmrc
+    // enables them, Yarn 2 and later never.
+    bool prePost = true;
+    switch (manager.kind) {
+    case PackageManager::Kind::npm:
+        prePost = ScriptRun::npmRunsPrePost(result.settings);
+        break;
+    case PackageManager::Kind::pnpm:
+        prePost = std::any_of(result.settings.begin(), result.settings.end(), [](const ScriptRun::Setting &setting) {
+            return setting.key == QLatin1String("enable-pre-post-scripts") && setting.value.toLower() == "true";
+        });
+        break;
+    case PackageManager::Kind::yarn:
+        prePost = !manager.modernYarn;
+        break;
+    }
+    result.steps = ScriptRun::steps(read(*siteRoot + QStringLiteral("/package.json")), QStringLiteral("build"), prePost);
     return result;
 }
 
 QString BuildSheet::commandText(const Plan &plan)
 {
     if (plan.steps.size() == 1)
-        return QStringLiteral("npm run build → ") + plan.steps.front().command;
-    QStringList lines{QStringLiteral("npm run build")};
+        return plan.command + QStringLiteral(" → ") + plan.steps.front().command;
+    QStringList lines{plan.command};
     int number = 0;
     for (const ScriptRun::Step &step : plan.steps)
         lines << QStringLiteral("%1. %2 → %3").arg(++number).arg(step.name, step.command);
@@ -188,6 +206,23 @@ QCoro::Task<> BuildSheet::run()
         co_return;
     }
 
+    // The site's own manager runs its script, through corepack when it is
+    // not installed.
+    const PackageManager manager = PackageManager::of(*root);
+    QCoro::Task<std::optional<QString>> locating = manager.program(*root, model->stopToken());
+    const std::optional<QString> program = co_await std::move(locating);
+    if (!self)
+        co_return;
+    if (!program) {
+        setError(manager.unavailableText());
+        refresh();
+        co_return;
+    }
+    if (model->commandRunningForSite() || model->root() != root) {
+        refresh();
+        co_return;
+    }
+
     const QString name = tr("Website bauen");
     beginRun();
     setFinished(false);
@@ -199,7 +234,7 @@ QCoro::Task<> BuildSheet::run()
     int status = -1;
     try {
         QCoro::Task<int> building = Shell::run(
-            QStringLiteral("npm run build"), *root,
+            *program + u' ' + manager.runArguments(QStringLiteral("build")), *root,
             [self](const QString &line) {
                 if (self)
                     self->appendLine(line);

@@ -40,12 +40,14 @@ public:
     // order, and the .npmrc settings that change how they run.
     struct Plan
     {
+        QString command; // "npm run build", "pnpm run build", …
         std::vector<ScriptRun::Step> steps;
         std::vector<ScriptRun::Setting> settings;
     };
     static Plan plan(const std::optional<QString> &siteRoot);
-    // "npm run build → <script>" for the build script alone, else the
-    // command and each script on a line of its own.
+    // "npm run build → <script>" (with the site's package manager) for the
+    // build script alone, else the command and each script on a line of its
+    // own.
     static QString commandText(const Plan &plan);
     // The note on the .npmrc settings; none without any.
     static std::optional<QString> settingsNote(const Plan &plan);
