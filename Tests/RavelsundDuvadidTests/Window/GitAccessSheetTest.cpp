@@ -323,6 +323,8 @@ TEST_F(GitAccessSheetPlainServer, AnAccountChangeAppliesOnlyWithItsAccess)
     ASSERT_TRUE(settle());
     const QString before = git(m_site, {"config", "--get", "remote.origin.url"}).trimmed();
 
+    // Nobody on this computer knows berta's password.
+    m_home->setHelpers({});
     m_model->launch(m_model->setSiteAccount(QStringLiteral("berta")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return content.gitAccessSheet() && !m_model->opening(); }, 20000));
     EXPECT_TRUE(git(m_site, {"config", "--get", "remote.origin.url"}).contains("berta@"));
