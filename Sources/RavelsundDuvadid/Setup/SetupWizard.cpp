@@ -366,14 +366,18 @@ QCoro::Task<> SetupWizard::runStep()
                           "…/verein/website.git – im Repository oben rechts den HTTP-Link kopieren."));
             co_return;
         }
-        // A server that answers, but not as Gitea, is a plain Git server:
-        // the access step asks Git itself.
+        // A server without Gitea's API is a plain Git server: the access
+        // step asks Git itself.
         bool plainGit = false;
         try {
             auto asking = located->api.version();
             co_await asking;
         } catch (const GiteaAPI::APIError &error) {
-            if (error.kind() == GiteaAPI::APIError::Kind::unreachable) {
+            // A refusal or an error status: a server without Gitea's API
+            // (a plain Git server); a page that answers, but not as Gitea, or
+            // no answer: no repository server here.
+            using Kind = GiteaAPI::APIError::Kind;
+            if (error.kind() == Kind::unreachable || error.kind() == Kind::notGitea) {
                 if (self)
                     setProblem(SiteModel::explain(error));
                 co_return;
