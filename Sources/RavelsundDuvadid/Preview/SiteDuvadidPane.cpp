@@ -239,8 +239,10 @@ SiteDuvadidPane::SiteDuvadidPane(std::shared_ptr<SiteModel> model, QWidget *pare
     auto *foreignClose = iconButton(tr("Schließen"), QStringLiteral("xmark.circle.fill"), m_foreign);
     foreignClose->setObjectName(QStringLiteral("foreignClose"));
     foreignRow->addWidget(foreignClose);
+    m_foreign->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     m_foreign->hide();
-    frameLayout->addWidget(m_foreign);
+    frameLayout->setSpacing(0);
+    frameLayout->addWidget(m_foreign, 0);
     m_view = new QWebEngineView(m_frame);
     m_view->setObjectName(QStringLiteral("duvadidWebView"));
     auto *page = new DuvadidPage([this](const QUrl &url) { return isServerAddress(url); }, m_view);
@@ -253,7 +255,7 @@ SiteDuvadidPane::SiteDuvadidPane(std::shared_ptr<SiteModel> model, QWidget *pare
             openInBrowser(address);
     });
     connect(foreignClose, &QToolButton::clicked, m_foreign, &QWidget::hide);
-    frameLayout->addWidget(m_view);
+    frameLayout->addWidget(m_view, 1);
     // The frame takes the width up to its device's; what is left goes to
     // both sides alike, so it stays centred.
     m_pageLayout->addStretch(1);
