@@ -94,6 +94,7 @@ void CloneUntilOpen(benchmark::State &state)
     std::chrono::milliseconds largest{0};
     std::chrono::milliseconds largestClone{0};
     int round = 0;
+    resetPeak();
     for (auto _ : state) {
         state.PauseTiming();
         QTemporaryDir websites;
@@ -133,6 +134,7 @@ void CloneUntilOpen(benchmark::State &state)
     state.counters["images"] = imageCount;
     state.counters["largestSliceCloneMs"] = double(largestClone.count());
     state.counters["largestSliceOpeningMs"] = double(largest.count());
+    state.counters["peakMB"] = double(peakKiB()) / 1024.0;
 }
 BENCHMARK(CloneUntilOpen)->Unit(benchmark::kSecond)->Iterations(3)->UseRealTime();
 
