@@ -10,6 +10,13 @@ import { createRequire } from 'node:module';
 import { join, resolve } from 'node:path';
 import { performance } from 'node:perf_hooks';
 
+// The high-water mark of this process's own memory (the maximum that
+// getrusage reports would include the forking parent's before exec).
+function peakKiB() {
+    const line = readFileSync('/proc/self/status', 'utf8').split('\n').find((l) => l.startsWith('VmHWM:'));
+    return line ? parseInt(line.slice(6), 10) : 0;
+}
+
 const [site, modules] = process.argv.slice(2);
 const yaml = createRequire(join(resolve(modules), 'package.json'))('js-yaml');
 
@@ -30,5 +37,5 @@ console.log(JSON.stringify({
     files,
     fields,
     ms: performance.now(),
-    peakMB: process.resourceUsage().maxRSS / 1024,
+    peakMB: peakKiB() / 1024,
 }));
