@@ -5,6 +5,7 @@
 #include "EntryDocuments/ScriptEngine.h"
 #include "EntryDocuments/TreeShape.h"
 #include "Foundation/FileError.h"
+#include "Foundation/ReturnFreeMemory.h"
 #include "Foundation/SiteFiles.h"
 #include "Foundation/TextOrder.h"
 #include "Model/EntryListSources.h"
@@ -158,11 +159,16 @@ QCoro::Task<> SiteModel::reloadEntries()
     setCollectionRouteFiles(std::move(result.collectionRouteFiles));
     setBacklinks(std::move(result.backlinks));
     // The sources of the last reading are let go on a pool thread: freeing
-    // every entry's data takes a while on large sites.
+    // every entry's data takes a while on large sites. What the reading's
+    // threads left free goes back to the system there too, so that opening
+    // the site again does not grow the process.
     if (m_listSources)
         ++m_listSources->mediaRound;
     QThreadPool::globalInstance()->start(
-        [old = std::exchange(m_listSources, std::move(result.sources))]() mutable { old.reset(); });
+        [old = std::exchange(m_listSources, std::move(result.sources))]() mutable {
+            old.reset();
+            returnFreeMemory();
+        });
 
     refreshMenus();
     co_await refreshMenuPlacements();
@@ -173,7 +179,7 @@ QCoro::Task<> SiteModel::reloadEntries()
     // The site's media state.
     setMediaUsage(std::move(result.mediaUsage));
     setMediaAlts(std::move(result.mediaAlts));
-    setMediaEntryTitles(EntryListSources::titles(*m_entries));
+    setMediaEntryTitles(std::move(result.entryTitles));
     setMediaFiles(co_await mediaScan);
     if (m_selectedMedia && std::none_of(m_mediaFiles.begin(), m_mediaFiles.end(),
                                         [&](const MediaLibrary::File &file) { return file.path == *m_selectedMedia; }))
