@@ -97,7 +97,9 @@ private:
     void restyle();
     // Restyles after the edits the document reported since the last time.
     void restyleAfterEdit();
-    void findProse();
+    // Finds the prose to spell-check; edited: the range an edit restyled,
+    // whose lines alone are checked again (nothing: every line).
+    void findProse(std::optional<TextRange> edited = std::nullopt);
     void textDidChange();
     void updateColoring(bool textChanged);
     void checkSpellingOnScreen();
