@@ -163,6 +163,15 @@ void MarkdownEditor::setMDX(bool mdx)
         restyle();
 }
 
+void MarkdownEditor::setFrontMatter(bool frontMatter)
+{
+    if (frontMatter == m_spans.hasFrontMatter())
+        return;
+    m_spans.setFrontMatter(frontMatter);
+    if (m_markdown)
+        restyle();
+}
+
 void MarkdownEditor::setSpellingLanguage(const QString &language)
 {
     if (language == m_spellingLanguage)

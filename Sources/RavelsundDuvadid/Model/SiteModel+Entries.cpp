@@ -13,6 +13,7 @@
 #include "ProjectModel/EntryFolderPath.h"
 #include "ProjectModel/Trash.h"
 #include "SiteStructure/AstroID.h"
+#include "SiteStructure/SiteLanguage.h"
 #include "SiteStructure/SiteRoutes.h"
 
 #include <QCoreApplication>
@@ -95,6 +96,7 @@ QCoro::Task<> SiteModel::reloadEntries()
     // The project tree and the media are scanned meanwhile on pool threads.
     QFuture<ProjectFiles::Folder> projectTree = QtConcurrent::run(&SiteModel::scanProjectTree, site.root);
     QFuture<MediaFiles> mediaScan = QtConcurrent::run(&MediaLibrary::scan, site.root, m_projectConfig.media.exclude);
+    QFuture<std::optional<QString>> languageScan = QtConcurrent::run(&SiteLanguage::find, site.root);
     // Futures are named before they are awaited: g++ 12 destroys some
     // temporaries of a co_await expression twice.
     QFuture<std::vector<std::vector<EntryReader::File>>> walking =
@@ -146,6 +148,7 @@ QCoro::Task<> SiteModel::reloadEntries()
         EntryListing::sortByTitle(*trash);
     }
 
+    std::optional<QString> siteLanguage = co_await languageScan;
     QFuture<EntryListing::Result> building = QtConcurrent::run(
         [site, collections, reads = std::move(reads), trash = std::move(trash)]() mutable {
             return EntryListing::build(site, collections, std::move(reads), std::move(trash));
@@ -154,6 +157,7 @@ QCoro::Task<> SiteModel::reloadEntries()
     checkCancelled();
 
     // One step: the lists, the route map and what derives from them.
+    m_siteLanguage = std::move(siteLanguage);
     setEntries(std::move(result.lists));
     setRoutes(std::move(result.routes));
     setCollectionRouteFiles(std::move(result.collectionRouteFiles));

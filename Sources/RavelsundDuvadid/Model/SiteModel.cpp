@@ -233,9 +233,20 @@ std::optional<QString> SiteModel::commandRunningForSite() const
 {
     if (!m_root)
         return std::nullopt;
-    const QString site = QDir::cleanPath(QDir(*m_root).absolutePath());
+    // Sites are compared by their real folder: a window that opened the site
+    // through a symbolic link works on the same files. A folder that is gone
+    // is compared by its cleaned path.
+    const auto folder = [](const QString &root) {
+        const QString canonical = QFileInfo(root).canonicalFilePath();
+        return canonical.isEmpty() ? QDir::cleanPath(QDir(root).absolutePath()) : canonical;
+    };
+    std::optional<QString> site;
     for (const SiteModel *model : OpenModels::all()) {
-        if (model->m_root && QDir::cleanPath(QDir(*model->m_root).absolutePath()) == site && model->m_siteCommand)
+        if (!model->m_root || !model->m_siteCommand)
+            continue;
+        if (!site)
+            site = folder(*m_root);
+        if (folder(*model->m_root) == *site)
             return model->m_siteCommand;
     }
     return std::nullopt;

@@ -9,9 +9,11 @@
 #include "Preview/EnvironmentRow.h"
 #include "Platform/BusyIndicator.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -38,7 +40,7 @@ QLabel *caption(const QString &text, QWidget *parent)
 } // namespace
 
 SiteCheckPopover::SiteCheckPopover(std::shared_ptr<SiteModel> model, QWidget *parent)
-    : QFrame(parent, Qt::Popup), m_model(std::move(model))
+    : QFrame(parent, Qt::Tool | Qt::FramelessWindowHint), m_model(std::move(model))
 {
     setObjectName(QStringLiteral("siteCheckPopover"));
     setFrameShape(QFrame::StyledPanel);
@@ -159,6 +161,8 @@ void SiteCheckPopover::showOutput()
 void SiteCheckPopover::showEvent(QShowEvent *event)
 {
     QFrame::showEvent(event);
+    qApp->installEventFilter(this);
+    activateWindow();
     EnvironmentCheck *check = m_model->environment();
     if (const std::optional<QString> folder = m_model->checkedFolder(); folder && !check->fixing())
         runDetached(check->run(*folder), {});
@@ -167,7 +171,32 @@ void SiteCheckPopover::showEvent(QShowEvent *event)
 void SiteCheckPopover::hideEvent(QHideEvent *event)
 {
     QFrame::hideEvent(event);
+    qApp->removeEventFilter(this);
     emit closed();
+}
+
+void SiteCheckPopover::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        hide();
+        return;
+    }
+    QFrame::keyPressEvent(event);
+}
+
+bool SiteCheckPopover::eventFilter(QObject *watched, QEvent *event)
+{
+    // A press anywhere else in the window it belongs to closes the panel
+    // and goes no further, as with a popup: pressing the button that opened
+    // it does not open it again at once.
+    if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType() && parentWidget()) {
+        QWidget *pressed = static_cast<QWidget *>(watched);
+        if (pressed->window() == parentWidget()->window() && pressed->window() != this) {
+            hide();
+            return true;
+        }
+    }
+    return QFrame::eventFilter(watched, event);
 }
 
 } // namespace Ravelsund

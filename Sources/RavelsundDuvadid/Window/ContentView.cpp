@@ -388,6 +388,10 @@ bool ContentView::inspectorPresented() const
 
 void ContentView::setInspectorPresented(bool shown)
 {
+    // Over the preview that fills the window the fields cannot be seen:
+    // asking for them brings the work view back.
+    if (shown && m_showSiteDuvadid && (inspectorApplies() || m_viewState->showClaude()))
+        setShowSiteDuvadid(false);
     if (inspectorApplies() || m_viewState->showClaude())
         setShowInspector(shown);
     if (!shown)
@@ -853,6 +857,10 @@ QString ContentView::deleteMessage(const QString &path) const
         ? tr("Der Ordner mit %1 Dateien wandert in den Papierkorb und lässt sich dort wiederherstellen.")
               .arg(m_model->projectFiles(path).size())
         : tr("Die Datei wandert in den Papierkorb und lässt sich dort wiederherstellen.");
+    // A plain folder has no publishing and no history: the file manager's
+    // trash is all there is.
+    if (m_model->mode() != SiteMode::Git)
+        return what;
     return what + QLatin1Char(' ') + tr("Für alle wirksam mit „Veröffentlichen“; danach nur noch über die Git-Historie.");
 }
 
