@@ -1,5 +1,7 @@
 #include "App/RavelsundDuvadidApp.h"
 
+#include "Tooling/ChildProcess.h"
+
 #include "App/CommandLine.h"
 #include "Components/ComponentLibraryWindow.h"
 #include "Platform/DialogPresenter.h"
@@ -60,6 +62,9 @@ int RavelsundDuvadidApp::run(int argc, char **argv)
     // are torn down with the application.
     SiteModel::stopAllWork();
     SiteModel::finishRunningTasks(std::chrono::seconds(5));
+    // A program that outlived its work (one that ignored SIGTERM, or whose
+    // task did not end in time) ends now with its group.
+    ChildProcess::endAll(ChildProcess::grace);
     return result;
 }
 

@@ -183,7 +183,7 @@ QCoro::Task<> EnvironmentCheck::run(std::optional<QString> siteRoot)
             label = QStringLiteral("Astro ") + *latest->version;
     }
 
-    auto nodeRun = Shell::output(QStringLiteral("node --version"), folder);
+    auto nodeRun = Shell::output(QStringLiteral("node --version"), folder, stopToken());
     const std::pair<int, QString> nodeRunResult = co_await nodeRun;
     const int nodeStatus = nodeRunResult.first;
     const QString nodeText = nodeRunResult.second;
@@ -204,7 +204,7 @@ QCoro::Task<> EnvironmentCheck::run(std::optional<QString> siteRoot)
             QStringLiteral("sudo apt install nodejs npm"));
     }
 
-    auto npmRun = Shell::output(QStringLiteral("npm --version"), folder);
+    auto npmRun = Shell::output(QStringLiteral("npm --version"), folder, stopToken());
     const std::pair<int, QString> npmRunResult = co_await npmRun;
     const int npmStatus = npmRunResult.first;
     const QString npmText = npmRunResult.second;
@@ -216,7 +216,7 @@ QCoro::Task<> EnvironmentCheck::run(std::optional<QString> siteRoot)
         set(QStringLiteral("npm"), Status::error, tr("nicht gefunden (kommt mit Node)"),
             QStringLiteral("sudo apt install nodejs npm"));
 
-    auto gitRun = Shell::output(QStringLiteral("git --version"), folder);
+    auto gitRun = Shell::output(QStringLiteral("git --version"), folder, stopToken());
     const std::pair<int, QString> gitRunResult = co_await gitRun;
     const int gitStatus = gitRunResult.first;
     const QString gitText = gitRunResult.second;
@@ -228,13 +228,13 @@ QCoro::Task<> EnvironmentCheck::run(std::optional<QString> siteRoot)
         set(QStringLiteral("git"), Status::warning, tr("nicht gefunden – nur für „Neue Website“ nötig"),
             QStringLiteral("sudo apt install git"));
 
-    auto nameRun = Shell::output(QStringLiteral("git config --get user.name"), folder);
+    auto nameRun = Shell::output(QStringLiteral("git config --get user.name"), folder, stopToken());
     const std::pair<int, QString> nameRunResult = co_await nameRun;
     const int nameStatus = nameRunResult.first;
     const QString name = nameRunResult.second;
     if (!current())
         co_return;
-    auto mailRun = Shell::output(QStringLiteral("git config --get user.email"), folder);
+    auto mailRun = Shell::output(QStringLiteral("git config --get user.email"), folder, stopToken());
     const std::pair<int, QString> mailRunResult = co_await mailRun;
     const int mailStatus = mailRunResult.first;
     const QString mail = mailRunResult.second;
@@ -381,6 +381,11 @@ std::optional<QString> EnvironmentCheck::blockingCommand() const
     return m_owner ? m_owner->commandRunningForSite() : std::nullopt;
 }
 
+std::stop_token EnvironmentCheck::stopToken() const
+{
+    return m_owner ? m_owner->stopToken() : std::stop_token();
+}
+
 QCoro::Task<> EnvironmentCheck::apply(Fix fix, QString siteRoot)
 {
     if (m_fixing || blockingCommand())
@@ -400,7 +405,7 @@ QCoro::Task<> EnvironmentCheck::apply(Fix fix, QString siteRoot)
         if (self->m_log.size() > logLimit)
             self->m_log.remove(0, self->m_log.size() - logLimit);
         emit self->logChanged();
-    });
+    }, stopToken());
     const int status = co_await running;
     if (owner)
         owner->setSiteCommand(std::nullopt);

@@ -7,6 +7,7 @@
 #include <QUrl>
 
 #include <optional>
+#include <stop_token>
 #include <vector>
 
 namespace Ravelsund {
@@ -82,6 +83,8 @@ signals:
     void logChanged();
 
 private:
+    // The owner window's stop token: its commands end with the window.
+    std::stop_token stopToken() const;
     QCoro::Task<> checkSite(QString siteRoot, std::optional<SemVer> node, QString fallbackRange, quint64 generation);
     void set(const QString &id, Status status, QString detail, std::optional<QString> command = std::nullopt,
              std::optional<Fix> fix = std::nullopt);

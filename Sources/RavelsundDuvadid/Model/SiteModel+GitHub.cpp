@@ -2,7 +2,6 @@
 
 #include "Platform/Workspace.h"
 #include "Foundation/CancellationError.h"
-#include "Foundation/DetachedTask.h"
 #include "Git/GitCredentialHelper.h"
 #include "Hosting/HostingSettings.h"
 #include "Hosting/TokenStore.h"
@@ -223,7 +222,7 @@ void SiteModel::signOutOfGitHub(std::optional<QString> which)
     } catch (...) {
     }
     if (token)
-        runDetached(forgetInGitHelper(*login, token->accessToken), {});
+        launch(forgetInGitHelper(*login, token->accessToken));
     TokenStore::remove(TokenStore::gitHubService(), *login);
     QSettings settings;
     QStringList logins = settings.value(loginsKey).toStringList();
