@@ -57,11 +57,13 @@ QCoro::Task<> CLIBackend::run(QString prompt, AssistantContext context, Emit rep
     process.onErrorLine = [&errors](const QString &line) { errors = (errors + line + u'\n').right(errorTail); };
 
     m_process = &process;
-    if (!co_await process.start())
+    QCoro::Task<bool> starting = process.start();
+    if (!co_await std::move(starting))
         throw AssistantFailure(tr("Claude Code ließ sich nicht starten: ") + process.errorString());
     process.write(prompt.toUtf8());
     process.closeInput();
-    const int code = co_await process.finished();
+    QCoro::Task<int> ending = process.finished();
+    const int code = co_await std::move(ending);
 
     if (self && m_process == &process)
         m_process = nullptr;

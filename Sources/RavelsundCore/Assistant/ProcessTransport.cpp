@@ -37,11 +37,12 @@ QCoro::Task<std::unique_ptr<ProcessTransport>> ProcessTransport::launch(QString 
             (raw->m_diagnostics.isEmpty() ? line : raw->m_diagnostics + u'\n' + line).right(diagnosticsLimit);
     };
     connect(process, &ChildProcess::ended, raw, [raw] { raw->outputEnded(); });
-    if (!co_await process->start()) {
+    QCoro::Task<bool> starting = process->start();
+    if (!co_await std::move(starting)) {
         throw FileError(QCoreApplication::translate("ProcessTransport", "%1 ließ sich nicht starten: %2")
                             .arg(executable, process->errorString()));
     }
-    co_return transport;
+    co_return std::move(transport);
 }
 
 ProcessTransport::~ProcessTransport()

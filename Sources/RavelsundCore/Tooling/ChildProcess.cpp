@@ -160,9 +160,13 @@ QCoro::Task<int> ChildProcess::finished()
 
 QCoro::Task<int> ChildProcess::run(std::stop_token stop)
 {
-    if (!co_await start(std::move(stop)))
+    // Awaited from named tasks: the compiler destroys temporaries of an
+    // awaited expression twice.
+    QCoro::Task<bool> starting = start(std::move(stop));
+    if (!co_await std::move(starting))
         co_return m_status;
-    co_return co_await finished();
+    QCoro::Task<int> ending = finished();
+    co_return co_await std::move(ending);
 }
 
 void ChildProcess::write(const QByteArray &bytes)

@@ -80,13 +80,15 @@ QCoro::Task<int> run(QString command, QString folder, QProcessEnvironment enviro
         if (!clean.isEmpty())
             output(clean);
     };
-    if (!co_await process.start(std::move(stop))) {
+    QCoro::Task<bool> starting = process.start(std::move(stop));
+    if (!co_await std::move(starting)) {
         if (process.wasStopped())
             co_return stoppedStatus;
         output(QCoreApplication::translate("Shell", "Start fehlgeschlagen: %1").arg(process.errorString()));
         co_return -1;
     }
-    co_return co_await process.finished();
+    QCoro::Task<int> ending = process.finished();
+    co_return co_await std::move(ending);
 }
 
 QCoro::Task<std::pair<int, QString>> output(QString command, QString folder, std::stop_token stop)

@@ -52,7 +52,8 @@ QCoro::Task<std::optional<QString>> ClaudeSession::shell(QString command, std::c
     // Output is gathered as it comes, so a long one cannot stall the shell.
     QString output;
     process.onLine = [&output](const QString &line) { output += line + u'\n'; };
-    if (!co_await process.start())
+    QCoro::Task<bool> starting = process.start();
+    if (!co_await std::move(starting))
         co_return std::nullopt;
     // A login profile that waits for input or hangs gives no answer.
     bool late = false;
@@ -63,7 +64,8 @@ QCoro::Task<std::optional<QString>> ClaudeSession::shell(QString command, std::c
         process.stop();
     });
     timer.start(limit);
-    co_await process.finished();
+    QCoro::Task<int> ending = process.finished();
+    co_await std::move(ending);
     if (late)
         co_return std::nullopt;
     co_return lastLine(output);

@@ -254,11 +254,13 @@ QCoro::Task<int> DuvadidServer::run(QString command, QString folder, bool keep, 
         m_process = &process;
     else
         m_install = &process;
-    if (!co_await process.start()) {
+    QCoro::Task<bool> starting = process.start();
+    if (!co_await std::move(starting)) {
         deliver({tr("Start fehlgeschlagen: %1").arg(process.errorString())});
         co_return -1;
     }
-    const int status = co_await process.finished();
+    QCoro::Task<int> ending = process.finished();
+    const int status = co_await std::move(ending);
     deliver(reader.finish());
     co_return status;
 }

@@ -416,6 +416,9 @@ QCoro::Task<> EnvironmentCheck::apply(Fix fix, QString siteRoot)
         emit logChanged();
     }
     setFixing(std::nullopt);
+    // A closed window checks nothing more.
+    if (stopToken().stop_requested())
+        co_return;
 
     if (fix == Fix::astroSync && status == 0) {
         const QString root = standardized(siteRoot);

@@ -1,5 +1,6 @@
 #include "Model/SiteModel.h"
 
+#include "Git/AsyncKeychain.h"
 #include "Platform/Workspace.h"
 #include "Foundation/CancellationError.h"
 #include "Git/GitCredentialHelper.h"
@@ -158,7 +159,9 @@ QCoro::Task<> runSignIn(QPointer<SiteModel> model, GitHubDeviceFlow flow, GitHub
         const GitHubDeviceFlow::User user = co_await flow.user(token, HostingSettings::gitHubAPIBase(), stop);
         if (stop.stop_requested())
             throw CancellationError();
-        TokenStore::save(token, TokenStore::gitHubService(), user.login);
+        QCoro::Task<> saving =
+            AsyncKeychain::run([&] { TokenStore::save(token, TokenStore::gitHubService(), user.login); });
+        co_await std::move(saving);
         login = user.login;
         SiteModel::rememberGitHubAccount(login, user.id);
         if (!model)
