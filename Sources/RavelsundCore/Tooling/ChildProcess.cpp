@@ -82,7 +82,7 @@ QCoro::Task<bool> ChildProcess::start(std::stop_token stop)
 {
     if (m_process || m_ended)
         co_return m_started;
-    if (stop.stop_requested()) {
+    if (stop.stop_requested() || m_stopPending) {
         m_stopped = true;
         m_ended = true;
         m_status = stoppedStatus;
@@ -140,6 +140,9 @@ QCoro::Task<bool> ChildProcess::start(std::stop_token stop)
     m_group = process->processId();
     if (m_group > 0)
         remember(pid_t(m_group));
+    // A stop asked for while the program was starting applies now.
+    if (m_stopPending)
+        this->stop();
     if (!m_ended && stop.stop_possible())
         m_onStop = std::make_unique<std::stop_callback<std::function<void()>>>(
             std::move(stop), std::function<void()>([this] {
@@ -183,8 +186,12 @@ void ChildProcess::closeInput()
 
 void ChildProcess::stop()
 {
-    if (m_stopped || m_ended || !m_started)
+    if (m_stopped || m_ended)
         return;
+    if (!m_started) {
+        m_stopPending = true;
+        return;
+    }
     m_stopped = true;
     endGroup(pid_t(m_group));
 }

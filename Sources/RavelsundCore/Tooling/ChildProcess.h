@@ -85,7 +85,8 @@ public:
     // Sends bytes to the program's input (Options::input).
     void write(const QByteArray &bytes);
     void closeInput();
-    // SIGTERM to the group now, SIGKILL after the grace.
+    // SIGTERM to the group now, SIGKILL after the grace; asked before the
+    // program runs, it starts nothing or ends it as soon as it runs.
     void stop();
 
     bool isRunning() const;
@@ -121,6 +122,7 @@ private:
     bool m_started = false;
     bool m_ended = false;
     bool m_stopped = false;
+    bool m_stopPending = false;
     int m_status = notStarted;
 };
 

@@ -71,8 +71,9 @@ TEST(ChildProcess, AStopEndsTheWholeGroupEvenWhenItIgnoresSigterm)
             process.reset();
             break;
         }
-        if (process)
+        if (process) {
             EXPECT_EQ(awaitTask(process->finished()), ChildProcess::stoppedStatus);
+        }
         EXPECT_TRUE(Testing::runUntil([&] { return Testing::processGone(leader) && Testing::processGone(child); }, 2000));
     }
 }
