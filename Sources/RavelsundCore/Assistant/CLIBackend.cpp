@@ -54,7 +54,9 @@ QCoro::Task<> CLIBackend::run(QString prompt, AssistantContext context, Emit rep
             report(event);
         }
     };
-    process.onErrorLine = [&errors](const QString &line) { errors = (errors + line + u'\n').right(errorTail); };
+    process.onErrorLine = [&errors](const QString &line) {
+        errors = (errors.isEmpty() ? line : errors + u'\n' + line).right(errorTail);
+    };
 
     m_process = &process;
     QCoro::Task<bool> starting = process.start();

@@ -400,6 +400,19 @@ QCoro::Task<> SetupWizard::runStep()
         m_state.repoPathName = located->name;
         if (m_state.account.isEmpty())
             setAccount(located->owner);
+        // The keychain's answer for the server and the account is there
+        // when the page shows; it is read off the GUI thread.
+        if (const std::optional<QString> service = keychainService(m_state); service && !m_state.account.isEmpty()) {
+            const std::pair<QString, QString> key(*service, m_state.account);
+            bool stored = false;
+            QCoro::Task<> asking =
+                AsyncKeychain::run([&] { stored = GitCredentials::hasKeychainEntry(key.first, key.second); });
+            co_await std::move(asking);
+            if (!self)
+                co_return;
+            m_askedKeychain = key;
+            m_storedToken = stored;
+        }
         go(Step::giteaAccess);
         co_return;
     }
