@@ -227,7 +227,7 @@ void ChildProcess::keep(const QString &line)
 
 void ChildProcess::read(bool errors)
 {
-    if (!m_process)
+    if (!m_process || (errors && m_options.errors != Errors::separate))
         return;
     const QByteArray bytes = errors ? m_process->readAllStandardError() : m_process->readAllStandardOutput();
     if (bytes.isEmpty())

@@ -1,6 +1,7 @@
 #include "Model/SiteModel.h"
 
 #include "Foundation/CancellationError.h"
+#include "Foundation/DetachedTask.h"
 #include "Platform/Launch.h"
 #include "Hosting/BuildStatusSource.h"
 
