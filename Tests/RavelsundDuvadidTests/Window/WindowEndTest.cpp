@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -114,9 +115,7 @@ protected:
 
 // Within two seconds after its window closed, or the application ended,
 // nothing the window started runs, and the window's model is gone.
-// Disabled: in this form the stand-ins still ran after the window closed;
-// not yet understood whether the window or the test is at fault.
-TEST_F(WindowEndTest, DISABLED_NothingAWindowStartedOutlivesIt)
+TEST_F(WindowEndTest, NothingAWindowStartedOutlivesIt)
 {
     enum class How { closeWindow, quit };
     struct Case
@@ -157,6 +156,9 @@ TEST_F(WindowEndTest, DISABLED_NothingAWindowStartedOutlivesIt)
         model.reset();
         if (c.how == How::closeWindow) {
             window->close();
+            // The closed window goes as it goes in the application, from
+            // the event loop (qWaitFor delivers its deferred deletion).
+            EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 1000));
         } else {
             RavelsundDuvadidApp::finishWork(std::chrono::seconds(2));
             delete window.data();
