@@ -54,6 +54,37 @@ TEST_F(BuildSheetTest, TheBuildScriptIsReadFromPackageJson)
     EXPECT_EQ(BuildSheet::buildScript(std::nullopt), std::nullopt);
 }
 
+// "Bauen" runs npm's pre and post scripts too, as .npmrc tells it: the sheet
+// shows every script in order and the settings that change how they run,
+// never a token of the same file.
+TEST_F(BuildSheetTest, EveryScriptTheBuildRunsAndTheNpmrcSettingsAreShown)
+{
+    installAstro();
+    write("package.json", R"({"scripts": {"postbuild": "pagefind --site dist", "build": "astro build",
+                                          "prebuild": "node scripts/vorher.mjs", "predev": "x"}})");
+    write(".npmrc", "//registry.npmjs.org/:_authToken=npm_geheim\n"
+                    "node-options = --require ./hook.cjs\n"
+                    "script-shell=/bin/bash\n"
+                    "; kommentar\n");
+    {
+        BuildSheet sheet(*m_model);
+        EXPECT_EQ(sheet.findChild<QLabel *>("command")->text(),
+                  "npm run build\n1. prebuild → node scripts/vorher.mjs\n2. build → astro build\n"
+                  "3. postbuild → pagefind --site dist");
+        EXPECT_EQ(note(&sheet, "npmrc"), "Die .npmrc der Website ändert, wie die Skripte laufen: node-options = "
+                                         "--require ./hook.cjs; script-shell = /bin/bash");
+        EXPECT_TRUE(button(&sheet, "build")->isEnabled());
+    }
+    // With scripts ignored npm runs the build script alone.
+    write(".npmrc", "ignore-scripts=true\n");
+    BuildSheet sheet(*m_model);
+    EXPECT_EQ(sheet.findChild<QLabel *>("command")->text(), "npm run build → astro build");
+    EXPECT_EQ(note(&sheet, "npmrc"), "Die .npmrc der Website ändert, wie die Skripte laufen: ignore-scripts = true");
+    QFile::remove(m_root + "/.npmrc");
+    BuildSheet plain(*m_model);
+    EXPECT_FALSE(note(&plain, "npmrc"));
+}
+
 TEST_F(BuildSheetTest, DependenciesCountOnlyWithTheAstroLauncher)
 {
     write("package.json", R"({"scripts": {"build": "astro build"}})");
@@ -275,6 +306,45 @@ TEST_F(BuildSheetIntegration, TheSiteBuildsAndABrokenImportFailsWithItsLastLines
     EXPECT_TRUE(shownOutput(&sheet).endsWith(sheet.log().lines().constLast()));
     EXPECT_FALSE(note(&sheet, "success"));
     EXPECT_FALSE(m_model->siteCommand());
+}
+
+} // namespace
+
+namespace {
+
+// A site on pnpm or yarn builds with its own manager: through corepack when
+// the manager itself is not installed.
+TEST_F(BuildSheetRunTest, TheSiteOwnManagerRunsTheBuild)
+{
+    const QDir bin(qEnvironmentVariable("RAVELSUND_TEST_PATH"));
+    for (const char *program : {"pnpm", "yarn", "corepack"})
+        writeScript(bin.filePath(program), QByteArray("#!/bin/bash\necho \"") + program
+                                               + " $*\" >> \"$STANDIN_RECORD/manager-calls\"\n");
+    struct Case
+    {
+        const char *lockfile;
+        const char *remove; // a manager that is not installed
+        QString label;
+        QString calls;
+    } cases[] = {
+        {"pnpm-lock.yaml", nullptr, "pnpm run build → astro build", "pnpm run build\n"},
+        {"yarn.lock", nullptr, "yarn run build → astro build", "yarn run build\n"},
+        {"pnpm-lock.yaml", "pnpm", "pnpm run build → astro build", "corepack pnpm run build\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.lockfile);
+        QFile::remove(m_root + "/pnpm-lock.yaml");
+        QFile::remove(m_root + "/yarn.lock");
+        QFile::remove(m_tools.recordPath("manager-calls"));
+        write(c.lockfile, "");
+        if (c.remove)
+            QFile::remove(bin.filePath(c.remove));
+        BuildSheet sheet(*m_model);
+        EXPECT_EQ(sheet.findChild<QLabel *>("command")->text(), c.label);
+        awaitTask(sheet.run());
+        EXPECT_EQ(m_tools.record("manager-calls"), c.calls);
+        EXPECT_TRUE(m_tools.record("npm-calls").isEmpty());
+    }
 }
 
 } // namespace
