@@ -485,7 +485,7 @@ QCoro::Task<std::vector<EntryReader::Reading>> EntryReader::read(std::vector<Fil
     std::vector<std::pair<qsizetype, size_t>> racy; // index, kept fingerprint
     // The look-up runs on a pool thread (and its helpers): the caller's
     // thread, usually the GUI's, only waits for it.
-    co_await QtConcurrent::run([&] {
+    QFuture<void> lookingUp = QtConcurrent::run([&] {
         // Many files are looked up side by side (a stat each, and what was
         // kept unpacked); the cache is only read meanwhile.
         enum class Found : char { No, Kept, Racy };
@@ -524,6 +524,7 @@ QCoro::Task<std::vector<EntryReader::Reading>> EntryReader::read(std::vector<Fil
                 pending.push_back({i, QString()});
         }
     });
+    co_await lookingUp;
     if (!racy.empty()) {
         // Racy files are read again and compared, side by side.
         std::vector<std::optional<QString>> changedTexts(racy.size());

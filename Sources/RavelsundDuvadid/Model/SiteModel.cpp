@@ -5,8 +5,8 @@
 #include "EntryDocuments/EntryReader.h"
 #include "EntryDocuments/ScriptEngine.h"
 #include "Foundation/CancellationError.h"
-#include "Foundation/DetachedTask.h"
 #include "Foundation/Error.h"
+#include "Model/DuvadidServer.h"
 #include "Model/EntrySession.h"
 #include "Model/FileLocks.h"
 #include "Model/OpenModels.h"
@@ -299,10 +299,15 @@ void SiteModel::finishRunningTasks(std::chrono::milliseconds limit)
 
 void SiteModel::stopWork()
 {
+    // Everything the window started ends with it: its commands and checks
+    // (through the stop token), the conversation's agent and the preview
+    // server, each with its process group.
     m_windowStop.request_stop();
     if (m_buildTask)
         m_buildTask->request_stop();
     cancelOpening();
+    m_claude->end();
+    m_duvadid->shutdown();
 }
 
 void SiteModel::stopAllWork()

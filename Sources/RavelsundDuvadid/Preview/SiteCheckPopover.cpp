@@ -3,7 +3,6 @@
 #include "Platform/SemanticColor.h"
 #include "Platform/SymbolIcon.h"
 #include "Platform/HelpButton.h"
-#include "Foundation/DetachedTask.h"
 #include "Model/SiteModel.h"
 #include "Model/EnvironmentCheck.h"
 #include "Preview/EnvironmentRow.h"
@@ -91,7 +90,7 @@ SiteCheckPopover::SiteCheckPopover(std::shared_ptr<SiteModel> model, QWidget *pa
     m_recheck = new QPushButton(SymbolIcon::icon(QStringLiteral("arrow.clockwise"), this), tr("Erneut prüfen"), this);
     connect(m_recheck, &QPushButton::clicked, this, [model = m_model] {
         if (const std::optional<QString> folder = model->checkedFolder())
-            runDetached(model->environment()->run(*folder), {});
+            model->launch(model->environment()->run(*folder));
     });
     bottom->addWidget(m_recheck);
     column->addLayout(bottom);
@@ -165,7 +164,7 @@ void SiteCheckPopover::showEvent(QShowEvent *event)
     activateWindow();
     EnvironmentCheck *check = m_model->environment();
     if (const std::optional<QString> folder = m_model->checkedFolder(); folder && !check->fixing())
-        runDetached(check->run(*folder), {});
+        m_model->launch(this, check->run(*folder));
 }
 
 void SiteCheckPopover::hideEvent(QHideEvent *event)

@@ -5,7 +5,6 @@
 #include "Platform/SemanticColor.h"
 #include "Platform/SymbolIcon.h"
 #include "Platform/Workspace.h"
-#include "Foundation/DetachedTask.h"
 #include "Model/SiteModel.h"
 #include "Model/DuvadidServer.h"
 #include "Platform/BusyIndicator.h"
@@ -280,7 +279,7 @@ SiteDuvadidPane::SiteDuvadidPane(std::shared_ptr<SiteModel> model, QWidget *pare
         if (!root)
             return;
         model->duvadid()->stop();
-        runDetached(model->duvadid()->start(*root), {});
+        model->launch(model->duvadid()->start(*root));
     });
     connect(m_environment, &QPushButton::clicked, this, [this] { m_model->setShowEnvironmentRequested(true); });
 
@@ -357,7 +356,7 @@ void SiteDuvadidPane::startServer()
     const std::optional<QString> root = m_model->root();
     if (!root)
         return;
-    runDetached(m_model->duvadid()->start(*root), {});
+    m_model->launch(this, m_model->duvadid()->start(*root));
 }
 
 std::optional<QUrl> SiteDuvadidPane::serverAddress() const

@@ -38,7 +38,6 @@
 #include "Preview/SiteCheckPopover.h"
 #include "Preview/SiteDuvadidPane.h"
 #include "Setup/CloneSheet.h"
-#include "Foundation/DetachedTask.h"
 #include "Tooling/BuildSheet.h"
 
 #include <QAbstractItemView>
@@ -953,7 +952,7 @@ void ContentView::setUpDuvadid()
         // that could not be opened here goes back to it.
         if (!m_showHealth && m_model->unpreparedSite() && m_model->root() && !m_model->environment()->fixing()) {
             m_model->setUnpreparedSite(std::nullopt);
-            runDetached(m_model->environment()->run(*m_model->root()), {});
+            m_model->launch(this, m_model->environment()->run(*m_model->root()));
         }
         setShowHealth(!m_showHealth);
     });
@@ -961,16 +960,16 @@ void ContentView::setUpDuvadid()
     // The window checks its site whenever the folder changes.
     connect(m_model.get(), &SiteModel::rootChanged, this, [this] {
         if (const std::optional<QString> root = m_model->root())
-            runDetached(m_model->environment()->run(*root), {});
+            m_model->launch(this, m_model->environment()->run(*root));
         else
             setShowSiteDuvadid(false);
     });
     if (const std::optional<QString> root = m_model->root())
-        runDetached(m_model->environment()->run(*root), {});
+        m_model->launch(this, m_model->environment()->run(*root));
     // A folder that could not be prepared is checked in the site's place.
     connect(m_model.get(), &SiteModel::unpreparedSiteChanged, this, [this] {
         if (const std::optional<QString> folder = m_model->unpreparedSite())
-            runDetached(m_model->environment()->run(*folder), {});
+            m_model->launch(this, m_model->environment()->run(*folder));
     });
     m_model->duvadid()->setInstallConsent(
         [window = QPointer<ContentView>(this)](QString command) -> QCoro::Task<bool> {
@@ -1039,7 +1038,7 @@ void ContentView::setShowHealth(bool show)
         // the folder that could not be prepared.
         if (m_model->unpreparedSite() && m_model->root() && !m_model->environment()->fixing()) {
             m_model->setUnpreparedSite(std::nullopt);
-            runDetached(m_model->environment()->run(*m_model->root()), {});
+            m_model->launch(this, m_model->environment()->run(*m_model->root()));
         }
     }
     emit showHealthChanged();
