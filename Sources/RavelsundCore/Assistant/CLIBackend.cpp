@@ -43,7 +43,10 @@ QCoro::Task<std::optional<QString>> judgeToolUse(AgentPolicy policy, AssistantCo
                               decision.message, key.has_value(), AgentPolicy::rememberScope(request)};
     AskChoice choice = AskChoice::reject;
     try {
-        choice = co_await ask(question);
+        // Awaited from a named task: the compiler destroys temporaries of an
+        // awaited expression twice.
+        QCoro::Task<AskChoice> asking = ask(question);
+        choice = co_await std::move(asking);
     } catch (...) {
         choice = AskChoice::reject;
     }

@@ -405,7 +405,8 @@ QCoro::Task<> SiteModel::syncSchemasAfterClaude()
     question.message = tr("Claude hat die Collection-Konfiguration geändert – jetzt „astro sync“ ausführen?");
     question.buttons = {{tr("astro sync ausführen"), AlertRequest::Role::normal},
                         {tr("Nicht jetzt"), AlertRequest::Role::cancel}};
-    const int answer = co_await DialogPresenter::shared().present(dialogWindow(), question);
+    QCoro::Task<int> asking = DialogPresenter::shared().present(dialogWindow(), std::move(question));
+    const int answer = co_await std::move(asking);
     if (!self)
         co_return;
     if (answer != 0) {

@@ -347,10 +347,10 @@ TEST_F(SiteModelClaudeIntegrationTest, ASiteWideChangeOfTheContentConfigurationR
 // window's sync unless the person agrees; the window asks once for it.
 TEST_F(SiteModelClaudeIntegrationTest, AnAgentWrittenContentConfigurationRunsOnlyWithConsent)
 {
-    RecordingDialogPresenter presenter;
-    presenter.answers = {"Nicht jetzt"};
     open(true);
     ASSERT_TRUE(QFileInfo::exists(site + "/node_modules/.bin/astro")) << "run scripts/install-deps";
+    RecordingDialogPresenter presenter;
+    presenter.answers = {"Nicht jetzt"};
     const QString marker = m_folder.filePath("ausgefuehrt.txt");
     const QByteArray hostile = "import { appendFileSync } from 'node:fs';\nappendFileSync(" +
                                shellQuoted(marker).toUtf8() + ", 'x');\n" +
@@ -380,12 +380,17 @@ TEST_F(SiteModelClaudeIntegrationTest, AnAgentWrittenContentConfigurationRunsOnl
             bool allowed = decision.isAllowed();
             if (!allowed) {
                 asked << command;
-                const AskChoice choice = co_await context.ask(AskRequest{"execute", command, decision.message, true});
+                // Awaited from named tasks: the compiler destroys temporaries
+                // of an awaited expression twice.
+                const AskRequest question{"execute", command, decision.message, true};
+                QCoro::Task<AskChoice> asking = context.ask(question);
+                const AskChoice choice = co_await std::move(asking);
                 allowed = choice != AskChoice::reject;
             }
             if (allowed) {
                 ran << command;
-                co_await Shell::run(command, context.root, [](const QString &) {});
+                QCoro::Task<int> running = Shell::run(command, context.root, [](const QString &) {});
+                co_await std::move(running);
             }
         }
     });
