@@ -1,12 +1,19 @@
 #include "Assistant/CLIBackend.h"
 
+#include "Assistant/AgentAccessSettings.h"
+#include "Assistant/AgentPolicy.h"
 #include "Assistant/AssistantFailure.h"
 #include "Assistant/ClaudeCode.h"
 #include "Assistant/ClaudeStream.h"
+#include "Assistant/PermissionPromptServer.h"
+#include "Assistant/ToolInput.h"
 
 #include <QCoreApplication>
 #include <QCoroFuture>
+#include <QDir>
 #include <QPromise>
+#include <QSet>
+#include <QTemporaryFile>
 
 #include <memory>
 
@@ -15,6 +22,39 @@ namespace Ravelsund {
 namespace {
 
 constexpr qsizetype errorTail = 800;
+
+// The answer to one tool use the program asks about: the policy's, and
+// for a question the user's (an "always" remembered for the conversation).
+QCoro::Task<std::optional<QString>> judgeToolUse(AgentPolicy policy, AssistantContext::Ask ask,
+                                                 std::shared_ptr<QSet<QString>> remembered, QString toolName,
+                                                 JSONValue input)
+{
+    const AgentPolicy::Request request = ToolInput::claudeRequest(toolName, input);
+    const AgentPolicy::Decision decision = policy.decide(request);
+    if (decision.isAllowed())
+        co_return std::nullopt;
+    if (decision.kind == AgentPolicy::Decision::Kind::reject)
+        co_return decision.message;
+    const std::optional<QString> key = AgentPolicy::rememberKey(request);
+    if (key && remembered->contains(*key))
+        co_return std::nullopt;
+    if (!ask)
+        co_return QCoreApplication::translate("CLIBackend", "Du hast abgelehnt.");
+    const AskRequest question{request.kind,
+                              request.command ? *request.command : (request.paths + request.unknownPaths).join(u'\n'),
+                              decision.message, key.has_value(), AgentPolicy::rememberScope(request)};
+    AskChoice choice = AskChoice::reject;
+    try {
+        choice = co_await ask(question);
+    } catch (...) {
+        choice = AskChoice::reject;
+    }
+    if (choice == AskChoice::reject)
+        co_return QCoreApplication::translate("CLIBackend", "Du hast abgelehnt.");
+    if (choice == AskChoice::allowAlways && key)
+        remembered->insert(*key);
+    co_return std::nullopt;
+}
 
 } // namespace
 
@@ -36,7 +76,36 @@ QCoro::Task<> CLIBackend::run(QString prompt, AssistantContext context, Emit rep
     const std::optional<QString> model =
         context.model.isEmpty() ? std::nullopt : std::optional<QString>(context.model);
     const QStringList readable = context.attachments ? QStringList{context.attachments->folder} : QStringList();
-    process->setArguments(ClaudeCode::arguments(context.scope, context.systemPrompt, model, m_sessionID, readable));
+    const AgentAccess access = AgentAccessSettings::current();
+    // Without its sandbox the program runs commands unconfined; the strict
+    // mode does not start it so.
+    if (access == AgentAccess::strict && context.scope.isSite()) {
+        const QStringList missing = ClaudeCode::missingSandboxPrograms();
+        if (!missing.isEmpty())
+            throw AssistantFailure(
+                tr("Im strengen Modus startet Claude Code nur mit Sandbox, und der fehlen Programme: %1. "
+                   "Bitte installieren (sudo apt install bubblewrap socat).")
+                    .arg(missing.join(QStringLiteral(", "))));
+    }
+    // Every tool use the program's settings leave open is put to the policy
+    // (with the project state of the conversation's start) and, where it
+    // asks, to the user.
+    const AgentPolicy policy(context.root, context.scope, readable, access,
+                             context.projectState ? *context.projectState : AgentPolicy::projectState(context.root));
+    const std::shared_ptr<QSet<QString>> remembered = m_remembered;
+    const AssistantContext::Ask ask = context.ask;
+    PermissionPromptServer prompts([policy, ask, remembered](QString toolName, JSONValue input) {
+        return judgeToolUse(policy, ask, remembered, std::move(toolName), std::move(input));
+    });
+    if (!prompts.listen())
+        throw AssistantFailure(tr("Claude Code ließ sich nicht starten: kein freier Anschluss für die Rückfragen."));
+    // The server's key goes in a file only this user can read, not on the
+    // command line.
+    QTemporaryFile mcpConfig(QDir::tempPath() + QStringLiteral("/ravelsund-mcp-XXXXXX.json"));
+    if (!mcpConfig.open() || mcpConfig.write(prompts.mcpConfig().toUtf8()) < 0 || !mcpConfig.flush())
+        throw AssistantFailure(tr("Claude Code ließ sich nicht starten: ") + mcpConfig.errorString());
+    process->setArguments(
+        ClaudeCode::arguments(context.scope, context.systemPrompt, model, m_sessionID, readable, mcpConfig.fileName()));
     process->setWorkingDirectory(context.root);
     process->setProcessEnvironment(ClaudeCode::environment(QProcessEnvironment::systemEnvironment()));
     process->start();
@@ -113,6 +182,7 @@ void CLIBackend::reset()
 {
     cancel();
     m_sessionID.reset();
+    m_remembered = std::make_shared<QSet<QString>>();
 }
 
 } // namespace Ravelsund

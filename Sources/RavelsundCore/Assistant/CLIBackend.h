@@ -8,7 +8,9 @@
 #include <QObject>
 #include <QPointer>
 #include <QProcess>
+#include <QSet>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace Ravelsund {
@@ -38,6 +40,8 @@ private:
     QString m_executable;
     std::optional<QString> m_sessionID;
     QPointer<QProcess> m_process;
+    // The user's "always" answers of this conversation.
+    std::shared_ptr<QSet<QString>> m_remembered = std::make_shared<QSet<QString>>();
 };
 
 } // namespace Ravelsund

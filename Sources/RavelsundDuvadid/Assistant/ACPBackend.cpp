@@ -212,10 +212,10 @@ QCoro::Task<> ACPBackend::run(QString prompt, AssistantContext context, Emit rep
 
     const QStringList readable = context.attachments ? QStringList{context.attachments->folder} : QStringList();
     // Installing and script runs are judged against the project files
-    // (package.json, lockfile, configuration) as they were when this run
-    // started.
+    // (package.json, lockfiles, configuration, content configuration) as
+    // they were when the conversation began.
     AgentPolicy policy(context.root, context.scope, readable, AgentAccessSettings::current(),
-                       AgentPolicy::projectState(context.root));
+                       context.projectState ? *context.projectState : AgentPolicy::projectState(context.root));
 
     QString text = prompt;
     if (!m_sentPreamble) {

@@ -1,5 +1,6 @@
 #include "Model/EnvironmentCheck.h"
 
+#include "Assistant/ClaudeCode.h"
 #include "Assistant/ClaudeLinks.h"
 #include "Assistant/ClaudeSession.h"
 #include "Hosting/HttpExchange.h"
@@ -170,7 +171,8 @@ QCoro::Task<> EnvironmentCheck::run(std::optional<QString> siteRoot)
                      {"git", "Git"},
                      {"gitIdentity", "Git-Name und E-Mail"},
                      {"registry", "npm-Registry erreichbar"},
-                     {"claude", "Claude Code"}});
+                     {"claude", "Claude Code"},
+                     {"sandbox", "Sandbox für Claude Code"}});
     m_site = siteRoot ? rows({{"package", "package.json"},
                               {"astro", "Astro installiert"},
                               {"nodeForSite", "Node passt zu Astro"},
@@ -281,6 +283,20 @@ QCoro::Task<> EnvironmentCheck::run(std::optional<QString> siteRoot)
     } else {
         set(QStringLiteral("claude"), Status::info,
             tr("nicht gefunden – nur für „Mit Claude schreiben“ nötig; Installation: ") + ClaudeLinks::setupGuide());
+    }
+    // Without bubblewrap and socat Claude Code runs its commands unconfined.
+    const QStringList missing = ClaudeCode::missingSandboxPrograms();
+    if (missing.isEmpty())
+        set(QStringLiteral("sandbox"), Status::ok, tr("bubblewrap und socat vorhanden"));
+    else {
+        // By their package names, as the command installs them.
+        QStringList packages;
+        for (const QString &program : missing)
+            packages << (program == QLatin1String("bwrap") ? QStringLiteral("bubblewrap") : program);
+        set(QStringLiteral("sandbox"), Status::warning,
+            (packages.size() == 1 ? tr("%1 fehlt") : tr("%1 fehlen")).arg(packages.join(tr(" und "))) +
+                tr(" – Claude Code führt Befehle dann ohne Sandbox aus; im strengen Modus startet es nicht"),
+            QStringLiteral("sudo apt install bubblewrap socat"));
     }
 
     if (siteRoot) {

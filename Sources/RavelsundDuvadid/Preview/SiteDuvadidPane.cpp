@@ -1,5 +1,7 @@
 #include "Preview/SiteDuvadidPane.h"
 
+#include "Preview/DuvadidPage.h"
+
 #include "Platform/SemanticColor.h"
 #include "Platform/SymbolIcon.h"
 #include "Platform/Workspace.h"
@@ -213,8 +215,44 @@ SiteDuvadidPane::SiteDuvadidPane(std::shared_ptr<SiteModel> model, QWidget *pare
     m_frame = new QFrame(m_page);
     m_frame->setObjectName(QStringLiteral("duvadidFrame"));
     auto *frameLayout = new QVBoxLayout(m_frame);
+    // A link to another address is not followed in the pane: the bar
+    // above the page offers it in the browser.
+    m_foreign = new QWidget(m_frame);
+    m_foreign->setObjectName(QStringLiteral("foreignBanner"));
+    m_foreign->setAutoFillBackground(true);
+    QPalette foreignPalette = m_foreign->palette();
+    QColor warning = SemanticColors::color(SemanticColor::orange, palette());
+    warning.setAlphaF(0.14);
+    foreignPalette.setColor(QPalette::Window, warning);
+    m_foreign->setPalette(foreignPalette);
+    auto *foreignRow = new QHBoxLayout(m_foreign);
+    foreignRow->setContentsMargins(12, 6, 8, 6);
+    foreignRow->setSpacing(8);
+    m_foreignText = new QLabel(m_foreign);
+    m_foreignText->setObjectName(QStringLiteral("foreignText"));
+    m_foreignText->setTextFormat(Qt::PlainText);
+    m_foreignText->setWordWrap(true);
+    foreignRow->addWidget(m_foreignText, 1);
+    m_foreignOpen = new QPushButton(tr("Im Browser öffnen"), m_foreign);
+    m_foreignOpen->setObjectName(QStringLiteral("foreignOpen"));
+    foreignRow->addWidget(m_foreignOpen);
+    auto *foreignClose = iconButton(tr("Schließen"), QStringLiteral("xmark.circle.fill"), m_foreign);
+    foreignClose->setObjectName(QStringLiteral("foreignClose"));
+    foreignRow->addWidget(foreignClose);
+    m_foreign->hide();
+    frameLayout->addWidget(m_foreign);
     m_view = new QWebEngineView(m_frame);
     m_view->setObjectName(QStringLiteral("duvadidWebView"));
+    auto *page = new DuvadidPage([this](const QUrl &url) { return isServerAddress(url); }, m_view);
+    m_view->setPage(page);
+    connect(page, &DuvadidPage::foreignNavigation, this, &SiteDuvadidPane::offerForeign);
+    connect(m_foreignOpen, &QPushButton::clicked, this, [this] {
+        const QUrl address = m_foreignAddress;
+        m_foreign->hide();
+        if (Workspace::isBrowserAddress(address))
+            openInBrowser(address);
+    });
+    connect(foreignClose, &QToolButton::clicked, m_foreign, &QWidget::hide);
     frameLayout->addWidget(m_view);
     // The frame takes the width up to its device's; what is left goes to
     // both sides alike, so it stays centred.
@@ -408,6 +446,31 @@ void SiteDuvadidPane::openExternally()
     // to a browser from here.
     if (address.isEmpty() || !isServerAddress(address))
         return;
+    openInBrowser(address);
+}
+
+void SiteDuvadidPane::offerForeign(const QUrl &address)
+{
+    m_foreignAddress = address;
+    const QString shown = address.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment);
+    if (Workspace::isBrowserAddress(address)) {
+        m_foreignText->setText(
+            tr("Der Link führt aus der Vorschau hinaus zu %1 und wird hier nicht geöffnet.").arg(shown));
+        m_foreignOpen->show();
+    } else {
+        m_foreignText->setText(tr("Der Link zu %1 wird in der Vorschau nicht geöffnet.").arg(shown));
+        m_foreignOpen->hide();
+    }
+    m_foreign->show();
+}
+
+QUrl SiteDuvadidPane::offeredAddress() const
+{
+    return m_foreign->isVisibleTo(const_cast<SiteDuvadidPane *>(this)) ? m_foreignAddress : QUrl();
+}
+
+void SiteDuvadidPane::openInBrowser(const QUrl &address)
+{
     const QString chosen = browserID();
     if (!chosen.isEmpty()) {
         for (const Browser &browser : installedBrowsers()) {
