@@ -524,12 +524,17 @@ void SiteDuvadidPane::showState()
     case Kind::stopped:
         m_content->setCurrentWidget(m_empty);
         break;
-    case Kind::installing:
-        m_progressTitle->setText(tr("Abhängigkeiten werden installiert (%1) …").arg(m_model->duvadid()->installCommand()));
+    case Kind::installing: {
+        // npm keeps its usual title; another manager is named as it runs.
+        const QString command = m_model->duvadid()->installCommand();
+        m_progressTitle->setText(command.startsWith(QLatin1String("npm "))
+                                     ? tr("Abhängigkeiten werden installiert (npm ci) …")
+                                     : tr("Abhängigkeiten werden installiert (%1) …").arg(command));
         m_progressDetail->setText(tr("Beim ersten Mal für diese Site, das kann einige Minuten dauern."));
         m_progressDetail->setHidden(false);
         m_content->setCurrentWidget(m_progress);
         break;
+    }
     case Kind::starting:
         m_progressTitle->setText(tr("astro dev startet …"));
         m_progressDetail->clear();
