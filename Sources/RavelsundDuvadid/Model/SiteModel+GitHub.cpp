@@ -4,10 +4,14 @@
 #include "Platform/Workspace.h"
 #include "Foundation/CancellationError.h"
 #include "Git/GitCredentialHelper.h"
+#include "Git/GitRepository.h"
 #include "Hosting/HostingSettings.h"
 #include "Hosting/TokenStore.h"
 
 #include <QClipboard>
+#include <QCoroFuture>
+#include <QCoroSignal>
+#include <QCoroTimer>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QSettings>
@@ -283,7 +287,36 @@ QCoro::Task<> SiteModel::setSiteAccount(std::optional<QString> account)
         setErrorMessage(tr("Konto konnte nicht eingetragen werden: ") + explain(error));
         co_return;
     }
-    co_await open(folder);
+    // The new account applies once the site opens with it.
+    auto opening = open(folder);
+    co_await opening;
+    // Asked for access to it: decided when the access sheet closes. Given,
+    // the site opens again at once (after the sheet closed).
+    while (m_pendingAccess && m_pendingAccess->folder == folder)
+        co_await qCoro(this, &SiteModel::pendingAccessChanged);
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    while (m_opening)
+        co_await qCoro(this, &SiteModel::openingChanged);
+    if (m_site && m_site != site && m_mode == SiteMode::Git)
+        co_return;
+    // Not opened with the new account: the origin is the one the site had.
+    if (m_site == site) {
+        try {
+            co_await site->setOrigin(*origin);
+        } catch (const std::exception &error) {
+            setErrorMessage(tr("Konto konnte nicht zurückgesetzt werden: ") + explain(error));
+        }
+        co_return;
+    }
+    QFuture<bool> restoring = runInPool([folder, origin = *origin] {
+        GitRepository::open(folder).setOrigin(origin);
+        return true;
+    });
+    try {
+        co_await restoring;
+    } catch (const std::exception &error) {
+        setErrorMessage(tr("Konto konnte nicht zurückgesetzt werden: ") + explain(error));
+    }
 }
 
 } // namespace Ravelsund

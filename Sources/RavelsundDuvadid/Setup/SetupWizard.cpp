@@ -76,7 +76,10 @@ SetupWizard::SetupWizard(std::shared_ptr<SiteModel> model, std::function<void()>
     m_state.account = settings.value(accountKey).toString();
     m_state.email = settings.value(emailKey).toString();
     m_state.repoAddress = settings.value(repositoryKey).toString();
-    m_state.author = fullUserName();
+    // The name given before, else the login's full name.
+    m_state.author = settings.value(QStringLiteral("git.author")).toString().trimmed();
+    if (m_state.author.isEmpty())
+        m_state.author = fullUserName();
     if (!m_creator)
         m_state.source = Source::folder;
 
@@ -195,6 +198,11 @@ SetupWizard::Header SetupWizard::header(const State &state)
                    "nur seine Adresse."),
                 gitea, tr("Weiter")};
     case Step::giteaAccess:
+        if (state.plainGit)
+            return {tr("Zugang zum Git-Server"),
+                    tr("Dein Konto und Passwort (oder Token) auf dem Server. Das Passwort kommt in den Schlüsselbund, "
+                       "nicht in eine Datei."),
+                    gitea, tr("Prüfen und weiter")};
         return {tr("Zugang zu Gitea"),
                 tr("Ein Token ist ein Passwort nur für Ravelsund. Es kommt in den Schlüsselbund, nicht in eine "
                    "Datei."),
@@ -385,9 +393,19 @@ QCoro::Task<> SetupWizard::runStep()
                           "…/verein/website.git – im Repository oben rechts den HTTP-Link kopieren."));
             co_return;
         }
+        // A server that answers, but not as Gitea, is a plain Git server:
+        // the access step asks Git itself.
+        bool plainGit = false;
         try {
             auto asking = located->api.version();
             co_await asking;
+        } catch (const GiteaAPI::APIError &error) {
+            if (error.kind() == GiteaAPI::APIError::Kind::unreachable) {
+                if (self)
+                    setProblem(SiteModel::explain(error));
+                co_return;
+            }
+            plainGit = true;
         } catch (const std::exception &error) {
             if (self)
                 setProblem(SiteModel::explain(error));
@@ -396,9 +414,11 @@ QCoro::Task<> SetupWizard::runStep()
         if (!self)
             co_return;
         m_state.api = located->api;
+        m_state.plainGit = plainGit;
         m_state.repoOwner = located->owner;
         m_state.repoPathName = located->name;
-        if (m_state.account.isEmpty())
+        // On a plain server the first part of the path names no account.
+        if (m_state.account.isEmpty() && !plainGit)
             setAccount(located->owner);
         // The keychain's answer for the server and the account is there
         // when the page shows; it is read off the GUI thread.
@@ -417,6 +437,13 @@ QCoro::Task<> SetupWizard::runStep()
         co_return;
     }
     case Step::giteaAccess: {
+        if (m_state.plainGit) {
+            auto checking = checkPlainGitAccess();
+            co_await checking;
+            if (self && m_state.repository)
+                go(Step::upload);
+            co_return;
+        }
         if (!m_state.api)
             co_return;
         const GiteaAPI api = *m_state.api;
@@ -536,6 +563,7 @@ void SetupWizard::setRepoAddress(const QString &address)
     QSettings().setValue(repositoryKey, RemoteAddress::redacted(address));
     m_state.repository.reset();
     m_state.api.reset();
+    m_state.plainGit = false;
     refresh();
 }
 

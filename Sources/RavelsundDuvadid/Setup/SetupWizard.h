@@ -62,6 +62,8 @@ public:
         QString account;
         QString email;
         std::optional<GiteaAPI> api;
+        // The server is no Gitea: access is checked through Git itself.
+        bool plainGit = false;
         QString token;
         QString repoName;
         QString repoAddress;
@@ -193,6 +195,10 @@ private:
 
     // Checks and upload (SetupWizard+Checks.cpp, SetupWizard+Upload.cpp).
     QCoro::Task<> checkRepository();
+    // A server that is no Gitea: the account and password are checked with
+    // the server's list of what a push may update (given only to those who
+    // may push); an empty list is an empty repository.
+    QCoro::Task<> checkPlainGitAccess();
     QCoro::Task<> checkGitHubRepository();
     // The signed-in GitHub account's access token; on failure, or when
     // nobody is signed in any more (missing), the problem is shown and
@@ -257,6 +263,8 @@ private:
     QLineEdit *m_accountField = nullptr;
     QWidget *m_accessInsecure = nullptr;
     QWidget *m_giteaConfirmed = nullptr;
+    QWidget *m_giteaTokenSteps = nullptr;
+    QLabel *m_plainGitNote = nullptr;
     QLabel *m_accessFooter = nullptr;
     QLineEdit *m_gitHubAddressField = nullptr;
     QWidget *m_gitHubConfirmed = nullptr;
