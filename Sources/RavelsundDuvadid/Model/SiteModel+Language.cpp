@@ -20,9 +20,9 @@ QString SiteModel::entryLanguage() const
     if (m_selectedEntry && collection && !isDataEntry()) {
         const QString prefix = source(*collection).base + u'/';
         if (m_selectedEntry->startsWith(prefix))
-            id = AstroID::glob(m_selectedEntry->mid(prefix.size()), m_loadedData);
+            id = AstroID::glob(m_selectedEntry->mid(prefix.size()), m_session->loadedData);
     }
-    const QString language = i18n->language(id, m_draft, QStringLiteral("lang"));
+    const QString language = i18n->language(id, m_session->draft, QStringLiteral("lang"));
     if (language.isEmpty())
         return fallback;
     // A locale's path may be any word ("english"); its codes name the language.

@@ -121,7 +121,7 @@ std::optional<QString> SiteModel::selectedEntryURL() const
     if (!m_selectedEntry->startsWith(prefix))
         return std::nullopt;
     // The entry's own values may name its identifier (a "slug" field).
-    const QString id = AstroID::glob(m_selectedEntry->mid(prefix.size()), m_loadedData);
+    const QString id = AstroID::glob(m_selectedEntry->mid(prefix.size()), m_session->loadedData);
     return m_routes->urlOfEntry(*collection, id);
 }
 

@@ -34,6 +34,13 @@ QCoro::Task<> SiteModel::loadSite(QString folder)
     }
 
     const std::optional<QString> previousRoot = m_root;
+    if (previousRoot != folder) {
+        // Another site: nothing of the open document of the site before
+        // stays, also where the new site has an entry at the same path.
+        setSidebarSelection(std::nullopt);
+        setSelectedEntry(std::nullopt);
+        setSelectedFile(std::nullopt);
+    }
     setRoot(folder);
     QStringList names;
     for (const CollectionSchema &schema : ordered)

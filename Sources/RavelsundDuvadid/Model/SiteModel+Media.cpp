@@ -87,9 +87,9 @@ std::vector<MediaItem> SiteModel::publicMediaUsed() const
     if (!m_root || !m_selectedEntry || splitEntryPath(*m_selectedEntry).id)
         return items;
     QStringList references;
-    for (const MarkdownLink &link : MarkdownLinks::extract(m_body))
+    for (const MarkdownLink &link : MarkdownLinks::extract(m_session->body))
         references << link.target;
-    collectTexts(JSONValue(m_draft), references);
+    collectTexts(JSONValue(m_session->draft), references);
     const QString base = siteBase();
     QSet<QString> met;
     for (const QString &reference : references) {

@@ -93,10 +93,7 @@ QCoro::Task<SiteModel::CopyResult> SiteModel::copyIntoSite(QStringList files, QS
     CopyResult result = co_await QtConcurrent::run(&SiteModel::copyFiles, *m_root, files, dir,
                                                    std::function<qint64()>(&AppSettings::maxImagePixels));
     if (!result.paths.isEmpty()) {
-        QSet<QString> writes = m_ownWrites;
-        for (const QString &path : result.paths)
-            writes.insert(path);
-        setOwnWrites(std::move(writes));
+        noteOwnWrites(result.paths);
     }
     if (!result.failures.isEmpty())
         setErrorMessage(result.failures.join(u'\n'));

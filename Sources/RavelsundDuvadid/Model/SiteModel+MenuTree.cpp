@@ -9,7 +9,7 @@ void SiteModel::moveNode(IndexPath path, IndexPath toParent, int index)
     const std::optional<TreeShape> shape = treeShape();
     if (!shape)
         return;
-    std::optional<TreeShape::Moved> moved = shape->move(path, toParent, index, m_draft);
+    std::optional<TreeShape::Moved> moved = shape->move(path, toParent, index, m_session->draft);
     if (!moved)
         return;
     setDraft(std::move(moved->data));
@@ -24,9 +24,9 @@ void SiteModel::removeSelectedNode()
     const IndexPath path = *m_selectedNode;
     if (path.empty())
         return;
-    setDraft(shape->remove(path, m_draft));
+    setDraft(shape->remove(path, m_session->draft));
     IndexPath parent(path.begin(), path.end() - 1);
-    const JSONValue::Array siblings = shape->children(parent, m_draft);
+    const JSONValue::Array siblings = shape->children(parent, m_session->draft);
     if (!siblings.empty()) {
         parent.push_back(std::min(int(siblings.size()) - 1, path.back()));
         setSelectedNode(std::move(parent));
@@ -45,10 +45,10 @@ void SiteModel::addNode(bool asChild)
     IndexPath parent;
     int index = 0;
     if (!m_selectedNode || m_selectedNode->empty()) {
-        index = int(shape->children({}, m_draft).size());
+        index = int(shape->children({}, m_session->draft).size());
     } else if (asChild) {
         parent = *m_selectedNode;
-        index = int(shape->children(parent, m_draft).size());
+        index = int(shape->children(parent, m_session->draft).size());
     } else {
         parent.assign(m_selectedNode->begin(), m_selectedNode->end() - 1);
         index = m_selectedNode->back() + 1;
@@ -56,7 +56,7 @@ void SiteModel::addNode(bool asChild)
     if (int(parent.size()) >= shape->maxDepth())
         return;
     const JSONValue node(shape->emptyNode(int(parent.size()) + 1));
-    setDraft(shape->insert(node, parent, index, m_draft));
+    setDraft(shape->insert(node, parent, index, m_session->draft));
     parent.push_back(index);
     setSelectedNode(std::move(parent));
 }
@@ -72,7 +72,7 @@ void SiteModel::moveSelectedNode(TreeShape::Step step)
     const std::optional<TreeShape> shape = treeShape();
     if (!shape || !m_selectedNode)
         return;
-    const std::optional<TreeShape::Target> target = shape->target(*m_selectedNode, step, m_draft);
+    const std::optional<TreeShape::Target> target = shape->target(*m_selectedNode, step, m_session->draft);
     if (target)
         moveNode(*m_selectedNode, target->parent, target->index);
 }
@@ -80,7 +80,7 @@ void SiteModel::moveSelectedNode(TreeShape::Step step)
 bool SiteModel::canMoveSelectedNode(TreeShape::Step step) const
 {
     const std::optional<TreeShape> shape = treeShape();
-    return shape && m_selectedNode && shape->target(*m_selectedNode, step, m_draft).has_value();
+    return shape && m_selectedNode && shape->target(*m_selectedNode, step, m_session->draft).has_value();
 }
 
 std::map<QString, std::vector<ValidationReport::Note>> SiteModel::nodeMessages(const IndexPath &path) const
@@ -105,7 +105,7 @@ std::optional<JSONValue> SiteModel::nodeValue(const QString &field) const
     const std::optional<TreeShape> shape = treeShape();
     if (!shape || !m_selectedNode)
         return std::nullopt;
-    const std::optional<JSONValue> node = shape->node(*m_selectedNode, m_draft);
+    const std::optional<JSONValue> node = shape->node(*m_selectedNode, m_session->draft);
     if (!node)
         return std::nullopt;
     const JSONValue *value = node->find(field);
@@ -119,7 +119,7 @@ void SiteModel::setNodeValue(const QString &field, std::optional<JSONValue> valu
     const std::optional<TreeShape> shape = treeShape();
     if (!shape || !m_selectedNode)
         return;
-    const std::optional<JSONValue> node = shape->node(*m_selectedNode, m_draft);
+    const std::optional<JSONValue> node = shape->node(*m_selectedNode, m_session->draft);
     const JSONValue::Object *object = node ? node->objectValue() : nullptr;
     if (!object)
         return;
@@ -130,7 +130,7 @@ void SiteModel::setNodeValue(const QString &field, std::optional<JSONValue> valu
         fields.erase(field);
     // The sub-items are not part of the node's own fields.
     fields.erase(shape->childField);
-    setDraft(shape->setFields(fields, *m_selectedNode, m_draft));
+    setDraft(shape->setFields(fields, *m_selectedNode, m_session->draft));
 }
 
 } // namespace Ravelsund

@@ -123,8 +123,8 @@ QCoro::Task<> SiteModel::addSelectedEntry(MenuPlace place)
         co_return;
     QString label = *url;
     for (const char *key : {"title", "name"}) {
-        const auto found = m_loadedData.find(QString::fromLatin1(key));
-        if (found != m_loadedData.end() && found->second.stringValue()) {
+        const auto found = m_session->loadedData.find(QString::fromLatin1(key));
+        if (found != m_session->loadedData.end() && found->second.stringValue()) {
             label = *found->second.stringValue();
             break;
         }
@@ -219,9 +219,7 @@ QCoro::Task<std::optional<QString>> SiteModel::changeMenu(MenuRef menu, QString 
             lock.release();
             wroteSiteFile(path.file, bytes);
             // Written by this window like a saved entry: the Git side commits it.
-            QSet<QString> written = m_ownWrites;
-            written.insert(path.file);
-            setOwnWrites(std::move(written));
+            noteOwnWrites({path.file});
             co_await reloadAfterChange();
         } catch (const std::exception &) {
             co_return fail(errorDescription(std::current_exception()));

@@ -161,9 +161,7 @@ QCoro::Task<bool> SiteModel::createProjectFile(QString folder, QString name, Pro
             setErrorMessage(failure + error.description());
             co_return false;
         }
-        QSet<QString> writes = m_ownWrites;
-        writes.insert(path);
-        setOwnWrites(std::move(writes));
+        noteOwnWrites({path});
     }
     try {
         QCoro::Task<> reloading = reloadAfterChange();
@@ -202,7 +200,7 @@ QCoro::Task<> SiteModel::deleteProjectItem(QString path)
     const QString root = *m_root;
     if (m_selectedFile && isInsideItem(*m_selectedFile, path)) {
         // Its edits go with it: the file itself is being deleted.
-        setFileText(m_loadedFileText);
+        setFileText(m_fileSession->loadedText);
         setSelectedFile(std::nullopt);
     } else if (hasChanges()) {
         QCoro::Task<> saving = save();
@@ -309,12 +307,10 @@ QCoro::Task<bool> SiteModel::renameProjectItem(QString path, QString name)
         setErrorMessage(failure + *reason);
         co_return false;
     }
-    QSet<QString> writes = m_ownWrites;
-    for (const QString &file : files) {
-        writes.insert(file);
-        writes.insert(ProjectFiles::movedPath(file, path, newPath));
-    }
-    setOwnWrites(std::move(writes));
+    QStringList writes;
+    for (const QString &file : files)
+        writes << file << ProjectFiles::movedPath(file, path, newPath);
+    noteOwnWrites(writes);
 
     try {
         QCoro::Task<> reloading = reloadAfterChange();

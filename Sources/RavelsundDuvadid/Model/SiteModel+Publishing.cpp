@@ -104,7 +104,7 @@ QCoro::Task<> SiteModel::publish(bool force)
             co_await refreshGitState();
         } catch (...) {
         }
-        co_await loadSelectedEntry();
+        co_await adoptIncoming();
         const std::vector<PublishProblem> dead = co_await deadMenuLinks();
         if (!dead.empty()) {
             setPublishWarnings(dead);
@@ -144,7 +144,7 @@ QCoro::Task<> SiteModel::publish(bool force)
             co_await refreshGitState();
         } catch (...) {
         }
-        co_await loadSelectedEntry();
+        co_await adoptIncoming();
     }
     setIsBusy(false);
 }

@@ -105,9 +105,9 @@ QSet<QString> SiteModel::usedMediaPaths() const
     if (!m_selectedEntry)
         return used;
     QStringList candidates;
-    for (const MarkdownLink &link : MarkdownLinks::extract(m_body))
+    for (const MarkdownLink &link : MarkdownLinks::extract(m_session->body))
         candidates << link.target;
-    collectStrings(JSONValue(m_draft), candidates);
+    collectStrings(JSONValue(m_session->draft), candidates);
     // Resolved from the entry's file (a data entry's data file).
     const QString from = splitEntryPath(*m_selectedEntry).file;
     for (const QString &candidate : candidates) {

@@ -5,12 +5,13 @@
 #include "EntryDocuments/FieldWrite.h"
 #include "EntryDocuments/ScriptEngine.h"
 #include "EntryDocuments/WriteMethod.h"
+#include "Foundation/DetachedTask.h"
 #include "Foundation/FileError.h"
 #include "Foundation/FileRevision.h"
 #include "Foundation/PoolRun.h"
 #include "Foundation/SiteFiles.h"
 #include "Git/LineChanges.h"
-#include "Model/EntrySession.h"
+#include "Model/DocumentSession.h"
 #include "Model/FileLocks.h"
 
 #include <QDir>
@@ -26,14 +27,22 @@ namespace Ravelsund {
 
 bool SiteModel::hasChanges() const
 {
-    return m_draft != m_loadedData || m_body != m_loadedBody || m_fileText != m_loadedFileText;
+    return m_session->hasEdits() || m_fileSession->hasEdits();
 }
 
 void SiteModel::revert()
 {
-    setDraft(m_loadedData);
-    setBody(m_loadedBody);
-    setFileText(m_loadedFileText);
+    // Changed on disk since it was loaded: back to the file as it is now,
+    // not to the version first opened.
+    const std::optional<FileRevision> now =
+        m_session->id && m_root ? FileRevision::read(fileURL(*m_session->id)) : std::nullopt;
+    if (m_session->loaded && now && (m_session->changedOnDisk || (m_session->revision && !now->sameContent(*m_session->revision)))) {
+        launch(loadSession(m_session, true));
+    } else {
+        setDraft(m_session->loadedData);
+        setBody(m_session->loadedBody);
+    }
+    setFileText(m_fileSession->loadedText);
 }
 
 int SiteModel::changedLines(const QString &oldText, const QString &newText)
@@ -48,7 +57,7 @@ bool SiteModel::isTOMLEntry() const
     const EntryPath path = splitEntryPath(*m_selectedEntry);
     if (const std::optional<DataFile::Format> format = DataFile::formatOfPath(path.file))
         return *format == DataFile::Format::Toml;
-    QStringView text(m_loadedText);
+    QStringView text(m_session->loadedText);
     while (text.startsWith(QChar(0xFEFF)))
         text = text.mid(1);
     return text.startsWith(u"+++");
@@ -147,7 +156,7 @@ QCoro::Task<> SiteModel::save()
     co_await saveSession(m_session);
 }
 
-QCoro::Task<> SiteModel::writeSession(std::shared_ptr<EntrySession> session)
+QCoro::Task<> SiteModel::writeSession(std::shared_ptr<DocumentSession> session)
 {
     const std::shared_ptr<ScriptEngine> engine = m_engine;
     // A session no longer shown has nothing left to save: its edits were
@@ -155,7 +164,7 @@ QCoro::Task<> SiteModel::writeSession(std::shared_ptr<EntrySession> session)
     // values are still the previous entry's and not this one's.
     if (session != m_session || !session->id || !session->loaded || !engine || !m_root)
         co_return;
-    if (!hasChanges())
+    if (!session->hasEdits())
         co_return;
     ++m_savesBegun;
     if (isTOMLEntry()) {
@@ -165,11 +174,11 @@ QCoro::Task<> SiteModel::writeSession(std::shared_ptr<EntrySession> session)
 
     // One state of the edits for the whole save.
     const QString id = *session->id;
-    const JSONValue::Object draft = m_draft;
-    const JSONValue::Object loadedData = m_loadedData;
-    const QString body = m_body;
-    const QString loadedBody = m_loadedBody;
-    const QString loadedText = m_loadedText;
+    const JSONValue::Object draft = m_session->draft;
+    const JSONValue::Object loadedData = m_session->loadedData;
+    const QString body = m_session->body;
+    const QString loadedBody = m_session->loadedBody;
+    const QString loadedText = m_session->loadedText;
     const QString root = *m_root;
     const QString title = titleOf(JSONValue(loadedData), QFileInfo(splitEntryPath(id).file).fileName());
     QStringList notes;
@@ -179,12 +188,12 @@ QCoro::Task<> SiteModel::writeSession(std::shared_ptr<EntrySession> session)
     std::optional<QString> oldText;
     QString text;
     std::optional<QString> backupFailure;
+    bool written = false;
 
     // A synchronisation brought others' changes into this file while these
     // edits were made: the save writes into the file as it is now, the
     // changed fields one by one and the body merged line by line.
-    const bool mergeIncoming =
-        m_incomingChange && m_incomingChange->entry == id && m_incomingChange->loadedText == m_loadedText;
+    const bool mergeIncoming = session->incoming && session->incoming->loadedText == session->loadedText;
     const auto changedOnto = [&draft, &loadedData](JSONValue::Object current) {
         for (const QString &key : changedKeys(draft, loadedData)) {
             const auto now = draft.find(key);
@@ -203,39 +212,84 @@ QCoro::Task<> SiteModel::writeSession(std::shared_ptr<EntrySession> session)
         // Whatever else of this window rewrites the file waits for this save.
         FileLocks::Lock lock = co_await m_fileLocks->lock(pathToWrite);
         const QString absolute = SiteFiles::writeTarget(root, pathToWrite);
-        // The version on disk the user agreed to replace, if any.
+        // The version on disk the user agreed to replace, if any; a file
+        // gone the user agreed to write anew.
         std::optional<FileRevision> accepted;
+        bool recreate = false;
+        if (session->overwriteAccepted) {
+            session->overwriteAccepted = false;
+            accepted = FileRevision::read(absolute);
+            recreate = !accepted;
+        }
         for (;;) {
             // The file as it is now: it must be there, and it must be the
             // version the edits started from, or one the user chose to
             // replace.
-            QFile file(absolute);
-            if (!file.open(QIODevice::ReadOnly))
-                throw FileError(tr("%1 lässt sich nicht lesen").arg(pathToWrite));
-            const QByteArray bytes = file.readAll();
-            file.close();
-            oldText = SiteFiles::decodeUtf8(bytes);
-            if (!oldText)
-                throw FileError(tr("%1 lässt sich nicht als UTF-8-Text lesen").arg(pathToWrite));
-            const FileRevision present = FileRevision::of(bytes, absolute);
-            // A synchronisation of this window changed the file: not a change
-            // of another program; the edits go into the file as it is now.
-            const bool expected = mergeIncoming || (accepted && present.sameContent(*accepted))
-                || !session->revision || present.sameContent(*session->revision);
-            if (!expected) {
-                if (session == m_session)
-                    setChangedOnDisk(true);
-                const DiskAnswer answer = co_await askAboutChangeOnDisk(title);
-                if (answer == DiskAnswer::cancel)
-                    co_return;
-                if (answer == DiskAnswer::reload) {
-                    lock.release();
+            std::optional<FileRevision> present;
+            if (!QFileInfo::exists(absolute)) {
+                // Deleted or renamed by another program: written anew at its
+                // place, with the edits, when the person wants that.
+                if (!recreate) {
                     if (session == m_session)
-                        co_await loadSession(session, true);
-                    co_return;
+                        setDeletedOnDisk(true);
+                    lock.release();
+                    const GoneAnswer answer = co_await askAboutDeletionOnDisk(title);
+                    if (answer == GoneAnswer::cancel)
+                        co_return;
+                    if (answer == GoneAnswer::discard) {
+                        if (session == m_session)
+                            co_await discardEdits();
+                        co_return;
+                    }
+                    FileLocks::Lock again = co_await m_fileLocks->lock(pathToWrite);
+                    lock = std::move(again);
+                    if (session != m_session)
+                        co_return;
+                    recreate = true;
+                    continue;
                 }
-                accepted = present;
-                continue;
+                oldText = loadedText;
+            } else {
+                QFile file(absolute);
+                if (!file.open(QIODevice::ReadOnly))
+                    throw FileError(tr("%1 lässt sich nicht lesen").arg(pathToWrite));
+                const QByteArray bytes = file.readAll();
+                file.close();
+                oldText = SiteFiles::decodeUtf8(bytes);
+                if (!oldText)
+                    throw FileError(tr("%1 lässt sich nicht als UTF-8-Text lesen").arg(pathToWrite));
+                present = FileRevision::of(bytes, absolute);
+                // A synchronisation of this window changed the file: not a
+                // change of another program; the edits go into the file as it
+                // is now.
+                bool expected = mergeIncoming || (accepted && present->sameContent(*accepted))
+                    || !session->revision || present->sameContent(*session->revision);
+                if (!expected && entryPath.id) {
+                    // A shared data file: the save writes this entry into the
+                    // file as it is now, so a change of its other entries
+                    // loses nothing. Only a change of this entry's own value
+                    // is a question.
+                    const DataFile now = co_await engine->dataFile(*oldText, *DataFile::formatOfPath(entryPath.file));
+                    const auto own = std::find_if(now.entries.begin(), now.entries.end(),
+                                                  [&](const DataFile::Entry &e) { return e.id == *entryPath.id; });
+                    expected = own != now.entries.end() && own->data.objectValue()
+                        && *own->data.objectValue() == loadedData;
+                }
+                if (!expected) {
+                    if (session == m_session)
+                        setChangedOnDisk(true);
+                    const DiskAnswer answer = co_await askAboutChangeOnDisk(title);
+                    if (answer == DiskAnswer::cancel)
+                        co_return;
+                    if (answer == DiskAnswer::reload) {
+                        lock.release();
+                        if (session == m_session)
+                            co_await loadSession(session, true);
+                        co_return;
+                    }
+                    accepted = present;
+                    continue;
+                }
             }
 
             // The new text, built from the loaded text, or for an entry of
@@ -283,7 +337,7 @@ QCoro::Task<> SiteModel::writeSession(std::shared_ptr<EntrySession> session)
                             setErrorMessage(tr("Der Text wurde inzwischen beim Abgleich geändert, an denselben "
                                                "Stellen wie von dir. Deine Fassung bleibt im Editor; erneut sichern "
                                                "überschreibt die andere Fassung."));
-                            m_incomingChange.reset();
+                            session->incoming.reset();
                             // The next save overwrites: the file as it is
                             // now is the version the edits replace.
                             session->revision = present;
@@ -294,28 +348,30 @@ QCoro::Task<> SiteModel::writeSession(std::shared_ptr<EntrySession> session)
                     text = co_await engine->setBody(newBody, text);
                 }
             }
-            backupFailure = co_await backUp(pathToWrite);
+            if (present)
+                backupFailure = co_await backUp(pathToWrite);
 
-            // Another program may have written while the text was built:
-            // then the question comes (again) before anything is written.
+            // Another program may have written (or removed the file) while
+            // the text was built: then the question comes (again) before
+            // anything is written.
             const std::optional<FileRevision> last = FileRevision::read(absolute);
-            if (!last)
-                throw FileError(tr("%1 lässt sich nicht lesen").arg(pathToWrite));
-            if (!last->sameContent(present))
+            if (last.has_value() != present.has_value() || (last && !last->sameContent(*present))) {
+                recreate = false;
                 continue;
+            }
             break;
         }
 
         // Written only inside the site (links included), whole or not at all.
         const QByteArray bytes = text.toUtf8();
         SiteFiles::writeInside(root, pathToWrite, bytes);
+        written = true;
         session->revision = FileRevision::of(bytes, absolute);
         lock.release();
-        QSet<QString> written = m_ownWrites;
-        written.insert(pathToWrite);
-        setOwnWrites(std::move(written));
+        noteOwnWrites({pathToWrite});
         if (session == m_session) {
             setChangedOnDisk(false);
+            setDeletedOnDisk(false);
             setLoadedText(text);
             setLoadedData(draft);
             setLoadedBody(entryPath.id || DataFile::formatOfPath(id) ? loadedBody : body);
@@ -330,9 +386,9 @@ QCoro::Task<> SiteModel::writeSession(std::shared_ptr<EntrySession> session)
         if (mergeIncoming) {
             // The editor shows the file as it was written, others' changes
             // included.
-            m_incomingChange.reset();
-            if (m_selectedEntry == id && !hasChanges())
-                co_await reloadSelectedEntry();
+            session->incoming.reset();
+            if (session == m_session && !session->hasEdits())
+                co_await loadSession(session, true);
         }
 
         const QString lead = m_mode == SiteMode::Git ? tr("Im Entwurf gesichert (noch nicht veröffentlicht)")
@@ -352,10 +408,10 @@ QCoro::Task<> SiteModel::writeSession(std::shared_ptr<EntrySession> session)
             message += co_await followAddressChanges(std::move(changes));
         }
         setStatus(message);
-    } catch (const Error &error) {
-        setErrorMessage(tr("Speichern fehlgeschlagen: ") + error.description());
-    } catch (const std::exception &error) {
-        setErrorMessage(tr("Speichern fehlgeschlagen: ") + QString::fromUtf8(error.what()));
+    } catch (const std::exception &) {
+        // What failed after the file was written did not fail the save.
+        const QString lead = written ? tr("Gespeichert, danach fehlgeschlagen: ") : tr("Speichern fehlgeschlagen: ");
+        setErrorMessage(lead + errorDescription(std::current_exception()));
     }
 }
 

@@ -7,7 +7,7 @@
 #include "Foundation/Error.h"
 #include "Foundation/FileRevision.h"
 #include "Foundation/SiteFiles.h"
-#include "Model/EntrySession.h"
+#include "Model/DocumentSession.h"
 
 #include <QCoroFuture>
 #include <QDir>
@@ -66,18 +66,68 @@ void SiteModel::setChangedOnDisk(bool value)
     emit changedOnDiskChanged();
 }
 
+bool SiteModel::deletedOnDisk() const
+{
+    return m_session->deletedOnDisk;
+}
+
+DocumentSession::State SiteModel::documentState() const
+{
+    return m_session->state();
+}
+
+void SiteModel::setDeletedOnDisk(bool value)
+{
+    if (m_session->deletedOnDisk == value)
+        return;
+    m_session->deletedOnDisk = value;
+    emit changedOnDiskChanged();
+}
+
+void SiteModel::replaceSession(std::shared_ptr<DocumentSession> session)
+{
+    const std::shared_ptr<DocumentSession> old = std::exchange(m_session, std::move(session));
+    // The editor shows the new session's values: whatever differs is
+    // announced, once.
+    if (old->loadedText != m_session->loadedText)
+        emit loadedTextChanged();
+    if (old->loadedData != m_session->loadedData)
+        emit loadedDataChanged();
+    if (old->loadedBody != m_session->loadedBody)
+        emit loadedBodyChanged();
+    if (old->body != m_session->body)
+        emit bodyChanged();
+    if (old->draft != m_session->draft)
+        emit draftChanged();
+    if (old->changedOnDisk != m_session->changedOnDisk || old->deletedOnDisk != m_session->deletedOnDisk)
+        emit changedOnDiskChanged();
+}
+
 void SiteModel::beginSession()
 {
-    const bool wasChanged = m_session->changedOnDisk;
-    auto session = std::make_shared<EntrySession>();
-    session->generation = ++m_sessionCount;
-    session->id = m_selectedEntry;
-    if (m_selectedEntry)
-        session->file = splitEntryPath(*m_selectedEntry).file;
-    m_session = std::move(session);
-    if (wasChanged)
-        emit changedOnDiskChanged();
+    DocumentSession::Kind kind = DocumentSession::Kind::entry;
+    QString file;
+    if (m_selectedEntry) {
+        const EntryPath path = splitEntryPath(*m_selectedEntry);
+        file = path.file;
+        if (path.id)
+            kind = DocumentSession::Kind::dataEntry;
+        else if (DataFile::formatOfPath(path.file))
+            kind = DocumentSession::Kind::document;
+    }
+    replaceSession(std::make_shared<DocumentSession>(++m_sessionCount, kind, m_selectedEntry, file));
     watchOpenFiles();
+}
+
+void SiteModel::beginFileSession()
+{
+    const std::shared_ptr<DocumentSession> old = m_fileSession;
+    m_fileSession = std::make_shared<DocumentSession>(++m_sessionCount, DocumentSession::Kind::projectFile,
+                                                      m_selectedFile, m_selectedFile.value_or(QString()));
+    if (old->text != m_fileSession->text)
+        emit fileTextChanged();
+    if (old->loadedText != m_fileSession->loadedText)
+        emit loadedFileTextChanged();
 }
 
 QCoro::Task<> SiteModel::loadSelectedEntry()
@@ -90,7 +140,7 @@ QCoro::Task<> SiteModel::reloadSelectedEntry()
     co_await loadSession(m_session, true);
 }
 
-QCoro::Task<> SiteModel::loadSession(std::shared_ptr<EntrySession> session, bool replace)
+QCoro::Task<> SiteModel::loadSession(std::shared_ptr<DocumentSession> session, bool replace)
 {
     // The media beside the entry come first, also when none is selected.
     refreshEntryMedia();
@@ -149,24 +199,31 @@ QCoro::Task<> SiteModel::loadSession(std::shared_ptr<EntrySession> session, bool
     // older load of the same entry (selected again since) or one overtaken
     // by a newer reload is dropped.
     const bool current = session == m_session && load == session->loads;
-    if (current && loaded && !replace && session->loaded && hasChanges()) {
+    if (current && loaded && !replace && session->loaded && (session->hasEdits() || session->isSaving())) {
         // Typed while the changed file was read: the edits stay, the
-        // change on disk is marked for the save to ask about.
+        // change on disk is marked for the banner and the save to ask about.
         setChangedOnDisk(true);
     } else if (current && loaded) {
+        const bool reread = session->loaded && session->loadedText != loaded->text;
         session->revision = loaded->revision;
         session->loaded = true;
+        session->incoming.reset();
         setChangedOnDisk(false);
+        setDeletedOnDisk(false);
         setLoadedText(loaded->text);
         setLoadedData(loaded->data);
         setLoadedBody(loaded->body);
-        setBody(m_loadedBody);
+        setBody(session->loadedBody);
         setSelectedNode(m_pendingNode);
         if (m_pendingNode)
             setPendingNode(std::nullopt);
-        setDraft(m_loadedData);
+        setDraft(session->loadedData);
         // The values now shown are the file's: nothing of them is an edit.
         ++session->edits;
+        // Another version of the file is shown: its title and values in the
+        // lists follow.
+        if (reread)
+            launch(renewListedEntry(*id, session->file));
     } else if (current) {
         setErrorMessage(*id + QStringLiteral(": ") + failure);
     }
@@ -180,7 +237,7 @@ QCoro::Task<> SiteModel::loadSession(std::shared_ptr<EntrySession> session, bool
     endLoadingIndicator();
 }
 
-QCoro::Task<> SiteModel::saveSession(std::shared_ptr<EntrySession> session)
+QCoro::Task<> SiteModel::saveSession(std::shared_ptr<DocumentSession> session)
 {
     // A request while another waits joins the waiting one: it saves the
     // edits as they are when it starts, these included.
@@ -229,6 +286,44 @@ QCoro::Task<SiteModel::DiskAnswer> SiteModel::askAboutChangeOnDisk(QString title
     }
 }
 
+QCoro::Task<SiteModel::GoneAnswer> SiteModel::askAboutDeletionOnDisk(QString title)
+{
+    AlertRequest alert;
+    alert.style = AlertRequest::Style::warning;
+    alert.title = tr("„%1“ gibt es nicht mehr").arg(title);
+    alert.message = tr("Ein anderes Programm hat die Datei gelöscht oder umbenannt. Neu sichern legt sie mit deinen "
+                       "Änderungen wieder an; Verwerfen gibt deine Änderungen auf.");
+    alert.buttons = {AlertRequest::Button{tr("Neu sichern")},
+                     AlertRequest::Button{tr("Verwerfen"), AlertRequest::Role::destructive},
+                     AlertRequest::Button{tr("Abbrechen"), AlertRequest::Role::cancel}};
+    const int answer = co_await DialogPresenter::shared().present(dialogWindow(), alert);
+    switch (answer) {
+    case 0:
+        co_return GoneAnswer::recreate;
+    case 1:
+        co_return GoneAnswer::discard;
+    default:
+        co_return GoneAnswer::cancel;
+    }
+}
+
+QCoro::Task<bool> SiteModel::settleDocument()
+{
+    const std::shared_ptr<DocumentSession> session = m_session;
+    // A running or waiting save ends first; whatever was typed since is
+    // saved after it.
+    if (session->queuedSave) {
+        const QFuture<void> queued = *session->queuedSave;
+        co_await queued;
+    } else if (session->runningSave) {
+        const QFuture<void> running = *session->runningSave;
+        co_await running;
+    }
+    if (session == m_session && session->hasEdits())
+        co_await saveSession(session);
+    co_return session != m_session || !session->hasEdits();
+}
+
 void SiteModel::changeSelection(std::function<void()> apply)
 {
     // Every request is numbered; one that waits for a save applies only
@@ -244,6 +339,16 @@ void SiteModel::changeSelection(std::function<void()> apply)
 QCoro::Task<> SiteModel::selectAfterSave(quint64 request, std::function<void()> apply)
 {
     const QPointer<SiteModel> model(this);
+    ++m_pendingSelections;
+    struct Ended
+    {
+        QPointer<SiteModel> model;
+        ~Ended()
+        {
+            if (model && --model->m_pendingSelections == 0)
+                emit model->selectionRequestEnded();
+        }
+    } ended{model};
     if (hasChanges())
         co_await save();
     // Unsaved edits are saved first; the selection changes only when
@@ -279,19 +384,26 @@ void SiteModel::fileChangedOnDisk(const QString &absolute)
 
     if (m_selectedFile && m_root) {
         const std::optional<QString> file = SiteFiles::resolveInside(*m_root, *m_selectedFile);
-        if (file == absolute && m_fileText == m_loadedFileText)
+        if (file == absolute && m_fileSession->text == m_fileSession->loadedText)
             loadSelectedFile();
     }
 
-    const std::shared_ptr<EntrySession> session = m_session;
+    const std::shared_ptr<DocumentSession> session = m_session;
     if (!session->id || !session->loaded || fileURL(*session->id) != absolute)
         return;
     const std::optional<FileRevision> now = FileRevision::read(absolute);
-    // Gone: the save says so when it comes. Unchanged content: this
-    // window's own write, or a touch.
-    if (!now || (session->revision && now->sameContent(*session->revision)))
+    if (!now) {
+        // Deleted or renamed by another program: with edits the banner
+        // offers to save them anew at their place or to discard them.
+        if (session->hasEdits() || session->isSaving())
+            setDeletedOnDisk(true);
         return;
-    if (!hasChanges() && !session->runningSave)
+    }
+    setDeletedOnDisk(false);
+    // Unchanged content: this window's own write, or a touch.
+    if (session->revision && now->sameContent(*session->revision))
+        return;
+    if (!session->hasEdits() && !session->isSaving())
         launch(loadSession(session, false));
     else
         setChangedOnDisk(true);
@@ -299,16 +411,70 @@ void SiteModel::fileChangedOnDisk(const QString &absolute)
 
 void SiteModel::wroteSiteFile(const QString &path, const QByteArray &bytes)
 {
-    const std::shared_ptr<EntrySession> session = m_session;
+    const std::shared_ptr<DocumentSession> session = m_session;
     if (!m_root || !session->id || !session->loaded || session->file != path)
         return;
-    if (!hasChanges()) {
+    if (!session->hasEdits()) {
         launch(loadSession(session, false));
         return;
     }
     // A data entry's save writes its values into the data file as it is
     // then, so this window's own change of the file's other entries stays.
     session->revision = FileRevision::of(bytes, fileURL(*session->id));
+}
+
+QCoro::Task<> SiteModel::adoptIncoming()
+{
+    const std::shared_ptr<DocumentSession> session = m_session;
+    if (!m_root || !session->id || !session->loaded)
+        co_return;
+    const std::optional<FileRevision> now = FileRevision::read(fileURL(*session->id));
+    if (!now) {
+        if (session->hasEdits())
+            setDeletedOnDisk(true);
+        co_return;
+    }
+    if (session->revision && now->sameContent(*session->revision))
+        co_return;
+    if (!session->hasEdits() && !session->isSaving()) {
+        // Clean: the editor shows the new version.
+        co_await loadSession(session, true);
+        co_return;
+    }
+    // Edits made meanwhile stay; the next save merges them into the file
+    // as it is then (changed fields one by one, the body line by line).
+    if (!session->incoming)
+        session->incoming = DocumentSession::Incoming{session->loadedText, session->loadedBody};
+}
+
+QCoro::Task<> SiteModel::renewListedEntry(QString id, QString file)
+{
+    if (!co_await updateSavedEntry(id, file))
+        co_await reloadEntries();
+}
+
+QCoro::Task<> SiteModel::discardEdits()
+{
+    const std::shared_ptr<DocumentSession> session = m_session;
+    if (!session->id)
+        co_return;
+    if (session->deletedOnDisk || (m_root && !QFileInfo::exists(fileURL(*session->id)))) {
+        // Nothing is left to show: the entry is let go with its edits.
+        dropSelectedEntry();
+        try {
+            co_await reloadEntries();
+        } catch (...) {
+            // The lists stay as they were; the edits are gone all the same.
+        }
+        co_return;
+    }
+    co_await loadSession(session, true);
+}
+
+QCoro::Task<> SiteModel::keepEdits()
+{
+    m_session->overwriteAccepted = true;
+    co_await save();
 }
 
 } // namespace Ravelsund

@@ -26,13 +26,19 @@ void SiteModel::dropSelectedEntry()
 {
     // The entry's file has moved or is gone: its unsaved edits go with it, so
     // nothing counts as unsaved for a file that is not there any more.
-    setDraft(m_loadedData);
-    setBody(m_loadedBody);
+    setDraft(m_session->loadedData);
+    setBody(m_session->loadedBody);
     setSelectedEntry(std::nullopt);
 }
 
 QCoro::Task<bool> SiteModel::changeTrash(QString failurePrefix, std::function<void()> change)
 {
+    // The open entry's running save ends, and what is left unsaved is
+    // saved, before any file moves: the trash then holds the saved text.
+    // When that cannot be done (a question was cancelled, the save failed)
+    // nothing moves.
+    if (!co_await settleDocument())
+        co_return false;
     try {
         // What the trash moves is the window's doing, not the assistant's.
         QCoro::Task<> changing = adoptingChanges(std::move(change));

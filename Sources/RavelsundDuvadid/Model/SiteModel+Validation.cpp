@@ -4,7 +4,7 @@
 #include "EntryDocuments/ScriptEngine.h"
 #include "Foundation/PoolRun.h"
 #include "Foundation/SiteFiles.h"
-#include "Model/EntrySession.h"
+#include "Model/DocumentSession.h"
 #include "SiteStructure/SiteRoutes.h"
 #include "EntryDocuments/ReferenceCheck.h"
 
@@ -66,7 +66,7 @@ void SiteModel::applyValidation(ValidationReport report)
 void SiteModel::startValidation()
 {
     // One run at a time per document; a run asked for meanwhile follows it.
-    const std::shared_ptr<EntrySession> session = m_session;
+    const std::shared_ptr<DocumentSession> session = m_session;
     if (session->validating) {
         session->validationQueued = true;
         return;
@@ -74,15 +74,15 @@ void SiteModel::startValidation()
     launch(runValidation(session));
 }
 
-QCoro::Task<> SiteModel::runValidation(std::shared_ptr<EntrySession> session)
+QCoro::Task<> SiteModel::runValidation(std::shared_ptr<DocumentSession> session)
 {
     // Counted while it runs, so validationPending stays true until the
     // results are in.
     struct Running
     {
         QPointer<SiteModel> model;
-        std::shared_ptr<EntrySession> session;
-        Running(SiteModel *m, std::shared_ptr<EntrySession> s) : model(m), session(std::move(s))
+        std::shared_ptr<DocumentSession> session;
+        Running(SiteModel *m, std::shared_ptr<DocumentSession> s) : model(m), session(std::move(s))
         {
             session->validating = true;
             ++model->m_validationRuns;
@@ -104,7 +104,7 @@ QCoro::Task<> SiteModel::runValidation(std::shared_ptr<EntrySession> session)
     } while (session->validationQueued && session == m_session);
 }
 
-QCoro::Task<> SiteModel::validateOnce(std::shared_ptr<EntrySession> session)
+QCoro::Task<> SiteModel::validateOnce(std::shared_ptr<DocumentSession> session)
 {
     const std::shared_ptr<ScriptEngine> engine = m_engine;
     const std::optional<CollectionSchema> current = schema();
@@ -117,7 +117,7 @@ QCoro::Task<> SiteModel::validateOnce(std::shared_ptr<EntrySession> session)
     const quint64 edits = session->edits;
     const auto stillThisDraft = [&] { return session == m_session && session->edits == edits; };
     const std::vector<Field> fields = current->fields;
-    const JSONValue::Object draft = m_draft;
+    const JSONValue::Object draft = m_session->draft;
 
     ValidationResult result;
     try {
@@ -149,7 +149,7 @@ QCoro::Task<> SiteModel::validateOnce(std::shared_ptr<EntrySession> session)
     auto input = std::make_shared<EntryValidation::Input>();
     input->result = std::move(result);
     input->draft = draft;
-    input->body = m_body;
+    input->body = m_session->body;
     input->entryPath = m_selectedEntry;
     input->isDataEntry = isDataEntry();
     input->isDocumentEntry = isDocumentEntry();

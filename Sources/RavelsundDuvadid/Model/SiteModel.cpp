@@ -7,7 +7,7 @@
 #include "Foundation/CancellationError.h"
 #include "Foundation/DetachedTask.h"
 #include "Foundation/Error.h"
-#include "Model/EntrySession.h"
+#include "Model/DocumentSession.h"
 #include "Model/FileLocks.h"
 #include "Model/OpenModels.h"
 #include "SiteStructure/SiteRoutes.h"
@@ -47,7 +47,8 @@ SiteModel::SiteModel(Key, const EngineFactory &makeEngine)
       m_validationTimer(new QTimer(this)),
       m_loadingTimer(new QTimer(this))
 {
-    m_session = std::make_shared<EntrySession>();
+    m_session = std::make_shared<DocumentSession>();
+    m_fileSession = std::make_shared<DocumentSession>(0, DocumentSession::Kind::projectFile, std::nullopt, QString());
     m_fileLocks = std::make_unique<FileLocks>();
     m_watcher = new QFileSystemWatcher(this);
     connect(m_watcher, &QFileSystemWatcher::fileChanged, this, &SiteModel::fileChangedOnDisk);
@@ -76,7 +77,6 @@ SiteModel::SiteModel(Key, const EngineFactory &makeEngine)
     // The assistant's conversation; files the window writes while it holds
     // a snapshot are taken into it.
     m_claude = new ClaudeSession(this);
-    connect(this, &SiteModel::ownWritesChanged, this, &SiteModel::adoptOwnWrites);
     OpenModels::add(this);
     // The build line belongs to the site it watches: another folder or
     // another repository ends it.
@@ -177,18 +177,18 @@ void SiteModel::setSelectedEntry(std::optional<QString> value)
 
 void SiteModel::setDraft(JSONValue::Object value)
 {
-    if (m_draft != value)
+    if (m_session->draft != value)
         ++m_session->edits;
-    writeEqual(m_draft, std::move(value), &SiteModel::draftChanged);
+    writeEqual(m_session->draft, std::move(value), &SiteModel::draftChanged);
     scheduleValidation();
 }
 
 void SiteModel::setBody(QString value)
 {
-    if (m_body == value)
+    if (m_session->body == value)
         return;
     ++m_session->edits;
-    m_body = std::move(value);
+    m_session->body = std::move(value);
     emit bodyChanged();
     scheduleValidation();
 }
@@ -198,6 +198,7 @@ void SiteModel::setSelectedFile(std::optional<QString> value)
     if (m_selectedFile == value)
         return;
     m_selectedFile = std::move(value);
+    beginFileSession();
     emit selectedFileChanged();
     loadSelectedFile();
     watchOpenFiles();

@@ -18,6 +18,7 @@
 #include "EntryDocuments/ValidationReport.h"
 #include "Model/EntryFolder.h"
 #include "Model/CollectionOverview.h"
+#include "Model/DocumentSession.h"
 #include "Model/EntryRef.h"
 #include "Model/FolderPage.h"
 #include "Model/MenuRef.h"
@@ -83,7 +84,6 @@ namespace RouteScaffold {
 struct Plan;
 }
 struct EntryListSources;
-struct EntrySession;
 class FileLocks;
 class ScriptEngine;
 class SiteRoutes;
@@ -164,15 +164,15 @@ public:
     void setSidebarSelection(std::optional<SidebarItem> value);
     const std::optional<QString> &selectedEntry() const { return m_selectedEntry; }
     void setSelectedEntry(std::optional<QString> value);
-    const QString &loadedText() const { return m_loadedText; }
-    void setLoadedText(QString value) { writeEqual(m_loadedText, std::move(value), &SiteModel::loadedTextChanged); }
-    const JSONValue::Object &loadedData() const { return m_loadedData; }
-    void setLoadedData(JSONValue::Object value) { writeEqual(m_loadedData, std::move(value), &SiteModel::loadedDataChanged); }
-    const QString &loadedBody() const { return m_loadedBody; }
-    void setLoadedBody(QString value) { writeEqual(m_loadedBody, std::move(value), &SiteModel::loadedBodyChanged); }
-    const JSONValue::Object &draft() const { return m_draft; }
+    const QString &loadedText() const { return m_session->loadedText; }
+    void setLoadedText(QString value) { writeEqual(m_session->loadedText, std::move(value), &SiteModel::loadedTextChanged); }
+    const JSONValue::Object &loadedData() const { return m_session->loadedData; }
+    void setLoadedData(JSONValue::Object value) { writeEqual(m_session->loadedData, std::move(value), &SiteModel::loadedDataChanged); }
+    const QString &loadedBody() const { return m_session->loadedBody; }
+    void setLoadedBody(QString value) { writeEqual(m_session->loadedBody, std::move(value), &SiteModel::loadedBodyChanged); }
+    const JSONValue::Object &draft() const { return m_session->draft; }
     void setDraft(JSONValue::Object value);
-    const QString &body() const { return m_body; }
+    const QString &body() const { return m_session->body; }
     void setBody(QString value);
     const PathLists &backlinks() const { return m_backlinks; }
     void setBacklinks(PathLists value) { writeEqual(m_backlinks, std::move(value), &SiteModel::backlinksChanged); }
@@ -232,10 +232,10 @@ public:
     void setProjectTree(std::optional<ProjectFiles::Folder> value) { writeEqual(m_projectTree, std::move(value), &SiteModel::projectTreeChanged); }
     const std::optional<QString> &selectedFile() const { return m_selectedFile; }
     void setSelectedFile(std::optional<QString> value);
-    const QString &fileText() const { return m_fileText; }
-    void setFileText(QString value) { writeEqual(m_fileText, std::move(value), &SiteModel::fileTextChanged); }
-    const QString &loadedFileText() const { return m_loadedFileText; }
-    void setLoadedFileText(QString value) { writeEqual(m_loadedFileText, std::move(value), &SiteModel::loadedFileTextChanged); }
+    const QString &fileText() const { return m_fileSession->text; }
+    void setFileText(QString value) { writeEqual(m_fileSession->text, std::move(value), &SiteModel::fileTextChanged); }
+    const QString &loadedFileText() const { return m_fileSession->loadedText; }
+    void setLoadedFileText(QString value) { writeEqual(m_fileSession->loadedText, std::move(value), &SiteModel::loadedFileTextChanged); }
     bool fileIsBinary() const { return m_fileIsBinary; }
     void setFileIsBinary(bool value) { writeEqual(m_fileIsBinary, value, &SiteModel::fileIsBinaryChanged); }
 
@@ -508,7 +508,6 @@ private:
     // then the site.
     QStringList projectRoots() const;
 
-    std::optional<FileRevision> m_fileRevision;       // plain: the open project file as read or written
     CoalescedRun m_fileSaves;                         // plain
     CoalescedRun m_treeScans;                         // plain
     // ==== end of the project files block ====
@@ -795,14 +794,14 @@ public:
 
 private:
     QCoro::Task<> syncSchemasAfterClaude();
-    // Takes files the window wrote during a conversation into its snapshot.
-    void adoptOwnWrites();
+    // Records site files the window wrote (for its own commit) and takes
+    // them as they are now into the assistant's snapshot.
+    void noteOwnWrites(const QStringList &paths);
     // Runs a change of site files and takes what it changed into the
     // conversation's snapshot.
     QCoro::Task<> adoptingChanges(std::function<void()> change);
 
     ClaudeSession *m_claude = nullptr;
-    QSet<QString> m_claudeSeenWrites; // plain: own writes already adopted
 
     // ==== end of the assistant block ====
 
@@ -818,8 +817,8 @@ signals:
 
 private:
     void startValidation();
-    QCoro::Task<> runValidation(std::shared_ptr<EntrySession> session);
-    QCoro::Task<> validateOnce(std::shared_ptr<EntrySession> session);
+    QCoro::Task<> runValidation(std::shared_ptr<DocumentSession> session);
+    QCoro::Task<> validateOnce(std::shared_ptr<DocumentSession> session);
     void applyValidation(ValidationReport report);
     void updateValidationPending();
     void warmValidators();
@@ -1035,9 +1034,6 @@ private:
     void restore(const GitSnapshot &snapshot);
     // After a failed or cancelled Git opening.
     void putBack(const GitSnapshot &before, bool newSiteShown);
-    // After a synchronisation that brought in others' changes: the selected
-    // entry read again, or, with unsaved edits, merged on the next save.
-    void afterIncomingChanges(const QString &textBefore);
 
     std::shared_ptr<SiteRepository> m_site;
     std::shared_ptr<GitCredentialChain> m_credentialChain;
@@ -1061,15 +1057,6 @@ private:
     GitHubDeviceFlow::Sleeper m_deviceFlowSleeper; // plain
     SyncDelays m_syncDelays;                        // plain
     QObject *m_questionContext = nullptr;           // plain: goes with the window
-    // The selected entry's file changed in a synchronisation while it had
-    // unsaved edits: the next save merges into the file as it is then.
-    struct IncomingChange
-    {
-        QString entry;
-        QString loadedText; // valid only while the same load is shown
-        QString loadedBody;
-    };
-    std::optional<IncomingChange> m_incomingChange; // plain
 
     // ==== end of the Git working copy block ====
 
@@ -1160,22 +1147,54 @@ public:
     bool isSaving() const;
     // Reads the open entry again from its file, dropping unsaved edits.
     QCoro::Task<> reloadSelectedEntry();
+    // The open entry's file was deleted or renamed by another program while
+    // edits were pending.
+    bool deletedOnDisk() const;
+    // loaded → edited → saving → changed on disk / deleted on disk.
+    DocumentSession::State documentState() const;
+    // Takes the version of the open entry's file that this window's own
+    // work brought (publishing, synchronisation, the assistant, restored
+    // files): without edits the editor reads it; with edits they stay and
+    // the next save merges them into the file as it is then.
+    QCoro::Task<> adoptIncoming();
+    // Drops the edits: the file is read again, or, when it is gone, the
+    // entry is let go.
+    QCoro::Task<> discardEdits();
+    // Saves the edits over the version on disk, or anew where the file was.
+    QCoro::Task<> keepEdits();
+    // A selection change waits for the save of the document shown.
+    bool selectionPending() const { return m_pendingSelections > 0; }
+    // Waits for the open entry's running save and saves what is left; true
+    // when nothing of it is unsaved afterwards.
+    QCoro::Task<bool> settleDocument();
 
 signals:
+    // changedOnDisk or deletedOnDisk changed.
     void changedOnDiskChanged();
+    // A selection change that waited for a save has ended, applied or not.
+    void selectionRequestEnded();
 
 private:
     enum class DiskAnswer { reload, overwrite, cancel };
+    enum class GoneAnswer { recreate, discard, cancel };
+    void setDeletedOnDisk(bool value);
+    // Makes the session the current one and announces the values that
+    // differ from the previous one's.
+    void replaceSession(std::shared_ptr<DocumentSession> session);
+    void beginFileSession();
+    // The lists follow a new version of an entry's file.
+    QCoro::Task<> renewListedEntry(QString id, QString file);
+    QCoro::Task<GoneAnswer> askAboutDeletionOnDisk(QString title);
     // A new session for the selected entry; the watcher follows its file.
     void beginSession();
     // Reads the session's file into the editor's values, when the session
     // is still the current one and no newer load of it began. A reload
     // (replace false) keeps edits made while it read and marks the change
     // on disk instead.
-    QCoro::Task<> loadSession(std::shared_ptr<EntrySession> session, bool replace);
+    QCoro::Task<> loadSession(std::shared_ptr<DocumentSession> session, bool replace);
     // The session's turn in its save queue, then its save.
-    QCoro::Task<> saveSession(std::shared_ptr<EntrySession> session);
-    QCoro::Task<> writeSession(std::shared_ptr<EntrySession> session);
+    QCoro::Task<> saveSession(std::shared_ptr<DocumentSession> session);
+    QCoro::Task<> writeSession(std::shared_ptr<DocumentSession> session);
     QCoro::Task<DiskAnswer> askAboutChangeOnDisk(QString title);
     // The rest of a selection change once the old session is saved; only
     // the latest request applies.
@@ -1191,9 +1210,12 @@ private:
     // once per opening); the failure's text when it could not be copied.
     QCoro::Task<std::optional<QString>> backUp(QString path);
 
-    std::shared_ptr<EntrySession> m_session;
+    std::shared_ptr<DocumentSession> m_session;
+    // The open project file's session (kind projectFile).
+    std::shared_ptr<DocumentSession> m_fileSession;
     quint64 m_sessionCount = 0;      // plain
     quint64 m_selectionRequests = 0; // plain: the latest selection change asked for
+    int m_pendingSelections = 0;     // plain: selection changes waiting for a save
     std::unique_ptr<FileLocks> m_fileLocks;
     QFileSystemWatcher *m_watcher = nullptr;
     QPointer<QWidget> m_dialogWindow;
@@ -1353,11 +1375,6 @@ private:
     std::shared_ptr<const EntryLists> m_entries;
     std::optional<SidebarItem> m_sidebarSelection;
     std::optional<QString> m_selectedEntry;
-    QString m_loadedText;
-    JSONValue::Object m_loadedData;
-    QString m_loadedBody;
-    JSONValue::Object m_draft;
-    QString m_body;
     PathLists m_backlinks;
     std::shared_ptr<const SiteRoutes> m_routes;
     PathLists m_collectionRouteFiles;
@@ -1382,8 +1399,6 @@ private:
     bool m_isBusy = false;
     std::optional<ProjectFiles::Folder> m_projectTree;
     std::optional<QString> m_selectedFile;
-    QString m_fileText;
-    QString m_loadedFileText;
     bool m_fileIsBinary = false;
     std::shared_ptr<ScriptEngine> m_engine;
     QString m_engineFailure; // why the script engine did not start
