@@ -317,8 +317,8 @@ QCoro::Task<bool> SiteModel::askClaude(QString prompt, std::optional<QString> co
     std::optional<QString> produced;
     if (!newPaths.isEmpty())
         produced = newPaths.first();
-    else if (m_selectedEntry && touched.contains(*m_selectedEntry))
-        produced = m_selectedEntry;
+    else if (m_open->selectedEntry && touched.contains(*m_open->selectedEntry))
+        produced = m_open->selectedEntry;
     else if (!touched.isEmpty())
         produced = touched.first();
     if (produced)
@@ -357,11 +357,11 @@ QCoro::Task<bool> SiteModel::askClaude(QString prompt, std::optional<QString> co
     }
 
     // The editor shows the new text, but never over the user's unsaved edits.
-    if (produced && produced == m_selectedEntry) {
+    if (produced && produced == m_open->selectedEntry) {
         co_await adoptIncoming();
     } else if (produced) {
         reveal(*produced);
-    } else if (m_selectedEntry && changes.modified.contains(*m_selectedEntry)) {
+    } else if (m_open->selectedEntry && changes.modified.contains(*m_open->selectedEntry)) {
         co_await adoptIncoming();
     }
     if (!self)
@@ -402,8 +402,8 @@ QCoro::Task<> SiteModel::syncSchemasAfterClaude()
                         QStringLiteral("\n\n") + lines.join(u'\n'));
         co_return;
     }
-    const std::optional<SidebarItem> sidebar = m_sidebarSelection;
-    const std::optional<QString> entry = m_selectedEntry;
+    const std::optional<SidebarItem> sidebar = m_open->sidebarSelection;
+    const std::optional<QString> entry = m_open->selectedEntry;
     co_await reloadSite();
     if (!self)
         co_return;
@@ -426,7 +426,7 @@ QCoro::Task<> SiteModel::syncSchemasAfterClaude()
             break;
         }
     }
-    if (entry && m_sidebarSelection == sidebar && !m_selectedEntry) {
+    if (entry && m_open->sidebarSelection == sidebar && !m_open->selectedEntry) {
         const bool exists = std::any_of(entries().begin(), entries().end(), [&](const auto &pair) {
             return std::any_of(pair.second.begin(), pair.second.end(),
                                [&](const EntryRef &ref) { return ref.relativePath == *entry; });
@@ -440,7 +440,7 @@ QCoro::Task<> SiteModel::syncSchemasAfterClaude()
 QCoro::Task<> SiteModel::discardClaude(QStringList confirmed)
 {
     QPointer<SiteModel> self(this);
-    const std::shared_ptr<DocumentSession> session = m_session;
+    const std::shared_ptr<DocumentSession> session = m_open->session;
     if (session->id && (session->hasEdits() || session->isSaving())) {
         if (confirmed.contains(session->file)) {
             // The person's unsaved edits of a file that goes back: asked first.
@@ -451,7 +451,8 @@ QCoro::Task<> SiteModel::discardClaude(QStringList confirmed)
                                "Änderungen daran gehen dabei verloren.");
             alert.buttons = {AlertRequest::Button{tr("Verwerfen"), AlertRequest::Role::destructive},
                              AlertRequest::Button{tr("Abbrechen"), AlertRequest::Role::cancel}};
-            const int answer = co_await DialogPresenter::shared().present(dialogWindow(), alert);
+            QCoro::Task<int> asking = DialogPresenter::shared().present(dialogWindow(), std::move(alert));
+            const int answer = co_await std::move(asking);
             if (!self || answer != 0)
                 co_return;
         } else if (!co_await settleDocument()) {

@@ -219,7 +219,7 @@ QCoro::Task<> SiteModel::syncDraft(bool quiet)
         co_return;
     }
     setIsBusy(true);
-    const std::optional<QString> selected = m_selectedEntry;
+    const std::optional<QString> selected = m_open->selectedEntry;
     std::exception_ptr failure;
     try {
         const MergeFiles files = mergeFiles();
@@ -246,7 +246,7 @@ QCoro::Task<> SiteModel::syncDraft(bool quiet)
         }
         co_await refreshGitState();
         if ((report.action == SyncReport::Action::fastForwarded || report.action == SyncReport::Action::merged)
-            && selected && m_selectedEntry == selected) {
+            && selected && m_open->selectedEntry == selected) {
             // Edits made while the synchronisation ran stay; the next save
             // merges them into the file as it is now.
             co_await adoptIncoming();

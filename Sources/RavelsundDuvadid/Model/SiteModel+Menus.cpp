@@ -110,8 +110,8 @@ QCoro::Task<> SiteModel::refreshMenuPlacements()
     // Placements read for an entry no longer selected are dropped.
     if (generation != m_selectionGeneration)
         co_return;
-    writeEqual(m_menuPlacements, std::move(placements), &SiteModel::menuPlacementsChanged);
-    m_menuTargets = std::move(targets);
+    writeEqual(m_open->menuPlacements, std::move(placements), &SiteModel::menuPlacementsChanged);
+    m_open->menuTargets = std::move(targets);
     emit menuTargetsChanged();
 }
 
@@ -123,8 +123,8 @@ QCoro::Task<> SiteModel::addSelectedEntry(MenuPlace place)
         co_return;
     QString label = *url;
     for (const char *key : {"title", "name"}) {
-        const auto found = m_session->loadedData.find(QString::fromLatin1(key));
-        if (found != m_session->loadedData.end() && found->second.stringValue()) {
+        const auto found = m_open->session->loadedData.find(QString::fromLatin1(key));
+        if (found != m_open->session->loadedData.end() && found->second.stringValue()) {
             label = *found->second.stringValue();
             break;
         }

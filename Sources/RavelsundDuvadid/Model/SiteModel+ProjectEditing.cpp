@@ -35,14 +35,14 @@ std::optional<QString> SiteModel::outsideSite(const QString &path) const
 void SiteModel::loadSelectedFile()
 {
     setFileIsBinary(false);
-    m_fileSession->revision.reset();
-    m_fileSession->loaded = false;
+    m_open->fileSession->revision.reset();
+    m_open->fileSession->loaded = false;
     // Only a file that resolves inside one of the roots is read: a link
     // leading out of the site shows nothing.
     std::optional<QString> location;
-    if (m_selectedFile)
+    if (m_open->selectedFile)
         for (const QString &root : projectRoots())
-            if ((location = SiteFiles::resolveInside(root, *m_selectedFile)))
+            if ((location = SiteFiles::resolveInside(root, *m_open->selectedFile)))
                 break;
     if (!location || !QFileInfo(*location).isFile()) {
         setLoadedFileText(QString());
@@ -56,7 +56,7 @@ void SiteModel::loadSelectedFile()
             const QByteArray bytes = file.read(maxTextBytes + 1);
             if (bytes.size() <= maxTextBytes && file.error() == QFileDevice::NoError) {
                 if (std::optional<QString> text = SiteFiles::decodeUtf8(bytes)) {
-                    m_fileSession->revision = FileRevision::of(bytes, *location);
+                    m_open->fileSession->revision = FileRevision::of(bytes, *location);
                     setLoadedFileText(*text);
                     setFileText(std::move(*text));
                     return;
@@ -80,15 +80,15 @@ QCoro::Task<> SiteModel::saveFile()
 
 QCoro::Task<> SiteModel::writeProjectFile()
 {
-    const std::shared_ptr<DocumentSession> session = m_fileSession;
-    if (!m_selectedFile || !m_root || !session->hasEdits())
+    const std::shared_ptr<DocumentSession> session = m_open->fileSession;
+    if (!m_open->selectedFile || !m_root || !session->hasEdits())
         co_return;
-    const QString path = *m_selectedFile;
+    const QString path = *m_open->selectedFile;
     // New and saved files go below the legacy work copy while one is used.
     const QString writeRoot = (m_mode == SiteMode::Folder && m_workRoot) ? *m_workRoot : *m_root;
     const QString failure = path + tr(" ließ sich nicht sichern: ");
     // The file may have been closed, or saved by a request before this one.
-    const auto gone = [this, session] { return session != m_fileSession || !session->hasEdits(); };
+    const auto gone = [this, session] { return session != m_open->fileSession || !session->hasEdits(); };
 
     QCoro::Task<FileLocks::Lock> locking = m_fileLocks->lock(path);
     FileLocks::Lock lock = co_await std::move(locking);
@@ -100,12 +100,11 @@ QCoro::Task<> SiteModel::writeProjectFile()
     QString before;
     QString text;
     for (;;) {
-        try {
-            target = SiteFiles::writeTarget(writeRoot, path);
-        } catch (const Error &error) {
-            setErrorMessage(failure + error.description());
+        if (const std::optional<QString> outside = outsideSite(path); outside && m_root && writeRoot == *m_root) {
+            setErrorMessage(failure + *outside);
             co_return;
         }
+        target = QDir::cleanPath(QDir(writeRoot).filePath(path));
         // Another program's version is never replaced unasked.
         const std::optional<FileRevision> present = FileRevision::read(target);
         const bool expected = !present || !session->revision || present->sameContent(*session->revision)
@@ -114,7 +113,7 @@ QCoro::Task<> SiteModel::writeProjectFile()
             lock.release();
             QCoro::Task<DiskAnswer> asking = askAboutChangeOnDisk(QFileInfo(path).fileName());
             const DiskAnswer answer = co_await std::move(asking);
-            if (session != m_fileSession || answer == DiskAnswer::cancel)
+            if (session != m_open->fileSession || answer == DiskAnswer::cancel)
                 co_return;
             if (answer == DiskAnswer::reload) {
                 loadSelectedFile();
@@ -134,7 +133,7 @@ QCoro::Task<> SiteModel::writeProjectFile()
         if (present) {
             QCoro::Task<std::optional<QString>> backingUp = backUp(path);
             co_await std::move(backingUp);
-            if (session != m_fileSession)
+            if (session != m_open->fileSession)
                 co_return;
         }
         // Another program may have written while the backup was made: then
@@ -151,7 +150,8 @@ QCoro::Task<> SiteModel::writeProjectFile()
     try {
         target = SiteFiles::writeInside(writeRoot, path, bytes);
     } catch (const Error &error) {
-        setErrorMessage(failure + error.description());
+        const std::optional<QString> outside = m_root && writeRoot == *m_root ? outsideSite(path) : std::nullopt;
+        setErrorMessage(failure + outside.value_or(error.description()));
         co_return;
     }
     session->revision = FileRevision::of(bytes, target);

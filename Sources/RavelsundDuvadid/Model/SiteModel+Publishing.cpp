@@ -187,7 +187,7 @@ void SiteModel::reveal(const PublishProblem &problem)
                 node = IndexPath(problem.node->begin(), problem.node->end());
             changeSelection([this, name, reference, node] {
                 setSidebarSelection(SidebarItem::collection(name));
-                if (m_selectedEntry == reference)
+                if (m_open->selectedEntry == reference)
                     setSelectedNode(node);
                 else
                     setPendingNode(node);

@@ -27,7 +27,7 @@ namespace Ravelsund {
 
 bool SiteModel::hasChanges() const
 {
-    return m_session->hasEdits() || m_fileSession->hasEdits();
+    return m_open->session->hasEdits() || m_open->fileSession->hasEdits();
 }
 
 void SiteModel::revert()
@@ -35,14 +35,14 @@ void SiteModel::revert()
     // Changed on disk since it was loaded: back to the file as it is now,
     // not to the version first opened.
     const std::optional<FileRevision> now =
-        m_session->id && m_root ? FileRevision::read(fileURL(*m_session->id)) : std::nullopt;
-    if (m_session->loaded && now && (m_session->changedOnDisk || (m_session->revision && !now->sameContent(*m_session->revision)))) {
-        launch(loadSession(m_session, true));
+        m_open->session->id && m_root ? FileRevision::read(fileURL(*m_open->session->id)) : std::nullopt;
+    if (m_open->session->loaded && now && (m_open->session->changedOnDisk || (m_open->session->revision && !now->sameContent(*m_open->session->revision)))) {
+        launch(loadSession(m_open->session, true));
     } else {
-        setDraft(m_session->loadedData);
-        setBody(m_session->loadedBody);
+        setDraft(m_open->session->loadedData);
+        setBody(m_open->session->loadedBody);
     }
-    setFileText(m_fileSession->loadedText);
+    setFileText(m_open->fileSession->loadedText);
 }
 
 int SiteModel::changedLines(const QString &oldText, const QString &newText)
@@ -52,12 +52,12 @@ int SiteModel::changedLines(const QString &oldText, const QString &newText)
 
 bool SiteModel::isTOMLEntry() const
 {
-    if (!m_selectedEntry)
+    if (!m_open->selectedEntry)
         return false;
-    const EntryPath path = splitEntryPath(*m_selectedEntry);
+    const EntryPath path = splitEntryPath(*m_open->selectedEntry);
     if (const std::optional<DataFile::Format> format = DataFile::formatOfPath(path.file))
         return *format == DataFile::Format::Toml;
-    QStringView text(m_session->loadedText);
+    QStringView text(m_open->session->loadedText);
     while (text.startsWith(QChar(0xFEFF)))
         text = text.mid(1);
     return text.startsWith(u"+++");
@@ -148,12 +148,12 @@ QCoro::Task<std::optional<QString>> SiteModel::backUp(QString path)
 
 QCoro::Task<> SiteModel::save()
 {
-    if (m_selectedFile) {
+    if (m_open->selectedFile) {
         QCoro::Task<> saving = saveFile();
         co_await std::move(saving);
         co_return;
     }
-    co_await saveSession(m_session);
+    co_await saveSession(m_open->session);
 }
 
 QCoro::Task<> SiteModel::writeSession(std::shared_ptr<DocumentSession> session)
@@ -162,7 +162,7 @@ QCoro::Task<> SiteModel::writeSession(std::shared_ptr<DocumentSession> session)
     // A session no longer shown has nothing left to save: its edits were
     // saved before the selection moved on. Until its load ends, the editor's
     // values are still the previous entry's and not this one's.
-    if (session != m_session || !session->id || !session->loaded || !engine || !m_root)
+    if (session != m_open->session || !session->id || !session->loaded || !engine || !m_root)
         co_return;
     if (!session->hasEdits())
         co_return;
@@ -174,11 +174,11 @@ QCoro::Task<> SiteModel::writeSession(std::shared_ptr<DocumentSession> session)
 
     // One state of the edits for the whole save.
     const QString id = *session->id;
-    const JSONValue::Object draft = m_session->draft;
-    const JSONValue::Object loadedData = m_session->loadedData;
-    const QString body = m_session->body;
-    const QString loadedBody = m_session->loadedBody;
-    const QString loadedText = m_session->loadedText;
+    const JSONValue::Object draft = m_open->session->draft;
+    const JSONValue::Object loadedData = m_open->session->loadedData;
+    const QString body = m_open->session->body;
+    const QString loadedBody = m_open->session->loadedBody;
+    const QString loadedText = m_open->session->loadedText;
     const QString root = *m_root;
     const QString title = titleOf(JSONValue(loadedData), QFileInfo(splitEntryPath(id).file).fileName());
     QStringList notes;
@@ -230,20 +230,24 @@ QCoro::Task<> SiteModel::writeSession(std::shared_ptr<DocumentSession> session)
                 // Deleted or renamed by another program: written anew at its
                 // place, with the edits, when the person wants that.
                 if (!recreate) {
-                    if (session == m_session)
+                    if (session == m_open->session)
                         setDeletedOnDisk(true);
                     lock.release();
-                    const GoneAnswer answer = co_await askAboutDeletionOnDisk(title);
+                    QCoro::Task<GoneAnswer> asking = askAboutDeletionOnDisk(title);
+                    const GoneAnswer answer = co_await std::move(asking);
                     if (answer == GoneAnswer::cancel)
                         co_return;
                     if (answer == GoneAnswer::discard) {
-                        if (session == m_session)
-                            co_await discardEdits();
+                        if (session == m_open->session) {
+                            QCoro::Task<> discarding = discardEdits();
+                            co_await std::move(discarding);
+                        }
                         co_return;
                     }
-                    FileLocks::Lock again = co_await m_fileLocks->lock(pathToWrite);
+                    QCoro::Task<FileLocks::Lock> relocking = m_fileLocks->lock(pathToWrite);
+                    FileLocks::Lock again = co_await std::move(relocking);
                     lock = std::move(again);
-                    if (session != m_session)
+                    if (session != m_open->session)
                         co_return;
                     recreate = true;
                     continue;
@@ -269,21 +273,22 @@ QCoro::Task<> SiteModel::writeSession(std::shared_ptr<DocumentSession> session)
                     // file as it is now, so a change of its other entries
                     // loses nothing. Only a change of this entry's own value
                     // is a question.
-                    const DataFile now = co_await engine->dataFile(*oldText, *DataFile::formatOfPath(entryPath.file));
+                    QCoro::Task<DataFile> reading = engine->dataFile(*oldText, *DataFile::formatOfPath(entryPath.file));
+                    const DataFile now = co_await std::move(reading);
                     const auto own = std::find_if(now.entries.begin(), now.entries.end(),
                                                   [&](const DataFile::Entry &e) { return e.id == *entryPath.id; });
                     expected = own != now.entries.end() && own->data.objectValue()
                         && *own->data.objectValue() == loadedData;
                 }
                 if (!expected) {
-                    if (session == m_session)
+                    if (session == m_open->session)
                         setChangedOnDisk(true);
                     const DiskAnswer answer = co_await askAboutChangeOnDisk(title);
                     if (answer == DiskAnswer::cancel)
                         co_return;
                     if (answer == DiskAnswer::reload) {
                         lock.release();
-                        if (session == m_session)
+                        if (session == m_open->session)
                             co_await loadSession(session, true);
                         co_return;
                     }
@@ -369,7 +374,7 @@ QCoro::Task<> SiteModel::writeSession(std::shared_ptr<DocumentSession> session)
         session->revision = FileRevision::of(bytes, absolute);
         lock.release();
         noteOwnWrites({pathToWrite});
-        if (session == m_session) {
+        if (session == m_open->session) {
             setChangedOnDisk(false);
             setDeletedOnDisk(false);
             setLoadedText(text);
@@ -387,8 +392,10 @@ QCoro::Task<> SiteModel::writeSession(std::shared_ptr<DocumentSession> session)
             // The editor shows the file as it was written, others' changes
             // included.
             session->incoming.reset();
-            if (session == m_session && !session->hasEdits())
-                co_await loadSession(session, true);
+            if (session == m_open->session && !session->hasEdits()) {
+                QCoro::Task<> loading = loadSession(session, true);
+                co_await std::move(loading);
+            }
         }
 
         const QString lead = m_mode == SiteMode::Git ? tr("Im Entwurf gesichert (noch nicht veröffentlicht)")
@@ -402,7 +409,7 @@ QCoro::Task<> SiteModel::writeSession(std::shared_ptr<DocumentSession> session)
         if (backupFailure)
             message += QStringLiteral(" · ") + *backupFailure;
         const std::optional<QString> newURL = selectedEntryURL();
-        if (oldURL && newURL && m_selectedEntry == id) {
+        if (oldURL && newURL && m_open->selectedEntry == id) {
             std::vector<AddressChange> changes;
             changes.push_back(AddressChange{id, *oldURL, *newURL});
             message += co_await followAddressChanges(std::move(changes));
@@ -514,7 +521,7 @@ QCoro::Task<> SiteModel::resolveWorkCopy(bool apply)
         }
         setStatus(tr("Arbeitskopie in den Papierkorb gelegt"));
     }
-    const std::optional<QString> selected = m_selectedEntry;
+    const std::optional<QString> selected = m_open->selectedEntry;
     try {
         co_await reloadEntries();
     } catch (...) {

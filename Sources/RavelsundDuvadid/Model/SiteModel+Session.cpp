@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QPromise>
+#include <QTimer>
 #include <QWidget>
 
 namespace Ravelsund {
@@ -45,99 +46,140 @@ QWidget *SiteModel::dialogWindow() const
 
 bool SiteModel::changedOnDisk() const
 {
-    return m_session->changedOnDisk;
+    return m_open->session->changedOnDisk;
 }
 
 quint64 SiteModel::sessionGeneration() const
 {
-    return m_session->generation;
+    return m_open->session->generation;
 }
 
 bool SiteModel::isSaving() const
 {
-    return m_session->runningSave.has_value() || m_session->queuedSave.has_value();
+    return m_open->session->runningSave.has_value() || m_open->session->queuedSave.has_value();
 }
 
 void SiteModel::setChangedOnDisk(bool value)
 {
-    if (m_session->changedOnDisk == value)
+    if (m_open->session->changedOnDisk == value)
         return;
-    m_session->changedOnDisk = value;
+    m_open->session->changedOnDisk = value;
     emit changedOnDiskChanged();
 }
 
 bool SiteModel::deletedOnDisk() const
 {
-    return m_session->deletedOnDisk;
+    return m_open->session->deletedOnDisk;
 }
 
 DocumentSession::State SiteModel::documentState() const
 {
-    return m_session->state();
+    return m_open->session->state();
 }
 
 void SiteModel::setDeletedOnDisk(bool value)
 {
-    if (m_session->deletedOnDisk == value)
+    if (m_open->session->deletedOnDisk == value)
         return;
-    m_session->deletedOnDisk = value;
+    m_open->session->deletedOnDisk = value;
     emit changedOnDiskChanged();
 }
 
 void SiteModel::replaceSession(std::shared_ptr<DocumentSession> session)
 {
-    const std::shared_ptr<DocumentSession> old = std::exchange(m_session, std::move(session));
+    const std::shared_ptr<DocumentSession> old = std::exchange(m_open->session, std::move(session));
     // The editor shows the new session's values: whatever differs is
     // announced, once.
-    if (old->loadedText != m_session->loadedText)
+    if (old->loadedText != m_open->session->loadedText)
         emit loadedTextChanged();
-    if (old->loadedData != m_session->loadedData)
+    if (old->loadedData != m_open->session->loadedData)
         emit loadedDataChanged();
-    if (old->loadedBody != m_session->loadedBody)
+    if (old->loadedBody != m_open->session->loadedBody)
         emit loadedBodyChanged();
-    if (old->body != m_session->body)
+    if (old->body != m_open->session->body)
         emit bodyChanged();
-    if (old->draft != m_session->draft)
+    if (old->draft != m_open->session->draft)
         emit draftChanged();
-    if (old->changedOnDisk != m_session->changedOnDisk || old->deletedOnDisk != m_session->deletedOnDisk)
+    if (old->changedOnDisk != m_open->session->changedOnDisk || old->deletedOnDisk != m_open->session->deletedOnDisk)
         emit changedOnDiskChanged();
+}
+
+void SiteModel::replaceOpenSite()
+{
+    const std::unique_ptr<OpenSite> old = std::exchange(m_open, std::make_unique<OpenSite>());
+    m_open->session->generation = ++m_sessionCount;
+    m_open->fileSession->generation = ++m_sessionCount;
+    ++m_selectionGeneration;
+    m_validationTimer->stop();
+    applyValidation({});
+    updateValidationPending();
+    watchOpenFiles();
+    const OpenSite &now = *m_open;
+    // Announced in the order the setters would: the selection first, then
+    // the values that follow from it.
+    const auto announce = [this](bool differs, void (SiteModel::*changed)()) {
+        if (differs)
+            emit(this->*changed)();
+    };
+    announce(old->sidebarSelection != now.sidebarSelection, &SiteModel::sidebarSelectionChanged);
+    announce(old->selectedEntry != now.selectedEntry, &SiteModel::selectedEntryChanged);
+    announce(old->selectedFile != now.selectedFile, &SiteModel::selectedFileChanged);
+    announce(old->session->loadedText != now.session->loadedText, &SiteModel::loadedTextChanged);
+    announce(old->session->loadedData != now.session->loadedData, &SiteModel::loadedDataChanged);
+    announce(old->session->loadedBody != now.session->loadedBody, &SiteModel::loadedBodyChanged);
+    announce(old->session->body != now.session->body, &SiteModel::bodyChanged);
+    announce(old->session->draft != now.session->draft, &SiteModel::draftChanged);
+    announce(old->session->changedOnDisk || old->session->deletedOnDisk, &SiteModel::changedOnDiskChanged);
+    announce(old->fileSession->text != now.fileSession->text, &SiteModel::fileTextChanged);
+    announce(old->fileSession->loadedText != now.fileSession->loadedText, &SiteModel::loadedFileTextChanged);
+    announce(old->selectedNode != now.selectedNode, &SiteModel::selectedNodeChanged);
+    announce(old->pendingNode != now.pendingNode, &SiteModel::pendingNodeChanged);
+    announce(old->backlinks != now.backlinks, &SiteModel::backlinksChanged);
+    announce(old->menuPlacements != now.menuPlacements, &SiteModel::menuPlacementsChanged);
+    announce(old->menuTargets != now.menuTargets, &SiteModel::menuTargetsChanged);
+    announce(old->mediaFiles != now.mediaFiles, &SiteModel::mediaFilesChanged);
+    announce(old->mediaUsage != now.mediaUsage, &SiteModel::mediaUsageChanged);
+    announce(old->mediaAlts != now.mediaAlts, &SiteModel::mediaAltsChanged);
+    announce(old->mediaEntryTitles != now.mediaEntryTitles, &SiteModel::mediaEntryTitlesChanged);
+    announce(old->selectedMedia != now.selectedMedia, &SiteModel::selectedMediaChanged);
+    announce(old->entryMedia != now.entryMedia, &SiteModel::entryMediaChanged);
 }
 
 void SiteModel::beginSession()
 {
     DocumentSession::Kind kind = DocumentSession::Kind::entry;
     QString file;
-    if (m_selectedEntry) {
-        const EntryPath path = splitEntryPath(*m_selectedEntry);
+    if (m_open->selectedEntry) {
+        const EntryPath path = splitEntryPath(*m_open->selectedEntry);
         file = path.file;
         if (path.id)
             kind = DocumentSession::Kind::dataEntry;
         else if (DataFile::formatOfPath(path.file))
             kind = DocumentSession::Kind::document;
     }
-    replaceSession(std::make_shared<DocumentSession>(++m_sessionCount, kind, m_selectedEntry, file));
+    replaceSession(std::make_shared<DocumentSession>(++m_sessionCount, kind, m_open->selectedEntry, file));
     watchOpenFiles();
 }
 
 void SiteModel::beginFileSession()
 {
-    const std::shared_ptr<DocumentSession> old = m_fileSession;
-    m_fileSession = std::make_shared<DocumentSession>(++m_sessionCount, DocumentSession::Kind::projectFile,
-                                                      m_selectedFile, m_selectedFile.value_or(QString()));
-    if (old->text != m_fileSession->text)
+    const std::shared_ptr<DocumentSession> old = m_open->fileSession;
+    m_open->fileSession = std::make_shared<DocumentSession>(++m_sessionCount, DocumentSession::Kind::projectFile,
+                                                      m_open->selectedFile, m_open->selectedFile.value_or(QString()));
+    if (old->text != m_open->fileSession->text)
         emit fileTextChanged();
-    if (old->loadedText != m_fileSession->loadedText)
+    if (old->loadedText != m_open->fileSession->loadedText)
         emit loadedFileTextChanged();
 }
 
 QCoro::Task<> SiteModel::loadSelectedEntry()
 {
-    co_await loadSession(m_session, true);
+    co_await loadSession(m_open->session, true);
 }
 
 QCoro::Task<> SiteModel::reloadSelectedEntry()
 {
-    co_await loadSession(m_session, true);
+    co_await loadSession(m_open->session, true);
 }
 
 QCoro::Task<> SiteModel::loadSession(std::shared_ptr<DocumentSession> session, bool replace)
@@ -198,7 +240,7 @@ QCoro::Task<> SiteModel::loadSession(std::shared_ptr<DocumentSession> session, b
     // Results belong to the session and the load they were read for: an
     // older load of the same entry (selected again since) or one overtaken
     // by a newer reload is dropped.
-    const bool current = session == m_session && load == session->loads;
+    const bool current = session == m_open->session && load == session->loads;
     if (current && loaded && !replace && session->loaded && (session->hasEdits() || session->isSaving())) {
         // Typed while the changed file was read: the edits stay, the
         // change on disk is marked for the banner and the save to ask about.
@@ -214,8 +256,8 @@ QCoro::Task<> SiteModel::loadSession(std::shared_ptr<DocumentSession> session, b
         setLoadedData(loaded->data);
         setLoadedBody(loaded->body);
         setBody(session->loadedBody);
-        setSelectedNode(m_pendingNode);
-        if (m_pendingNode)
+        setSelectedNode(m_open->pendingNode);
+        if (m_open->pendingNode)
             setPendingNode(std::nullopt);
         setDraft(session->loadedData);
         // The values now shown are the file's: nothing of them is an edit.
@@ -296,7 +338,8 @@ QCoro::Task<SiteModel::GoneAnswer> SiteModel::askAboutDeletionOnDisk(QString tit
     alert.buttons = {AlertRequest::Button{tr("Neu sichern")},
                      AlertRequest::Button{tr("Verwerfen"), AlertRequest::Role::destructive},
                      AlertRequest::Button{tr("Abbrechen"), AlertRequest::Role::cancel}};
-    const int answer = co_await DialogPresenter::shared().present(dialogWindow(), alert);
+    QCoro::Task<int> asking = DialogPresenter::shared().present(dialogWindow(), std::move(alert));
+    const int answer = co_await std::move(asking);
     switch (answer) {
     case 0:
         co_return GoneAnswer::recreate;
@@ -309,7 +352,7 @@ QCoro::Task<SiteModel::GoneAnswer> SiteModel::askAboutDeletionOnDisk(QString tit
 
 QCoro::Task<bool> SiteModel::settleDocument()
 {
-    const std::shared_ptr<DocumentSession> session = m_session;
+    const std::shared_ptr<DocumentSession> session = m_open->session;
     // A running or waiting save ends first; whatever was typed since is
     // saved after it.
     if (session->queuedSave) {
@@ -319,9 +362,11 @@ QCoro::Task<bool> SiteModel::settleDocument()
         const QFuture<void> running = *session->runningSave;
         co_await running;
     }
-    if (session == m_session && session->hasEdits())
-        co_await saveSession(session);
-    co_return session != m_session || !session->hasEdits();
+    if (session == m_open->session && session->hasEdits()) {
+        QCoro::Task<> saving = saveSession(session);
+        co_await std::move(saving);
+    }
+    co_return session != m_open->session || !session->hasEdits();
 }
 
 void SiteModel::changeSelection(std::function<void()> apply)
@@ -365,10 +410,10 @@ void SiteModel::watchOpenFiles()
     if (!m_root)
         return;
     QStringList paths;
-    if (m_session->id)
-        paths << fileURL(*m_session->id);
-    if (m_selectedFile)
-        if (const std::optional<QString> file = SiteFiles::resolveInside(*m_root, *m_selectedFile))
+    if (m_open->session->id)
+        paths << fileURL(*m_open->session->id);
+    if (m_open->selectedFile)
+        if (const std::optional<QString> file = SiteFiles::resolveInside(*m_root, *m_open->selectedFile))
             paths << *file;
     for (const QString &path : paths)
         if (QFileInfo(path).isFile())
@@ -382,13 +427,13 @@ void SiteModel::fileChangedOnDisk(const QString &absolute)
     if (QFileInfo(absolute).isFile() && !m_watcher->files().contains(absolute))
         m_watcher->addPath(absolute);
 
-    if (m_selectedFile && m_root) {
-        const std::optional<QString> file = SiteFiles::resolveInside(*m_root, *m_selectedFile);
-        if (file == absolute && m_fileSession->text == m_fileSession->loadedText)
+    if (m_open->selectedFile && m_root) {
+        const std::optional<QString> file = SiteFiles::resolveInside(*m_root, *m_open->selectedFile);
+        if (file == absolute && m_open->fileSession->text == m_open->fileSession->loadedText)
             loadSelectedFile();
     }
 
-    const std::shared_ptr<DocumentSession> session = m_session;
+    const std::shared_ptr<DocumentSession> session = m_open->session;
     if (!session->id || !session->loaded || fileURL(*session->id) != absolute)
         return;
     const std::optional<FileRevision> now = FileRevision::read(absolute);
@@ -411,21 +456,25 @@ void SiteModel::fileChangedOnDisk(const QString &absolute)
 
 void SiteModel::wroteSiteFile(const QString &path, const QByteArray &bytes)
 {
-    const std::shared_ptr<DocumentSession> session = m_session;
+    const std::shared_ptr<DocumentSession> session = m_open->session;
     if (!m_root || !session->id || !session->loaded || session->file != path)
         return;
     if (!session->hasEdits()) {
         launch(loadSession(session, false));
         return;
     }
+    // This window's own write, not another program's: no question about it.
     // A data entry's save writes its values into the data file as it is
-    // then, so this window's own change of the file's other entries stays.
+    // then, so the change of the file's other entries stays; any other
+    // document merges its edits into the written version on its next save.
+    if (session->kind != DocumentSession::Kind::dataEntry && !session->incoming)
+        session->incoming = DocumentSession::Incoming{session->loadedText, session->loadedBody};
     session->revision = FileRevision::of(bytes, fileURL(*session->id));
 }
 
 QCoro::Task<> SiteModel::adoptIncoming()
 {
-    const std::shared_ptr<DocumentSession> session = m_session;
+    const std::shared_ptr<DocumentSession> session = m_open->session;
     if (!m_root || !session->id || !session->loaded)
         co_return;
     const std::optional<FileRevision> now = FileRevision::read(fileURL(*session->id));
@@ -438,7 +487,8 @@ QCoro::Task<> SiteModel::adoptIncoming()
         co_return;
     if (!session->hasEdits() && !session->isSaving()) {
         // Clean: the editor shows the new version.
-        co_await loadSession(session, true);
+        QCoro::Task<> loading = loadSession(session, true);
+        co_await std::move(loading);
         co_return;
     }
     // Edits made meanwhile stay; the next save merges them into the file
@@ -449,32 +499,41 @@ QCoro::Task<> SiteModel::adoptIncoming()
 
 QCoro::Task<> SiteModel::renewListedEntry(QString id, QString file)
 {
-    if (!co_await updateSavedEntry(id, file))
-        co_await reloadEntries();
+    // Tasks are named before they are awaited: g++ 12 destroys some
+    // temporaries of a co_await expression twice.
+    QCoro::Task<bool> updating = updateSavedEntry(std::move(id), std::move(file));
+    const bool renewed = co_await std::move(updating);
+    if (renewed)
+        co_return;
+    QCoro::Task<> reading = reloadEntries();
+    co_await std::move(reading);
 }
 
 QCoro::Task<> SiteModel::discardEdits()
 {
-    const std::shared_ptr<DocumentSession> session = m_session;
+    const std::shared_ptr<DocumentSession> session = m_open->session;
     if (!session->id)
         co_return;
     if (session->deletedOnDisk || (m_root && !QFileInfo::exists(fileURL(*session->id)))) {
         // Nothing is left to show: the entry is let go with its edits.
         dropSelectedEntry();
         try {
-            co_await reloadEntries();
+            QCoro::Task<> reading = reloadEntries();
+            co_await std::move(reading);
         } catch (...) {
             // The lists stay as they were; the edits are gone all the same.
         }
         co_return;
     }
-    co_await loadSession(session, true);
+    QCoro::Task<> loading = loadSession(session, true);
+    co_await std::move(loading);
 }
 
 QCoro::Task<> SiteModel::keepEdits()
 {
-    m_session->overwriteAccepted = true;
-    co_await save();
+    m_open->session->overwriteAccepted = true;
+    QCoro::Task<> saving = save();
+    co_await std::move(saving);
 }
 
 } // namespace Ravelsund

@@ -19,6 +19,7 @@
 #include "Model/EntryFolder.h"
 #include "Model/CollectionOverview.h"
 #include "Model/DocumentSession.h"
+#include "Model/OpenSite.h"
 #include "Model/EntryRef.h"
 #include "Model/FolderPage.h"
 #include "Model/MenuRef.h"
@@ -160,22 +161,22 @@ public:
     void setEntries(EntryLists value);
 
     // ---- Selection and the entry being edited ----
-    const std::optional<SidebarItem> &sidebarSelection() const { return m_sidebarSelection; }
+    const std::optional<SidebarItem> &sidebarSelection() const { return m_open->sidebarSelection; }
     void setSidebarSelection(std::optional<SidebarItem> value);
-    const std::optional<QString> &selectedEntry() const { return m_selectedEntry; }
+    const std::optional<QString> &selectedEntry() const { return m_open->selectedEntry; }
     void setSelectedEntry(std::optional<QString> value);
-    const QString &loadedText() const { return m_session->loadedText; }
-    void setLoadedText(QString value) { writeEqual(m_session->loadedText, std::move(value), &SiteModel::loadedTextChanged); }
-    const JSONValue::Object &loadedData() const { return m_session->loadedData; }
-    void setLoadedData(JSONValue::Object value) { writeEqual(m_session->loadedData, std::move(value), &SiteModel::loadedDataChanged); }
-    const QString &loadedBody() const { return m_session->loadedBody; }
-    void setLoadedBody(QString value) { writeEqual(m_session->loadedBody, std::move(value), &SiteModel::loadedBodyChanged); }
-    const JSONValue::Object &draft() const { return m_session->draft; }
+    const QString &loadedText() const { return m_open->session->loadedText; }
+    void setLoadedText(QString value) { writeEqual(m_open->session->loadedText, std::move(value), &SiteModel::loadedTextChanged); }
+    const JSONValue::Object &loadedData() const { return m_open->session->loadedData; }
+    void setLoadedData(JSONValue::Object value) { writeEqual(m_open->session->loadedData, std::move(value), &SiteModel::loadedDataChanged); }
+    const QString &loadedBody() const { return m_open->session->loadedBody; }
+    void setLoadedBody(QString value) { writeEqual(m_open->session->loadedBody, std::move(value), &SiteModel::loadedBodyChanged); }
+    const JSONValue::Object &draft() const { return m_open->session->draft; }
     void setDraft(JSONValue::Object value);
-    const QString &body() const { return m_session->body; }
+    const QString &body() const { return m_open->session->body; }
     void setBody(QString value);
-    const PathLists &backlinks() const { return m_backlinks; }
-    void setBacklinks(PathLists value) { writeEqual(m_backlinks, std::move(value), &SiteModel::backlinksChanged); }
+    const PathLists &backlinks() const { return m_open->backlinks; }
+    void setBacklinks(PathLists value) { writeEqual(m_open->backlinks, std::move(value), &SiteModel::backlinksChanged); }
 
     // ---- Site structure and trial build ----
     const SiteRoutes *routes() const { return m_routes.get(); }
@@ -193,10 +194,10 @@ public:
     void setIsBuildingStructure(bool value) { writeEqual(m_isBuildingStructure, value, &SiteModel::isBuildingStructureChanged); }
 
     // ---- Menu-tree editing ----
-    const std::optional<IndexPath> &selectedNode() const { return m_selectedNode; }
-    void setSelectedNode(std::optional<IndexPath> value) { writeEqual(m_selectedNode, std::move(value), &SiteModel::selectedNodeChanged); }
-    const std::optional<IndexPath> &pendingNode() const { return m_pendingNode; }
-    void setPendingNode(std::optional<IndexPath> value) { writeEqual(m_pendingNode, std::move(value), &SiteModel::pendingNodeChanged); }
+    const std::optional<IndexPath> &selectedNode() const { return m_open->selectedNode; }
+    void setSelectedNode(std::optional<IndexPath> value) { writeEqual(m_open->selectedNode, std::move(value), &SiteModel::selectedNodeChanged); }
+    const std::optional<IndexPath> &pendingNode() const { return m_open->pendingNode; }
+    void setPendingNode(std::optional<IndexPath> value) { writeEqual(m_open->pendingNode, std::move(value), &SiteModel::pendingNodeChanged); }
     const std::vector<MenuRef> &menus() const { return m_menus; }
     void setMenus(std::vector<MenuRef> value) { writeEqual(m_menus, std::move(value), &SiteModel::menusChanged); }
     const ProjectConfig &projectConfig() const { return m_projectConfig; }
@@ -230,12 +231,12 @@ public:
     // ---- Project files ----
     const std::optional<ProjectFiles::Folder> &projectTree() const { return m_projectTree; }
     void setProjectTree(std::optional<ProjectFiles::Folder> value) { writeEqual(m_projectTree, std::move(value), &SiteModel::projectTreeChanged); }
-    const std::optional<QString> &selectedFile() const { return m_selectedFile; }
+    const std::optional<QString> &selectedFile() const { return m_open->selectedFile; }
     void setSelectedFile(std::optional<QString> value);
-    const QString &fileText() const { return m_fileSession->text; }
-    void setFileText(QString value) { writeEqual(m_fileSession->text, std::move(value), &SiteModel::fileTextChanged); }
-    const QString &loadedFileText() const { return m_fileSession->loadedText; }
-    void setLoadedFileText(QString value) { writeEqual(m_fileSession->loadedText, std::move(value), &SiteModel::loadedFileTextChanged); }
+    const QString &fileText() const { return m_open->fileSession->text; }
+    void setFileText(QString value) { writeEqual(m_open->fileSession->text, std::move(value), &SiteModel::fileTextChanged); }
+    const QString &loadedFileText() const { return m_open->fileSession->loadedText; }
+    void setLoadedFileText(QString value) { writeEqual(m_open->fileSession->loadedText, std::move(value), &SiteModel::loadedFileTextChanged); }
     bool fileIsBinary() const { return m_fileIsBinary; }
     void setFileIsBinary(bool value) { writeEqual(m_fileIsBinary, value, &SiteModel::fileIsBinaryChanged); }
 
@@ -588,23 +589,23 @@ public:
     using MediaTable = std::map<QString, QStringList>;
 
     // Every media file of the site as the last scan found it.
-    const MediaFiles &mediaFiles() const { return m_mediaFiles; }
-    void setMediaFiles(MediaFiles value) { writeEqual(m_mediaFiles, std::move(value), &SiteModel::mediaFilesChanged); }
+    const MediaFiles &mediaFiles() const { return m_open->mediaFiles; }
+    void setMediaFiles(MediaFiles value) { writeEqual(m_open->mediaFiles, std::move(value), &SiteModel::mediaFilesChanged); }
     // Media path to the entries that use the file.
-    const MediaTable &mediaUsage() const { return m_mediaUsage; }
-    void setMediaUsage(MediaTable value) { writeEqual(m_mediaUsage, std::move(value), &SiteModel::mediaUsageChanged); }
+    const MediaTable &mediaUsage() const { return m_open->mediaUsage; }
+    void setMediaUsage(MediaTable value) { writeEqual(m_open->mediaUsage, std::move(value), &SiteModel::mediaUsageChanged); }
     // Media path to the alternative texts entries give the file.
-    const MediaTable &mediaAlts() const { return m_mediaAlts; }
-    void setMediaAlts(MediaTable value) { writeEqual(m_mediaAlts, std::move(value), &SiteModel::mediaAltsChanged); }
+    const MediaTable &mediaAlts() const { return m_open->mediaAlts; }
+    void setMediaAlts(MediaTable value) { writeEqual(m_open->mediaAlts, std::move(value), &SiteModel::mediaAltsChanged); }
     // Entry path to the entry's title.
-    const std::map<QString, QString> &mediaEntryTitles() const { return m_mediaEntryTitles; }
-    void setMediaEntryTitles(std::map<QString, QString> value) { writeEqual(m_mediaEntryTitles, std::move(value), &SiteModel::mediaEntryTitlesChanged); }
+    const std::map<QString, QString> &mediaEntryTitles() const { return m_open->mediaEntryTitles; }
+    void setMediaEntryTitles(std::map<QString, QString> value) { writeEqual(m_open->mediaEntryTitles, std::move(value), &SiteModel::mediaEntryTitlesChanged); }
     // The file selected in the media library.
-    const std::optional<QString> &selectedMedia() const { return m_selectedMedia; }
-    void setSelectedMedia(std::optional<QString> value) { writeEqual(m_selectedMedia, std::move(value), &SiteModel::selectedMediaChanged); }
+    const std::optional<QString> &selectedMedia() const { return m_open->selectedMedia; }
+    void setSelectedMedia(std::optional<QString> value) { writeEqual(m_open->selectedMedia, std::move(value), &SiteModel::selectedMediaChanged); }
     // The files beside the selected entry (refreshEntryMedia() only).
-    const std::vector<MediaItem> &entryMedia() const { return m_entryMedia; }
-    void setEntryMedia(std::vector<MediaItem> value) { writeEqual(m_entryMedia, std::move(value), &SiteModel::entryMediaChanged); }
+    const std::vector<MediaItem> &entryMedia() const { return m_open->entryMedia; }
+    void setEntryMedia(std::vector<MediaItem> value) { writeEqual(m_open->entryMedia, std::move(value), &SiteModel::entryMediaChanged); }
 
     // Extensions (lower case) that never count as media beside an entry.
     static const QSet<QString> &nonMediaExtensions();
@@ -677,12 +678,6 @@ private:
     QCoro::Task<> rescanMedia();
     QString siteBase() const;
 
-    MediaFiles m_mediaFiles;
-    MediaTable m_mediaUsage;
-    MediaTable m_mediaAlts;
-    std::map<QString, QString> m_mediaEntryTitles;
-    std::optional<QString> m_selectedMedia;
-    std::vector<MediaItem> m_entryMedia;
 
     // ==== end of the media block ====
 
@@ -717,9 +712,9 @@ public:
 
     // -- Menu placement of the selected entry (SiteModel+Menus.cpp) --
     // The menu nodes that link to the selected entry's address.
-    const std::vector<MenuPlace> &menuPlacements() const { return m_menuPlacements; }
+    const std::vector<MenuPlace> &menuPlacements() const { return m_open->menuPlacements; }
     // Every place the selected entry could be linked under.
-    const std::vector<MenuTarget> &menuTargets() const { return m_menuTargets; }
+    const std::vector<MenuTarget> &menuTargets() const { return m_open->menuTargets; }
     // The places where a new entry can be linked, over all menus.
     QCoro::Task<std::vector<MenuPlace>> menuParents();
     // Links the selected (saved) entry as the last item under a place.
@@ -857,8 +852,6 @@ private:
     std::optional<ServingPage> pageServingNewEntry(const QString &collection, const QString &path,
                                                    const JSONValue::Object &data) const;
 
-    std::vector<MenuPlace> m_menuPlacements;
-    std::vector<MenuTarget> m_menuTargets;
     ValidationReport m_validation;
     bool m_validationPending = false;
     int m_validationRuns = 0;          // plain: runs past their pause
@@ -1182,6 +1175,9 @@ private:
     // differ from the previous one's.
     void replaceSession(std::shared_ptr<DocumentSession> session);
     void beginFileSession();
+    // Another site opens: what the window showed of the site before goes
+    // as a whole, and the views hear of every value that changed.
+    void replaceOpenSite();
     // The lists follow a new version of an entry's file.
     QCoro::Task<> renewListedEntry(QString id, QString file);
     QCoro::Task<GoneAnswer> askAboutDeletionOnDisk(QString title);
@@ -1210,12 +1206,12 @@ private:
     // once per opening); the failure's text when it could not be copied.
     QCoro::Task<std::optional<QString>> backUp(QString path);
 
-    std::shared_ptr<DocumentSession> m_session;
-    // The open project file's session (kind projectFile).
-    std::shared_ptr<DocumentSession> m_fileSession;
     quint64 m_sessionCount = 0;      // plain
     quint64 m_selectionRequests = 0; // plain: the latest selection change asked for
     int m_pendingSelections = 0;     // plain: selection changes waiting for a save
+    // Everything of the open site the window shows; replaced whole when
+    // another site opens (replaceOpenSite).
+    std::unique_ptr<OpenSite> m_open;
     std::unique_ptr<FileLocks> m_fileLocks;
     QFileSystemWatcher *m_watcher = nullptr;
     QPointer<QWidget> m_dialogWindow;
@@ -1373,17 +1369,12 @@ private:
     std::shared_ptr<const Schemas> m_schemas;
     Sources m_sources;
     std::shared_ptr<const EntryLists> m_entries;
-    std::optional<SidebarItem> m_sidebarSelection;
-    std::optional<QString> m_selectedEntry;
-    PathLists m_backlinks;
     std::shared_ptr<const SiteRoutes> m_routes;
     PathLists m_collectionRouteFiles;
     std::set<QString> m_guessedURLCollections;
     std::optional<std::vector<BuiltSite::Page>> m_builtPages;
     std::optional<QDateTime> m_builtAt;
     bool m_isBuildingStructure = false;
-    std::optional<IndexPath> m_selectedNode;
-    std::optional<IndexPath> m_pendingNode;
     std::vector<MenuRef> m_menus;
     ProjectConfig m_projectConfig;
     QString m_status;
@@ -1398,7 +1389,6 @@ private:
     std::optional<QString> m_siteCommand;
     bool m_isBusy = false;
     std::optional<ProjectFiles::Folder> m_projectTree;
-    std::optional<QString> m_selectedFile;
     bool m_fileIsBinary = false;
     std::shared_ptr<ScriptEngine> m_engine;
     QString m_engineFailure; // why the script engine did not start

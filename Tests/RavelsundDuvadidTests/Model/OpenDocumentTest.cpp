@@ -60,9 +60,9 @@ protected:
 
 TEST_F(OpenDocument, AnotherSiteNeverShowsTheFormOfTheSiteBefore)
 {
-    const QString a = copySite("verein");
     const QString b = m_folder.filePath("zweiter");
-    QDir().rename(copySite("verein"), b);
+    ASSERT_TRUE(QDir().rename(copySite("verein"), b));
+    const QString a = copySite("verein");
     writeText(b + "/" + eins, "---\ntitle: Titel von B\nslug: \"\"\n---\n\nText von B.\n");
     auto model = openWith(a, eins);
     ASSERT_EQ(title(*model), "Eintrag 1");
@@ -203,9 +203,10 @@ TEST_F(OpenDocument, RevertGoesBackToTheFileOnDiskAndTheListFollowsOutsideChange
 
     // Without edits the editor and the list follow the next outside change.
     writeText(site + "/" + eins, QString(theirs).replace("Andere Fassung", "Dritte Fassung"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return titles(*model, "news").contains("Dritte Fassung"); }, 10000))
-        << titles(*model, "news").join(", ").toStdString();
-    EXPECT_EQ(title(*model), "Dritte Fassung");
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return title(*model) == "Dritte Fassung" && titles(*model, "news").contains("Dritte Fassung"); }, 10000))
+        << title(*model).toStdString() << " / " << titles(*model, "news").join(", ").toStdString();
+    EXPECT_FALSE(model->hasChanges());
 }
 
 TEST_F(OpenDocument, ADataEntryAsksOnlyWhenItsOwnValueChangedOnDisk)
@@ -241,6 +242,33 @@ TEST_F(OpenDocument, ADataEntryAsksOnlyWhenItsOwnValueChangedOnDisk)
     EXPECT_TRUE(written.contains("Zora Quast-Lind"));
     EXPECT_FALSE(written.contains("Beirat"));
     EXPECT_TRUE(model->hasChanges());
+}
+
+TEST_F(OpenDocument, ASaveThatWroteItsFileNeverReportsThatSavingFailed)
+{
+    const QString site = copySite("verein");
+    auto model = makeModel();
+    openSite(*model, site);
+    // An entry the lists do not know yet, and a trash the next reading of
+    // the lists cannot read: what comes after the write fails.
+    const QString fresh = "src/content/news/neu.md";
+    writeText(site + "/" + fresh, "---\ntitle: Neu\n---\n\nText.\n");
+    QDir().mkpath(site + "/.ravelsund/papierkorb/src/content/news");
+    QFile broken(site + "/.ravelsund/papierkorb/src/content/news/kaputt.md");
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("---\ntitle: \xff\xfe\n---\n");
+    broken.close();
+    model->setMode(SiteMode::Git);
+    model->setSelectedEntry(fresh);
+    ASSERT_TRUE(shows(*model, fresh));
+    setField(*model, "title", "Gesichert");
+    awaitTask(model->save());
+    EXPECT_TRUE(readText(site + "/" + fresh).contains("title: Gesichert"));
+    EXPECT_FALSE(model->hasChanges());
+    ASSERT_TRUE(model->errorMessage());
+    EXPECT_FALSE(model->errorMessage()->startsWith("Speichern fehlgeschlagen")) << model->errorMessage()->toStdString();
+    EXPECT_TRUE(model->errorMessage()->startsWith("Gespeichert, danach fehlgeschlagen: "))
+        << model->errorMessage()->toStdString();
 }
 
 // A Git site on the loopback server: publishing and synchronising.

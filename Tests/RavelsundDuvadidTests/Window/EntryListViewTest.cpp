@@ -252,7 +252,12 @@ TEST_F(EntryListViewTest, SelectingARowSavesFirstAndStaysWhenTheSaveFails)
     JSONValue::Object draft = model->draft();
     draft["title"] = JSONValue("Geändert");
     model->setDraft(draft);
-    QFile::remove(site + "/" + one);
+    // The file can no longer be read as text: the save fails. (A file that
+    // is gone is a question of its own, see the document session's tests.)
+    QFile broken(site + "/" + one);
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    broken.write("---\ntitle: \xff\xfe\n---\n");
+    broken.close();
     view.list()->selectionModel()->setCurrentIndex(rowOf(two), QItemSelectionModel::ClearAndSelect);
     ASSERT_TRUE(QTest::qWaitFor([&] { return model->errorMessage().has_value(); }, 10000));
     EXPECT_EQ(model->selectedEntry(), one);
@@ -293,7 +298,10 @@ TEST_F(EntryListViewTest, TheLastOfSeveralClicksWhileASaveWaitsIsTheOneThatOpens
     const auto click = [&](const QString &id) {
         const int row = view.rows()->rowOf(id);
         ASSERT_GE(row, 0) << id.toStdString();
-        const QRect rect = view.list()->visualRect(view.rows()->index(row, 0));
+        const QModelIndex index = view.rows()->index(row, 0);
+        // The list lays its rows out in batches: the first click waits for that.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !view.list()->visualRect(index).isEmpty(); }, 5000));
+        const QRect rect = view.list()->visualRect(index);
         QTest::mouseClick(view.list()->viewport(), Qt::LeftButton, {}, rect.center());
     };
     const auto settled = [&] {
