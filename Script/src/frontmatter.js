@@ -2,8 +2,8 @@
 // lines (read only). The body after the closing line is kept byte for byte.
 
 import { parse as parseTOML } from 'smol-toml';
-import { Document, parseDocument } from 'yaml';
-import { WRITE_OPTIONS, editYAML, editYAMLInPlaceInTurn, readYAML } from './yamlText.js';
+import { parseDocument } from 'yaml';
+import { WRITE_OPTIONS, editYAML, editYAMLInPlaceInTurn, pairText, readYAML } from './yamlText.js';
 import { diffValues, isObject, lineEnding, plainJSON, sameValue, withLineEnding } from './values.js';
 
 export const TOML_READ_ONLY = 'TOML kann die App nur lesen, nicht schreiben. Bitte in einem Texteditor ändern.';
@@ -90,7 +90,7 @@ export function setEntryField(text, name, value, remove) {
   if (parts.kind === 'none') {
     if (remove) return { text, method: 'unchanged' };
     const eol = parts.eol;
-    const item = withLineEnding(new Document({ [name]: value }).toString(WRITE_OPTIONS), eol);
+    const item = withLineEnding(pairText(name, value, [name]), eol);
     return { text: `---${eol}${item}---${eol}${text}`, method: 'append' };
   }
   const data = readYAML(parts.source);

@@ -5,6 +5,7 @@
 import { entryBody, entryData, roundTrip, setEntryBody, setEntryField, writeEntry } from './frontmatter.js';
 import { checkFormat, dataFile, newDocument, readDocument, removeDataEntry, setDataEntry, setDocument } from './dataFiles.js';
 import { propertyOrder, validate } from './schema.js';
+import { withSchema } from './textPlaces.js';
 
 // A bare context may lack a console; the YAML library warns through it.
 if (typeof globalThis.console === 'undefined') {
@@ -47,14 +48,22 @@ function fieldWrites(list) {
   });
 }
 
+// Writes take the schema of what they write as an optional last argument:
+// where it asks for a string, texts that look like dates are quoted too.
+const samePath = (path) => path;
+const entryPath = (path) => path.slice(1); // below a data file's entry
+const writing = (schema, toSchemaPath, fn) => withSchema(schema ?? null, toSchemaPath, fn);
+
 const CALLS = {
   dataFile: (a) => dataFile(text(a[0], 'Der Dateiinhalt'), format(a[1])),
   readDocument: (a) => readDocument(text(a[0], 'Der Dateiinhalt'), format(a[1])),
-  setDocument: (a) => setDocument(text(a[0], 'Der Dateiinhalt'), format(a[1]), a[2]),
-  setDataEntry: (a) => setDataEntry(text(a[0], 'Der Dateiinhalt'), format(a[1]), text(a[2], 'Die Kennung'), a[3] ?? null),
+  setDocument: (a) => writing(a[3], samePath, () => setDocument(text(a[0], 'Der Dateiinhalt'), format(a[1]), a[2])),
+  setDataEntry: (a) => writing(a[4], entryPath,
+    () => setDataEntry(text(a[0], 'Der Dateiinhalt'), format(a[1]), text(a[2], 'Die Kennung'), a[3] ?? null)),
   removeDataEntry: (a) => removeDataEntry(text(a[0], 'Der Dateiinhalt'), format(a[1]), text(a[2], 'Die Kennung')),
-  newDocument: (a) => newDocument(format(a[0]), a[1], typeof a[2] === 'string' ? a[2] : ''),
-  setField: (a) => setEntryField(text(a[0], 'Der Eintrag'), text(a[1], 'Der Feldname'), a[2] ?? null, a[3] === true),
+  newDocument: (a) => writing(a[3], samePath, () => newDocument(format(a[0]), a[1], typeof a[2] === 'string' ? a[2] : '')),
+  setField: (a) => writing(a[4], samePath,
+    () => setEntryField(text(a[0], 'Der Eintrag'), text(a[1], 'Der Feldname'), a[2] ?? null, a[3] === true)),
   data: (a) => entryData(text(a[0], 'Der Eintrag')),
   documentRoundTrip: (a) => roundTrip(text(a[0], 'Der Eintrag')),
   body: (a) => entryBody(text(a[0], 'Der Eintrag')),
@@ -62,8 +71,8 @@ const CALLS = {
   // "setField" for each [name, value, remove] of a list, then "setBody"
   // unless the body is null, in one call: the text those calls one after
   // another would give.
-  writeEntry: (a) => writeEntry(text(a[0], 'Der Eintrag'), fieldWrites(a[1]),
-    a[2] === null || a[2] === undefined ? null : text(a[2], 'Der Text')),
+  writeEntry: (a) => writing(a[3], samePath, () => writeEntry(text(a[0], 'Der Eintrag'), fieldWrites(a[1]),
+    a[2] === null || a[2] === undefined ? null : text(a[2], 'Der Text'))),
   propertyOrder: (a) => propertyOrder(text(a[0], 'Das Schema')),
   validate: (a) => validate(a[0], a[1] ?? null),
   // Many entry files in one call: [[text, format or ""], …] gives, per file,

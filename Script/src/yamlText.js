@@ -5,6 +5,7 @@
 
 import { CST, Composer, Document, Parser, YAMLParseError, parseDocument, stringify } from 'yaml';
 import { isObject, lineEnding, orderedKeys, plainJSON, sameValue, withLineEnding } from './values.js';
+import { mustQuote, quoteStrings } from './textPlaces.js';
 
 // Options for text the script writes itself: no line folding.
 export const WRITE_OPTIONS = { lineWidth: 0, minContentWidth: 0 };
@@ -147,14 +148,31 @@ function columnOf(collection) {
   return collection.indent;
 }
 
+// A value written by the library on its own, in flow style; `path` is its
+// place, which decides the quoting of its strings.
+function flowText(value, path, padding) {
+  const doc = new Document(value);
+  quoteStrings(doc.contents, path);
+  return doc.toString({ ...WRITE_OPTIONS, collectionStyle: 'flow', flowCollectionPadding: padding });
+}
+
+// A document of one `key: value` pair whose value stands at `path`.
+export function pairText(key, value, path) {
+  const doc = new Document({});
+  const pair = doc.createPair(key, value);
+  quoteStrings(pair.value, path);
+  doc.contents.items.push(pair);
+  return doc.toString(WRITE_OPTIONS);
+}
+
 // One `key: value` pair written by the library, parsed at the given column.
-function snippetItem(key, value, column, eol, flow) {
+function snippetItem(key, value, column, eol, flow, path) {
   let text;
   if (flow && value !== null && typeof value === 'object') {
-    const written = stringify(value, { ...WRITE_OPTIONS, collectionStyle: 'flow', flowCollectionPadding: false });
+    const written = flowText(value, path, false);
     text = stringify({ [key]: null }, WRITE_OPTIONS).replace(/null\n$/, '') + written;
   } else {
-    text = new Document({ [key]: value }).toString(WRITE_OPTIONS);
+    text = pairText(key, value, path);
   }
   text = withLineEnding(indented(text, column), eol);
   const doc = theDocument(parseTokens(text));
@@ -164,11 +182,20 @@ function snippetItem(key, value, column, eol, flow) {
   return item;
 }
 
+// A document of a sequence with one element, which stands at `path`.
+function elementText(value, path) {
+  const doc = new Document([]);
+  const node = doc.createNode(value);
+  quoteStrings(node, path);
+  doc.contents.items.push(node);
+  return doc.toString(WRITE_OPTIONS);
+}
+
 // One sequence element written by the library, parsed at the given column.
-function snippetElement(value, column, eol, flow) {
+function snippetElement(value, column, eol, flow, path) {
   const written = flow && value !== null && typeof value === 'object'
-    ? '- ' + stringify(value, { ...WRITE_OPTIONS, collectionStyle: 'flow', flowCollectionPadding: false })
-    : new Document([value]).toString(WRITE_OPTIONS);
+    ? '- ' + flowText(value, path, false)
+    : elementText(value, path);
   const text = withLineEnding(indented(written, column), eol);
   const doc = theDocument(parseTokens(text));
   if (!doc || !doc.value || doc.value.type !== 'block-seq' || doc.value.items.length !== 1) return null;
@@ -210,8 +237,68 @@ function locate(tokens, path) {
   return found;
 }
 
+// A flow sequence (`[a, "b"]`) written anew item by item: the items whose
+// value stays keep their text, new ones are written in the quoting the
+// others share, and the spacing between items and inside the brackets is
+// that of the old text.
+function flowSequenceAttempt(path, value, oldValue) {
+  return (tokens) => {
+    const place = locate(tokens, path);
+    const node = place && place.node;
+    if (!node || node.type !== 'flow-collection' || !node.start || node.start.source !== '[') return false;
+    if (!Array.isArray(value) || value.length === 0 || !Array.isArray(oldValue) || oldValue.length === 0) return false;
+    const old = node.items;
+    if (old.length !== oldValue.length || old.some((item) => item.key || item.sep || !item.value)) return false;
+    const hasComment = (list) => Array.isArray(list) && list.some((t) => t.type === 'comment');
+    if (old.some((item) => hasComment(item.value.end))) return false;
+
+    const comma = { type: 'comma', offset: 0, indent: 0, source: ',' };
+    const blank = { type: 'space', offset: 0, indent: 0, source: ' ' };
+    const firstStart = old[0].start || [];
+    const separator = old.length > 1 && !hasComment(old[1].start) ? old[1].start : [comma, blank];
+    const inner = old.length > 1 ? old[0].value.end || [] : [];
+    const trailing = old[old.length - 1].value.end || [];
+
+    // The quoting the old texts share.
+    const styles = new Set();
+    oldValue.forEach((v, i) => { if (typeof v === 'string') styles.add(old[i].value.type); });
+    const shared = styles.size === 1 ? SCALAR_TYPES[[...styles][0]] : 'PLAIN';
+
+    const items = [];
+    let next = 0;
+    for (let i = 0; i < value.length; i++) {
+      const last = i === value.length - 1;
+      let k = -1;
+      for (let j = next; j < oldValue.length; j++) {
+        if (sameValue(oldValue[j], value[i])) { k = j; break; }
+      }
+      let token;
+      let start;
+      if (k >= 0) {
+        token = copyTokens(old[k].value);
+        start = i === 0 ? firstStart : (k > 0 ? old[k].start : separator);
+        next = k + 1;
+      } else {
+        const v = value[i];
+        if (v !== null && typeof v === 'object') return false;
+        let type = 'PLAIN';
+        if (typeof v === 'string') {
+          type = shared;
+          if (type === 'PLAIN' && mustQuote([...path, i], v)) type = 'QUOTE_DOUBLE';
+        }
+        token = CST.createScalarToken(v === null ? 'null' : String(v), { type, inFlow: true, indent: node.indent, offset: 0 });
+        start = i === 0 ? firstStart : separator;
+      }
+      token.end = copyTokens(last ? trailing : inner);
+      items.push({ start: copyTokens(start), value: token });
+    }
+    node.items = items;
+    return true;
+  };
+}
+
 // Ways to write a new value over an old one, most layout-keeping first.
-function setAttempts(path, value, eol) {
+function setAttempts(path, value, eol, oldValue) {
   const attempts = [];
   const isScalarValue = value === null || typeof value !== 'object';
   const multiLine = typeof value === 'string' && /[\r\n]/.test(value);
@@ -225,6 +312,9 @@ function setAttempts(path, value, eol) {
       if (!oldType) return false;
       const type = pick(oldType);
       if (!type) return false;
+      // A text another reader would take for a number, a boolean or a date
+      // is not written plain.
+      if (typeof value === 'string' && type === 'PLAIN' && mustQuote(path, value)) return false;
       if (typeof value === 'string') CST.setScalarValue(place.node, value, { type });
       else CST.setScalarValue(place.node, scalarSource(value), { type: 'PLAIN' });
       return true;
@@ -233,6 +323,8 @@ function setAttempts(path, value, eol) {
     if (typeof value === 'string') attempts.push(styleAttempt((old) => (old === 'QUOTE_DOUBLE' ? null : 'QUOTE_DOUBLE')));
   }
 
+  if (Array.isArray(value)) attempts.push(flowSequenceAttempt(path, value, oldValue));
+
   // Replace the whole value (and its separator) by freshly written text.
   attempts.push((tokens) => {
     const place = locate(tokens, path);
@@ -240,13 +332,13 @@ function setAttempts(path, value, eol) {
     const column = columnOf(place.collection);
     const flow = place.node && place.node.type === 'flow-collection';
     if (place.collection.type === 'block-map') {
-      const item = snippetItem(keyText(place.item), value, column, eol, flow);
+      const item = snippetItem(keyText(place.item), value, column, eol, flow, path);
       if (!item) return false;
       if (flow) keepTrailing(item.value, place.node);
       place.item.sep = item.sep;
       place.item.value = item.value;
     } else {
-      const element = snippetElement(value, column, eol, flow);
+      const element = snippetElement(value, column, eol, flow, path);
       if (!element) return false;
       if (flow) keepTrailing(element.value, place.node);
       place.item.value = element.value;
@@ -276,9 +368,9 @@ function addAttempt(path, value, eol, sibling) {
       // Written on one line ("{ a: 1 }") when the element before it is.
       const last = place.node.items[place.node.items.length - 1];
       const flowSibling = last && last.value && last.value.type === 'flow-collection' ? CST.stringify(last.value).trim() : null;
-      let element = snippetElement(value, column, eol, flowSibling !== null && !/\n/.test(flowSibling));
+      let element = snippetElement(value, column, eol, flowSibling !== null && !/\n/.test(flowSibling), path);
       if (element && flowSibling && /^[[{][ \t]/.test(flowSibling) && element.value && element.value.type === 'flow-collection') {
-        const padded = snippetText(value, column, eol, true);
+        const padded = snippetText(value, column, eol, true, path);
         if (padded) element = padded;
       }
       if (!element) return false;
@@ -287,7 +379,7 @@ function addAttempt(path, value, eol, sibling) {
       return true;
     }
     if (place.node.type !== 'block-map') return false;
-    const item = snippetItem(String(path[path.length - 1]), value, column, eol, false);
+    const item = snippetItem(String(path[path.length - 1]), value, column, eol, false, path);
     if (!item) return false;
     place.node.items.push(item);
     return true;
@@ -320,8 +412,8 @@ function removeAttempt(path) {
 }
 
 // A sequence element on one line with blanks inside its brackets.
-function snippetText(value, column, eol, padding) {
-  const written = '- ' + stringify(value, { ...WRITE_OPTIONS, collectionStyle: 'flow', flowCollectionPadding: padding });
+function snippetText(value, column, eol, padding, path) {
+  const written = '- ' + flowText(value, path, padding);
   const doc = theDocument(parseTokens(withLineEnding(indented(written, column), eol)));
   if (!doc || !doc.value || doc.value.type !== 'block-seq' || doc.value.items.length !== 1) return null;
   return doc.value.items[0];
@@ -331,7 +423,7 @@ function addTextAttempt(path, value, eol) {
   // Top-level key of a text without any mapping yet (empty, or only comments).
   return (tokens, text) => {
     if (path.length !== 1 || theDocument(tokens)) return false;
-    const item = withLineEnding(new Document({ [path[0]]: value }).toString(WRITE_OPTIONS), eol);
+    const item = withLineEnding(pairText(path[0], value, path), eol);
     return { text: text + (text === '' || /\n$/.test(text) ? '' : eol) + item };
   };
 }
@@ -386,7 +478,7 @@ function removeIn(value, path) {
 // the text cannot be edited in place with the same meaning.
 function applyInPlace(text, op, current, eol) {
   const expected = op.op === 'remove' ? removeIn(current, op.path) : setIn(current, op.path, op.value);
-  const attempts = op.op === 'set' ? setAttempts(op.path, op.value, eol)
+  const attempts = op.op === 'set' ? setAttempts(op.path, op.value, eol, getIn(current, op.path))
     : op.op === 'add' ? [addAttempt(op.path, op.value, eol, lastSibling(current, op.path)), addTextAttempt(op.path, op.value, eol)]
     : [removeAttempt(op.path)];
   for (const attempt of attempts) {
@@ -456,7 +548,7 @@ export function rewriteYAML(text, ops) {
   if (doc.contents === null) doc.contents = doc.createNode({});
   for (const op of ops) {
     if (op.op === 'remove') doc.deleteIn(op.path);
-    else doc.setIn(op.path, doc.createNode(op.value));
+    else doc.setIn(op.path, quoteStrings(doc.createNode(op.value), op.path));
   }
   let written;
   try {
@@ -471,7 +563,11 @@ export function rewriteYAML(text, ops) {
 // Writes a new YAML document with keys in the given order.
 export function writeYAMLPairs(pairs, sample) {
   const doc = new Document({});
-  for (const [key, value] of pairs) doc.contents.items.push(doc.createPair(key, value));
+  for (const [key, value] of pairs) {
+    const pair = doc.createPair(key, value);
+    quoteStrings(pair.value, [key]);
+    doc.contents.items.push(pair);
+  }
   let options = WRITE_OPTIONS;
   if (sample && /^\s*-\s/m.test(sample)) {
     // Follow the sample's way of indenting sequences under a key.

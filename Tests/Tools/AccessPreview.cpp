@@ -8,7 +8,8 @@
 //   account-waiting      the same while a sign-in waits for its code
 //   menu-folder FOLDER   the Website menu of a site open as a plain folder
 //   menu-git FOLDER      the Website menu of a Git working copy
-//   help                 the help window at a page
+//   help                 the help window at a page (SHOT_HELP_PAGE, else
+//                        "pflege/website-in-gitea/")
 //   help-missing         the help window without help
 #include "App/RavelsundDuvadidApp.h"
 #include "Help/HelpSchemeHandler.h"
@@ -95,7 +96,7 @@ int main(int argc, char **argv)
             SingleWindows::declare(SingleWindows::help, [] { return new HelpWindow; });
         else
             SingleWindows::declare(SingleWindows::help, [] { return new HelpWindow([] { return std::nullopt; }); });
-        HelpCenter::ask(QStringLiteral("pflege/website-in-gitea/"));
+        HelpCenter::ask(qEnvironmentVariable("SHOT_HELP_PAGE", QStringLiteral("pflege/website-in-gitea/")));
         if (QWidget *help = SingleWindows::window(SingleWindows::help))
             help->move(0, 0);
     } else {

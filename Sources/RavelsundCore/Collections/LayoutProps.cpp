@@ -212,6 +212,55 @@ LayoutProps LayoutProps::parse(const QString &text, const std::map<QString, std:
     return result;
 }
 
+bool LayoutProps::fits(const Prop &prop, const Field &field, bool isImage)
+{
+    if (!prop.type || field.kind.tag() == FieldKind::Tag::Unknown)
+        return true;
+    const std::optional<PropType> fieldType = PropType::fromField(field, isImage);
+    if (prop.type->kind != PropType::Kind::Other)
+        return fieldType == prop.type;
+
+    // A type of several parts: the kinds it takes, and whether it takes
+    // objects. A part this reading cannot judge takes everything.
+    static const QRegularExpression namedType(QStringLiteral("\\A[A-Z][\\w$]*(?:<[\\s\\S]*>)?\\z"));
+    QString joined = prop.type->text;
+    joined.replace(u'|', u',');
+    std::vector<PropType> kinds;
+    bool objects = false;
+    for (const QStringView raw : ContentConfig::splitTopLevel(joined)) {
+        const QString part = raw.trimmed().toString();
+        if (part.isEmpty() || part == u"undefined" || part == u"null")
+            continue;
+        const PropType type = PropType::parse(part);
+        if (type.kind != PropType::Kind::Other)
+            kinds.push_back(type);
+        else if (part.startsWith(u'{') || part.startsWith(QLatin1String("Record<")) || part == u"object" ||
+                 namedType.match(part).hasMatch())
+            objects = true;
+        else
+            return true;
+    }
+    if (fieldType)
+        return std::find(kinds.begin(), kinds.end(), *fieldType) != kinds.end();
+    return objects;
+}
+
+QString LayoutProps::fieldTypeLabel(const Field &field, bool isImage)
+{
+    if (const std::optional<PropType> type = PropType::fromField(field, isImage))
+        return type->label();
+    switch (field.kind.tag()) {
+    case FieldKind::Tag::Object:
+        return tr("Objekt");
+    case FieldKind::Tag::Dictionary:
+        return tr("Zuordnung");
+    case FieldKind::Tag::Reference:
+        return tr("Verweis");
+    default:
+        return tr("unbekannt");
+    }
+}
+
 std::optional<QString> LayoutProps::mismatch(const Prop &prop, const Field &field, bool isImage)
 {
     const std::optional<PropType> fieldType = PropType::fromField(field, isImage);

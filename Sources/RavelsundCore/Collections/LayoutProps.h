@@ -61,6 +61,17 @@ struct LayoutProps
     // A German warning when the field does not fit the prop, else nothing.
     static std::optional<QString> mismatch(const Prop &prop, const Field &field, bool isImage);
 
+    // Whether a field's values can be handed to the prop, as far as the
+    // prop's type tells: a prop of unstated type, or of a type this reading
+    // cannot judge (any, unknown, keyof, an indexed type), takes every field;
+    // one of a known kind takes the fields of that kind; one of a named or
+    // literal object type takes the fields whose values are objects. A field
+    // of unknown kind is always taken.
+    static bool fits(const Prop &prop, const Field &field, bool isImage);
+    // The German name of a field's type, as the sheet names fields it does
+    // not offer ("Text", "Objekt", …).
+    static QString fieldTypeLabel(const Field &field, bool isImage);
+
     // The members of a type literal's body, cut at top-level ";", "," and
     // line feeds.
     static QStringList members(const QString &body);

@@ -39,6 +39,9 @@ struct ComponentInfo
     std::vector<Prop> props;
     std::vector<Import> imports;
     QStringList collections; // unique, ascending
+    // Parts of the Props declaration that cannot be read (named types,
+    // unions), as written on one line; empty when all of it was read.
+    QStringList unreadProps;
 
     friend bool operator==(const ComponentInfo &, const ComponentInfo &) = default;
 };

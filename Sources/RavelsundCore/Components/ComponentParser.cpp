@@ -156,24 +156,16 @@ QStringList splitTopLevel(const QString &text)
     return pieces;
 }
 
-std::vector<ComponentInfo::Prop> props(const QString &frontmatter)
+namespace {
+
+// The members of a type body, with the doc comments written before them.
+void appendMembers(std::vector<ComponentInfo::Prop> &result, const QString &body)
 {
-    static const QRegularExpression declaration(QStringLiteral("(?:interface\\s+Props|type\\s+Props\\s*=)\\s*\\{"));
     static const QRegularExpression doc(QStringLiteral("^\\/\\*\\*([\\s\\S]*?)\\*\\/"));
     static const QRegularExpression stars(QStringLiteral("\\s*\\*\\s*"));
     static const QRegularExpression member(QStringLiteral("\\A([A-Za-z_$][\\w$]*)(\\?)?\\s*:\\s*([\\s\\S]+)\\z"));
-    static const QRegularExpression destructuring(QStringLiteral("const\\s*\\{([\\s\\S]*?)\\}\\s*=\\s*Astro\\.props"));
-
-    const QRegularExpressionMatch found = declaration.match(frontmatter);
-    if (!found.hasMatch())
-        return {};
-    const std::optional<QString> body = balanced(frontmatter, found.capturedEnd());
-    if (!body)
-        return {};
-
-    std::vector<ComponentInfo::Prop> result;
     std::optional<QString> pending;
-    for (const QString &piece : splitTopLevel(*body)) {
+    for (const QString &piece : splitTopLevel(body)) {
         QString text = piece.trimmed();
         if (const QRegularExpressionMatch comment = doc.match(text); comment.hasMatch()) {
             QString cleaned = comment.captured(1);
@@ -186,6 +178,122 @@ std::vector<ComponentInfo::Prop> props(const QString &frontmatter)
             continue;
         result.push_back({m.captured(1), trimBlanks(m.captured(3)), m.hasCaptured(2), std::nullopt, pending});
         pending.reset();
+    }
+}
+
+// A type text on one line, its runs of blanks and line breaks made one blank.
+QString oneLine(const QString &text)
+{
+    return text.simplified();
+}
+
+// The text of a type alias from its "=" on: up to a ";" or a line break
+// outside brackets, where no "&" or "|" carries the type on to the next line.
+QString aliasedType(const QString &text, qsizetype from)
+{
+    int depth = 0;
+    qsizetype i = from;
+    for (; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == u'{' || c == u'(' || c == u'[' || c == u'<') {
+            ++depth;
+        } else if (c == u'}' || c == u')' || c == u']' || (c == u'>' && !(i > 0 && text[i - 1] == u'='))) {
+            --depth;
+        } else if (depth <= 0 && c == u';') {
+            break;
+        } else if (depth <= 0 && c == u'\n') {
+            const QString before = text.mid(from, i - from).trimmed();
+            qsizetype next = i + 1;
+            while (next < text.size() && text[next].isSpace())
+                ++next;
+            const bool carriedOn = before.isEmpty() || before.endsWith(u'&') || before.endsWith(u'|') ||
+                                   (next < text.size() && (text[next] == u'&' || text[next] == u'|'));
+            if (!carriedOn)
+                break;
+        }
+    }
+    return text.mid(from, i - from);
+}
+
+// The parts of a type joined at the top level by the given operator.
+QStringList topLevelParts(const QString &type, QChar separator)
+{
+    QStringList parts;
+    int depth = 0;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < type.size(); ++i) {
+        const QChar c = type[i];
+        if (c == u'{' || c == u'(' || c == u'[' || c == u'<')
+            ++depth;
+        else if (c == u'}' || c == u')' || c == u']' || (c == u'>' && !(i > 0 && type[i - 1] == u'=')))
+            --depth;
+        else if (depth == 0 && c == separator) {
+            parts << type.mid(start, i - start);
+            start = i + 1;
+        }
+    }
+    parts << type.mid(start);
+    QStringList trimmed;
+    for (const QString &part : parts) {
+        if (!part.trimmed().isEmpty())
+            trimmed << part.trimmed();
+    }
+    return trimmed;
+}
+
+} // namespace
+
+PropsReading readProps(const QString &frontmatter)
+{
+    static const QRegularExpression interface(QStringLiteral("interface\\s+Props\\b(\\s+extends\\s+[^{]+)?\\s*\\{"));
+    static const QRegularExpression alias(QStringLiteral("type\\s+Props\\s*(?:<[^=]*>\\s*)?="));
+    static const QRegularExpression destructuring(QStringLiteral("const\\s*\\{([\\s\\S]*?)\\}\\s*=\\s*Astro\\.props"));
+
+    // The first declaration of either kind counts.
+    const QRegularExpressionMatch byInterface = interface.match(frontmatter);
+    const QRegularExpressionMatch byAlias = alias.match(frontmatter);
+    const bool useInterface =
+        byInterface.hasMatch() && (!byAlias.hasMatch() || byInterface.capturedStart() < byAlias.capturedStart());
+    PropsReading reading;
+    if (useInterface) {
+        if (byInterface.hasCaptured(1)) {
+            // An interface that extends another is not read: its members
+            // would be only part of the props.
+            reading.unread << oneLine(QStringLiteral("Props") + byInterface.captured(1));
+            return reading;
+        }
+        const std::optional<QString> body = balanced(frontmatter, byInterface.capturedEnd());
+        if (!body)
+            return reading;
+        appendMembers(reading.props, *body);
+    } else if (byAlias.hasMatch()) {
+        const QString type = aliasedType(frontmatter, byAlias.capturedEnd()).trimmed();
+        if (type.isEmpty())
+            return reading;
+        // A union has no one set of members.
+        if (topLevelParts(type, u'|').size() > 1) {
+            reading.unread << oneLine(type);
+            return reading;
+        }
+        // An intersection: the members of each type literal; every other
+        // part (a named type, a generic, an indexed type) is named.
+        bool closed = false;
+        for (const QString &part : topLevelParts(type, u'&')) {
+            const std::optional<QString> body = part.startsWith(u'{') ? balanced(part, 1) : std::optional<QString>();
+            if (body && body->size() + 2 == part.size()) {
+                appendMembers(reading.props, *body);
+                closed = true;
+            } else if (part.startsWith(u'{')) {
+                // A literal whose braces do not close: nothing is read.
+                return PropsReading{};
+            } else {
+                reading.unread << oneLine(part);
+            }
+        }
+        if (!closed && reading.unread.isEmpty())
+            return reading;
+    } else {
+        return reading;
     }
 
     if (const QRegularExpressionMatch defaults = destructuring.match(frontmatter); defaults.hasMatch()) {
@@ -200,13 +308,18 @@ std::vector<ComponentInfo::Prop> props(const QString &frontmatter)
             if (parts.size() != 2)
                 continue;
             const QString name = parts[0].trimmed();
-            const auto prop = std::find_if(result.begin(), result.end(),
+            const auto prop = std::find_if(reading.props.begin(), reading.props.end(),
                                            [&](const ComponentInfo::Prop &p) { return p.name == name; });
-            if (prop != result.end())
+            if (prop != reading.props.end())
                 prop->defaultValue = parts[1].trimmed();
         }
     }
-    return result;
+    return reading;
+}
+
+std::vector<ComponentInfo::Prop> props(const QString &frontmatter)
+{
+    return readProps(frontmatter).props;
 }
 
 ComponentInfo parse(const QString &text, const QString &path)
@@ -233,7 +346,9 @@ ComponentInfo parse(const QString &text, const QString &path)
         collections << it.next().captured(1);
     info.collections = uniqueSorted(collections);
     info.summary = summary(front);
-    info.props = props(front);
+    PropsReading reading = readProps(front);
+    info.props = std::move(reading.props);
+    info.unreadProps = std::move(reading.unread);
     return info;
 }
 

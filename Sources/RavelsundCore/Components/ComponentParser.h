@@ -19,8 +19,20 @@ ComponentInfo parse(const QString &text, const QString &path);
 QString frontmatter(const QString &text);
 // The cleaned text of the doc comment that opens the frontmatter.
 std::optional<QString> summary(const QString &frontmatter);
-// The members of the Props interface or type, with their doc comments and
-// the defaults given where Astro.props is destructured.
+// The reading of a component's Props declaration: the members found, and
+// the parts of the declared type that cannot be read here (a named type in
+// `type Props = Base & { … }`, a union, an interface that extends another),
+// as written on one line.
+struct PropsReading
+{
+    std::vector<ComponentInfo::Prop> props;
+    QStringList unread;
+};
+// The members of the Props interface or type (the type literals of an
+// intersection too), with their doc comments and the defaults given where
+// Astro.props is destructured; and what it cannot read.
+PropsReading readProps(const QString &frontmatter);
+// The members alone.
 std::vector<ComponentInfo::Prop> props(const QString &frontmatter);
 // The names an import clause asks for in braces (before any "as").
 QStringList namedImports(const QString &clause);

@@ -119,6 +119,15 @@ template <class... Values> JSONValue::Array arguments(Values &&...values)
     return list;
 }
 
+// The arguments of a write with the schema of what it writes at the end;
+// without a schema the list stays as it is.
+JSONValue::Array withSchema(JSONValue::Array arguments, JSONValue schema)
+{
+    if (!schema.isNull())
+        arguments.push_back(std::move(schema));
+    return arguments;
+}
+
 // The processor time the calling thread has used.
 std::chrono::nanoseconds threadTime()
 {
@@ -375,11 +384,12 @@ QCoro::Task<> awaitStart(State state)
     co_await state->started;
 }
 
-QCoro::Task<QString> newEntryTextOn(State state, ScriptEngine::Pairs values)
+QCoro::Task<QString> newEntryTextOn(State state, ScriptEngine::Pairs values, JSONValue schema)
 {
     QString text = QStringLiteral("---\n---\n");
     for (auto &[key, value] : values) {
-        const JSONValue result = co_await state->enqueue(QStringLiteral("setField"), arguments(text, key, std::move(value), false));
+        const JSONValue result = co_await state->enqueue(
+            QStringLiteral("setField"), withSchema(arguments(text, key, std::move(value), false), schema));
         text = FieldWrite::fromJSON(result).text;
     }
     co_return text + u'\n';
@@ -465,15 +475,18 @@ QCoro::Task<JSONValue::Object> ScriptEngine::readDocument(QString text, DataFile
         [](const JSONValue &result) { return ScriptResult::object(result, "Dokument"); });
 }
 
-QCoro::Task<QString> ScriptEngine::setDocument(JSONValue::Object values, QString text, DataFile::Format format)
+QCoro::Task<QString> ScriptEngine::setDocument(JSONValue::Object values, QString text, DataFile::Format format,
+                                               JSONValue schema)
 {
     return textCall(m_state, QStringLiteral("setDocument"),
-                    arguments(text, toString(format), JSONValue(std::move(values))));
+                    withSchema(arguments(text, toString(format), JSONValue(std::move(values))), std::move(schema)));
 }
 
-QCoro::Task<QString> ScriptEngine::setDataEntry(QString id, JSONValue value, QString text, DataFile::Format format)
+QCoro::Task<QString> ScriptEngine::setDataEntry(QString id, JSONValue value, QString text, DataFile::Format format,
+                                                JSONValue schema)
 {
-    return textCall(m_state, QStringLiteral("setDataEntry"), arguments(text, toString(format), id, std::move(value)));
+    return textCall(m_state, QStringLiteral("setDataEntry"),
+                    withSchema(arguments(text, toString(format), id, std::move(value)), std::move(schema)));
 }
 
 QCoro::Task<QString> ScriptEngine::removeDataEntry(QString id, QString text, DataFile::Format format)
@@ -481,7 +494,8 @@ QCoro::Task<QString> ScriptEngine::removeDataEntry(QString id, QString text, Dat
     return textCall(m_state, QStringLiteral("removeDataEntry"), arguments(text, toString(format), id));
 }
 
-QCoro::Task<QString> ScriptEngine::newDocumentText(Pairs values, DataFile::Format format, std::optional<QString> sample)
+QCoro::Task<QString> ScriptEngine::newDocumentText(Pairs values, DataFile::Format format, std::optional<QString> sample,
+                                                   JSONValue schema)
 {
     JSONValue::Array pairs;
     pairs.reserve(values.size());
@@ -493,19 +507,22 @@ QCoro::Task<QString> ScriptEngine::newDocumentText(Pairs values, DataFile::Forma
         pairs.emplace_back(std::move(pair));
     }
     return textCall(m_state, QStringLiteral("newDocument"),
-                    arguments(toString(format), JSONValue(std::move(pairs)), sample.value_or(QString())));
+                    withSchema(arguments(toString(format), JSONValue(std::move(pairs)), sample.value_or(QString())),
+                               std::move(schema)));
 }
 
-QCoro::Task<QString> ScriptEngine::newEntryText(Pairs values)
+QCoro::Task<QString> ScriptEngine::newEntryText(Pairs values, JSONValue schema)
 {
-    return newEntryTextOn(m_state, std::move(values));
+    return newEntryTextOn(m_state, std::move(values), std::move(schema));
 }
 
-QCoro::Task<FieldWrite> ScriptEngine::setField(QString name, std::optional<JSONValue> value, QString text)
+QCoro::Task<FieldWrite> ScriptEngine::setField(QString name, std::optional<JSONValue> value, QString text,
+                                               JSONValue schema)
 {
     const bool remove = !value.has_value();
     return readResult<FieldWrite>(
-        callOn(m_state, QStringLiteral("setField"), arguments(text, name, value.value_or(JSONValue()), remove)),
+        callOn(m_state, QStringLiteral("setField"),
+               withSchema(arguments(text, name, value.value_or(JSONValue()), remove), std::move(schema))),
         [](const JSONValue &result) { return FieldWrite::fromJSON(result); });
 }
 

@@ -83,17 +83,24 @@ public:
     QCoro::Task<JSONValue> call(QString name, JSONValue::Array arguments);
     JSONValue callBlocking(const QString &name, const JSONValue::Array &arguments);
 
-    // Data files and documents.
+    // Data files and documents. Writes take the JSON schema of one entry
+    // (null for none): where it asks for a string, a text that a YAML reader
+    // would take for a date is written in quotes; texts that read as
+    // numbers, booleans or null are quoted with or without it.
     QCoro::Task<DataFile> dataFile(QString text, DataFile::Format format);
     QCoro::Task<JSONValue::Object> readDocument(QString text, DataFile::Format format);
-    QCoro::Task<QString> setDocument(JSONValue::Object values, QString text, DataFile::Format format);
-    QCoro::Task<QString> setDataEntry(QString id, JSONValue value, QString text, DataFile::Format format);
+    QCoro::Task<QString> setDocument(JSONValue::Object values, QString text, DataFile::Format format,
+                                     JSONValue schema = JSONValue());
+    QCoro::Task<QString> setDataEntry(QString id, JSONValue value, QString text, DataFile::Format format,
+                                      JSONValue schema = JSONValue());
     QCoro::Task<QString> removeDataEntry(QString id, QString text, DataFile::Format format);
-    QCoro::Task<QString> newDocumentText(Pairs values, DataFile::Format format, std::optional<QString> sample);
-    QCoro::Task<QString> newEntryText(Pairs values);
+    QCoro::Task<QString> newDocumentText(Pairs values, DataFile::Format format, std::optional<QString> sample,
+                                         JSONValue schema = JSONValue());
+    QCoro::Task<QString> newEntryText(Pairs values, JSONValue schema = JSONValue());
 
     // Entries with front matter.
-    QCoro::Task<FieldWrite> setField(QString name, std::optional<JSONValue> value, QString text);
+    QCoro::Task<FieldWrite> setField(QString name, std::optional<JSONValue> value, QString text,
+                                     JSONValue schema = JSONValue());
     QCoro::Task<JSONValue> data(QString text);
     QCoro::Task<QString> documentRoundTrip(QString text);
     QCoro::Task<QString> body(QString text);

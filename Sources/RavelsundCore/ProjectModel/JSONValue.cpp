@@ -154,12 +154,48 @@ QJsonValue JSONValue::toQJsonValue() const
     return {};
 }
 
+namespace {
+
+// Qt's reader drops a U+FEFF that starts a string (it takes it for a byte
+// order mark), but keeps the escaped form. The text with every U+FEFF inside
+// a string written as "\ufeff", so that strings come back as written; the
+// same text when it holds none.
+QByteArray withEscapedByteOrderMarks(const QByteArray &json)
+{
+    static const QByteArray mark("\xEF\xBB\xBF");
+    if (!json.contains(mark))
+        return json;
+    QByteArray out;
+    out.reserve(json.size() + 16);
+    bool inString = false;
+    const qsizetype n = json.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char c = json[i];
+        if (inString && c == '\\' && i + 1 < n) {
+            out += c;
+            out += json[++i];
+            continue;
+        }
+        if (c == '"')
+            inString = !inString;
+        if (inString && c == '\xEF' && i + 2 < n && json[i + 1] == '\xBB' && json[i + 2] == '\xBF') {
+            out += "\\ufeff";
+            i += 2;
+            continue;
+        }
+        out += c;
+    }
+    return out;
+}
+
+} // namespace
+
 JSONValue JSONValue::parse(const QByteArray &json)
 {
     // QJsonDocument only takes arrays and objects at the top; wrapping the text
     // in an array lets any value stand there.
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson("[" + json + "\n]", &error);
+    const QJsonDocument document = QJsonDocument::fromJson("[" + withEscapedByteOrderMarks(json) + "\n]", &error);
     if (error.error != QJsonParseError::NoError || !document.isArray() || document.array().size() != 1) {
         const QString reason =
             error.error != QJsonParseError::NoError ? error.errorString() : QStringLiteral("genau ein Wert erwartet");

@@ -14,11 +14,23 @@ namespace Ravelsund::ComponentLibrary {
 namespace {
 
 // A JSON string as the manifest writes it: "/" escaped as "\/", control
-// characters as \uXXXX, everything else as UTF-8.
+// characters as \uXXXX, everything else as UTF-8, character by character
+// (a pair of surrogates is one character; a lone half is escaped).
 void appendString(QByteArray &out, const QString &text)
 {
     out += '"';
-    for (const QChar c : text) {
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        if (c.isHighSurrogate() && i + 1 < n && text[i + 1].isLowSurrogate()) {
+            out += text.mid(i, 2).toUtf8();
+            ++i;
+            continue;
+        }
+        if (c.isSurrogate()) {
+            out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QChar(u'0')).toLatin1();
+            continue;
+        }
         switch (c.unicode()) {
         case '"': out += "\\\""; break;
         case '\\': out += "\\\\"; break;

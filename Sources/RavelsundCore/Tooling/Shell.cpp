@@ -5,33 +5,113 @@
 #include <QCoroProcess>
 #include <QCoroSignal>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QTimer>
 
 #include <memory>
+#include <vector>
 
 #include <csignal>
+#include <pwd.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
 namespace Ravelsund::Shell {
 
+namespace {
+
+// The shells whose command syntax the application writes: the POSIX family,
+// and fish with a preamble of its own. Another login shell (tcsh, nu …)
+// would misread every command line, so /bin/sh stands in for it.
+bool isKnownShell(const QString &program)
+{
+    static const QStringList names{QStringLiteral("sh"),  QStringLiteral("bash"), QStringLiteral("zsh"),
+                                   QStringLiteral("dash"), QStringLiteral("ksh"),  QStringLiteral("mksh"),
+                                   QStringLiteral("ash"), QStringLiteral("fish")};
+    return names.contains(QFileInfo(program).fileName());
+}
+
+bool usable(const QString &program)
+{
+    if (!QDir::isAbsolutePath(program))
+        return false;
+    const QFileInfo info(program);
+    return info.isFile() && info.isExecutable() && isKnownShell(program);
+}
+
+bool isFish(const QString &program)
+{
+    return QFileInfo(program).fileName() == QLatin1String("fish");
+}
+
+// One word for fish: inside its single quotes only \\ and \' are escapes.
+QString fishQuoted(QString text)
+{
+    text.replace(u'\\', QStringLiteral("\\\\"));
+    text.replace(u'\'', QStringLiteral("\\'"));
+    return u'\'' + text + u'\'';
+}
+
+} // namespace
+
 QString program()
 {
-    return QStringLiteral("/bin/zsh");
+    // The passwd entry is what the user chose with chsh; $SHELL may have
+    // been set by whatever started the application.
+    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size > 0 ? std::size_t(size) : 16384);
+    struct passwd entry{};
+    struct passwd *found = nullptr;
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_shell) {
+        const QString shell = QFile::decodeName(found->pw_shell);
+        if (usable(shell))
+            return shell;
+    }
+    const QString variable = qEnvironmentVariable("SHELL");
+    if (usable(variable))
+        return variable;
+    return QStringLiteral("/bin/sh");
+}
+
+QString name()
+{
+    return QFileInfo(program()).fileName();
 }
 
 QString preamble()
 {
+    return preamble(program());
+}
+
+QString preamble(const QString &program)
+{
+    // Tests put their stand-in programs first; the value is written into the
+    // command line, so it holds also in an environment that leaves it out.
+    const QString testPath = qEnvironmentVariable("RAVELSUND_TEST_PATH");
+    if (isFish(program)) {
+        // nvm itself is a bash function: with nvm.fish its own "nvm use",
+        // otherwise bash loads nvm.sh and hands back the search path.
+        QString text = QStringLiteral(
+            "set -gx PATH $PATH /opt/homebrew/bin /usr/local/bin; "
+            "if test -z \"$NVM_DIR\"; set -gx NVM_DIR \"$HOME/.nvm\"; else; set -gx NVM_DIR \"$NVM_DIR\"; end; "
+            "if functions -q nvm; nvm use --silent >/dev/null 2>&1; "
+            "else if test -s \"$NVM_DIR/nvm.sh\"; and command -q bash; "
+            "set -l nvm_path (bash -c '. \"$NVM_DIR/nvm.sh\" >/dev/null 2>&1; "
+            "nvm use >/dev/null 2>&1 || nvm use default >/dev/null 2>&1; printf %s \"$PATH\"' 2>/dev/null); "
+            "and test -n \"$nvm_path\"; and set -gx PATH (string split : -- $nvm_path); end; ");
+        if (!testPath.isEmpty())
+            text += QStringLiteral("set -gx PATH (string split : -- ") + fishQuoted(testPath) + QStringLiteral(") $PATH; ");
+        return text;
+    }
     QString text = QStringLiteral("export PATH=\"$PATH:/opt/homebrew/bin:/usr/local/bin\"; "
                                   "export NVM_DIR=\"${NVM_DIR:-$HOME/.nvm}\"; "
                                   "if [ -s \"$NVM_DIR/nvm.sh\" ]; then . \"$NVM_DIR/nvm.sh\" >/dev/null 2>&1; "
                                   "nvm use >/dev/null 2>&1 || nvm use default >/dev/null 2>&1; fi; ");
-    // Tests put their stand-in programs first; the value is written into the
-    // command line, so it holds also in an environment that leaves it out.
-    const QString testPath = qEnvironmentVariable("RAVELSUND_TEST_PATH");
     if (!testPath.isEmpty())
         text += QStringLiteral("export PATH=") + shellQuoted(testPath) + QStringLiteral(":\"$PATH\"; ");
     return text;

@@ -12,9 +12,10 @@
 namespace Ravelsund {
 
 // Runs the application's one-off command lines (dependency installs,
-// "astro sync", builds, "git config" …) in a site folder: through zsh as a
-// login shell, with the Homebrew folders on the search path and nvm activated
-// when the user has it, and hands every output line, cleaned of terminal
+// "astro sync", builds, "git config" …) in a site folder: through the user's
+// own login shell started as a login shell, so it reads the same profile as
+// the user's terminal, with the Homebrew folders on the search path and nvm
+// activated when the user has it, and hands every output line, cleaned of terminal
 // control sequences, to a callback on the GUI thread. The command line is
 // passed unchanged: callers quote what they insert with shellQuoted.
 //
@@ -25,11 +26,20 @@ namespace Shell {
 
 using Output = std::function<void(const QString &line)>;
 
-// The program and the text put before every command line. The test
-// variable RAVELSUND_TEST_PATH, when set, puts its folders first on the
-// search path after the login profile.
+// The program: the login shell of the user's passwd entry, else $SHELL,
+// else "/bin/sh" — the first that is an executable file and a shell whose
+// command lines the application can write (sh, bash, zsh, dash, ksh, mksh,
+// ash or fish). It is always started with "-l" and "-c".
 QString program();
+// The program's file name for texts ("bash", "zsh", "fish").
+QString name();
+// The text put before every command line, in the program's own syntax: fish
+// has a form of its own, the others share the POSIX one. The test variable
+// RAVELSUND_TEST_PATH, when set, puts its folders first on the search path
+// after the login profile.
 QString preamble();
+// The same for a given program (tests look at each form).
+QString preamble(const QString &program);
 
 // Runs the command in folder and returns its exit status: the command's own,
 // 127 when the shell finds no such program, -1 when it could not start. The

@@ -214,6 +214,12 @@ std::optional<QString> NewRouteSheet::indexBlocker(const std::optional<LayoutPro
     return tr("Für eine Übersicht verlangt dieses Layout zu viel: %1.").arg(names.join(QStringLiteral(", ")));
 }
 
+bool NewRouteSheet::isImageField(const QString &name) const
+{
+    const std::optional<std::set<QString>> images = m_model->source(m_collection).imageFields;
+    return images && images->count(name) > 0;
+}
+
 std::optional<QString> NewRouteSheet::warning(const LayoutProps::Prop &prop) const
 {
     const QString chosen = m_mapping.value(prop.name);
@@ -222,10 +228,40 @@ std::optional<QString> NewRouteSheet::warning(const LayoutProps::Prop &prop) con
     for (const Field &field : fields()) {
         if (field.name != chosen)
             continue;
-        const std::optional<std::set<QString>> images = m_model->source(m_collection).imageFields;
-        return LayoutProps::mismatch(prop, field, images && images->count(field.name) > 0);
+        return LayoutProps::mismatch(prop, field, isImageField(field.name));
     }
     return std::nullopt;
+}
+
+std::vector<Field> NewRouteSheet::offeredFields(const LayoutProps::Prop &prop) const
+{
+    std::vector<Field> offered;
+    for (const Field &field : fields()) {
+        if (LayoutProps::fits(prop, field, isImageField(field.name)))
+            offered.push_back(field);
+    }
+    return offered;
+}
+
+std::optional<std::pair<QString, QString>> NewRouteSheet::unofferedNote(const LayoutProps::Prop &prop) const
+{
+    QStringList left;
+    QString single;
+    for (const Field &field : fields()) {
+        const bool image = isImageField(field.name);
+        if (!LayoutProps::fits(prop, field, image)) {
+            left << field.name + QStringLiteral(" (") + LayoutProps::fieldTypeLabel(field, image) + u')';
+            single =
+                tr("das Feld „%1“ (%2) passt nicht dazu").arg(field.name, LayoutProps::fieldTypeLabel(field, image));
+        }
+    }
+    if (left.isEmpty() || !prop.type)
+        return std::nullopt;
+    const QString expected = prop.type->kind == LayoutProps::PropType::Kind::Other
+                                 ? QStringLiteral("„") + prop.type->text.simplified() + QStringLiteral("“")
+                                 : prop.type->label();
+    const QString which = left.size() == 1 ? single : tr("%1 andere Felder passen nicht dazu").arg(left.size());
+    return std::pair{tr("Das Layout erwartet %1, %2.").arg(expected, which), left.join(QStringLiteral(", "))};
 }
 
 RouteScaffold::Plan NewRouteSheet::plan(const std::optional<LayoutProps> &props) const
@@ -261,13 +297,15 @@ bool NewRouteSheet::canCreate(const std::optional<LayoutProps> &props) const
 
 void NewRouteSheet::preselect()
 {
-    std::set<QString> names;
-    for (const Field &field : fields())
-        names.insert(field.name);
     m_mapping.clear();
     if (const std::optional<LayoutProps> read = props()) {
-        for (const LayoutProps::Prop &prop : read->props)
-            m_mapping.insert(prop.name, names.count(prop.name) ? prop.name : QString());
+        // A field of the prop's own name, when it fits the prop.
+        for (const LayoutProps::Prop &prop : read->props) {
+            const std::vector<Field> offered = offeredFields(prop);
+            const bool named = std::any_of(offered.begin(), offered.end(),
+                                           [&](const Field &field) { return field.name == prop.name; });
+            m_mapping.insert(prop.name, named ? prop.name : QString());
+        }
     }
 }
 
@@ -318,7 +356,6 @@ void NewRouteSheet::rebuildProps(const std::optional<LayoutProps> &props)
     }
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPixelSize(12);
-    const std::vector<Field> available = fields();
     bool first = true;
     for (const LayoutProps::Prop &prop : shown) {
         if (!first)
@@ -357,13 +394,20 @@ void NewRouteSheet::rebuildProps(const std::optional<LayoutProps> &props)
         picker->setObjectName(QStringLiteral("field"));
         picker->setMinimumWidth(200);
         picker->addItem(QStringLiteral("–"), QString());
-        for (const Field &field : available)
+        for (const Field &field : offeredFields(prop))
             picker->addItem(field.name, field.name);
         picker->setCurrentIndex(std::max(0, picker->findData(m_mapping.value(prop.name))));
         connect(picker, &QComboBox::currentIndexChanged, this,
                 [this, picker, name = prop.name] { setField(name, picker->currentData().toString()); });
         line->addWidget(picker);
         rowColumn->addLayout(line);
+        if (const auto note = unofferedNote(prop)) {
+            QLabel *unoffered = caption(note->first, row, SemanticColor::secondaryText);
+            unoffered->setObjectName(QStringLiteral("unoffered"));
+            unoffered->setWordWrap(true);
+            unoffered->setToolTip(tr("Nicht zur Wahl: %1").arg(note->second));
+            rowColumn->addWidget(unoffered);
+        }
         QWidget *warningBox = symbolLabel(QStringLiteral("exclamationmark.triangle.fill"), QString(),
                                           SemanticColor::orange, row, 11);
         warningBox->setObjectName(QStringLiteral("warning"));

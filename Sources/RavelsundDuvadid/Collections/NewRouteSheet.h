@@ -46,6 +46,11 @@ public:
     QStringList missing(const std::optional<LayoutProps> &props) const;
     std::optional<QString> indexBlocker(const std::optional<LayoutProps> &props) const;
     std::optional<QString> warning(const LayoutProps::Prop &prop) const;
+    // The fields the prop's picker offers: those whose type fits the prop's.
+    std::vector<Field> offeredFields(const LayoutProps::Prop &prop) const;
+    // Why the picker leaves fields out, and which (name and type of each);
+    // nothing when it offers all.
+    std::optional<std::pair<QString, QString>> unofferedNote(const LayoutProps::Prop &prop) const;
     RouteScaffold::Plan plan(const std::optional<LayoutProps> &props) const;
     QString previewText(const std::optional<LayoutProps> &props) const;
     bool canCreate(const std::optional<LayoutProps> &props) const;
@@ -59,6 +64,7 @@ public:
 private:
     static QCoro::Task<> createRoute(QPointer<NewRouteSheet> sheet, SiteModel *model, RouteScaffold::Plan plan);
     void preselect();
+    bool isImageField(const QString &name) const;
     void refresh();
     void fitHeight();
     void rebuildProps(const std::optional<LayoutProps> &props);

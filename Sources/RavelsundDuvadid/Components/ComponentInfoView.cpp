@@ -71,8 +71,16 @@ ComponentInfoView::ComponentInfoView(const ComponentInfo &info, const QString &r
 
     // Props.
     QBoxLayout *props = section(tr("Props"), column, this);
-    if (info.props.empty()) {
+    // What the declaration takes from elsewhere is named, never hidden
+    // behind "keine".
+    const QString unread = info.unreadProps.join(QStringLiteral(", "));
+    if (info.props.empty() && unread.isEmpty()) {
         QLabel *none = text(tr("keine"), QStringLiteral("propsEmpty"), props->parentWidget(), 13);
+        colour(none, SemanticColor::secondaryText);
+        props->addWidget(none);
+    } else if (info.props.empty()) {
+        QLabel *none = text(tr("Die Props stammen aus %1 und lassen sich hier nicht lesen.").arg(unread),
+                            QStringLiteral("propsUnread"), props->parentWidget(), 13);
         colour(none, SemanticColor::secondaryText);
         props->addWidget(none);
     } else {
@@ -104,6 +112,12 @@ ComponentInfoView::ComponentInfoView(const ComponentInfo &info, const QString &r
             ++row;
         }
         props->addLayout(grid);
+        if (!unread.isEmpty()) {
+            QLabel *more = text(tr("Weitere Props aus %1 lassen sich hier nicht lesen.").arg(unread),
+                                QStringLiteral("propsUnread"), card, captionSize);
+            colour(more, SemanticColor::secondaryText);
+            props->addWidget(more);
+        }
     }
 
     // Dependencies, traced now.

@@ -1,5 +1,6 @@
 #include "Model/DuvadidServer.h"
 
+#include "Tooling/PackageManager.h"
 #include "Tooling/Shell.h"
 
 #include <QCoreApplication>
@@ -152,8 +153,19 @@ QCoro::Task<> DuvadidServer::start(QString siteRoot)
     }
 
     if (!exists(siteRoot, QStringLiteral("node_modules/.bin/astro"))) {
-        const QString command = exists(siteRoot, QStringLiteral("package-lock.json")) ? QStringLiteral("npm ci")
-                                                                                        : QStringLiteral("npm install");
+        // The site's own manager (through corepack when it is not
+        // installed): another one would write a second lockfile.
+        const PackageManager manager = PackageManager::of(siteRoot);
+        auto locating = manager.installCommand(siteRoot);
+        const std::optional<QString> found = co_await locating;
+        if (superseded())
+            co_return;
+        if (!found) {
+            setState(State::failed(manager.unavailableText()));
+            co_return;
+        }
+        const QString command = *found;
+        m_installCommand = command;
         if (m_hooks.running) {
             if (const std::optional<QString> other = m_hooks.running()) {
                 setState(State::failed(tr("Es läuft schon „%1“ in dieser Website.").arg(*other)));
@@ -185,8 +197,10 @@ QCoro::Task<> DuvadidServer::start(QString siteRoot)
         setState(State::installing());
         if (m_hooks.set)
             m_hooks.set(installCommandName());
+        const QStringList lockfiles = PackageManager::lockfilesIn(siteRoot);
         auto install = run(command, siteRoot, false, generation);
         const int status = co_await install;
+        manager.removeStrayLockfiles(siteRoot, lockfiles);
         if (!self)
             co_return;
         if (m_hooks.set)

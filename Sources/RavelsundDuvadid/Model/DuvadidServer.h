@@ -48,6 +48,9 @@ public:
 
     const State &state() const { return m_state; }
     const QStringList &log() const { return m_log; }
+    // The command of the latest install ("npm ci", "pnpm install
+    // --frozen-lockfile"); empty before the first.
+    const QString &installCommand() const { return m_installCommand; }
     const std::optional<QString> &siteRoot() const { return m_siteRoot; }
     bool isActive() const;
 
@@ -111,6 +114,7 @@ private:
     void appendLog(const QString &line);
 
     State m_state;
+    QString m_installCommand;
     QStringList m_log;
     std::optional<QString> m_siteRoot;
     QPointer<QProcess> m_process;

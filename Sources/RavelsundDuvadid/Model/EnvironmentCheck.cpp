@@ -10,6 +10,8 @@
 #include "ProjectModel/ContentConfig.h"
 #include "ProjectModel/ProjectConfig.h"
 #include "Tooling/AstroRequirements.h"
+#include "Tooling/NodeSetup.h"
+#include "Tooling/PackageManager.h"
 #include "Tooling/SemVer.h"
 #include "Tooling/SemVerRange.h"
 
@@ -60,6 +62,12 @@ bool EnvironmentCheck::hasSiteProblems() const
         if (item.status == Status::error)
             return true;
     return false;
+}
+
+QString EnvironmentCheck::shellNote() const
+{
+    const QString shell = m_shell.isEmpty() ? Shell::program() : m_shell;
+    return tr("Geprüft wie beim Start durch die App: in deiner Login-Shell (%1), mit nvm, falls vorhanden.").arg(shell);
 }
 
 const EnvironmentCheck::Item *EnvironmentCheck::item(const QString &id) const
@@ -155,6 +163,8 @@ QCoro::Task<> EnvironmentCheck::run(std::optional<QString> siteRoot)
     const auto current = [&] { return self && m_generation == generation; };
 
     setRunning(true);
+    m_shell = Shell::program();
+    m_siteFolder = siteRoot;
     m_global = rows({{"node", "Node.js"},
                      {"npm", "npm"},
                      {"git", "Git"},
@@ -190,6 +200,13 @@ QCoro::Task<> EnvironmentCheck::run(std::optional<QString> siteRoot)
     if (!current())
         co_return;
     std::optional<SemVer> node = nodeStatus == 0 ? SemVer::fromText(nodeText) : std::nullopt;
+    // nvm, when the user has it, is loaded by the preamble: the commands to
+    // copy start with its installer only where it is missing.
+    auto askingNvm = Shell::output(QStringLiteral("type nvm >/dev/null 2>&1"), folder);
+    const bool hasNvm = (co_await askingNvm).first == 0;
+    if (!current())
+        co_return;
+    const QString setup = NodeSetup::commands(range, hasNvm).join(u'\n');
     if (node) {
         const std::optional<bool> fits = SemVerRange::satisfies(*node, range);
         if (fits.value_or(true))
@@ -198,10 +215,9 @@ QCoro::Task<> EnvironmentCheck::run(std::optional<QString> siteRoot)
             set(QStringLiteral("node"), Status::warning,
                 node->description() + QStringLiteral(" · ")
                     + tr("für neue Websites (%1) wird %2 gebraucht").arg(label, range),
-                QStringLiteral("nvm install --lts"));
+                setup);
     } else {
-        set(QStringLiteral("node"), Status::error, tr("nicht gefunden – nötig für Vorschau und neue Websites"),
-            QStringLiteral("sudo apt install nodejs npm"));
+        set(QStringLiteral("node"), Status::error, tr("nicht gefunden – nötig für Vorschau und neue Websites"), setup);
     }
 
     auto npmRun = Shell::output(QStringLiteral("npm --version"), folder);
@@ -268,7 +284,7 @@ QCoro::Task<> EnvironmentCheck::run(std::optional<QString> siteRoot)
     }
 
     if (siteRoot) {
-        auto checking = checkSite(*siteRoot, node, range, generation);
+        auto checking = checkSite(*siteRoot, node, range, label, hasNvm, generation);
         co_await checking;
         if (!current())
             co_return;
@@ -277,7 +293,7 @@ QCoro::Task<> EnvironmentCheck::run(std::optional<QString> siteRoot)
 }
 
 QCoro::Task<> EnvironmentCheck::checkSite(QString siteRoot, std::optional<SemVer> node, QString fallbackRange,
-                                          quint64 generation)
+                                          QString fallbackLabel, bool hasNvm, quint64 generation)
 {
     if (m_generation != generation)
         co_return;
@@ -295,16 +311,36 @@ QCoro::Task<> EnvironmentCheck::checkSite(QString siteRoot, std::optional<SemVer
     const std::optional<AstroRequirements::Installed> installed = AstroRequirements::installed(siteRoot);
     QString range = fallbackRange;
     if (!installed) {
-        set(QStringLiteral("astro"), Status::error, tr("node_modules fehlt oder ohne Astro – Abhängigkeiten installieren"),
-            fixCommand(Fix::npmInstall, siteRoot), Fix::npmInstall);
+        // The site's own manager installs; where neither it nor corepack is
+        // there, the row says so and gives the command that gets it.
+        const PackageManager manager = PackageManager::of(siteRoot);
+        auto locating = manager.program(siteRoot);
+        const std::optional<QString> program = co_await locating;
+        if (m_generation != generation)
+            co_return;
+        if (program)
+            set(QStringLiteral("astro"), Status::error,
+                tr("node_modules fehlt oder ohne Astro – Abhängigkeiten installieren"),
+                *program + u' ' + manager.installArguments(), Fix::npmInstall);
+        else
+            set(QStringLiteral("astro"), Status::error, manager.unavailableText(), manager.setupCommand());
     } else {
         set(QStringLiteral("astro"), Status::ok, installed->version.value_or(QStringLiteral("?")));
         if (installed->nodeRange)
             range = *installed->nodeRange;
     }
 
+    // Which Node the site needs and why: its installed Astro's "engines",
+    // or, before the install, what the newest Astro needs.
+    const bool fromSite = installed && installed->nodeRange;
+    const QString reason =
+        fromSite ? tr("so verlangt es Astro %1 dieser Website (node_modules/astro/package.json)")
+                       .arg(installed->version.value_or(QStringLiteral("?")))
+                 : tr("Astro ist noch nicht installiert; %1 verlangt es so").arg(fallbackLabel);
+    const QString setup = NodeSetup::commands(range, hasNvm).join(u'\n');
     if (!node) {
-        set(QStringLiteral("nodeForSite"), Status::error, tr("Node fehlt"));
+        set(QStringLiteral("nodeForSite"), Status::error,
+            tr("Node fehlt – gebraucht wird %1; %2").arg(range, reason), setup);
     } else {
         const std::optional<bool> fits = SemVerRange::satisfies(*node, range);
         if (!fits)
@@ -313,8 +349,9 @@ QCoro::Task<> EnvironmentCheck::checkSite(QString siteRoot, std::optional<SemVer
             set(QStringLiteral("nodeForSite"), Status::ok,
                 QStringLiteral("Node ") + node->description() + QStringLiteral(" · ") + range);
         else
-            set(QStringLiteral("nodeForSite"), Status::error,
-                tr("Node %1 passt nicht zu %2").arg(node->description(), range), QStringLiteral("nvm install --lts"));
+            set(QStringLiteral("nodeForSite"), fromSite ? Status::error : Status::warning,
+                tr("Node %1 passt nicht zu %2").arg(node->description(), range) + QStringLiteral(" – ") + reason,
+                setup);
     }
 
     if (const int count = AstroRequirements::schemaCount(siteRoot); count > 0)
@@ -367,8 +404,8 @@ QString EnvironmentCheck::fixCommand(Fix fix, const QString &siteRoot)
 {
     if (fix == Fix::astroSync)
         return QStringLiteral("npx --no-install astro sync");
-    return QFileInfo::exists(siteRoot + QStringLiteral("/package-lock.json")) ? QStringLiteral("npm ci")
-                                                                               : QStringLiteral("npm install");
+    const PackageManager manager = PackageManager::of(siteRoot);
+    return manager.name() + u' ' + manager.installArguments();
 }
 
 QString EnvironmentCheck::fixName(Fix fix)
@@ -393,15 +430,34 @@ QCoro::Task<> EnvironmentCheck::apply(Fix fix, QString siteRoot)
     if (owner)
         owner->setSiteCommand(fixName(fix));
 
-    auto running = Shell::run(fixCommand(fix, siteRoot), siteRoot, [self](const QString &line) {
+    const auto append = [self](const QString &line) {
         if (!self)
             return;
         self->m_log.append(line);
         if (self->m_log.size() > logLimit)
             self->m_log.remove(0, self->m_log.size() - logLimit);
         emit self->logChanged();
-    });
-    const int status = co_await running;
+    };
+    int status = 0;
+    if (fix == Fix::npmInstall) {
+        // The site's own manager, through corepack when it is not installed.
+        const PackageManager manager = PackageManager::of(siteRoot);
+        auto locating = manager.installCommand(siteRoot);
+        const std::optional<QString> command = co_await locating;
+        if (!command) {
+            append(manager.unavailableText());
+            status = 127;
+        } else {
+            const QStringList before = PackageManager::lockfilesIn(siteRoot);
+            auto running = Shell::run(*command, siteRoot, append);
+            status = co_await running;
+            for (const QString &name : manager.removeStrayLockfiles(siteRoot, before))
+                append(tr("%1 entfernt: Die Website nutzt %2.").arg(name, manager.name()));
+        }
+    } else {
+        auto running = Shell::run(fixCommand(fix, siteRoot), siteRoot, append);
+        status = co_await running;
+    }
     if (owner)
         owner->setSiteCommand(std::nullopt);
     if (!self)

@@ -52,6 +52,12 @@ public:
     const std::optional<Fix> &fixing() const { return m_fixing; }
     const QStringList &log() const { return m_log; }
     bool hasSiteProblems() const;
+    // The login shell the last run asked, and the line that names it under
+    // the rows.
+    const QString &shell() const { return m_shell; }
+    // The folder the site rows are about; none without site rows.
+    const std::optional<QString> &siteFolder() const { return m_siteFolder; }
+    QString shellNote() const;
     const Item *item(const QString &id) const;
 
     // Runs the tool checks and, with a folder, the site checks; the rows
@@ -82,7 +88,10 @@ signals:
     void logChanged();
 
 private:
-    QCoro::Task<> checkSite(QString siteRoot, std::optional<SemVer> node, QString fallbackRange, quint64 generation);
+    // fallbackRange, fallbackLabel: the Node range the newest Astro (or
+    // Astro 5) needs and its name, for a site whose Astro is not installed.
+    QCoro::Task<> checkSite(QString siteRoot, std::optional<SemVer> node, QString fallbackRange, QString fallbackLabel,
+                            bool hasNvm, quint64 generation);
     void set(const QString &id, Status status, QString detail, std::optional<QString> command = std::nullopt,
              std::optional<Fix> fix = std::nullopt);
     void setRunning(bool value);
@@ -95,6 +104,8 @@ private:
     std::optional<Fix> m_fixing;
     QStringList m_log;
     quint64 m_generation = 0;
+    QString m_shell;
+    std::optional<QString> m_siteFolder;
 };
 
 } // namespace Ravelsund

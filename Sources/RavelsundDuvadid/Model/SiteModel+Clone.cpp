@@ -14,6 +14,7 @@
 #include "ProjectModel/ContentConfig.h"
 #include "Setup/SiteFolderCheck.h"
 #include "Tooling/AstroRequirements.h"
+#include "Tooling/PackageManager.h"
 
 #include <QCoroFuture>
 #include <QDir>
@@ -205,9 +206,13 @@ QCoro::Task<std::optional<QString>> SiteModel::prepareClonedSchemas(QString fold
     const QDir dir(folder);
     if (AstroRequirements::schemaCount(folder) == 0 && QFileInfo::exists(dir.filePath(QStringLiteral("package.json")))
         && ContentConfig::file(folder) && !AstroRequirements::installed(folder)) {
-        const QString command = QFileInfo::exists(dir.filePath(QStringLiteral("package-lock.json")))
-                                    ? QStringLiteral("npm ci")
-                                    : QStringLiteral("npm install");
+        // The site's own manager is named in the question, as it will run.
+        const PackageManager manager = PackageManager::of(folder);
+        auto locating = manager.installCommand(folder);
+        const std::optional<QString> found = co_await locating;
+        if (!found)
+            co_return manager.unavailableText();
+        const QString command = *found;
         bool agreed = false;
         if (m_cloneInstallConsent) {
             auto asked = m_cloneInstallConsent(command);

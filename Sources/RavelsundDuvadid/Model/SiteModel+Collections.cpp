@@ -233,8 +233,17 @@ QCoro::Task<NewCollectionResult> SiteModel::createCollection(CollectionScaffold:
         co_return NewCollectionResult::failed(tr("Es läuft schon „%1“ in dieser Website.").arg(*running));
 
     const QString folder = plan.base();
-    const QFileInfo folderInfo(QDir(root).filePath(folder));
-    const bool folderExisted = folderInfo.exists() || folderInfo.isSymLink();
+    // The folders the new one brings with it (src/content/ itself on a site
+    // without collections), deepest first: the roll back removes them again.
+    QStringList madeFolders;
+    for (QString path = QDir::cleanPath(folder); !path.isEmpty() && path != QLatin1String(".");) {
+        const QFileInfo info(QDir(root).filePath(path));
+        if (info.exists() || info.isSymLink())
+            break;
+        madeFolders << path;
+        const qsizetype slash = path.lastIndexOf(u'/');
+        path = slash < 0 ? QString() : path.left(slash);
+    }
     backupBeforeOverwrite(configPath);
 
     setSiteCommand(createCollectionCommand());
@@ -254,15 +263,17 @@ QCoro::Task<NewCollectionResult> SiteModel::createCollection(CollectionScaffold:
             }
         } catch (const std::exception &) {
         }
-        if (folderExisted)
-            return;
-        try {
-            const QString target = SiteFiles::writeTarget(root, folder);
-            const QDir dir(target);
-            if (dir.exists() && dir.isReadable() &&
-                dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).isEmpty())
+        for (const QString &made : madeFolders) {
+            try {
+                const QString target = SiteFiles::writeTarget(root, made);
+                const QDir dir(target);
+                if (!dir.exists() || !dir.isReadable()
+                    || !dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).isEmpty())
+                    return;
                 QDir().rmdir(target);
-        } catch (const std::exception &) {
+            } catch (const std::exception &) {
+                return;
+            }
         }
     };
 

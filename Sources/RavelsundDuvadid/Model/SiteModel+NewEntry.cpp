@@ -170,9 +170,9 @@ QCoro::Task<> SiteModel::createEntry(QString collection, QString title, QString 
             const auto list = m_entries->find(collection);
             if (list != m_entries->end() && !list->second.empty())
                 example = SiteFiles::readUtf8(fileURL(list->second.front().relativePath));
-            text = co_await engine->newDocumentText(values, *format, example);
+            text = co_await engine->newDocumentText(values, *format, example, schema->raw);
         } else {
-            text = co_await engine->newEntryText(values);
+            text = co_await engine->newEntryText(values, schema->raw);
         }
         // A file made under the path meanwhile (by another window or
         // program) is never replaced: the file is only created new.

@@ -10,6 +10,7 @@
 #include "ProjectModel/RecentSites.h"
 #include "Setup/SiteFolderCheck.h"
 #include "Tooling/AstroRequirements.h"
+#include "Tooling/PackageManager.h"
 #include "Tooling/SemVer.h"
 #include "Tooling/SemVerRange.h"
 
@@ -181,10 +182,17 @@ QCoro::Task<std::optional<QString>> SiteModel::prepareSchemas(QString folder, bo
         const QString installing = tr("Schemas fehlen im Repository – installiere die Abhängigkeiten …");
         setStatus(installing);
         setOpeningStep(installing);
-        const bool locked = QFileInfo(dir.filePath(QStringLiteral("package-lock.json"))).exists();
-        const int status =
-            co_await Shell::run(locked ? QStringLiteral("npm ci") : QStringLiteral("npm install"), folder, collect,
-                                stop.get_token());
+        // The site's own manager, through corepack when it is not installed;
+        // another one would refuse its peer ranges or write a second
+        // lockfile that publishing would then take along.
+        const PackageManager manager = PackageManager::of(folder);
+        auto locating = manager.installCommand(folder, stop.get_token());
+        const std::optional<QString> command = co_await locating;
+        if (!command)
+            co_return manager.unavailableText();
+        const QStringList lockfiles = PackageManager::lockfilesIn(folder);
+        const int status = co_await Shell::run(*command, folder, collect, stop.get_token());
+        manager.removeStrayLockfiles(folder, lockfiles);
         if (status == 127)
             co_return tr("Die Schemas fehlen im Repository, und zum Erzeugen braucht es Node.js, das nicht gefunden "
                          "wurde. Node installieren oder die Schemas mit ins Repository nehmen (Hilfe: Website in "

@@ -179,6 +179,9 @@ QCoro::Task<> SiteModel::writeSession(std::shared_ptr<DocumentSession> session)
     const QString body = m_open->session->body;
     const QString loadedBody = m_open->session->loadedBody;
     const QString loadedText = m_open->session->loadedText;
+    // The entry's schema, so that texts in text fields are written as texts.
+    const std::optional<CollectionSchema> entrySchema = schema();
+    const JSONValue schemaJSON = entrySchema ? entrySchema->raw : JSONValue();
     const QString root = *m_root;
     const QString title = titleOf(JSONValue(loadedData), QFileInfo(splitEntryPath(id).file).fileName());
     QStringList notes;
@@ -312,7 +315,7 @@ QCoro::Task<> SiteModel::writeSession(std::shared_ptr<DocumentSession> session)
                             value = JSONValue(changedOnto(*entry.data.objectValue()));
                     }
                 }
-                text = co_await engine->setDataEntry(*entryPath.id, value, *oldText, format);
+                text = co_await engine->setDataEntry(*entryPath.id, value, *oldText, format, schemaJSON);
                 notes << tr("Datendatei");
             } else if (const std::optional<DataFile::Format> format = DataFile::formatOfPath(id)) {
                 JSONValue::Object values = draft;
@@ -320,7 +323,7 @@ QCoro::Task<> SiteModel::writeSession(std::shared_ptr<DocumentSession> session)
                     const JSONValue::Object current = co_await engine->readDocument(text, *format);
                     values = changedOnto(current);
                 }
-                text = co_await engine->setDocument(values, text, *format);
+                text = co_await engine->setDocument(values, text, *format, schemaJSON);
                 notes << toString(*format).toUpper();
             } else {
                 const std::vector<QString> keys = changedKeys(draft, loadedData);
@@ -328,7 +331,7 @@ QCoro::Task<> SiteModel::writeSession(std::shared_ptr<DocumentSession> session)
                     const auto now = draft.find(key);
                     const std::optional<JSONValue> value =
                         now != draft.end() ? std::optional<JSONValue>(now->second) : std::nullopt;
-                    const FieldWrite write = co_await engine->setField(key, value, text);
+                    const FieldWrite write = co_await engine->setField(key, value, text, schemaJSON);
                     text = write.text;
                     notes << key + QStringLiteral(": ") + toString(write.method);
                 }

@@ -59,8 +59,17 @@ std::optional<QString> SiteModel::unsupportedReason(const QString &collection) c
                   "bearbeiten.")
             .arg(src.loader.text);
     case CollectionSource::Loader::Kind::Other:
-        return tr("Die Einträge kommen aus dem Loader „%1“, nicht aus Markdown-Dateien. Das kann die App nicht "
-                  "bearbeiten.")
+        // Say what is true: which loader reads the entries (Starlight's
+        // docsLoader() reads Markdown too), and which ones the app edits.
+        if (src.loader.text == QLatin1String("file"))
+            return tr("Diese Collection lädt file() mit einem Pfad, den Ravelsund nicht lesen kann (kein fester Text "
+                      "innerhalb der Website). Ravelsund bearbeitet Collections, die glob() oder file() lädt; diese "
+                      "bleibt gesperrt.");
+        if (src.loader.text == QLatin1String("eigener Loader"))
+            return tr("Diese Collection lädt ein eigener Loader, der in der Content-Konfiguration steht. Ravelsund "
+                      "bearbeitet Collections, die glob() oder file() lädt; diese bleibt gesperrt.");
+        return tr("Diese Collection lädt der Loader „%1()“. Ravelsund bearbeitet Collections, die glob() oder file() "
+                  "lädt; diese bleibt gesperrt.")
             .arg(src.loader.text);
     case CollectionSource::Loader::Kind::Glob:
         break;

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QHBoxLayout>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
@@ -73,6 +74,18 @@ EnvironmentRow::EnvironmentRow(EnvironmentCheck::Item item, EnvironmentCheck *ch
         secondary.setColor(QPalette::WindowText, SemanticColors::color(SemanticColor::secondaryText, palette()));
         m_detail->setPalette(secondary);
         texts->addWidget(m_detail);
+    }
+    if (m_item.command && m_item.command->contains(u'\n')) {
+        m_commands = new QLabel(*m_item.command, this);
+        m_commands->setObjectName(QStringLiteral("commands"));
+        m_commands->setTextFormat(Qt::PlainText);
+        m_commands->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        m_commands->setWordWrap(true);
+        QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        mono.setPixelSize(11);
+        m_commands->setFont(mono);
+        m_commands->setContentsMargins(0, 2, 0, 0);
+        texts->addWidget(m_commands);
     }
     row->addLayout(texts, 1);
 

@@ -27,6 +27,9 @@ public:
     QString symbolName() const { return m_symbolName; }
     QString statusLabel() const;
     QLabel *detailLabel() const { return m_detail; }
+    // The commands of a fix that takes several steps, one a line, shown in
+    // the order they are run; none for a single command.
+    QLabel *commandsLabel() const { return m_commands; }
     QToolButton *copyButton() const { return m_copy; }
     QPushButton *fixButton() const { return m_fix; }
 
@@ -42,6 +45,7 @@ private:
     std::optional<QString> m_siteRoot;
     QString m_symbolName;
     QLabel *m_detail = nullptr;
+    QLabel *m_commands = nullptr;
     QToolButton *m_copy = nullptr;
     QPushButton *m_fix = nullptr;
 };

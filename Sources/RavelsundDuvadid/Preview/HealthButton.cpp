@@ -35,6 +35,7 @@ HealthButton::HealthButton(std::shared_ptr<SiteModel> model, QWidget *parent)
                         &EnvironmentCheck::fixingChanged})
         connect(check, signal, this, &HealthButton::showState);
     connect(m_model.get(), &SiteModel::rootChanged, this, &HealthButton::showState);
+    connect(m_model.get(), &SiteModel::unpreparedSiteChanged, this, &HealthButton::showState);
     showState();
 }
 
@@ -72,6 +73,12 @@ void HealthButton::showState()
 {
     const EnvironmentCheck *check = m_model->environment();
     setEnabled(m_model->root().has_value());
+    // The row belongs to the window's own site: while the check looks at
+    // another folder that could not be opened in it, the row keeps what it
+    // showed.
+    if (m_model->root() && m_model->unpreparedSite() && check->siteFolder() == m_model->unpreparedSite()
+        && m_model->unpreparedSite() != m_model->root())
+        return;
     const bool busy = check->isRunning() || check->fixing();
     bool anyResult = false;
     for (const EnvironmentCheck::Item &item : check->site())

@@ -56,6 +56,11 @@ SiteCheckPopover::SiteCheckPopover(std::shared_ptr<SiteModel> model, QWidget *pa
     m_rows->setSpacing(2);
     column->addLayout(m_rows);
     column->addWidget(caption(tr("Werkzeuge (Node, npm, Git, Claude Code) prüfst du in den Einstellungen unter „Umgebung“."), this));
+    auto *shellNote = caption(m_model->environment()->shellNote(), this);
+    shellNote->setObjectName(QStringLiteral("shellNote"));
+    connect(m_model->environment(), &EnvironmentCheck::itemsChanged, shellNote,
+            [check = m_model->environment(), shellNote] { shellNote->setText(check->shellNote()); });
+    column->addWidget(shellNote);
 
     m_output = new QWidget(this);
     auto *outputColumn = new QVBoxLayout(m_output);

@@ -463,7 +463,7 @@ void SiteDuvadidPane::showState()
         m_content->setCurrentWidget(m_empty);
         break;
     case Kind::installing:
-        m_progressTitle->setText(tr("Abhängigkeiten werden installiert (npm ci) …"));
+        m_progressTitle->setText(tr("Abhängigkeiten werden installiert (%1) …").arg(m_model->duvadid()->installCommand()));
         m_progressDetail->setText(tr("Beim ersten Mal für diese Site, das kann einige Minuten dauern."));
         m_progressDetail->setHidden(false);
         m_content->setCurrentWidget(m_progress);

@@ -24,7 +24,9 @@ ToolsCheckView::ToolsCheckView(QWidget *parent) : QWidget(parent), m_check(new E
     m_rows = new QVBoxLayout;
     m_rows->setSpacing(2);
     column->addLayout(m_rows);
-    auto *footer = new QLabel(tr("Geprüft wie beim Start durch die App: in einer Login-Shell, mit nvm, falls vorhanden."), this);
+    auto *footer = new QLabel(m_check->shellNote(), this);
+    footer->setObjectName(QStringLiteral("shellNote"));
+    connect(m_check, &EnvironmentCheck::itemsChanged, footer, [this, footer] { footer->setText(m_check->shellNote()); });
     footer->setWordWrap(true);
     QFont font = footer->font();
     font.setPixelSize(11);

@@ -10,6 +10,7 @@
 #include "Platform/SymbolIcon.h"
 #include "Platform/Workspace.h"
 #include "Preview/EnvironmentRow.h"
+#include "Tooling/PackageManager.h"
 #include "ProjectModel/EntryTemplate.h"
 #include "Setup/GitHubAccountView.h"
 #include "Setup/SiteCreation.h"
@@ -866,9 +867,8 @@ void SetupWizard::refreshResult()
         if (!check.hasDependencies) {
             // Installing runs the packages' scripts: the user's own click,
             // with the same warning the preview asks with.
-            const bool locked = QFileInfo(QDir(*m_state.folder).filePath(QStringLiteral("package-lock.json"))).exists();
-            m_schemaFix->setToolTip(
-                EnvironmentRow::installWarning(locked ? QStringLiteral("npm ci") : QStringLiteral("npm install")));
+            const PackageManager manager = PackageManager::of(*m_state.folder);
+            m_schemaFix->setToolTip(EnvironmentRow::installWarning(manager.name() + u' ' + manager.installArguments()));
         }
         const QString folder = *m_state.folder;
         connect(m_schemaFix, &QPushButton::clicked, this,

@@ -2,6 +2,7 @@
 
 #include "Collections/CollectionWidgets.h"
 #include "Model/SiteModel.h"
+#include "Tooling/PackageManager.h"
 #include "Tooling/Shell.h"
 
 #include <QBoxLayout>
@@ -106,7 +107,7 @@ void BuildSheet::refresh()
     using CollectionWidgets::setNote;
     const std::optional<QString> found = script();
     if (found)
-        m_command->setText(QStringLiteral("npm run build → ") + *found);
+        m_command->setText(PackageManager::of(*m_model.root()).name() + QStringLiteral(" run build → ") + *found);
     m_commandRow->setVisible(found.has_value());
     setNote(m_noScript, found ? std::nullopt : std::optional(tr("In package.json gibt es kein Skript „build“.")));
     setNote(m_success, finished() && m_seconds ? std::optional(tr("Gebaut in %1 s.").arg(*m_seconds)) : std::nullopt);
@@ -146,6 +147,23 @@ QCoro::Task<> BuildSheet::run()
         co_return;
     }
 
+    // The site's own manager runs its script, through corepack when it is
+    // not installed.
+    const PackageManager manager = PackageManager::of(*root);
+    QCoro::Task<std::optional<QString>> locating = manager.program(*root, model->stopToken());
+    const std::optional<QString> program = co_await std::move(locating);
+    if (!self)
+        co_return;
+    if (!program) {
+        setError(manager.unavailableText());
+        refresh();
+        co_return;
+    }
+    if (model->commandRunningForSite() || model->root() != root) {
+        refresh();
+        co_return;
+    }
+
     const QString name = tr("Website bauen");
     beginRun();
     setFinished(false);
@@ -157,7 +175,7 @@ QCoro::Task<> BuildSheet::run()
     int status = -1;
     try {
         QCoro::Task<int> building = Shell::run(
-            QStringLiteral("npm run build"), *root,
+            *program + u' ' + manager.runArguments(QStringLiteral("build")), *root,
             [self](const QString &line) {
                 if (self)
                     self->appendLine(line);

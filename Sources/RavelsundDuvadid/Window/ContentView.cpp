@@ -940,7 +940,15 @@ void ContentView::setUpDuvadid()
 {
     m_healthButton = new HealthButton(m_model, m_sidebarColumn);
     static_cast<QVBoxLayout *>(m_sidebarColumn->layout())->insertWidget(0, m_healthButton);
-    connect(m_healthButton, &QPushButton::clicked, this, [this] { setShowHealth(!m_showHealth); });
+    connect(m_healthButton, &QPushButton::clicked, this, [this] {
+        // The row stands for the window's own site: a check left on a folder
+        // that could not be opened here goes back to it.
+        if (!m_showHealth && m_model->unpreparedSite() && m_model->root() && !m_model->environment()->fixing()) {
+            m_model->setUnpreparedSite(std::nullopt);
+            runDetached(m_model->environment()->run(*m_model->root()), {});
+        }
+        setShowHealth(!m_showHealth);
+    });
     connect(m_model.get(), &SiteModel::showEnvironmentRequestedChanged, this, &ContentView::takeEnvironmentRequest);
     // The window checks its site whenever the folder changes.
     connect(m_model.get(), &SiteModel::rootChanged, this, [this] {

@@ -84,4 +84,47 @@ TEST(ComponentParser, propsWithDocsTypesAndDefaults)
     EXPECT_EQ(ComponentParser::props("type Props = { a: string, b?: number }").size(), 2u);
 }
 
+// `type Props = A & { … }`: the members of every type literal are read, and
+// what cannot be read here (named types, generics, unions, an interface that
+// extends another) is named instead of passing for "no props".
+TEST(ComponentParser, intersectionsReadTheirLiteralsAndNameTheRest)
+{
+    struct Case
+    {
+        const char *front;
+        QStringList names;
+        QStringList unread;
+    };
+    const std::vector<Case> cases{
+        {"import type { HTMLAttributes } from 'astro/types';\n"
+         "type Props = HTMLAttributes<'a'> & {\n  /** Ziel */\n  href: string;\n  variant?: 'x' | 'y';\n};\n"
+         "const { href, variant = 'x' } = Astro.props;",
+         {"href", "variant"},
+         {"HTMLAttributes<'a'>"}},
+        {"type Props = Base &\n  { title: string } & {\n    onClick?: () => void }\nconst a = 1;",
+         {"title", "onClick"},
+         {"Base"}},
+        {"type Props = { a: string } & Omit<Other,\n  'b'>", {"a"}, {"Omit<Other, 'b'>"}},
+        {"type Props = CollectionEntry<'blog'>['data'];\nconst x = { y: 1 };", {}, {"CollectionEntry<'blog'>['data']"}},
+        {"type Props = { a: string } | { b: number };", {}, {"{ a: string } | { b: number }"}},
+        {"interface Props extends Base, Other<T> { title: string }", {}, {"Props extends Base, Other<T>"}},
+        {"type Props<T> = T & { item: T };", {"item"}, {"T"}},
+        {"type Props = Base & { title: string", {}, {}},
+        {"type Props = { a: string };\ntype Other = B & { c: string };", {"a"}, {}},
+    };
+    for (const Case &c : cases) {
+        const ComponentParser::PropsReading reading = ComponentParser::readProps(QString::fromUtf8(c.front));
+        QStringList names;
+        for (const Prop &prop : reading.props)
+            names << prop.name;
+        EXPECT_EQ(names, c.names) << c.front;
+        EXPECT_EQ(reading.unread, c.unread) << c.front;
+    }
+    const ComponentInfo info =
+        ComponentParser::parse(QString::fromUtf8("---\n" + QByteArray(cases[0].front) + "\n---\n<a />"), "Link.astro");
+    EXPECT_EQ(info.props, (std::vector<Prop>{{"href", "string", false, std::nullopt, "Ziel"},
+                                             {"variant", "'x' | 'y'", true, "'x'", std::nullopt}}));
+    EXPECT_EQ(info.unreadProps, QStringList{"HTMLAttributes<'a'>"});
+}
+
 } // namespace

@@ -136,6 +136,133 @@ TEST_F(RavelsundScript, FieldWritesTouchOnlyTheLinesOfThatField)
     }
 }
 
+// A text written without quotes must read back as that text in every YAML
+// reader a site may use: whatever YAML 1.1 or 1.2 reads as a boolean, a
+// number or null is quoted always; a date only where the schema asks for a
+// string, since a date field wants its value unquoted.
+TEST_F(RavelsundScript, TextsThatReadAsAnotherTypeAreQuoted)
+{
+    const JSONValue dateChoices =
+        JSONValue::parse(R"({"anyOf":[{"type":"string","format":"date-time"},{"type":"string","format":"date"},)"
+                         R"({"type":"integer","format":"unix-time"}]})");
+    JSONValue::Object properties{
+        {"title", JSONValue::parse(R"({"type":"string"})")},
+        {"published", JSONValue::parse(R"({"type":"string","format":"date-time"})")},
+        {"date", dateChoices},
+        {"meta", JSONValue::parse(R"({"type":"object","properties":{"when":{"type":"string"}}})")},
+        {"tags", JSONValue::parse(R"({"type":"array","items":{"type":"string"}})")},
+    };
+    const JSONValue schema = JSONValue::parse(R"({"$ref":"#/definitions/blog","definitions":{"blog":{}}})");
+    JSONValue withRef = schema;
+    (*(*(*withRef.objectValue())["definitions"].objectValue())["blog"].objectValue())["properties"] =
+        JSONValue(properties);
+    const QString entry = "---\ntitle: Hallo\npublished: \"2024-01-01T10:00:00Z\"\ndate: 2024-01-01\n---\nText\n";
+
+    // Read by some YAML reader as another type: quoted with or without a
+    // schema, edited in place and added alike.
+    for (const char *text :
+         {"yes",  "No",    "on",    "OFF",  "y",   "n",  "null", "Null", "~",   "true",   "False", "0x1F",  "0o17",
+          "0777", "0b101", "1_000", "1:20", "+12", "-0", "12.",  ".5",   "1e3", "1.5E+3", ".inf",  "-.Inf", ".NaN"}) {
+        for (const JSONValue &given : {JSONValue(), withRef}) {
+            const FieldWrite edited = awaitTask(engine().setField("title", JSONValue(text), entry, given));
+            EXPECT_EQ(changedLines(entry, edited.text),
+                      (QStringList{QString("title: \"%1\"").arg(text), "-title: Hallo"}))
+                << text;
+            const FieldWrite added = awaitTask(engine().setField("code", JSONValue(text), entry, given));
+            EXPECT_TRUE(added.text.contains(QString("\ncode: \"%1\"\n").arg(text))) << added.text.toStdString();
+            EXPECT_EQ(data(added.text)["code"], JSONValue(text)) << text;
+        }
+    }
+
+    struct Case
+    {
+        const char *field;
+        JSONValue value;
+        bool withSchema;
+        const char *line;
+    };
+    const std::vector<Case> cases{
+        // A string field holding a date-time or a date: quoted.
+        {"title", JSONValue("2026-12-17T08:52:44Z"), true, "title: \"2026-12-17T08:52:44Z\""},
+        {"title", JSONValue("2026-12-17"), true, "title: \"2026-12-17\""},
+        {"title", JSONValue("2026-12-17 08:52:44"), true, "title: \"2026-12-17 08:52:44\""},
+        {"published", JSONValue("2026-12-17T08:52:44Z"), true, "published: \"2026-12-17T08:52:44Z\""},
+        {"meta", JSONValue::parse(R"({"when":"2026-12-17"})"), true, "  when: \"2026-12-17\""},
+        // A date field keeps its date unquoted, so it is read as a date.
+        {"date", JSONValue("2026-12-17T08:52:44Z"), true, "date: 2026-12-17T08:52:44Z"},
+        // Without a schema nothing tells a date field from a text field.
+        {"title", JSONValue("2026-12-17"), false, "title: 2026-12-17"},
+        // Texts every reader reads as texts stay plain.
+        {"title", JSONValue("Yesterday"), true, "title: Yesterday"},
+        {"title", JSONValue("0x"), true, "title: 0x"},
+        {"title", JSONValue("1.2.3"), true, "title: 1.2.3"},
+    };
+    for (const Case &c : cases) {
+        const FieldWrite write =
+            awaitTask(engine().setField(c.field, c.value, entry, c.withSchema ? withRef : JSONValue()));
+        EXPECT_TRUE(write.text.contains(QString("\n%1\n").arg(c.line))) << c.line << "\n" << write.text.toStdString();
+        EXPECT_EQ(data(write.text)[c.field], c.value) << c.line;
+    }
+
+    // A new entry: its pre-filled date-time in a string field is quoted, the
+    // date of a date field is not.
+    const QString created =
+        awaitTask(engine().newEntryText({{"title", JSONValue("2026")},
+                                         {"published", JSONValue("2026-12-17T08:52:44Z")},
+                                         {"date", JSONValue("2026-12-17")},
+                                         {"tags", JSONValue(JSONValue::Array{"on", "2026-12-17", "x"})}},
+                                        withRef));
+    EXPECT_EQ(created, "---\ntitle: \"2026\"\npublished: \"2026-12-17T08:52:44Z\"\ndate: 2026-12-17\n"
+                       "tags:\n  - \"on\"\n  - \"2026-12-17\"\n  - x\n---\n\n");
+
+    // Data files: the schema describes one entry of the file.
+    using F = DataFile::Format;
+    const JSONValue entrySchema =
+        JSONValue(JSONValue::Object{{"type", "object"}, {"properties", JSONValue(properties)}});
+    const QString people = "anna:\n  title: Leitung\n";
+    EXPECT_EQ(awaitTask(engine().setDataEntry("ben", JSONValue::parse(R"({"title":"2026-01-01","date":"2026-01-01"})"),
+                                              people, F::Yaml, entrySchema)),
+              "anna:\n  title: Leitung\nben:\n  title: \"2026-01-01\"\n  date: 2026-01-01\n");
+    EXPECT_EQ(awaitTask(engine().setDataEntry("anna", JSONValue::parse(R"({"title":"2026-01-01"})"), people, F::Yaml,
+                                              entrySchema)),
+              "anna:\n  title: \"2026-01-01\"\n");
+    EXPECT_EQ(awaitTask(engine().newDocumentText({{"title", JSONValue("off")}, {"published", JSONValue("2026-01-01")}},
+                                                 F::Yaml, std::nullopt, entrySchema)),
+              "title: \"off\"\npublished: \"2026-01-01\"\n");
+}
+
+// Editing a flow list keeps the text of the items that stay: their quotes
+// and the spacing between them. New items take the quotes the others share.
+TEST_F(RavelsundScript, FlowListsKeepTheirItemsText)
+{
+    struct Case
+    {
+        const char *before;
+        JSONValue::Array after;
+        const char *line;
+    };
+    const std::vector<Case> cases{
+        {R"(tags: ["test", "markdown"])", {"test", "markdown", "neu"}, R"(tags: ["test", "markdown", "neu"])"},
+        {R"(tags: ['test', 'markdown'])", {"test", "markdown", "neu"}, R"(tags: ['test', 'markdown', 'neu'])"},
+        {R"(tags: [ test , "markdown" ]  # Schlagworte)",
+         {"test", "markdown", "neu"},
+         R"(tags: [ test , "markdown" , neu ]  # Schlagworte)"},
+        {R"(tags: ["test", "markdown", "alt"])", {"test", "alt"}, R"(tags: ["test", "alt"])"},
+        {R"(tags: ["test", "markdown"])", {"neu", "test", "markdown"}, R"(tags: ["neu", "test", "markdown"])"},
+        {R"(tags: ["test", "markdown"])", {"test", "anders"}, R"(tags: ["test", "anders"])"},
+        {R"(tags: [test,markdown])", {"test", "markdown", "yes"}, R"(tags: [test,markdown,"yes"])"},
+        {R"(tags: [1, 2])", {1, 2, 3}, R"(tags: [1, 2, 3])"},
+        {"tags: [\"a\",\n  \"b\"]", {"a", "b", "c"}, "tags: [\"a\",\n  \"b\",\n  \"c\"]"},
+    };
+    for (const Case &c : cases) {
+        const QString entry = QString("---\ntitle: Hallo\n%1\n---\nText\n").arg(c.before);
+        const FieldWrite write = awaitTask(engine().setField("tags", JSONValue(c.after), entry));
+        EXPECT_EQ(write.method, WriteMethod::Cst) << c.before;
+        EXPECT_EQ(write.text, QString("---\ntitle: Hallo\n%1\n---\nText\n").arg(c.line)) << write.text.toStdString();
+        EXPECT_EQ(data(write.text)["tags"], JSONValue(c.after)) << c.before;
+    }
+}
+
 TEST_F(RavelsundScript, FieldWritesCoverEmptyMissingAndMultiLineFrontMatter)
 {
     // No front matter yet: one is put in front of the text.

@@ -61,6 +61,35 @@ TEST(JSONValue, StringWriterIsTotal)
     EXPECT_TRUE(JSONValue::tryParse(json).has_value());
 }
 
+// Strings and keys come back as written, U+FEFF included wherever it stands
+// inside them, raw or escaped; outside strings the text is read as before.
+TEST(JSONValue, ByteOrderMarksInsideStringsAreKept)
+{
+    const QString bom(QChar(0xFEFF));
+    const QByteArray raw("\xEF\xBB\xBF");
+    struct Case
+    {
+        QByteArray json;
+        JSONValue expected;
+    };
+    const std::vector<Case> cases{
+        {"\"" + raw + "a\"", JSONValue(bom + "a")},
+        {"\"" + raw + "\"", JSONValue(bom)},
+        {"\"a" + raw + raw + "\"", JSONValue("a" + bom + bom)},
+        {R"("\ufeffa")", JSONValue(bom + "a")},
+        {"{\"" + raw + "k\": \"" + raw + "\\\"" + raw + "\"}",
+         JSONValue(JSONValue::Object{{bom + "k", JSONValue(bom + "\"" + bom)}})},
+        {"[\"\\\\\", \"" + raw + "\"]", JSONValue(JSONValue::Array{JSONValue("\\"), JSONValue(bom)})},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(JSONValue::parse(c.json), c.expected) << c.json.constData();
+    // Written and read again: the same value.
+    const JSONValue value(JSONValue::Object{{bom, JSONValue(bom + bom + "x" + bom)}});
+    EXPECT_EQ(JSONValue::parse(value.toJson()), value);
+    // A mark between values is still no JSON.
+    EXPECT_FALSE(JSONValue::tryParse("[" + raw + "1]"));
+}
+
 TEST(JSONValue, EqualityAndHashing)
 {
     EXPECT_NE(JSONValue::parse("true"), JSONValue::parse("1"));

@@ -71,6 +71,23 @@ TEST_F(ComponentManifest, writtenLineByLine)
     EXPECT_EQ(ComponentLibrary::manifestText({}).split('\n').size(), 4);
 }
 
+// Characters outside the Basic Multilingual Plane are written as UTF-8 by
+// code point, so a recorded version reads back as it was; a lone half of a
+// pair is escaped and the text stays valid JSON.
+TEST_F(ComponentManifest, charactersBeyondTheBasicPlaneReadBackUnchanged)
+{
+    const QString emoji = QString::fromUtf8("^1.0.0-\xF0\x9F\x9A\x80");
+    const QString lone = QStringLiteral("x") + QChar(0xD83D);
+    const QString mark = QChar(0xFEFF) + QStringLiteral("1.0.0");
+    const QByteArray text = ComponentLibrary::manifestText({{"emoji", emoji}, {"lone", lone}, {"mark", mark}});
+    EXPECT_TRUE(text.contains("\"^1.0.0-\xF0\x9F\x9A\x80\"")) << text.constData();
+    EXPECT_TRUE(text.contains(R"("x\ud83d")")) << text.constData();
+    EXPECT_FALSE(text.contains('?')) << text.constData();
+    put(manifest(), text);
+    EXPECT_EQ(ComponentLibrary::recordedVersions(library.path()),
+              (std::map<QString, QString>{{"emoji", emoji}, {"lone", lone}, {"mark", mark}}));
+}
+
 TEST_F(ComponentManifest, recordKeepsReplacesAndDrops)
 {
     put(manifest(), R"({"packages": {"clsx": "^2.0.0", "nanoid": "^5", "old": "1.0.0"}, "note": "weg"})");

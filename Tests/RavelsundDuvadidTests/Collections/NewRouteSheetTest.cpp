@@ -67,9 +67,10 @@ TEST_F(NewRouteSheetTest, OneLayoutIsChosenAtOnceWithItsPropsPreselectedByExactN
     EXPECT_EQ(sheet.chosenLayout(), "src/layouts/Base.astro");
     EXPECT_EQ(sheet.width(), 600);
     EXPECT_EQ(textOf(&sheet, "title"), "Seiten für „posts“ anlegen");
-    // title matches, Subtitle matches its own spelling, heroImage has no field.
+    // title matches; the field Subtitle has its spelling but holds a date,
+    // which the text prop Subtitle does not take; heroImage has no field.
     EXPECT_EQ(sheet.mapping().value("title"), "title");
-    EXPECT_EQ(sheet.mapping().value("Subtitle"), "Subtitle");
+    EXPECT_EQ(sheet.mapping().value("Subtitle"), "");
     EXPECT_EQ(sheet.mapping().value("heroImage"), "");
     EXPECT_EQ(sheet.findChild<QLineEdit *>("indexTitle")->text(), "Posts");
     EXPECT_TRUE(sheet.findChild<CodeArea *>("preview")->isVisibleTo(&sheet));
@@ -93,7 +94,13 @@ TEST_F(NewRouteSheetTest, OneLayoutIsChosenAtOnceWithItsPropsPreselectedByExactN
     EXPECT_FALSE(sheet.findChild<QLabel *>("missing")->isVisibleTo(&sheet));
     EXPECT_FALSE(row(sheet, "heroImage")->findChild<QWidget *>("warning")->isVisibleTo(&sheet));
     EXPECT_TRUE(sheet.findChild<QPushButton *>("create")->isEnabled());
-    picker(sheet, "heroImage")->setCurrentIndex(picker(sheet, "heroImage")->findData("title"));
+    // A text field is not even offered for it, and the row says why.
+    EXPECT_EQ(picker(sheet, "heroImage")->findData("title"), -1);
+    const QLabel *unoffered = row(sheet, "heroImage")->findChild<QLabel *>("unoffered");
+    EXPECT_EQ(unoffered->text(), "Das Layout erwartet Bild, 2 andere Felder passen nicht dazu.");
+    EXPECT_EQ(unoffered->toolTip(), "Nicht zur Wahl: title (Text), Subtitle (Datum)");
+    // A mismatch set from elsewhere still warns.
+    sheet.setField("heroImage", "title");
     EXPECT_TRUE(row(sheet, "heroImage")->findChild<QWidget *>("warning")->isVisibleTo(&sheet));
 
     // "–" on a required prop: red again, missing, not in the plan.
@@ -102,6 +109,42 @@ TEST_F(NewRouteSheetTest, OneLayoutIsChosenAtOnceWithItsPropsPreselectedByExactN
     EXPECT_FALSE(sheet.findChild<QPushButton *>("create")->isEnabled());
     const RouteScaffold::Plan plan = sheet.plan(sheet.props());
     EXPECT_TRUE(std::none_of(plan.mapping.begin(), plan.mapping.end(), [](const auto &pair) { return pair.first == "title"; }));
+}
+
+// A prop whose type is an object (a named type or a literal) is offered only
+// the fields that hold objects: a text there renders as "undefined".
+TEST_F(NewRouteSheetTest, PickersOfferOnlyFieldsThatFitThePropsType)
+{
+    m_model->setSchemas({schema("posts", {field("title", FieldKind::text(), true),
+                                          field("meta", FieldKind::object({field("author", FieldKind::text())})),
+                                          field("tags", FieldKind::list(FieldKind::text())),
+                                          field("extra", FieldKind::unknown("anyOf"))})});
+    write("src/layouts/Base.astro", "---\nimport type { SiteMeta } from '../types';\n"
+                                    "interface Props { title: string; meta: SiteMeta; tags?: string[];\n"
+                                    "  size?: 'klein' | 'gross'; any: unknown }\n---\n<slot />\n");
+    NewRouteSheet sheet(m_model.get(), "posts");
+    auto offered = [&](const QString &prop) {
+        QStringList names;
+        for (int i = 0; i < picker(sheet, prop)->count(); ++i)
+            names << picker(sheet, prop)->itemText(i);
+        return names;
+    };
+    EXPECT_EQ(offered("title"), (QStringList{"–", "title", "extra"}));
+    EXPECT_EQ(offered("meta"), (QStringList{"–", "meta", "extra"}));
+    EXPECT_EQ(offered("tags"), (QStringList{"–", "tags", "extra"}));
+    EXPECT_EQ(offered("size"), (QStringList{"–", "title", "extra"}));
+    EXPECT_EQ(offered("any"), (QStringList{"–", "title", "meta", "tags", "extra"}));
+    EXPECT_EQ(sheet.mapping().value("meta"), "meta");
+    EXPECT_EQ(textOf(row(sheet, "meta"), "unoffered"),
+              "Das Layout erwartet „SiteMeta“, 2 andere Felder passen nicht dazu.");
+    EXPECT_EQ(row(sheet, "meta")->findChild<QLabel *>("unoffered")->toolTip(),
+              "Nicht zur Wahl: title (Text), tags (Liste)");
+    EXPECT_EQ(textOf(row(sheet, "tags"), "unoffered"), "Das Layout erwartet Liste, 2 andere Felder passen nicht dazu.");
+    m_model->setSchemas({schema("posts", {field("title", FieldKind::text(), true), field("n", FieldKind::number())})});
+    NewRouteSheet fewer(m_model.get(), "posts");
+    EXPECT_EQ(textOf(row(fewer, "title"), "unoffered"),
+              "Das Layout erwartet Text, das Feld „n“ (Zahl) passt nicht dazu.");
+    EXPECT_EQ(row(sheet, "any")->findChild<QLabel *>("unoffered"), nullptr);
 }
 
 TEST_F(NewRouteSheetTest, TheOverviewNeedsALayoutThatAsksOnlyForTheTitle)

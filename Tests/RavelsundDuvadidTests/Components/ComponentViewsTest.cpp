@@ -142,6 +142,27 @@ TEST_F(ComponentInfoViewTest, propsAndDependenciesWithRecordedVersions)
     EXPECT_NE(missing->palette().color(QPalette::WindowText), npm->palette().color(QPalette::WindowText));
 }
 
+// Props taken from a named type are named, not reported as "keine".
+TEST_F(ComponentInfoViewTest, propsFromNamedTypesAreNamed)
+{
+    put(m_tree.path(), "components/Link.astro",
+        "---\nimport type { HTMLAttributes } from 'astro/types';\n"
+        "type Props = HTMLAttributes<'a'> & { href: string };\n---\n<a />");
+    put(m_tree.path(), "components/Button.astro",
+        "---\nimport type { ButtonProps } from '../lib/types';\ntype Props = ButtonProps;\n---\n<button />");
+    ComponentInfoView link(parsed("components/Link.astro"), m_tree.path(), {});
+    EXPECT_EQ(labelTexts(link, "propName"), QStringList{"href"});
+    EXPECT_EQ(labelTexts(link, "propsUnread"),
+              QStringList{"Weitere Props aus HTMLAttributes<'a'> lassen sich hier nicht lesen."});
+    EXPECT_TRUE(labelTexts(link, "propsEmpty").isEmpty());
+
+    ComponentInfoView button(parsed("components/Button.astro"), m_tree.path(), {});
+    EXPECT_TRUE(labelTexts(button, "propName").isEmpty());
+    EXPECT_TRUE(labelTexts(button, "propsEmpty").isEmpty());
+    EXPECT_EQ(labelTexts(button, "propsUnread"),
+              QStringList{"Die Props stammen aus ButtonProps und lassen sich hier nicht lesen."});
+}
+
 TEST(ComponentInfoView, theNpmLineNamesVersionsWhereRecorded)
 {
     struct Case

@@ -287,6 +287,22 @@ TEST_F(SiteModelCollections, IntegrationNewConfigurationGoesAgainWhenTheSyncFail
     EXPECT_FALSE(QFileInfo::exists(site + "/src/content/news"));
 }
 
+// A site without src/content/: a failed first collection takes the folder it
+// made with it, and the tree is as it was.
+TEST_F(SiteModelCollections, IntegrationAFailedFirstCollectionLeavesNoContentFolder)
+{
+    const QString site = blogCopy(true);
+    QFile::remove(site + "/src/content.config.ts");
+    QDir(site + "/src/content").removeRecursively();
+    auto model = open(site);
+    writeText(site + "/astro.config.mjs", "export default {{{ kaputt\n");
+    const NewCollectionResult result = awaitTask(model->createCollection(plan("news"), "Eins"));
+    ASSERT_EQ(result.kind, NewCollectionResult::Kind::Failed);
+    EXPECT_FALSE(QFileInfo::exists(site + "/src/content.config.ts"));
+    EXPECT_FALSE(QFileInfo::exists(site + "/src/content"));
+    EXPECT_TRUE(QFileInfo(site + "/src/pages").isDir());
+}
+
 // ---- Route pages ----
 
 const QString twoSpaceLayout = R"(---

@@ -59,6 +59,19 @@ TEST_F(SiteModelSidebar, OutlinesCollectionsWithTheirFolders)
     EXPECT_TRUE(model->visibleEntries().empty());
 }
 
+// A Starlight site: docsLoader() reads Markdown too, so the lock says which
+// loader it is and which ones the app edits, not that there is no Markdown.
+TEST_F(SiteModelSidebar, AStarlightCollectionNamesItsLoader)
+{
+    const QString site = copySite("handbuch");
+    auto model = makeModel();
+    openSite(*model, site);
+    const QString reason = "Diese Collection lädt der Loader „docsLoader()“. Ravelsund bearbeitet Collections, die "
+                           "glob() oder file() lädt; diese bleibt gesperrt.";
+    EXPECT_EQ(model->unsupportedReason("docs"), reason);
+    EXPECT_FALSE(model->unsupportedReason("docs")->contains("nicht aus Markdown"));
+}
+
 TEST_F(SiteModelSidebar, TellsWhyACollectionIsLocked)
 {
     auto model = makeModel();
@@ -69,8 +82,8 @@ TEST_F(SiteModelSidebar, TellsWhyACollectionIsLocked)
     CollectionSource odd("src/content/blog", QStringList{"**/*.{md,mdx}", "!(x)*.md"}, false);
     model->setSources({{"custom", custom}, {"csv", csv}, {"yaml", yaml}, {"odd", odd}});
     EXPECT_EQ(model->unsupportedReason("custom"),
-              "Die Einträge kommen aus dem Loader „eigener Loader“, nicht aus Markdown-Dateien. Das kann die App nicht "
-              "bearbeiten.");
+              "Diese Collection lädt ein eigener Loader, der in der Content-Konfiguration steht. Ravelsund "
+              "bearbeitet Collections, die glob() oder file() lädt; diese bleibt gesperrt.");
     EXPECT_EQ(model->unsupportedReason("csv"), "Die Einträge stehen in src/data/orte.csv; dieses Dateiformat (eigener "
                                                "Parser im file()-Loader) kann die App nicht bearbeiten.");
     EXPECT_EQ(model->unsupportedReason("yaml"), std::nullopt);

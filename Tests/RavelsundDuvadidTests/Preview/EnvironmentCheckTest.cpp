@@ -98,7 +98,10 @@ TEST(EnvironmentCheck, UnreachableRegistryJudgesNodeByAstro5)
         EXPECT_EQ(row(check, "node").status, Status::warning);
         EXPECT_EQ(row(check, "node").detail,
                   "18.19.1 · für neue Websites (Astro 5) wird ^18.20.8 || ^20.3.0 || >=22.0.0 gebraucht");
-        EXPECT_EQ(row(check, "node").command, "nvm install --lts");
+        // No nvm in the test home: its installer comes first.
+        EXPECT_EQ(row(check, "node").command,
+                  "wget -qO- https://raw.githubusercontent.com/nvm-sh/nvm/v0.40.3/install.sh | bash\n"
+                  ". \"$HOME/.nvm/nvm.sh\"\nnvm install 22\nnvm alias default 22");
     }
 }
 

@@ -106,6 +106,37 @@ TEST(HealthButton, ThreeStatesFollowTheCheck)
     EXPECT_EQ(button.toolTip(), "Node, Astro und Schemas der Website prüfen");
 }
 
+// Another site that could not be opened in the window is checked in its
+// place, but the window's row keeps telling about the window's own site.
+TEST(HealthButton, StaysWithTheWindowsOwnSite)
+{
+    NoRegistry registry;
+    auto model = SiteModel::create();
+    HealthButton button(model);
+    QTemporaryDir site;
+    ASSERT_TRUE(copyFixtureSite("blog", site.path(), true));
+    QDir(site.path()).mkpath(".astro/collections");
+    QFile::copy(fixtureSitePath("blog") + "/.astro/collections/blog.schema.json",
+                site.path() + "/.astro/collections/blog.schema.json");
+    model->setRoot(site.path());
+    awaitTask(model->environment()->run(site.path()));
+    ASSERT_EQ(button.stateText(), "Bereit");
+
+    QTemporaryDir other; // no package.json: not ready
+    model->setUnpreparedSite(other.path());
+    awaitTask(model->environment()->run(other.path()));
+    EXPECT_TRUE(model->environment()->hasSiteProblems());
+    EXPECT_EQ(model->environment()->siteFolder(), other.path());
+    EXPECT_EQ(button.stateText(), "Bereit");
+    EXPECT_EQ(button.accessibleName(), "Website bereit");
+
+    // Back to its own site, the row follows the check again.
+    model->setUnpreparedSite(std::nullopt);
+    QFile::remove(site.path() + "/package.json");
+    awaitTask(model->environment()->run(site.path()));
+    EXPECT_EQ(button.stateText(), "Nicht bereit");
+}
+
 TEST(SiteCheckPopover, ShowsTheFixOutputAndStartsNoCheckWhileAFixRuns)
 {
     NoRegistry registry;

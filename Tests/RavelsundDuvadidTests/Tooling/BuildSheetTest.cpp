@@ -278,3 +278,42 @@ TEST_F(BuildSheetIntegration, TheSiteBuildsAndABrokenImportFailsWithItsLastLines
 }
 
 } // namespace
+
+namespace {
+
+// A site on pnpm or yarn builds with its own manager: through corepack when
+// the manager itself is not installed.
+TEST_F(BuildSheetRunTest, TheSiteOwnManagerRunsTheBuild)
+{
+    const QDir bin(qEnvironmentVariable("RAVELSUND_TEST_PATH"));
+    for (const char *program : {"pnpm", "yarn", "corepack"})
+        writeScript(bin.filePath(program), QByteArray("#!/bin/bash\necho \"") + program
+                                               + " $*\" >> \"$STANDIN_RECORD/manager-calls\"\n");
+    struct Case
+    {
+        const char *lockfile;
+        const char *remove; // a manager that is not installed
+        QString label;
+        QString calls;
+    } cases[] = {
+        {"pnpm-lock.yaml", nullptr, "pnpm run build → astro build", "pnpm run build\n"},
+        {"yarn.lock", nullptr, "yarn run build → astro build", "yarn run build\n"},
+        {"pnpm-lock.yaml", "pnpm", "pnpm run build → astro build", "corepack pnpm run build\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.lockfile);
+        QFile::remove(m_root + "/pnpm-lock.yaml");
+        QFile::remove(m_root + "/yarn.lock");
+        QFile::remove(m_tools.recordPath("manager-calls"));
+        write(c.lockfile, "");
+        if (c.remove)
+            QFile::remove(bin.filePath(c.remove));
+        BuildSheet sheet(*m_model);
+        EXPECT_EQ(sheet.findChild<QLabel *>("command")->text(), c.label);
+        awaitTask(sheet.run());
+        EXPECT_EQ(m_tools.record("manager-calls"), c.calls);
+        EXPECT_TRUE(m_tools.record("npm-calls").isEmpty());
+    }
+}
+
+} // namespace
