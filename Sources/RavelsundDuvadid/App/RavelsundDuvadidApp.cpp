@@ -161,7 +161,8 @@ QCoro::Task<> RavelsundDuvadidApp::requestQuit()
         if (model->hasChanges())
             co_await model->save();
         if (model->hasChanges()) {
-            failures << title + QStringLiteral(": ") + model->errorMessage().value_or(tr("Unbekannter Fehler"));
+            failures << title + QStringLiteral(": ") + model->errorMessage().value_or(
+                tr("Das Sichern wurde abgebrochen. Deine Änderungen sind noch nicht gesichert."));
             model->setErrorMessage(std::nullopt);
         }
     }

@@ -185,13 +185,13 @@ QCoro::Task<> SiteModel::reloadEntries()
     setMediaAlts(std::move(result.mediaAlts));
     setMediaEntryTitles(std::move(result.entryTitles));
     setMediaFiles(co_await mediaScan);
-    if (m_selectedMedia && std::none_of(m_mediaFiles.begin(), m_mediaFiles.end(),
-                                        [&](const MediaLibrary::File &file) { return file.path == *m_selectedMedia; }))
+    if (m_open->selectedMedia && std::none_of(m_open->mediaFiles.begin(), m_open->mediaFiles.end(),
+                                        [&](const MediaLibrary::File &file) { return file.path == *m_open->selectedMedia; }))
         setSelectedMedia(std::nullopt);
 
-    if (m_sidebarSelection && m_sidebarSelection->kind == SidebarItem::Kind::Folder
-        && !folders(m_sidebarSelection->name).contains(m_sidebarSelection->folder))
-        setSidebarSelection(SidebarItem::collection(m_sidebarSelection->name));
+    if (m_open->sidebarSelection && m_open->sidebarSelection->kind == SidebarItem::Kind::Folder
+        && !folders(m_open->sidebarSelection->name).contains(m_open->sidebarSelection->folder))
+        setSidebarSelection(SidebarItem::collection(m_open->sidebarSelection->name));
 }
 
 } // namespace Ravelsund

@@ -29,12 +29,12 @@ QString SiteModel::entryLanguage() const
         return fallback;
     QString id;
     const std::optional<QString> collection = selectedCollection();
-    if (m_selectedEntry && collection && !isDataEntry()) {
+    if (m_open->selectedEntry && collection && !isDataEntry()) {
         const QString prefix = source(*collection).base + u'/';
-        if (m_selectedEntry->startsWith(prefix))
-            id = AstroID::glob(m_selectedEntry->mid(prefix.size()), m_loadedData);
+        if (m_open->selectedEntry->startsWith(prefix))
+            id = AstroID::glob(m_open->selectedEntry->mid(prefix.size()), m_open->session->loadedData);
     }
-    const QString language = i18n->language(id, m_draft, QStringLiteral("lang"));
+    const QString language = i18n->language(id, m_open->session->draft, QStringLiteral("lang"));
     if (language.isEmpty())
         return fallback;
     // A locale's path may be any word ("english"); its codes name the language.
@@ -45,7 +45,7 @@ QString SiteModel::entryLanguage() const
 
 bool SiteModel::isMDXEntry() const
 {
-    return m_selectedEntry && !isDataEntry() && m_selectedEntry->endsWith(QStringLiteral(".mdx"), Qt::CaseInsensitive);
+    return m_open->selectedEntry && !isDataEntry() && m_open->selectedEntry->endsWith(QStringLiteral(".mdx"), Qt::CaseInsensitive);
 }
 
 } // namespace Ravelsund

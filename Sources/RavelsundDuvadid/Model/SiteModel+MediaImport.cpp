@@ -94,10 +94,7 @@ QCoro::Task<SiteModel::CopyResult> SiteModel::copyIntoSite(QStringList files, QS
                                                     std::function<qint64()>(&AppSettings::maxImagePixels));
     CopyResult result = co_await copying;
     if (!result.paths.isEmpty()) {
-        QSet<QString> writes = m_ownWrites;
-        for (const QString &path : result.paths)
-            writes.insert(path);
-        setOwnWrites(std::move(writes));
+        noteOwnWrites(result.paths);
     }
     if (!result.failures.isEmpty())
         setErrorMessage(result.failures.join(u'\n'));
@@ -107,9 +104,9 @@ QCoro::Task<SiteModel::CopyResult> SiteModel::copyIntoSite(QStringList files, QS
 QCoro::Task<QStringList> SiteModel::importMedia(QStringList files)
 {
     QStringList references;
-    if (!canImportMedia() || !m_selectedEntry || !m_root || files.isEmpty())
+    if (!canImportMedia() || !m_open->selectedEntry || !m_root || files.isEmpty())
         co_return references;
-    const QString entry = *m_selectedEntry;
+    const QString entry = *m_open->selectedEntry;
     const QString base = siteBase();
     const std::optional<QString> configured = MediaLibrary::importFolder(m_projectConfig.media, *m_root);
     const QString dir = configured ? *configured : MediaLibrary::folder(entry);
@@ -121,7 +118,7 @@ QCoro::Task<QStringList> SiteModel::importMedia(QStringList files)
     if (references.isEmpty())
         co_return references;
 
-    if (m_selectedEntry == entry)
+    if (m_open->selectedEntry == entry)
         refreshEntryMedia();
     const QString where = configured ? tr("In %1 abgelegt").arg(*configured) : tr("Neben dem Eintrag abgelegt");
     setStatus(where + QStringLiteral(": ") + copied.notes.join(QStringLiteral(", ")) + QStringLiteral(" · ")

@@ -420,7 +420,10 @@ QCoro::Task<> MainWindow::closeAfterSaving(QPointer<MainWindow> window, std::sha
     AlertRequest alert;
     alert.style = AlertRequest::Style::warning;
     alert.title = tr("Änderungen in „%1“ ließen sich nicht sichern").arg(window->windowTitle());
-    alert.message = model->errorMessage().value_or(tr("Unbekannter Fehler"));
+    // Without a failure the person stopped the save (a question about the
+    // file on disk was cancelled): that is what the message says.
+    alert.message = model->errorMessage().value_or(
+        tr("Das Sichern wurde abgebrochen. Deine Änderungen sind noch nicht gesichert."));
     model->setErrorMessage(std::nullopt);
     alert.buttons = {AlertRequest::Button{tr("Nicht schließen")},
                      AlertRequest::Button{tr("Trotzdem schließen"), AlertRequest::Role::destructive}};

@@ -11,10 +11,12 @@
 #include "Editors/SpellChecker.h"
 #include "Model/SidebarItem.h"
 #include "Model/SiteFixture.h"
+#include "Support/RecordingDialogPresenter.h"
 #include "Support/RecordingWorkspace.h"
 #include "Editors/TreeEditor.h"
 #include "Window/BodyWarnings.h"
 #include "Window/Checkerboard.h"
+#include "Window/DocumentBanner.h"
 #include "Platform/ContentUnavailableView.h"
 #include "Window/EntryTextEditor.h"
 #include "Window/ProjectFileEditor.h"
@@ -379,6 +381,50 @@ TEST(Checkerboard, DrawsSquaresPastTheEdge)
 {
     EXPECT_EQ(Checkerboard::squares(QSize(300, 150)), QSize(38, 19));
     EXPECT_EQ(Checkerboard::squares(QSize(16, 8)), QSize(3, 2));
+}
+
+TEST_F(EditorColumnTest, TheBannerTellsOfAChangeOnDiskAndOffersTheWayOut)
+{
+    openVerein();
+    const QString entry = "src/content/news/eintrag-1.md";
+    selectEntry(SidebarItem::collection("news"), entry);
+    DocumentBanner *banner = column->banner();
+    ASSERT_TRUE(banner);
+    EXPECT_FALSE(banner->isVisible());
+
+    // Changed by another program while edits are pending.
+    model->setBody(model->body() + "Mein Absatz.\n");
+    writeFile(entry, "---\ntitle: Andere Fassung\n---\n\nVon woanders.\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return banner->isVisible(); }, 5000));
+    EXPECT_EQ(banner->text()->text(), "Die Datei wurde von einem anderen Programm geändert. Deine Änderungen sind noch "
+                                      "nicht gesichert.");
+    EXPECT_EQ(banner->firstButton()->text(), "Neu laden");
+    EXPECT_EQ(banner->secondButton()->text(), "Meine Fassung behalten");
+    // Keeping the edits writes them over the other version, unasked.
+    RecordingDialogPresenter presenter;
+    banner->secondButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->hasChanges() && !model->isSaving(); }, 10000));
+    EXPECT_TRUE(presenter.requests.isEmpty());
+    EXPECT_FALSE(banner->isVisible());
+    QFile written(site + "/" + entry);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QByteArray text = written.readAll();
+    EXPECT_TRUE(text.contains("Mein Absatz.")) << text.toStdString();
+    written.close();
+
+    // Gone while edits are pending: saved anew, or discarded.
+    model->setBody(model->body() + "Noch einer.\n");
+    QFile::remove(site + "/" + entry);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return banner->isVisible(); }, 5000));
+    EXPECT_EQ(banner->text()->text(), "Die Datei wurde von einem anderen Programm gelöscht oder umbenannt. Deine "
+                                      "Änderungen sind nur hier im Editor.");
+    EXPECT_EQ(banner->firstButton()->text(), "Neu sichern");
+    EXPECT_EQ(banner->secondButton()->text(), "Verwerfen");
+    banner->secondButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->selectedEntry(); }, 10000));
+    EXPECT_FALSE(model->hasChanges());
+    EXPECT_FALSE(banner->isVisible());
+    EXPECT_TRUE(presenter.requests.isEmpty());
 }
 
 } // namespace
