@@ -3,6 +3,7 @@
 #include "Git/AsyncKeychain.h"
 #include "Platform/Workspace.h"
 #include "Foundation/CancellationError.h"
+#include "Foundation/PoolRun.h"
 #include "Git/GitCredentialHelper.h"
 #include "Git/GitRepository.h"
 #include "Hosting/HostingSettings.h"
