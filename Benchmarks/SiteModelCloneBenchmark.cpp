@@ -99,6 +99,7 @@ void CloneUntilOpen(benchmark::State &state)
     std::chrono::milliseconds largestClone{0};
     qint64 cloneTime = 0;
     int round = 0;
+    resetPeak();
     for (auto _ : state) {
         state.PauseTiming();
         QTemporaryDir websites;
@@ -141,6 +142,7 @@ void CloneUntilOpen(benchmark::State &state)
     state.counters["images"] = imageCount;
     state.counters["largestSliceCloneMs"] = double(largestClone.count());
     state.counters["largestSliceOpeningMs"] = double(largest.count());
+    state.counters["peakMB"] = double(peakKiB()) / 1024.0;
     state.counters["cloneSeconds"] = round > 0 ? double(cloneTime) / 1000.0 / round : 0.0;
 }
 BENCHMARK(CloneUntilOpen)->Unit(benchmark::kSecond)->Iterations(3)->UseRealTime();

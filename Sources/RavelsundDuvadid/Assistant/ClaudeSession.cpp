@@ -238,6 +238,13 @@ void ClaudeSession::cancel()
     append(Item::Kind::notice, tr("Abgebrochen."), true);
 }
 
+void ClaudeSession::end()
+{
+    answerAsk(AskChoice::reject);
+    if (m_backend)
+        m_backend->reset();
+}
+
 void ClaudeSession::reset()
 {
     cancel();

@@ -100,6 +100,9 @@ public:
     void cancel();
     // Ends the conversation and forgets it.
     void reset();
+    // The window closes: the agent ends (its whole process group), and so
+    // does a running install of it; the transcript stays as it is.
+    void end();
     // Compares the files with the snapshot (off the GUI thread) and sets changes.
     QCoro::Task<> refreshChanges();
     // Puts the confirmed paths back as the snapshot has them and ends the

@@ -30,8 +30,8 @@ QCoro::Task<QString> SiteModel::followAddressChanges(std::vector<AddressChange> 
         skipped.insert(change.file);
     QStringList lines;
     for (const AddressChange &change : real) {
-        const auto linking = m_backlinks.find(SiteRoutes::key(change.from));
-        if (linking == m_backlinks.end())
+        const auto linking = m_open->backlinks.find(SiteRoutes::key(change.from));
+        if (linking == m_open->backlinks.end())
             continue;
         for (const QString &path : linking->second) {
             if (skipped.contains(path))

@@ -1,5 +1,7 @@
 #include "Model/SiteModel.h"
 
+#include "Platform/DialogPresenter.h"
+
 #include "Assistant/AgentAccessSettings.h"
 #include "Assistant/AgentPolicy.h"
 #include "Assistant/AssistantBackendKind.h"
@@ -148,15 +150,16 @@ std::optional<SiteModel::StagedAttachments> SiteModel::stageAttachments(const QS
     return staged;
 }
 
-void SiteModel::adoptOwnWrites()
+void SiteModel::noteOwnWrites(const QStringList &paths)
 {
-    QStringList fresh;
-    for (const QString &path : m_ownWrites) {
-        if (!m_claudeSeenWrites.contains(path))
-            fresh << path;
-    }
-    m_claudeSeenWrites = m_ownWrites;
-    m_claude->adopt(fresh);
+    QSet<QString> writes = m_ownWrites;
+    for (const QString &path : paths)
+        writes.insert(path);
+    setOwnWrites(std::move(writes));
+    // Every write of the window, also a second one of the same path or one
+    // of a path written before the conversation began, is the person's own
+    // and goes into the conversation's snapshot as it is now.
+    m_claude->adopt(paths);
 }
 
 QCoro::Task<> SiteModel::adoptingChanges(std::function<void()> change)
@@ -317,8 +320,8 @@ QCoro::Task<bool> SiteModel::askClaude(QString prompt, std::optional<QString> co
     std::optional<QString> produced;
     if (!newPaths.isEmpty())
         produced = newPaths.first();
-    else if (m_selectedEntry && touched.contains(*m_selectedEntry))
-        produced = m_selectedEntry;
+    else if (m_open->selectedEntry && touched.contains(*m_open->selectedEntry))
+        produced = m_open->selectedEntry;
     else if (!touched.isEmpty())
         produced = touched.first();
     if (produced)
@@ -357,13 +360,12 @@ QCoro::Task<bool> SiteModel::askClaude(QString prompt, std::optional<QString> co
     }
 
     // The editor shows the new text, but never over the user's unsaved edits.
-    if (produced && produced == m_selectedEntry) {
-        if (!hasChanges())
-            co_await loadSelectedEntry();
+    if (produced && produced == m_open->selectedEntry) {
+        co_await adoptIncoming();
     } else if (produced) {
         reveal(*produced);
-    } else if (m_selectedEntry && changes.modified.contains(*m_selectedEntry) && !hasChanges()) {
-        co_await loadSelectedEntry();
+    } else if (m_open->selectedEntry && changes.modified.contains(*m_open->selectedEntry)) {
+        co_await adoptIncoming();
     }
     if (!self)
         co_return true;
@@ -405,7 +407,8 @@ QCoro::Task<> SiteModel::syncSchemasAfterClaude()
     question.message = tr("Claude hat die Collection-Konfiguration geändert – jetzt „astro sync“ ausführen?");
     question.buttons = {{tr("astro sync ausführen"), AlertRequest::Role::normal},
                         {tr("Nicht jetzt"), AlertRequest::Role::cancel}};
-    const int answer = co_await DialogPresenter::shared().present(dialogWindow(), question);
+    QCoro::Task<int> asking = DialogPresenter::shared().present(dialogWindow(), std::move(question));
+    const int answer = co_await std::move(asking);
     if (!self)
         co_return;
     if (answer != 0) {
@@ -436,8 +439,8 @@ QCoro::Task<> SiteModel::syncSchemasAfterClaude()
                         QStringLiteral("\n\n") + lines.join(u'\n'));
         co_return;
     }
-    const std::optional<SidebarItem> sidebar = m_sidebarSelection;
-    const std::optional<QString> entry = m_selectedEntry;
+    const std::optional<SidebarItem> sidebar = m_open->sidebarSelection;
+    const std::optional<QString> entry = m_open->selectedEntry;
     co_await reloadSite();
     if (!self)
         co_return;
@@ -460,7 +463,7 @@ QCoro::Task<> SiteModel::syncSchemasAfterClaude()
             break;
         }
     }
-    if (entry && m_sidebarSelection == sidebar && !m_selectedEntry) {
+    if (entry && m_open->sidebarSelection == sidebar && !m_open->selectedEntry) {
         const bool exists = std::any_of(entries().begin(), entries().end(), [&](const auto &pair) {
             return std::any_of(pair.second.begin(), pair.second.end(),
                                [&](const EntryRef &ref) { return ref.relativePath == *entry; });
@@ -474,6 +477,29 @@ QCoro::Task<> SiteModel::syncSchemasAfterClaude()
 QCoro::Task<> SiteModel::discardClaude(QStringList confirmed)
 {
     QPointer<SiteModel> self(this);
+    const std::shared_ptr<DocumentSession> session = m_open->session;
+    if (session->id && (session->hasEdits() || session->isSaving())) {
+        if (confirmed.contains(session->file)) {
+            // The person's unsaved edits of a file that goes back: asked first.
+            AlertRequest alert;
+            alert.style = AlertRequest::Style::warning;
+            alert.title = tr("„%1“ hat ungesicherte Änderungen").arg(title(*session->id));
+            alert.message = tr("Verwerfen setzt die Datei auf den Stand vor Claude zurück; deine ungesicherten "
+                               "Änderungen daran gehen dabei verloren.");
+            alert.buttons = {AlertRequest::Button{tr("Verwerfen"), AlertRequest::Role::destructive},
+                             AlertRequest::Button{tr("Abbrechen"), AlertRequest::Role::cancel}};
+            QCoro::Task<int> asking = DialogPresenter::shared().present(dialogWindow(), std::move(alert));
+            const int answer = co_await std::move(asking);
+            if (!self || answer != 0)
+                co_return;
+        } else if (!co_await settleDocument()) {
+            // Another file's edits are saved first (they are the person's
+            // own); when that cannot be done, nothing is put back.
+            co_return;
+        }
+    }
+    if (!self)
+        co_return;
     QStringList unrestored;
     try {
         QCoro::Task<QStringList> discarding = m_claude->discard(confirmed);
@@ -485,7 +511,9 @@ QCoro::Task<> SiteModel::discardClaude(QStringList confirmed)
     }
     if (!self)
         co_return;
-    setSelectedEntry(std::nullopt);
+    // Its edits saved, or given up by the person, the open entry is let go:
+    // its file may be gone or back at an earlier version.
+    dropSelectedEntry();
     try {
         co_await reloadAfterChange();
     } catch (const std::exception &) {

@@ -281,9 +281,7 @@ QCoro::Task<NewCollectionResult> SiteModel::createCollection(CollectionScaffold:
         const QByteArray newBytes = newText.toUtf8();
         SiteFiles::writeInside(root, configPath, newBytes);
         wroteSiteFile(configPath, newBytes);
-        QSet<QString> written = m_ownWrites;
-        written.insert(configPath);
-        setOwnWrites(std::move(written));
+        noteOwnWrites({configPath});
         const QString target = SiteFiles::writeTarget(root, folder);
         if (!QFileInfo(target).isDir() && !QDir().mkpath(target))
             throw FileError(tr("Der Ordner %1 ließ sich nicht anlegen.").arg(folder));
@@ -312,9 +310,7 @@ QCoro::Task<NewCollectionResult> SiteModel::createCollection(CollectionScaffold:
         co_return NewCollectionResult::failed(tr("astro sync ist fehlgeschlagen, %1 ist wieder wie vorher.").arg(configPath) +
                                               QStringLiteral("\n\n") + syncExcerpt(lines));
     }
-    QSet<QString> written = m_ownWrites;
-    written.insert(schemaPath);
-    setOwnWrites(std::move(written));
+    noteOwnWrites({schemaPath});
     co_await reloadSite();
 
     if (std::none_of(m_schemas->begin(), m_schemas->end(),
@@ -446,9 +442,7 @@ QCoro::Task<std::optional<QString>> SiteModel::createRoute(RouteScaffold::Plan p
             }
             out.close();
             paths << file.path;
-            QSet<QString> own = m_ownWrites;
-            own.insert(file.path);
-            setOwnWrites(std::move(own));
+            noteOwnWrites({file.path});
         }
     } catch (const std::exception &error) {
         for (const QString &target : written)

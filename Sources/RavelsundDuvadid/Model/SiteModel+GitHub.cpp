@@ -1,8 +1,8 @@
 #include "Model/SiteModel.h"
 
+#include "Git/AsyncKeychain.h"
 #include "Platform/Workspace.h"
 #include "Foundation/CancellationError.h"
-#include "Foundation/DetachedTask.h"
 #include "Foundation/PoolRun.h"
 #include "Git/GitCredentialHelper.h"
 #include "Git/GitRepository.h"
@@ -164,7 +164,9 @@ QCoro::Task<> runSignIn(QPointer<SiteModel> model, GitHubDeviceFlow flow, GitHub
         const GitHubDeviceFlow::User user = co_await flow.user(token, HostingSettings::gitHubAPIBase(), stop);
         if (stop.stop_requested())
             throw CancellationError();
-        TokenStore::save(token, TokenStore::gitHubService(), user.login);
+        QCoro::Task<> saving =
+            AsyncKeychain::run([&] { TokenStore::save(token, TokenStore::gitHubService(), user.login); });
+        co_await std::move(saving);
         login = user.login;
         SiteModel::rememberGitHubAccount(login, user.id);
         if (!model)
@@ -228,7 +230,7 @@ void SiteModel::signOutOfGitHub(std::optional<QString> which)
     } catch (...) {
     }
     if (token)
-        runDetached(forgetInGitHelper(*login, token->accessToken), {});
+        launch(forgetInGitHelper(*login, token->accessToken));
     TokenStore::remove(TokenStore::gitHubService(), *login);
     QSettings settings;
     QStringList logins = settings.value(loginsKey).toStringList();

@@ -219,10 +219,7 @@ QCoro::Task<> SiteModel::syncDraft(bool quiet)
         co_return;
     }
     setIsBusy(true);
-    // The selected entry's file as it was, to see whether the
-    // synchronisation changed it.
-    const std::optional<QString> selected = m_selectedEntry;
-    const std::optional<QString> before = selected ? SiteFiles::readUtf8(fileURL(*selected)) : std::nullopt;
+    const std::optional<QString> selected = m_open->selectedEntry;
     std::exception_ptr failure;
     try {
         const MergeFiles files = mergeFiles();
@@ -249,14 +246,10 @@ QCoro::Task<> SiteModel::syncDraft(bool quiet)
         }
         co_await refreshGitState();
         if ((report.action == SyncReport::Action::fastForwarded || report.action == SyncReport::Action::merged)
-            && selected && m_selectedEntry == selected) {
-            if (!hasChanges()) {
-                co_await reloadSelectedEntry();
-            } else if (SiteFiles::readUtf8(fileURL(*selected)) != before) {
-                // Edits made while the synchronisation ran stay; the next
-                // save merges them into the file as it is now.
-                m_incomingChange = IncomingChange{*selected, m_loadedText, m_loadedBody};
-            }
+            && selected && m_open->selectedEntry == selected) {
+            // Edits made while the synchronisation ran stay; the next save
+            // merges them into the file as it is now.
+            co_await adoptIncoming();
         }
     } catch (...) {
         failure = std::current_exception();

@@ -4,25 +4,37 @@
 #include "ProjectModel/SiteI18n.h"
 #include "SiteStructure/SiteRoutes.h"
 
+#include <QLocale>
+
 namespace Ravelsund {
+
+QString SiteModel::desktopLanguage()
+{
+    const QLocale desktop = QLocale::system();
+    if (desktop.language() == QLocale::C)
+        return QStringLiteral("de");
+    return desktop.bcp47Name();
+}
 
 QString SiteModel::entryLanguage() const
 {
-    const QString fallback = QStringLiteral("de");
     // The site's own settings file first, then the Astro configuration.
     const SiteI18n *i18n = m_projectConfig.i18n ? &*m_projectConfig.i18n : nullptr;
     if (!i18n && m_routes && m_routes->settings().i18n)
         i18n = &*m_routes->settings().i18n;
+    // Without locales: what the pages or the configuration say, else the
+    // language the editor works in.
+    const QString fallback = m_siteLanguage.value_or(desktopLanguage());
     if (!i18n)
         return fallback;
     QString id;
     const std::optional<QString> collection = selectedCollection();
-    if (m_selectedEntry && collection && !isDataEntry()) {
+    if (m_open->selectedEntry && collection && !isDataEntry()) {
         const QString prefix = source(*collection).base + u'/';
-        if (m_selectedEntry->startsWith(prefix))
-            id = AstroID::glob(m_selectedEntry->mid(prefix.size()), m_loadedData);
+        if (m_open->selectedEntry->startsWith(prefix))
+            id = AstroID::glob(m_open->selectedEntry->mid(prefix.size()), m_open->session->loadedData);
     }
-    const QString language = i18n->language(id, m_draft, QStringLiteral("lang"));
+    const QString language = i18n->language(id, m_open->session->draft, QStringLiteral("lang"));
     if (language.isEmpty())
         return fallback;
     // A locale's path may be any word ("english"); its codes name the language.
@@ -33,7 +45,7 @@ QString SiteModel::entryLanguage() const
 
 bool SiteModel::isMDXEntry() const
 {
-    return m_selectedEntry && !isDataEntry() && m_selectedEntry->endsWith(QStringLiteral(".mdx"), Qt::CaseInsensitive);
+    return m_open->selectedEntry && !isDataEntry() && m_open->selectedEntry->endsWith(QStringLiteral(".mdx"), Qt::CaseInsensitive);
 }
 
 } // namespace Ravelsund

@@ -81,7 +81,7 @@ bool SiteModel::isDataEntry() const
 {
     // "team.json#anna" is an entry of a data file; "news/c#-tipps.md" is a
     // Markdown file whose name holds a "#".
-    return m_selectedEntry && splitEntryPath(*m_selectedEntry).id.has_value();
+    return m_open->selectedEntry && splitEntryPath(*m_open->selectedEntry).id.has_value();
 }
 
 std::optional<CollectionSchema> SiteModel::schema() const
@@ -115,13 +115,13 @@ std::optional<TreeShape> SiteModel::treeShape() const
 std::optional<QString> SiteModel::selectedEntryURL() const
 {
     const std::optional<QString> collection = selectedCollection();
-    if (!m_selectedEntry || isDataEntry() || !collection || !m_routes)
+    if (!m_open->selectedEntry || isDataEntry() || !collection || !m_routes)
         return std::nullopt;
     const QString prefix = source(*collection).base + u'/';
-    if (!m_selectedEntry->startsWith(prefix))
+    if (!m_open->selectedEntry->startsWith(prefix))
         return std::nullopt;
     // The entry's own values may name its identifier (a "slug" field).
-    const QString id = AstroID::glob(m_selectedEntry->mid(prefix.size()), m_loadedData);
+    const QString id = AstroID::glob(m_open->selectedEntry->mid(prefix.size()), m_open->session->loadedData);
     return m_routes->urlOfEntry(*collection, id);
 }
 

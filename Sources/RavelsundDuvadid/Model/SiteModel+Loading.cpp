@@ -34,6 +34,12 @@ QCoro::Task<> SiteModel::loadSite(QString folder)
     }
 
     const std::optional<QString> previousRoot = m_root;
+    if (previousRoot != folder) {
+        // Another site: nothing of the open document, the selection or the
+        // media of the site before stays, also where the new site has an
+        // entry at the same path.
+        replaceOpenSite();
+    }
     setRoot(folder);
     QStringList names;
     for (const CollectionSchema &schema : ordered)

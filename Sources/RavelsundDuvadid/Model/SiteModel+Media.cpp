@@ -26,12 +26,12 @@ const QSet<QString> &SiteModel::nonMediaExtensions()
 
 bool SiteModel::canImportMedia() const
 {
-    if (!m_selectedEntry)
+    if (!m_open->selectedEntry)
         return false;
     using Kind = SidebarItem::Kind;
-    if (!m_sidebarSelection || (m_sidebarSelection->kind != Kind::Collection && m_sidebarSelection->kind != Kind::Folder))
+    if (!m_open->sidebarSelection || (m_open->sidebarSelection->kind != Kind::Collection && m_open->sidebarSelection->kind != Kind::Folder))
         return false;
-    return !splitEntryPath(*m_selectedEntry).id && !isTrash() && !isTOMLEntry();
+    return !splitEntryPath(*m_open->selectedEntry).id && !isTrash() && !isTOMLEntry();
 }
 
 QString SiteModel::siteBase() const
@@ -41,11 +41,11 @@ QString SiteModel::siteBase() const
 
 void SiteModel::refreshEntryMedia()
 {
-    if (!canImportMedia() || !m_selectedEntry || !m_root) {
+    if (!canImportMedia() || !m_open->selectedEntry || !m_root) {
         setEntryMedia({});
         return;
     }
-    const QString folder = MediaLibrary::folder(*m_selectedEntry);
+    const QString folder = MediaLibrary::folder(*m_open->selectedEntry);
     std::vector<MediaItem> items;
     for (const QString &name : siteFiles(folder)) {
         if (name.startsWith(u'.'))
@@ -84,12 +84,12 @@ void collectTexts(const JSONValue &value, QStringList &into)
 std::vector<MediaItem> SiteModel::publicMediaUsed() const
 {
     std::vector<MediaItem> items;
-    if (!m_root || !m_selectedEntry || splitEntryPath(*m_selectedEntry).id)
+    if (!m_root || !m_open->selectedEntry || splitEntryPath(*m_open->selectedEntry).id)
         return items;
     QStringList references;
-    for (const MarkdownLink &link : MarkdownLinks::extract(m_body))
+    for (const MarkdownLink &link : MarkdownLinks::extract(m_open->session->body))
         references << link.target;
-    collectTexts(JSONValue(m_draft), references);
+    collectTexts(JSONValue(m_open->session->draft), references);
     const QString base = siteBase();
     QSet<QString> met;
     for (const QString &reference : references) {
@@ -116,20 +116,20 @@ std::optional<QString> SiteModel::mediaURL(const QString &path) const
 
 std::optional<QString> SiteModel::mediaReference(const QString &mediaPath) const
 {
-    if (!m_selectedEntry || splitEntryPath(*m_selectedEntry).id)
+    if (!m_open->selectedEntry || splitEntryPath(*m_open->selectedEntry).id)
         return std::nullopt;
-    return MediaLibrary::reference(mediaPath, *m_selectedEntry, siteBase());
+    return MediaLibrary::reference(mediaPath, *m_open->selectedEntry, siteBase());
 }
 
 QStringList SiteModel::mediaSearchFields(const QString &path) const
 {
     QStringList fields{path};
-    if (const auto alts = m_mediaAlts.find(path); alts != m_mediaAlts.end())
+    if (const auto alts = m_open->mediaAlts.find(path); alts != m_open->mediaAlts.end())
         fields << alts->second;
-    if (const auto users = m_mediaUsage.find(path); users != m_mediaUsage.end()) {
+    if (const auto users = m_open->mediaUsage.find(path); users != m_open->mediaUsage.end()) {
         for (const QString &entry : users->second) {
-            const auto title = m_mediaEntryTitles.find(entry);
-            fields << (title != m_mediaEntryTitles.end() ? title->second : entry);
+            const auto title = m_open->mediaEntryTitles.find(entry);
+            fields << (title != m_open->mediaEntryTitles.end() ? title->second : entry);
         }
     }
     return fields;

@@ -90,13 +90,11 @@ QCoro::Task<SiteModel::CopyResult> SiteModel::copyIntoSite(QStringList files, QS
         co_return CopyResult{};
     // Preparing (decoding, scaling) and writing run on the pool, one file
     // after the other; the window stays responsive meanwhile.
-    CopyResult result = co_await QtConcurrent::run(&SiteModel::copyFiles, *m_root, files, dir,
-                                                   std::function<qint64()>(&AppSettings::maxImagePixels));
+    QFuture<CopyResult> copying = QtConcurrent::run(&SiteModel::copyFiles, *m_root, files, dir,
+                                                    std::function<qint64()>(&AppSettings::maxImagePixels));
+    CopyResult result = co_await copying;
     if (!result.paths.isEmpty()) {
-        QSet<QString> writes = m_ownWrites;
-        for (const QString &path : result.paths)
-            writes.insert(path);
-        setOwnWrites(std::move(writes));
+        noteOwnWrites(result.paths);
     }
     if (!result.failures.isEmpty())
         setErrorMessage(result.failures.join(u'\n'));
@@ -106,9 +104,9 @@ QCoro::Task<SiteModel::CopyResult> SiteModel::copyIntoSite(QStringList files, QS
 QCoro::Task<QStringList> SiteModel::importMedia(QStringList files)
 {
     QStringList references;
-    if (!canImportMedia() || !m_selectedEntry || !m_root || files.isEmpty())
+    if (!canImportMedia() || !m_open->selectedEntry || !m_root || files.isEmpty())
         co_return references;
-    const QString entry = *m_selectedEntry;
+    const QString entry = *m_open->selectedEntry;
     const QString base = siteBase();
     const std::optional<QString> configured = MediaLibrary::importFolder(m_projectConfig.media, *m_root);
     const QString dir = configured ? *configured : MediaLibrary::folder(entry);
@@ -120,7 +118,7 @@ QCoro::Task<QStringList> SiteModel::importMedia(QStringList files)
     if (references.isEmpty())
         co_return references;
 
-    if (m_selectedEntry == entry)
+    if (m_open->selectedEntry == entry)
         refreshEntryMedia();
     const QString where = configured ? tr("In %1 abgelegt").arg(*configured) : tr("Neben dem Eintrag abgelegt");
     setStatus(where + QStringLiteral(": ") + copied.notes.join(QStringLiteral(", ")) + QStringLiteral(" · ")
@@ -169,7 +167,8 @@ QCoro::Task<> SiteModel::rescanMedia()
     if (!m_root)
         co_return;
     const QString root = *m_root;
-    MediaFiles files = co_await QtConcurrent::run(&MediaLibrary::scan, root, m_projectConfig.media.exclude);
+    QFuture<MediaFiles> scanning = QtConcurrent::run(&MediaLibrary::scan, root, m_projectConfig.media.exclude);
+    MediaFiles files = co_await scanning;
     if (m_root == root)
         setMediaFiles(std::move(files));
 }

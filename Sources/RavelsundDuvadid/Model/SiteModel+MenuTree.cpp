@@ -9,7 +9,7 @@ void SiteModel::moveNode(IndexPath path, IndexPath toParent, int index)
     const std::optional<TreeShape> shape = treeShape();
     if (!shape)
         return;
-    std::optional<TreeShape::Moved> moved = shape->move(path, toParent, index, m_draft);
+    std::optional<TreeShape::Moved> moved = shape->move(path, toParent, index, m_open->session->draft);
     if (!moved)
         return;
     setDraft(std::move(moved->data));
@@ -19,14 +19,14 @@ void SiteModel::moveNode(IndexPath path, IndexPath toParent, int index)
 void SiteModel::removeSelectedNode()
 {
     const std::optional<TreeShape> shape = treeShape();
-    if (!shape || !m_selectedNode)
+    if (!shape || !m_open->selectedNode)
         return;
-    const IndexPath path = *m_selectedNode;
+    const IndexPath path = *m_open->selectedNode;
     if (path.empty())
         return;
-    setDraft(shape->remove(path, m_draft));
+    setDraft(shape->remove(path, m_open->session->draft));
     IndexPath parent(path.begin(), path.end() - 1);
-    const JSONValue::Array siblings = shape->children(parent, m_draft);
+    const JSONValue::Array siblings = shape->children(parent, m_open->session->draft);
     if (!siblings.empty()) {
         parent.push_back(std::min(int(siblings.size()) - 1, path.back()));
         setSelectedNode(std::move(parent));
@@ -44,19 +44,19 @@ void SiteModel::addNode(bool asChild)
         return;
     IndexPath parent;
     int index = 0;
-    if (!m_selectedNode || m_selectedNode->empty()) {
-        index = int(shape->children({}, m_draft).size());
+    if (!m_open->selectedNode || m_open->selectedNode->empty()) {
+        index = int(shape->children({}, m_open->session->draft).size());
     } else if (asChild) {
-        parent = *m_selectedNode;
-        index = int(shape->children(parent, m_draft).size());
+        parent = *m_open->selectedNode;
+        index = int(shape->children(parent, m_open->session->draft).size());
     } else {
-        parent.assign(m_selectedNode->begin(), m_selectedNode->end() - 1);
-        index = m_selectedNode->back() + 1;
+        parent.assign(m_open->selectedNode->begin(), m_open->selectedNode->end() - 1);
+        index = m_open->selectedNode->back() + 1;
     }
     if (int(parent.size()) >= shape->maxDepth())
         return;
     const JSONValue node(shape->emptyNode(int(parent.size()) + 1));
-    setDraft(shape->insert(node, parent, index, m_draft));
+    setDraft(shape->insert(node, parent, index, m_open->session->draft));
     parent.push_back(index);
     setSelectedNode(std::move(parent));
 }
@@ -64,23 +64,23 @@ void SiteModel::addNode(bool asChild)
 bool SiteModel::canAddChild() const
 {
     const std::optional<TreeShape> shape = treeShape();
-    return shape && m_selectedNode && int(m_selectedNode->size()) < shape->maxDepth();
+    return shape && m_open->selectedNode && int(m_open->selectedNode->size()) < shape->maxDepth();
 }
 
 void SiteModel::moveSelectedNode(TreeShape::Step step)
 {
     const std::optional<TreeShape> shape = treeShape();
-    if (!shape || !m_selectedNode)
+    if (!shape || !m_open->selectedNode)
         return;
-    const std::optional<TreeShape::Target> target = shape->target(*m_selectedNode, step, m_draft);
+    const std::optional<TreeShape::Target> target = shape->target(*m_open->selectedNode, step, m_open->session->draft);
     if (target)
-        moveNode(*m_selectedNode, target->parent, target->index);
+        moveNode(*m_open->selectedNode, target->parent, target->index);
 }
 
 bool SiteModel::canMoveSelectedNode(TreeShape::Step step) const
 {
     const std::optional<TreeShape> shape = treeShape();
-    return shape && m_selectedNode && shape->target(*m_selectedNode, step, m_draft).has_value();
+    return shape && m_open->selectedNode && shape->target(*m_open->selectedNode, step, m_open->session->draft).has_value();
 }
 
 std::map<QString, std::vector<ValidationReport::Note>> SiteModel::nodeMessages(const IndexPath &path) const
@@ -103,9 +103,9 @@ std::map<QString, std::vector<ValidationReport::Note>> SiteModel::nodeMessages(c
 std::optional<JSONValue> SiteModel::nodeValue(const QString &field) const
 {
     const std::optional<TreeShape> shape = treeShape();
-    if (!shape || !m_selectedNode)
+    if (!shape || !m_open->selectedNode)
         return std::nullopt;
-    const std::optional<JSONValue> node = shape->node(*m_selectedNode, m_draft);
+    const std::optional<JSONValue> node = shape->node(*m_open->selectedNode, m_open->session->draft);
     if (!node)
         return std::nullopt;
     const JSONValue *value = node->find(field);
@@ -117,9 +117,9 @@ std::optional<JSONValue> SiteModel::nodeValue(const QString &field) const
 void SiteModel::setNodeValue(const QString &field, std::optional<JSONValue> value)
 {
     const std::optional<TreeShape> shape = treeShape();
-    if (!shape || !m_selectedNode)
+    if (!shape || !m_open->selectedNode)
         return;
-    const std::optional<JSONValue> node = shape->node(*m_selectedNode, m_draft);
+    const std::optional<JSONValue> node = shape->node(*m_open->selectedNode, m_open->session->draft);
     const JSONValue::Object *object = node ? node->objectValue() : nullptr;
     if (!object)
         return;
@@ -130,7 +130,7 @@ void SiteModel::setNodeValue(const QString &field, std::optional<JSONValue> valu
         fields.erase(field);
     // The sub-items are not part of the node's own fields.
     fields.erase(shape->childField);
-    setDraft(shape->setFields(fields, *m_selectedNode, m_draft));
+    setDraft(shape->setFields(fields, *m_open->selectedNode, m_open->session->draft));
 }
 
 } // namespace Ravelsund

@@ -110,8 +110,8 @@ QCoro::Task<> SiteModel::refreshMenuPlacements()
     // Placements read for an entry no longer selected are dropped.
     if (generation != m_selectionGeneration)
         co_return;
-    writeEqual(m_menuPlacements, std::move(placements), &SiteModel::menuPlacementsChanged);
-    m_menuTargets = std::move(targets);
+    writeEqual(m_open->menuPlacements, std::move(placements), &SiteModel::menuPlacementsChanged);
+    m_open->menuTargets = std::move(targets);
     emit menuTargetsChanged();
 }
 
@@ -123,8 +123,8 @@ QCoro::Task<> SiteModel::addSelectedEntry(MenuPlace place)
         co_return;
     QString label = *url;
     for (const char *key : {"title", "name"}) {
-        const auto found = m_loadedData.find(QString::fromLatin1(key));
-        if (found != m_loadedData.end() && found->second.stringValue()) {
+        const auto found = m_open->session->loadedData.find(QString::fromLatin1(key));
+        if (found != m_open->session->loadedData.end() && found->second.stringValue()) {
             label = *found->second.stringValue();
             break;
         }
@@ -219,9 +219,7 @@ QCoro::Task<std::optional<QString>> SiteModel::changeMenu(MenuRef menu, QString 
             lock.release();
             wroteSiteFile(path.file, bytes);
             // Written by this window like a saved entry: the Git side commits it.
-            QSet<QString> written = m_ownWrites;
-            written.insert(path.file);
-            setOwnWrites(std::move(written));
+            noteOwnWrites({path.file});
             co_await reloadAfterChange();
         } catch (const std::exception &) {
             co_return fail(errorDescription(std::current_exception()));

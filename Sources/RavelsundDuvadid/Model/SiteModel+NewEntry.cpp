@@ -185,9 +185,7 @@ QCoro::Task<> SiteModel::createEntry(QString collection, QString title, QString 
         setErrorMessage(tr("Anlegen fehlgeschlagen: ") + Ravelsund::describe(error));
         co_return;
     }
-    QSet<QString> written = m_ownWrites;
-    written.insert(sitePath);
-    setOwnWrites(std::move(written));
+    noteOwnWrites({sitePath});
 
     try {
         co_await reloadAfterChange();

@@ -10,7 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace Ravelsund {
 
@@ -18,25 +17,6 @@ namespace {
 
 // Larger files are not edited as text.
 constexpr qint64 maxTextBytes = 2'000'000;
-
-// Writes the bytes in place of the file at once (a failed write leaves the
-// old file); the reason when it failed.
-std::optional<QString> writeAtomically(const QString &absolute, const QByteArray &bytes)
-{
-    if (!QDir().mkpath(QFileInfo(absolute).path()))
-        return SiteModel::tr("Der Ordner %1 lässt sich nicht anlegen").arg(QFileInfo(absolute).path());
-    QSaveFile file(absolute);
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return reason;
-    }
-    if (!file.commit())
-        return file.errorString();
-    return std::nullopt;
-}
 
 } // namespace
 
@@ -55,13 +35,14 @@ std::optional<QString> SiteModel::outsideSite(const QString &path) const
 void SiteModel::loadSelectedFile()
 {
     setFileIsBinary(false);
-    m_fileRevision.reset();
+    m_open->fileSession->revision.reset();
+    m_open->fileSession->loaded = false;
     // Only a file that resolves inside one of the roots is read: a link
     // leading out of the site shows nothing.
     std::optional<QString> location;
-    if (m_selectedFile)
+    if (m_open->selectedFile)
         for (const QString &root : projectRoots())
-            if ((location = SiteFiles::resolveInside(root, *m_selectedFile)))
+            if ((location = SiteFiles::resolveInside(root, *m_open->selectedFile)))
                 break;
     if (!location || !QFileInfo(*location).isFile()) {
         setLoadedFileText(QString());
@@ -75,7 +56,7 @@ void SiteModel::loadSelectedFile()
             const QByteArray bytes = file.read(maxTextBytes + 1);
             if (bytes.size() <= maxTextBytes && file.error() == QFileDevice::NoError) {
                 if (std::optional<QString> text = SiteFiles::decodeUtf8(bytes)) {
-                    m_fileRevision = FileRevision::of(bytes, *location);
+                    m_open->fileSession->revision = FileRevision::of(bytes, *location);
                     setLoadedFileText(*text);
                     setFileText(std::move(*text));
                     return;
@@ -99,67 +80,82 @@ QCoro::Task<> SiteModel::saveFile()
 
 QCoro::Task<> SiteModel::writeProjectFile()
 {
-    if (!m_selectedFile || !m_root)
+    const std::shared_ptr<DocumentSession> session = m_open->fileSession;
+    if (!m_open->selectedFile || !m_root || !session->hasEdits())
         co_return;
-    const QString path = *m_selectedFile;
+    const QString path = *m_open->selectedFile;
     // New and saved files go below the legacy work copy while one is used.
     const QString writeRoot = (m_mode == SiteMode::Folder && m_workRoot) ? *m_workRoot : *m_root;
-    if (m_fileText == m_loadedFileText)
-        co_return;
     const QString failure = path + tr(" ließ sich nicht sichern: ");
+    // The file may have been closed, or saved by a request before this one.
+    const auto gone = [this, session] { return session != m_open->fileSession || !session->hasEdits(); };
 
     QCoro::Task<FileLocks::Lock> locking = m_fileLocks->lock(path);
     FileLocks::Lock lock = co_await std::move(locking);
-    // The file may have been closed, or saved by a request before this one.
-    if (m_selectedFile != path || m_fileText == m_loadedFileText)
+    if (gone())
         co_return;
-    if (const std::optional<QString> outside = outsideSite(path); outside && writeRoot == *m_root) {
-        setErrorMessage(failure + *outside);
-        co_return;
-    }
-    const QString target = QDir::cleanPath(QDir(writeRoot).filePath(path));
-
-    // Another program's version is never replaced unasked.
+    QString target;
+    // The version on disk the user agreed to replace, if any.
+    std::optional<FileRevision> accepted;
+    QString before;
+    QString text;
     for (;;) {
-        const std::optional<FileRevision> now = FileRevision::read(target);
-        if (!now || !m_fileRevision || now->sameContent(*m_fileRevision))
-            break;
-        lock.release();
-        QCoro::Task<DiskAnswer> asking = askAboutChangeOnDisk(QFileInfo(path).fileName());
-        const DiskAnswer answer = co_await std::move(asking);
-        if (m_selectedFile != path)
-            co_return;
-        if (answer == DiskAnswer::cancel)
-            co_return;
-        if (answer == DiskAnswer::reload) {
-            loadSelectedFile();
+        if (const std::optional<QString> outside = outsideSite(path); outside && m_root && writeRoot == *m_root) {
+            setErrorMessage(failure + *outside);
             co_return;
         }
-        QCoro::Task<FileLocks::Lock> relocking = m_fileLocks->lock(path);
-        FileLocks::Lock again = co_await std::move(relocking);
-        lock = std::move(again);
-        if (m_selectedFile != path)
-            co_return;
-        // Overwrite: the version now on disk is the one replaced.
-        m_fileRevision = FileRevision::read(target);
+        target = QDir::cleanPath(QDir(writeRoot).filePath(path));
+        // Another program's version is never replaced unasked.
+        const std::optional<FileRevision> present = FileRevision::read(target);
+        const bool expected = !present || !session->revision || present->sameContent(*session->revision)
+            || (accepted && present->sameContent(*accepted));
+        if (!expected) {
+            lock.release();
+            QCoro::Task<DiskAnswer> asking = askAboutChangeOnDisk(QFileInfo(path).fileName());
+            const DiskAnswer answer = co_await std::move(asking);
+            if (session != m_open->fileSession || answer == DiskAnswer::cancel)
+                co_return;
+            if (answer == DiskAnswer::reload) {
+                loadSelectedFile();
+                co_return;
+            }
+            QCoro::Task<FileLocks::Lock> relocking = m_fileLocks->lock(path);
+            FileLocks::Lock again = co_await std::move(relocking);
+            lock = std::move(again);
+            if (gone())
+                co_return;
+            // Overwrite: the version now on disk is the one replaced.
+            accepted = present;
+            continue;
+        }
+        before = session->loadedText;
+        text = session->text;
+        if (present) {
+            QCoro::Task<std::optional<QString>> backingUp = backUp(path);
+            co_await std::move(backingUp);
+            if (session != m_open->fileSession)
+                co_return;
+        }
+        // Another program may have written while the backup was made: then
+        // the question comes (again) before anything is written.
+        const std::optional<FileRevision> last = FileRevision::read(target);
+        if (last.has_value() != present.has_value() || (last && !last->sameContent(*present)))
+            continue;
+        break;
     }
 
-    const QString before = m_loadedFileText;
-    const QString text = m_fileText;
-    QCoro::Task<std::optional<QString>> backingUp = backUp(path);
-    co_await std::move(backingUp);
-    if (m_selectedFile != path)
-        co_return;
-
+    // Confined at the moment of writing, through the one write helper: a
+    // link placed meanwhile cannot lead the write out of the site.
     const QByteArray bytes = text.toUtf8();
-    if (const std::optional<QString> reason = writeAtomically(target, bytes)) {
-        setErrorMessage(failure + *reason);
+    try {
+        target = SiteFiles::writeInside(writeRoot, path, bytes);
+    } catch (const Error &error) {
+        const std::optional<QString> outside = m_root && writeRoot == *m_root ? outsideSite(path) : std::nullopt;
+        setErrorMessage(failure + outside.value_or(error.description()));
         co_return;
     }
-    m_fileRevision = FileRevision::of(bytes, target);
-    QSet<QString> writes = m_ownWrites;
-    writes.insert(path);
-    setOwnWrites(std::move(writes));
+    session->revision = FileRevision::of(bytes, target);
+    noteOwnWrites({path});
     const int lines = changedLines(before, text);
     // Saved from here on: typing during the reload counts as new edits.
     setLoadedFileText(text);
@@ -178,7 +174,7 @@ QCoro::Task<> SiteModel::writeProjectFile()
 
     QStringList parts;
     parts << (m_mode == SiteMode::Git ? tr("Gesichert (noch nicht veröffentlicht)") : tr("Gespeichert"));
-    parts.last() += tr(" · %1 Zeilen geändert").arg(lines);
+    parts.last() += lines == 1 ? tr(" · 1 Zeile geändert") : tr(" · %1 Zeilen geändert").arg(lines);
     const QString name = QFileInfo(path).fileName();
     static const QSet<QString> codeExtensions{"astro", "ts", "tsx", "js", "mjs", "jsx", "json"};
     const qsizetype dot = name.lastIndexOf(u'.');

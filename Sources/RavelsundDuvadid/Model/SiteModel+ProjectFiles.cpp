@@ -53,9 +53,9 @@ std::optional<QString> SiteModel::projectFileURL(const QString &path) const
 
 QStringList SiteModel::visibleProjectFiles() const
 {
-    if (!m_sidebarSelection || m_sidebarSelection->kind != SidebarItem::Kind::Project)
+    if (!m_open->sidebarSelection || m_open->sidebarSelection->kind != SidebarItem::Kind::Project)
         return {};
-    const QString &path = m_sidebarSelection->name;
+    const QString &path = m_open->sidebarSelection->name;
     const ProjectFiles::Folder *folder = projectFolder(path);
     if (!folder)
         return {};
@@ -83,9 +83,9 @@ std::optional<QString> SiteModel::duvadidPath() const
 {
     if (std::optional<QString> url = selectedEntryURL())
         return url;
-    if (!m_selectedFile)
+    if (!m_open->selectedFile)
         return std::nullopt;
-    std::optional<QString> page = ProjectFiles::pageURL(*m_selectedFile);
+    std::optional<QString> page = ProjectFiles::pageURL(*m_open->selectedFile);
     if (!page || page->contains(u'['))
         return std::nullopt;
     return page;

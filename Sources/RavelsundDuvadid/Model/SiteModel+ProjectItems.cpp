@@ -161,9 +161,7 @@ QCoro::Task<bool> SiteModel::createProjectFile(QString folder, QString name, Pro
             setErrorMessage(failure + error.description());
             co_return false;
         }
-        QSet<QString> writes = m_ownWrites;
-        writes.insert(path);
-        setOwnWrites(std::move(writes));
+        noteOwnWrites({path});
     }
     try {
         QCoro::Task<> reloading = reloadAfterChange();
@@ -200,9 +198,9 @@ QCoro::Task<> SiteModel::deleteProjectItem(QString path)
     if (!canChangeProjectFiles() || path.isEmpty())
         co_return;
     const QString root = *m_root;
-    if (m_selectedFile && isInsideItem(*m_selectedFile, path)) {
+    if (m_open->selectedFile && isInsideItem(*m_open->selectedFile, path)) {
         // Its edits go with it: the file itself is being deleted.
-        setFileText(m_loadedFileText);
+        setFileText(m_open->fileSession->loadedText);
         setSelectedFile(std::nullopt);
     } else if (hasChanges()) {
         QCoro::Task<> saving = save();
@@ -238,7 +236,8 @@ QCoro::Task<> SiteModel::deleteProjectItem(QString path)
     QCoro::Task<> scanning = updateProjectTree();
     co_await std::move(scanning);
     setStatus(tr("In den Papierkorb gelegt: ") + path +
-              tr(" · dort wiederherstellbar · für alle wirksam mit „Veröffentlichen“"));
+              (m_mode == SiteMode::Git ? tr(" · dort wiederherstellbar · für alle wirksam mit „Veröffentlichen“")
+                                       : tr(" · dort wiederherstellbar")));
     const std::optional<QString> folder = isFolder ? std::optional<QString>(path) : std::nullopt;
     QCoro::Task<> warning = warnAboutReferences(files, folder, {});
     co_await std::move(warning);
@@ -295,7 +294,7 @@ QCoro::Task<bool> SiteModel::renameProjectItem(QString path, QString name)
     const EntryURLs before = entryURLsByFile();
     // The reload below lets a selected folder inside the item fall back to
     // the top; the selection as it was decides where it goes.
-    const std::optional<SidebarItem> selectionBefore = m_sidebarSelection;
+    const std::optional<SidebarItem> selectionBefore = m_open->sidebarSelection;
 
     if (!QDir().mkpath(QFileInfo(target).path())) {
         setErrorMessage(failure + tr("Der Ordner %1 lässt sich nicht anlegen").arg(parentOf(newPath)));
@@ -309,12 +308,10 @@ QCoro::Task<bool> SiteModel::renameProjectItem(QString path, QString name)
         setErrorMessage(failure + *reason);
         co_return false;
     }
-    QSet<QString> writes = m_ownWrites;
-    for (const QString &file : files) {
-        writes.insert(file);
-        writes.insert(ProjectFiles::movedPath(file, path, newPath));
-    }
-    setOwnWrites(std::move(writes));
+    QStringList writes;
+    for (const QString &file : files)
+        writes << file << ProjectFiles::movedPath(file, path, newPath);
+    noteOwnWrites(writes);
 
     try {
         QCoro::Task<> reloading = reloadAfterChange();
@@ -341,10 +338,10 @@ QCoro::Task<bool> SiteModel::renameProjectItem(QString path, QString name)
     // The sidebar follows first: changing it closes the open file.
     if (selectionBefore && selectionBefore->kind == SidebarItem::Kind::Project &&
         isInsideItem(selectionBefore->name, path) &&
-        (m_sidebarSelection == selectionBefore || m_sidebarSelection == SidebarItem::project(QString())))
+        (m_open->sidebarSelection == selectionBefore || m_open->sidebarSelection == SidebarItem::project(QString())))
         setSidebarSelection(SidebarItem::project(ProjectFiles::movedPath(selectionBefore->name, path, newPath)));
-    if (m_selectedFile && isInsideItem(*m_selectedFile, path)) {
-        const QString moved = ProjectFiles::movedPath(*m_selectedFile, path, newPath);
+    if (m_open->selectedFile && isInsideItem(*m_open->selectedFile, path)) {
+        const QString moved = ProjectFiles::movedPath(*m_open->selectedFile, path, newPath);
         if (!isFolder)
             setSidebarSelection(SidebarItem::project(parentOf(moved)));
         setSelectedFile(moved);

@@ -59,8 +59,8 @@ void SiteModel::applyProjectTree(ProjectFiles::Folder tree)
     setProjectTree(std::move(tree));
     // A selected folder that is gone (also by another program) gives way to
     // the top of the site, which closes the open project file.
-    if (m_sidebarSelection && m_sidebarSelection->kind == SidebarItem::Kind::Project &&
-        !projectFolder(m_sidebarSelection->name))
+    if (m_open->sidebarSelection && m_open->sidebarSelection->kind == SidebarItem::Kind::Project &&
+        !projectFolder(m_open->sidebarSelection->name))
         setSidebarSelection(SidebarItem::project(QString()));
 }
 

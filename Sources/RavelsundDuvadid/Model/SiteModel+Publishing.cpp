@@ -104,7 +104,7 @@ QCoro::Task<> SiteModel::publish(bool force)
             co_await refreshGitState();
         } catch (...) {
         }
-        co_await loadSelectedEntry();
+        co_await adoptIncoming();
         const std::vector<PublishProblem> dead = co_await deadMenuLinks();
         if (!dead.empty()) {
             setPublishWarnings(dead);
@@ -144,7 +144,7 @@ QCoro::Task<> SiteModel::publish(bool force)
             co_await refreshGitState();
         } catch (...) {
         }
-        co_await loadSelectedEntry();
+        co_await adoptIncoming();
     }
     setIsBusy(false);
 }
@@ -187,7 +187,7 @@ void SiteModel::reveal(const PublishProblem &problem)
                 node = IndexPath(problem.node->begin(), problem.node->end());
             changeSelection([this, name, reference, node] {
                 setSidebarSelection(SidebarItem::collection(name));
-                if (m_selectedEntry == reference)
+                if (m_open->selectedEntry == reference)
                     setSelectedNode(node);
                 else
                     setPendingNode(node);

@@ -125,9 +125,9 @@ bool SiteModel::siteFileExists(const QString &path) const
 
 bool SiteModel::isDocumentEntry() const
 {
-    if (!m_selectedEntry || splitEntryPath(*m_selectedEntry).id)
+    if (!m_open->selectedEntry || splitEntryPath(*m_open->selectedEntry).id)
         return false;
-    return DataFile::formatOfPath(*m_selectedEntry).has_value();
+    return DataFile::formatOfPath(*m_open->selectedEntry).has_value();
 }
 
 std::optional<QString> SiteModel::astroID(const EntryRef &entry) const

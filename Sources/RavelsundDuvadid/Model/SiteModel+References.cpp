@@ -15,12 +15,12 @@ std::optional<std::set<QString>> SiteModel::imageFields() const
 
 std::optional<QString> SiteModel::mediaFile(const QString &value) const
 {
-    if (!m_selectedEntry || isDataEntry())
+    if (!m_open->selectedEntry || isDataEntry())
         return std::nullopt;
     const std::optional<QString> relative = RelativeFiles::relativePath(value);
     if (!relative)
         return std::nullopt;
-    const std::optional<QString> path = RelativeFiles::resolve(*relative, *m_selectedEntry);
+    const std::optional<QString> path = RelativeFiles::resolve(*relative, *m_open->selectedEntry);
     if (!path || !siteFileExists(*path))
         return std::nullopt;
     // Shown from inside the site only, also where a link leads elsewhere.

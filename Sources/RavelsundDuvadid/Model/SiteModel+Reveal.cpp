@@ -73,7 +73,7 @@ void SiteModel::showInFinder()
 
 void SiteModel::revealSelectionInFinder(const std::optional<QString> &entry)
 {
-    const std::optional<QString> path = entry ? entry : m_selectedEntry;
+    const std::optional<QString> path = entry ? entry : m_open->selectedEntry;
     if (path && m_root) {
         // An entry of a shared data file shows its data file.
         const QString file = fileURL(*path);
@@ -102,14 +102,14 @@ void SiteModel::revealSelectionInFinder(const std::optional<QString> &entry)
 QSet<QString> SiteModel::usedMediaPaths() const
 {
     QSet<QString> used;
-    if (!m_selectedEntry)
+    if (!m_open->selectedEntry)
         return used;
     QStringList candidates;
-    for (const MarkdownLink &link : MarkdownLinks::extract(m_body))
+    for (const MarkdownLink &link : MarkdownLinks::extract(m_open->session->body))
         candidates << link.target;
-    collectStrings(JSONValue(m_draft), candidates);
+    collectStrings(JSONValue(m_open->session->draft), candidates);
     // Resolved from the entry's file (a data entry's data file).
-    const QString from = splitEntryPath(*m_selectedEntry).file;
+    const QString from = splitEntryPath(*m_open->selectedEntry).file;
     for (const QString &candidate : candidates) {
         const std::optional<QString> relative = RelativeFiles::relativePath(candidate);
         if (!relative)

@@ -5,12 +5,13 @@
 #include "EntryDocuments/FieldWrite.h"
 #include "EntryDocuments/ScriptEngine.h"
 #include "EntryDocuments/WriteMethod.h"
+#include "Foundation/DetachedTask.h"
 #include "Foundation/FileError.h"
 #include "Foundation/FileRevision.h"
 #include "Foundation/PoolRun.h"
 #include "Foundation/SiteFiles.h"
 #include "Git/LineChanges.h"
-#include "Model/EntrySession.h"
+#include "Model/DocumentSession.h"
 #include "Model/FileLocks.h"
 
 #include <QDir>
@@ -26,14 +27,22 @@ namespace Ravelsund {
 
 bool SiteModel::hasChanges() const
 {
-    return m_draft != m_loadedData || m_body != m_loadedBody || m_fileText != m_loadedFileText;
+    return m_open->session->hasEdits() || m_open->fileSession->hasEdits();
 }
 
 void SiteModel::revert()
 {
-    setDraft(m_loadedData);
-    setBody(m_loadedBody);
-    setFileText(m_loadedFileText);
+    // Changed on disk since it was loaded: back to the file as it is now,
+    // not to the version first opened.
+    const std::optional<FileRevision> now =
+        m_open->session->id && m_root ? FileRevision::read(fileURL(*m_open->session->id)) : std::nullopt;
+    if (m_open->session->loaded && now && (m_open->session->changedOnDisk || (m_open->session->revision && !now->sameContent(*m_open->session->revision)))) {
+        launch(loadSession(m_open->session, true));
+    } else {
+        setDraft(m_open->session->loadedData);
+        setBody(m_open->session->loadedBody);
+    }
+    setFileText(m_open->fileSession->loadedText);
 }
 
 int SiteModel::changedLines(const QString &oldText, const QString &newText)
@@ -43,12 +52,12 @@ int SiteModel::changedLines(const QString &oldText, const QString &newText)
 
 bool SiteModel::isTOMLEntry() const
 {
-    if (!m_selectedEntry)
+    if (!m_open->selectedEntry)
         return false;
-    const EntryPath path = splitEntryPath(*m_selectedEntry);
+    const EntryPath path = splitEntryPath(*m_open->selectedEntry);
     if (const std::optional<DataFile::Format> format = DataFile::formatOfPath(path.file))
         return *format == DataFile::Format::Toml;
-    QStringView text(m_loadedText);
+    QStringView text(m_open->session->loadedText);
     while (text.startsWith(QChar(0xFEFF)))
         text = text.mid(1);
     return text.startsWith(u"+++");
@@ -139,23 +148,23 @@ QCoro::Task<std::optional<QString>> SiteModel::backUp(QString path)
 
 QCoro::Task<> SiteModel::save()
 {
-    if (m_selectedFile) {
+    if (m_open->selectedFile) {
         QCoro::Task<> saving = saveFile();
         co_await std::move(saving);
         co_return;
     }
-    co_await saveSession(m_session);
+    co_await saveSession(m_open->session);
 }
 
-QCoro::Task<> SiteModel::writeSession(std::shared_ptr<EntrySession> session)
+QCoro::Task<> SiteModel::writeSession(std::shared_ptr<DocumentSession> session)
 {
     const std::shared_ptr<ScriptEngine> engine = m_engine;
     // A session no longer shown has nothing left to save: its edits were
     // saved before the selection moved on. Until its load ends, the editor's
     // values are still the previous entry's and not this one's.
-    if (session != m_session || !session->id || !session->loaded || !engine || !m_root)
+    if (session != m_open->session || !session->id || !session->loaded || !engine || !m_root)
         co_return;
-    if (!hasChanges())
+    if (!session->hasEdits())
         co_return;
     ++m_savesBegun;
     if (isTOMLEntry()) {
@@ -165,11 +174,11 @@ QCoro::Task<> SiteModel::writeSession(std::shared_ptr<EntrySession> session)
 
     // One state of the edits for the whole save.
     const QString id = *session->id;
-    const JSONValue::Object draft = m_draft;
-    const JSONValue::Object loadedData = m_loadedData;
-    const QString body = m_body;
-    const QString loadedBody = m_loadedBody;
-    const QString loadedText = m_loadedText;
+    const JSONValue::Object draft = m_open->session->draft;
+    const JSONValue::Object loadedData = m_open->session->loadedData;
+    const QString body = m_open->session->body;
+    const QString loadedBody = m_open->session->loadedBody;
+    const QString loadedText = m_open->session->loadedText;
     // The entry's schema, so that texts in text fields are written as texts.
     const std::optional<CollectionSchema> entrySchema = schema();
     const JSONValue schemaJSON = entrySchema ? entrySchema->raw : JSONValue();
@@ -182,12 +191,12 @@ QCoro::Task<> SiteModel::writeSession(std::shared_ptr<EntrySession> session)
     std::optional<QString> oldText;
     QString text;
     std::optional<QString> backupFailure;
+    bool written = false;
 
     // A synchronisation brought others' changes into this file while these
     // edits were made: the save writes into the file as it is now, the
     // changed fields one by one and the body merged line by line.
-    const bool mergeIncoming =
-        m_incomingChange && m_incomingChange->entry == id && m_incomingChange->loadedText == m_loadedText;
+    const bool mergeIncoming = session->incoming && session->incoming->loadedText == session->loadedText;
     const auto changedOnto = [&draft, &loadedData](JSONValue::Object current) {
         for (const QString &key : changedKeys(draft, loadedData)) {
             const auto now = draft.find(key);
@@ -206,39 +215,89 @@ QCoro::Task<> SiteModel::writeSession(std::shared_ptr<EntrySession> session)
         // Whatever else of this window rewrites the file waits for this save.
         FileLocks::Lock lock = co_await m_fileLocks->lock(pathToWrite);
         const QString absolute = SiteFiles::writeTarget(root, pathToWrite);
-        // The version on disk the user agreed to replace, if any.
+        // The version on disk the user agreed to replace, if any; a file
+        // gone the user agreed to write anew.
         std::optional<FileRevision> accepted;
+        bool recreate = false;
+        if (session->overwriteAccepted) {
+            session->overwriteAccepted = false;
+            accepted = FileRevision::read(absolute);
+            recreate = !accepted;
+        }
         for (;;) {
             // The file as it is now: it must be there, and it must be the
             // version the edits started from, or one the user chose to
             // replace.
-            QFile file(absolute);
-            if (!file.open(QIODevice::ReadOnly))
-                throw FileError(tr("%1 lässt sich nicht lesen").arg(pathToWrite));
-            const QByteArray bytes = file.readAll();
-            file.close();
-            oldText = SiteFiles::decodeUtf8(bytes);
-            if (!oldText)
-                throw FileError(tr("%1 lässt sich nicht als UTF-8-Text lesen").arg(pathToWrite));
-            const FileRevision present = FileRevision::of(bytes, absolute);
-            // A synchronisation of this window changed the file: not a change
-            // of another program; the edits go into the file as it is now.
-            const bool expected = mergeIncoming || (accepted && present.sameContent(*accepted))
-                || !session->revision || present.sameContent(*session->revision);
-            if (!expected) {
-                if (session == m_session)
-                    setChangedOnDisk(true);
-                const DiskAnswer answer = co_await askAboutChangeOnDisk(title);
-                if (answer == DiskAnswer::cancel)
-                    co_return;
-                if (answer == DiskAnswer::reload) {
+            std::optional<FileRevision> present;
+            if (!QFileInfo::exists(absolute)) {
+                // Deleted or renamed by another program: written anew at its
+                // place, with the edits, when the person wants that.
+                if (!recreate) {
+                    if (session == m_open->session)
+                        setDeletedOnDisk(true);
                     lock.release();
-                    if (session == m_session)
-                        co_await loadSession(session, true);
-                    co_return;
+                    QCoro::Task<GoneAnswer> asking = askAboutDeletionOnDisk(title);
+                    const GoneAnswer answer = co_await std::move(asking);
+                    if (answer == GoneAnswer::cancel)
+                        co_return;
+                    if (answer == GoneAnswer::discard) {
+                        if (session == m_open->session) {
+                            QCoro::Task<> discarding = discardEdits();
+                            co_await std::move(discarding);
+                        }
+                        co_return;
+                    }
+                    QCoro::Task<FileLocks::Lock> relocking = m_fileLocks->lock(pathToWrite);
+                    FileLocks::Lock again = co_await std::move(relocking);
+                    lock = std::move(again);
+                    if (session != m_open->session)
+                        co_return;
+                    recreate = true;
+                    continue;
                 }
-                accepted = present;
-                continue;
+                oldText = loadedText;
+            } else {
+                QFile file(absolute);
+                if (!file.open(QIODevice::ReadOnly))
+                    throw FileError(tr("%1 lässt sich nicht lesen").arg(pathToWrite));
+                const QByteArray bytes = file.readAll();
+                file.close();
+                oldText = SiteFiles::decodeUtf8(bytes);
+                if (!oldText)
+                    throw FileError(tr("%1 lässt sich nicht als UTF-8-Text lesen").arg(pathToWrite));
+                present = FileRevision::of(bytes, absolute);
+                // A synchronisation of this window changed the file: not a
+                // change of another program; the edits go into the file as it
+                // is now.
+                bool expected = mergeIncoming || (accepted && present->sameContent(*accepted))
+                    || !session->revision || present->sameContent(*session->revision);
+                if (!expected && entryPath.id) {
+                    // A shared data file: the save writes this entry into the
+                    // file as it is now, so a change of its other entries
+                    // loses nothing. Only a change of this entry's own value
+                    // is a question.
+                    QCoro::Task<DataFile> reading = engine->dataFile(*oldText, *DataFile::formatOfPath(entryPath.file));
+                    const DataFile now = co_await std::move(reading);
+                    const auto own = std::find_if(now.entries.begin(), now.entries.end(),
+                                                  [&](const DataFile::Entry &e) { return e.id == *entryPath.id; });
+                    expected = own != now.entries.end() && own->data.objectValue()
+                        && *own->data.objectValue() == loadedData;
+                }
+                if (!expected) {
+                    if (session == m_open->session)
+                        setChangedOnDisk(true);
+                    const DiskAnswer answer = co_await askAboutChangeOnDisk(title);
+                    if (answer == DiskAnswer::cancel)
+                        co_return;
+                    if (answer == DiskAnswer::reload) {
+                        lock.release();
+                        if (session == m_open->session)
+                            co_await loadSession(session, true);
+                        co_return;
+                    }
+                    accepted = present;
+                    continue;
+                }
             }
 
             // The new text, built from the loaded text, or for an entry of
@@ -286,7 +345,7 @@ QCoro::Task<> SiteModel::writeSession(std::shared_ptr<EntrySession> session)
                             setErrorMessage(tr("Der Text wurde inzwischen beim Abgleich geändert, an denselben "
                                                "Stellen wie von dir. Deine Fassung bleibt im Editor; erneut sichern "
                                                "überschreibt die andere Fassung."));
-                            m_incomingChange.reset();
+                            session->incoming.reset();
                             // The next save overwrites: the file as it is
                             // now is the version the edits replace.
                             session->revision = present;
@@ -297,28 +356,30 @@ QCoro::Task<> SiteModel::writeSession(std::shared_ptr<EntrySession> session)
                     text = co_await engine->setBody(newBody, text);
                 }
             }
-            backupFailure = co_await backUp(pathToWrite);
+            if (present)
+                backupFailure = co_await backUp(pathToWrite);
 
-            // Another program may have written while the text was built:
-            // then the question comes (again) before anything is written.
+            // Another program may have written (or removed the file) while
+            // the text was built: then the question comes (again) before
+            // anything is written.
             const std::optional<FileRevision> last = FileRevision::read(absolute);
-            if (!last)
-                throw FileError(tr("%1 lässt sich nicht lesen").arg(pathToWrite));
-            if (!last->sameContent(present))
+            if (last.has_value() != present.has_value() || (last && !last->sameContent(*present))) {
+                recreate = false;
                 continue;
+            }
             break;
         }
 
         // Written only inside the site (links included), whole or not at all.
         const QByteArray bytes = text.toUtf8();
         SiteFiles::writeInside(root, pathToWrite, bytes);
+        written = true;
         session->revision = FileRevision::of(bytes, absolute);
         lock.release();
-        QSet<QString> written = m_ownWrites;
-        written.insert(pathToWrite);
-        setOwnWrites(std::move(written));
-        if (session == m_session) {
+        noteOwnWrites({pathToWrite});
+        if (session == m_open->session) {
             setChangedOnDisk(false);
+            setDeletedOnDisk(false);
             setLoadedText(text);
             setLoadedData(draft);
             setLoadedBody(entryPath.id || DataFile::formatOfPath(id) ? loadedBody : body);
@@ -333,9 +394,11 @@ QCoro::Task<> SiteModel::writeSession(std::shared_ptr<EntrySession> session)
         if (mergeIncoming) {
             // The editor shows the file as it was written, others' changes
             // included.
-            m_incomingChange.reset();
-            if (m_selectedEntry == id && !hasChanges())
-                co_await reloadSelectedEntry();
+            session->incoming.reset();
+            if (session == m_open->session && !session->hasEdits()) {
+                QCoro::Task<> loading = loadSession(session, true);
+                co_await std::move(loading);
+            }
         }
 
         const QString lead = m_mode == SiteMode::Git ? tr("Im Entwurf gesichert (noch nicht veröffentlicht)")
@@ -349,16 +412,16 @@ QCoro::Task<> SiteModel::writeSession(std::shared_ptr<EntrySession> session)
         if (backupFailure)
             message += QStringLiteral(" · ") + *backupFailure;
         const std::optional<QString> newURL = selectedEntryURL();
-        if (oldURL && newURL && m_selectedEntry == id) {
+        if (oldURL && newURL && m_open->selectedEntry == id) {
             std::vector<AddressChange> changes;
             changes.push_back(AddressChange{id, *oldURL, *newURL});
             message += co_await followAddressChanges(std::move(changes));
         }
         setStatus(message);
-    } catch (const Error &error) {
-        setErrorMessage(tr("Speichern fehlgeschlagen: ") + error.description());
-    } catch (const std::exception &error) {
-        setErrorMessage(tr("Speichern fehlgeschlagen: ") + QString::fromUtf8(error.what()));
+    } catch (const std::exception &) {
+        // What failed after the file was written did not fail the save.
+        const QString lead = written ? tr("Gespeichert, danach fehlgeschlagen: ") : tr("Speichern fehlgeschlagen: ");
+        setErrorMessage(lead + errorDescription(std::current_exception()));
     }
 }
 
@@ -461,7 +524,7 @@ QCoro::Task<> SiteModel::resolveWorkCopy(bool apply)
         }
         setStatus(tr("Arbeitskopie in den Papierkorb gelegt"));
     }
-    const std::optional<QString> selected = m_selectedEntry;
+    const std::optional<QString> selected = m_open->selectedEntry;
     try {
         co_await reloadEntries();
     } catch (...) {

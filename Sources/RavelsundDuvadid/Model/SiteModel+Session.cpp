@@ -7,7 +7,7 @@
 #include "Foundation/Error.h"
 #include "Foundation/FileRevision.h"
 #include "Foundation/SiteFiles.h"
-#include "Model/EntrySession.h"
+#include "Model/DocumentSession.h"
 
 #include <QCoroFuture>
 #include <QDir>
@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QPromise>
+#include <QTimer>
 #include <QWidget>
 
 namespace Ravelsund {
@@ -45,52 +46,143 @@ QWidget *SiteModel::dialogWindow() const
 
 bool SiteModel::changedOnDisk() const
 {
-    return m_session->changedOnDisk;
+    return m_open->session->changedOnDisk;
 }
 
 quint64 SiteModel::sessionGeneration() const
 {
-    return m_session->generation;
+    return m_open->session->generation;
 }
 
 bool SiteModel::isSaving() const
 {
-    return m_session->runningSave.has_value() || m_session->queuedSave.has_value();
+    return m_open->session->runningSave.has_value() || m_open->session->queuedSave.has_value();
 }
 
 void SiteModel::setChangedOnDisk(bool value)
 {
-    if (m_session->changedOnDisk == value)
+    if (m_open->session->changedOnDisk == value)
         return;
-    m_session->changedOnDisk = value;
+    m_open->session->changedOnDisk = value;
     emit changedOnDiskChanged();
+}
+
+bool SiteModel::deletedOnDisk() const
+{
+    return m_open->session->deletedOnDisk;
+}
+
+DocumentSession::State SiteModel::documentState() const
+{
+    return m_open->session->state();
+}
+
+void SiteModel::setDeletedOnDisk(bool value)
+{
+    if (m_open->session->deletedOnDisk == value)
+        return;
+    m_open->session->deletedOnDisk = value;
+    emit changedOnDiskChanged();
+}
+
+void SiteModel::replaceSession(std::shared_ptr<DocumentSession> session)
+{
+    const std::shared_ptr<DocumentSession> old = std::exchange(m_open->session, std::move(session));
+    // The editor shows the new session's values: whatever differs is
+    // announced, once.
+    if (old->loadedText != m_open->session->loadedText)
+        emit loadedTextChanged();
+    if (old->loadedData != m_open->session->loadedData)
+        emit loadedDataChanged();
+    if (old->loadedBody != m_open->session->loadedBody)
+        emit loadedBodyChanged();
+    if (old->body != m_open->session->body)
+        emit bodyChanged();
+    if (old->draft != m_open->session->draft)
+        emit draftChanged();
+    if (old->changedOnDisk != m_open->session->changedOnDisk || old->deletedOnDisk != m_open->session->deletedOnDisk)
+        emit changedOnDiskChanged();
+}
+
+void SiteModel::replaceOpenSite()
+{
+    const std::unique_ptr<OpenSite> old = std::exchange(m_open, std::make_unique<OpenSite>());
+    m_open->session->generation = ++m_sessionCount;
+    m_open->fileSession->generation = ++m_sessionCount;
+    ++m_selectionGeneration;
+    m_validationTimer->stop();
+    applyValidation({});
+    updateValidationPending();
+    watchOpenFiles();
+    const OpenSite &now = *m_open;
+    // Announced in the order the setters would: the selection first, then
+    // the values that follow from it.
+    const auto announce = [this](bool differs, void (SiteModel::*changed)()) {
+        if (differs)
+            emit(this->*changed)();
+    };
+    announce(old->sidebarSelection != now.sidebarSelection, &SiteModel::sidebarSelectionChanged);
+    announce(old->selectedEntry != now.selectedEntry, &SiteModel::selectedEntryChanged);
+    announce(old->selectedFile != now.selectedFile, &SiteModel::selectedFileChanged);
+    announce(old->session->loadedText != now.session->loadedText, &SiteModel::loadedTextChanged);
+    announce(old->session->loadedData != now.session->loadedData, &SiteModel::loadedDataChanged);
+    announce(old->session->loadedBody != now.session->loadedBody, &SiteModel::loadedBodyChanged);
+    announce(old->session->body != now.session->body, &SiteModel::bodyChanged);
+    announce(old->session->draft != now.session->draft, &SiteModel::draftChanged);
+    announce(old->session->changedOnDisk || old->session->deletedOnDisk, &SiteModel::changedOnDiskChanged);
+    announce(old->fileSession->text != now.fileSession->text, &SiteModel::fileTextChanged);
+    announce(old->fileSession->loadedText != now.fileSession->loadedText, &SiteModel::loadedFileTextChanged);
+    announce(old->selectedNode != now.selectedNode, &SiteModel::selectedNodeChanged);
+    announce(old->pendingNode != now.pendingNode, &SiteModel::pendingNodeChanged);
+    announce(old->backlinks != now.backlinks, &SiteModel::backlinksChanged);
+    announce(old->menuPlacements != now.menuPlacements, &SiteModel::menuPlacementsChanged);
+    announce(old->menuTargets != now.menuTargets, &SiteModel::menuTargetsChanged);
+    announce(old->mediaFiles != now.mediaFiles, &SiteModel::mediaFilesChanged);
+    announce(old->mediaUsage != now.mediaUsage, &SiteModel::mediaUsageChanged);
+    announce(old->mediaAlts != now.mediaAlts, &SiteModel::mediaAltsChanged);
+    announce(old->mediaEntryTitles != now.mediaEntryTitles, &SiteModel::mediaEntryTitlesChanged);
+    announce(old->selectedMedia != now.selectedMedia, &SiteModel::selectedMediaChanged);
+    announce(old->entryMedia != now.entryMedia, &SiteModel::entryMediaChanged);
 }
 
 void SiteModel::beginSession()
 {
-    const bool wasChanged = m_session->changedOnDisk;
-    auto session = std::make_shared<EntrySession>();
-    session->generation = ++m_sessionCount;
-    session->id = m_selectedEntry;
-    if (m_selectedEntry)
-        session->file = splitEntryPath(*m_selectedEntry).file;
-    m_session = std::move(session);
-    if (wasChanged)
-        emit changedOnDiskChanged();
+    DocumentSession::Kind kind = DocumentSession::Kind::entry;
+    QString file;
+    if (m_open->selectedEntry) {
+        const EntryPath path = splitEntryPath(*m_open->selectedEntry);
+        file = path.file;
+        if (path.id)
+            kind = DocumentSession::Kind::dataEntry;
+        else if (DataFile::formatOfPath(path.file))
+            kind = DocumentSession::Kind::document;
+    }
+    replaceSession(std::make_shared<DocumentSession>(++m_sessionCount, kind, m_open->selectedEntry, file));
     watchOpenFiles();
+}
+
+void SiteModel::beginFileSession()
+{
+    const std::shared_ptr<DocumentSession> old = m_open->fileSession;
+    m_open->fileSession = std::make_shared<DocumentSession>(++m_sessionCount, DocumentSession::Kind::projectFile,
+                                                      m_open->selectedFile, m_open->selectedFile.value_or(QString()));
+    if (old->text != m_open->fileSession->text)
+        emit fileTextChanged();
+    if (old->loadedText != m_open->fileSession->loadedText)
+        emit loadedFileTextChanged();
 }
 
 QCoro::Task<> SiteModel::loadSelectedEntry()
 {
-    co_await loadSession(m_session, true);
+    co_await loadSession(m_open->session, true);
 }
 
 QCoro::Task<> SiteModel::reloadSelectedEntry()
 {
-    co_await loadSession(m_session, true);
+    co_await loadSession(m_open->session, true);
 }
 
-QCoro::Task<> SiteModel::loadSession(std::shared_ptr<EntrySession> session, bool replace)
+QCoro::Task<> SiteModel::loadSession(std::shared_ptr<DocumentSession> session, bool replace)
 {
     // The media beside the entry come first, also when none is selected.
     refreshEntryMedia();
@@ -148,25 +240,32 @@ QCoro::Task<> SiteModel::loadSession(std::shared_ptr<EntrySession> session, bool
     // Results belong to the session and the load they were read for: an
     // older load of the same entry (selected again since) or one overtaken
     // by a newer reload is dropped.
-    const bool current = session == m_session && load == session->loads;
-    if (current && loaded && !replace && session->loaded && hasChanges()) {
+    const bool current = session == m_open->session && load == session->loads;
+    if (current && loaded && !replace && session->loaded && (session->hasEdits() || session->isSaving())) {
         // Typed while the changed file was read: the edits stay, the
-        // change on disk is marked for the save to ask about.
+        // change on disk is marked for the banner and the save to ask about.
         setChangedOnDisk(true);
     } else if (current && loaded) {
+        const bool reread = session->loaded && session->loadedText != loaded->text;
         session->revision = loaded->revision;
         session->loaded = true;
+        session->incoming.reset();
         setChangedOnDisk(false);
+        setDeletedOnDisk(false);
         setLoadedText(loaded->text);
         setLoadedData(loaded->data);
         setLoadedBody(loaded->body);
-        setBody(m_loadedBody);
-        setSelectedNode(m_pendingNode);
-        if (m_pendingNode)
+        setBody(session->loadedBody);
+        setSelectedNode(m_open->pendingNode);
+        if (m_open->pendingNode)
             setPendingNode(std::nullopt);
-        setDraft(m_loadedData);
+        setDraft(session->loadedData);
         // The values now shown are the file's: nothing of them is an edit.
         ++session->edits;
+        // Another version of the file is shown: its title and values in the
+        // lists follow.
+        if (reread)
+            launch(renewListedEntry(*id, session->file));
     } else if (current) {
         setErrorMessage(*id + QStringLiteral(": ") + failure);
     }
@@ -180,7 +279,7 @@ QCoro::Task<> SiteModel::loadSession(std::shared_ptr<EntrySession> session, bool
     endLoadingIndicator();
 }
 
-QCoro::Task<> SiteModel::saveSession(std::shared_ptr<EntrySession> session)
+QCoro::Task<> SiteModel::saveSession(std::shared_ptr<DocumentSession> session)
 {
     // A request while another waits joins the waiting one: it saves the
     // edits as they are when it starts, these included.
@@ -229,6 +328,47 @@ QCoro::Task<SiteModel::DiskAnswer> SiteModel::askAboutChangeOnDisk(QString title
     }
 }
 
+QCoro::Task<SiteModel::GoneAnswer> SiteModel::askAboutDeletionOnDisk(QString title)
+{
+    AlertRequest alert;
+    alert.style = AlertRequest::Style::warning;
+    alert.title = tr("„%1“ gibt es nicht mehr").arg(title);
+    alert.message = tr("Ein anderes Programm hat die Datei gelöscht oder umbenannt. Neu sichern legt sie mit deinen "
+                       "Änderungen wieder an; Verwerfen gibt deine Änderungen auf.");
+    alert.buttons = {AlertRequest::Button{tr("Neu sichern")},
+                     AlertRequest::Button{tr("Verwerfen"), AlertRequest::Role::destructive},
+                     AlertRequest::Button{tr("Abbrechen"), AlertRequest::Role::cancel}};
+    QCoro::Task<int> asking = DialogPresenter::shared().present(dialogWindow(), std::move(alert));
+    const int answer = co_await std::move(asking);
+    switch (answer) {
+    case 0:
+        co_return GoneAnswer::recreate;
+    case 1:
+        co_return GoneAnswer::discard;
+    default:
+        co_return GoneAnswer::cancel;
+    }
+}
+
+QCoro::Task<bool> SiteModel::settleDocument()
+{
+    const std::shared_ptr<DocumentSession> session = m_open->session;
+    // A running or waiting save ends first; whatever was typed since is
+    // saved after it.
+    if (session->queuedSave) {
+        const QFuture<void> queued = *session->queuedSave;
+        co_await queued;
+    } else if (session->runningSave) {
+        const QFuture<void> running = *session->runningSave;
+        co_await running;
+    }
+    if (session == m_open->session && session->hasEdits()) {
+        QCoro::Task<> saving = saveSession(session);
+        co_await std::move(saving);
+    }
+    co_return session != m_open->session || !session->hasEdits();
+}
+
 void SiteModel::changeSelection(std::function<void()> apply)
 {
     // Every request is numbered; one that waits for a save applies only
@@ -244,6 +384,16 @@ void SiteModel::changeSelection(std::function<void()> apply)
 QCoro::Task<> SiteModel::selectAfterSave(quint64 request, std::function<void()> apply)
 {
     const QPointer<SiteModel> model(this);
+    ++m_pendingSelections;
+    struct Ended
+    {
+        QPointer<SiteModel> model;
+        ~Ended()
+        {
+            if (model && --model->m_pendingSelections == 0)
+                emit model->selectionRequestEnded();
+        }
+    } ended{model};
     if (hasChanges())
         co_await save();
     // Unsaved edits are saved first; the selection changes only when
@@ -260,10 +410,10 @@ void SiteModel::watchOpenFiles()
     if (!m_root)
         return;
     QStringList paths;
-    if (m_session->id)
-        paths << fileURL(*m_session->id);
-    if (m_selectedFile)
-        if (const std::optional<QString> file = SiteFiles::resolveInside(*m_root, *m_selectedFile))
+    if (m_open->session->id)
+        paths << fileURL(*m_open->session->id);
+    if (m_open->selectedFile)
+        if (const std::optional<QString> file = SiteFiles::resolveInside(*m_root, *m_open->selectedFile))
             paths << *file;
     for (const QString &path : paths)
         if (QFileInfo(path).isFile())
@@ -277,21 +427,28 @@ void SiteModel::fileChangedOnDisk(const QString &absolute)
     if (QFileInfo(absolute).isFile() && !m_watcher->files().contains(absolute))
         m_watcher->addPath(absolute);
 
-    if (m_selectedFile && m_root) {
-        const std::optional<QString> file = SiteFiles::resolveInside(*m_root, *m_selectedFile);
-        if (file == absolute && m_fileText == m_loadedFileText)
+    if (m_open->selectedFile && m_root) {
+        const std::optional<QString> file = SiteFiles::resolveInside(*m_root, *m_open->selectedFile);
+        if (file == absolute && m_open->fileSession->text == m_open->fileSession->loadedText)
             loadSelectedFile();
     }
 
-    const std::shared_ptr<EntrySession> session = m_session;
+    const std::shared_ptr<DocumentSession> session = m_open->session;
     if (!session->id || !session->loaded || fileURL(*session->id) != absolute)
         return;
     const std::optional<FileRevision> now = FileRevision::read(absolute);
-    // Gone: the save says so when it comes. Unchanged content: this
-    // window's own write, or a touch.
-    if (!now || (session->revision && now->sameContent(*session->revision)))
+    if (!now) {
+        // Deleted or renamed by another program: with edits the banner
+        // offers to save them anew at their place or to discard them.
+        if (session->hasEdits() || session->isSaving())
+            setDeletedOnDisk(true);
         return;
-    if (!hasChanges() && !session->runningSave)
+    }
+    setDeletedOnDisk(false);
+    // Unchanged content: this window's own write, or a touch.
+    if (session->revision && now->sameContent(*session->revision))
+        return;
+    if (!session->hasEdits() && !session->isSaving())
         launch(loadSession(session, false));
     else
         setChangedOnDisk(true);
@@ -299,16 +456,84 @@ void SiteModel::fileChangedOnDisk(const QString &absolute)
 
 void SiteModel::wroteSiteFile(const QString &path, const QByteArray &bytes)
 {
-    const std::shared_ptr<EntrySession> session = m_session;
+    const std::shared_ptr<DocumentSession> session = m_open->session;
     if (!m_root || !session->id || !session->loaded || session->file != path)
         return;
-    if (!hasChanges()) {
+    if (!session->hasEdits()) {
         launch(loadSession(session, false));
         return;
     }
+    // This window's own write, not another program's: no question about it.
     // A data entry's save writes its values into the data file as it is
-    // then, so this window's own change of the file's other entries stays.
+    // then, so the change of the file's other entries stays; any other
+    // document merges its edits into the written version on its next save.
+    if (session->kind != DocumentSession::Kind::dataEntry && !session->incoming)
+        session->incoming = DocumentSession::Incoming{session->loadedText, session->loadedBody};
     session->revision = FileRevision::of(bytes, fileURL(*session->id));
+}
+
+QCoro::Task<> SiteModel::adoptIncoming()
+{
+    const std::shared_ptr<DocumentSession> session = m_open->session;
+    if (!m_root || !session->id || !session->loaded)
+        co_return;
+    const std::optional<FileRevision> now = FileRevision::read(fileURL(*session->id));
+    if (!now) {
+        if (session->hasEdits())
+            setDeletedOnDisk(true);
+        co_return;
+    }
+    if (session->revision && now->sameContent(*session->revision))
+        co_return;
+    if (!session->hasEdits() && !session->isSaving()) {
+        // Clean: the editor shows the new version.
+        QCoro::Task<> loading = loadSession(session, true);
+        co_await std::move(loading);
+        co_return;
+    }
+    // Edits made meanwhile stay; the next save merges them into the file
+    // as it is then (changed fields one by one, the body line by line).
+    if (!session->incoming)
+        session->incoming = DocumentSession::Incoming{session->loadedText, session->loadedBody};
+}
+
+QCoro::Task<> SiteModel::renewListedEntry(QString id, QString file)
+{
+    // Tasks are named before they are awaited: g++ 12 destroys some
+    // temporaries of a co_await expression twice.
+    QCoro::Task<bool> updating = updateSavedEntry(std::move(id), std::move(file));
+    const bool renewed = co_await std::move(updating);
+    if (renewed)
+        co_return;
+    QCoro::Task<> reading = reloadEntries();
+    co_await std::move(reading);
+}
+
+QCoro::Task<> SiteModel::discardEdits()
+{
+    const std::shared_ptr<DocumentSession> session = m_open->session;
+    if (!session->id)
+        co_return;
+    if (session->deletedOnDisk || (m_root && !QFileInfo::exists(fileURL(*session->id)))) {
+        // Nothing is left to show: the entry is let go with its edits.
+        dropSelectedEntry();
+        try {
+            QCoro::Task<> reading = reloadEntries();
+            co_await std::move(reading);
+        } catch (...) {
+            // The lists stay as they were; the edits are gone all the same.
+        }
+        co_return;
+    }
+    QCoro::Task<> loading = loadSession(session, true);
+    co_await std::move(loading);
+}
+
+QCoro::Task<> SiteModel::keepEdits()
+{
+    m_open->session->overwriteAccepted = true;
+    QCoro::Task<> saving = save();
+    co_await std::move(saving);
 }
 
 } // namespace Ravelsund

@@ -3,6 +3,7 @@
 #include "Foundation/DetachedTask.h"
 #include "ProjectModel/Trash.h"
 
+#include <QCoroFuture>
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
@@ -26,13 +27,23 @@ void SiteModel::dropSelectedEntry()
 {
     // The entry's file has moved or is gone: its unsaved edits go with it, so
     // nothing counts as unsaved for a file that is not there any more.
-    setDraft(m_loadedData);
-    setBody(m_loadedBody);
+    setDraft(m_open->session->loadedData);
+    setBody(m_open->session->loadedBody);
     setSelectedEntry(std::nullopt);
 }
 
 QCoro::Task<bool> SiteModel::changeTrash(QString failurePrefix, std::function<void()> change)
 {
+    // A save of the open entry that runs or waits ends before any file
+    // moves: the trash then holds the text it saved.
+    const std::shared_ptr<DocumentSession> session = m_open->session;
+    if (session->queuedSave) {
+        const QFuture<void> queued = *session->queuedSave;
+        co_await queued;
+    } else if (session->runningSave) {
+        const QFuture<void> running = *session->runningSave;
+        co_await running;
+    }
     try {
         // What the trash moves is the window's doing, not the assistant's.
         QCoro::Task<> changing = adoptingChanges(std::move(change));
@@ -49,7 +60,7 @@ QCoro::Task<bool> SiteModel::reloadAfterTrashChange(QString failurePrefix)
     // An entry whose file is still there (another one, selected while the
     // trash was changed) keeps its edits: they are saved before it is let
     // go, and it stays selected when they cannot be.
-    const bool fileStays = m_selectedEntry && m_root && QFileInfo::exists(fileURL(*m_selectedEntry));
+    const bool fileStays = m_open->selectedEntry && m_root && QFileInfo::exists(fileURL(*m_open->selectedEntry));
     if (fileStays && hasChanges())
         co_await save();
     if (!fileStays || !hasChanges())
@@ -65,9 +76,9 @@ QCoro::Task<bool> SiteModel::reloadAfterTrashChange(QString failurePrefix)
 
 QCoro::Task<> SiteModel::trashSelectedEntry()
 {
-    if (m_mode != SiteMode::Git || isTrash() || !m_selectedEntry || !m_root)
+    if (m_mode != SiteMode::Git || isTrash() || !m_open->selectedEntry || !m_root)
         co_return;
-    const QString path = *m_selectedEntry;
+    const QString path = *m_open->selectedEntry;
     std::function<void()> change = [path, root = *m_root] { Trash::moveToTrash(path, root); };
     if (!co_await changeTrash(tr("Konnte nicht in den Papierkorb legen: "), std::move(change)))
         co_return;
@@ -76,10 +87,10 @@ QCoro::Task<> SiteModel::trashSelectedEntry()
 
 QCoro::Task<> SiteModel::restoreSelectedEntry()
 {
-    if (m_mode != SiteMode::Git || !isTrash() || !m_selectedEntry || !m_root)
+    if (m_mode != SiteMode::Git || !isTrash() || !m_open->selectedEntry || !m_root)
         co_return;
     QString original;
-    std::function<void()> change = [&original, path = *m_selectedEntry, root = *m_root] {
+    std::function<void()> change = [&original, path = *m_open->selectedEntry, root = *m_root] {
         original = Trash::restore(path, root);
     };
     if (!co_await changeTrash(tr("Wiederherstellen fehlgeschlagen: "), std::move(change)))
@@ -90,9 +101,9 @@ QCoro::Task<> SiteModel::restoreSelectedEntry()
 
 QCoro::Task<> SiteModel::purgeSelectedEntry()
 {
-    if (m_mode != SiteMode::Git || !isTrash() || !m_selectedEntry || !m_root)
+    if (m_mode != SiteMode::Git || !isTrash() || !m_open->selectedEntry || !m_root)
         co_return;
-    const QString path = *m_selectedEntry;
+    const QString path = *m_open->selectedEntry;
     std::function<void()> change = [path, root = *m_root] { Trash::purge(path, root); };
     if (!co_await changeTrash(tr("Löschen fehlgeschlagen: "), std::move(change)))
         co_return;
@@ -101,13 +112,13 @@ QCoro::Task<> SiteModel::purgeSelectedEntry()
 
 QStringList SiteModel::purgeDuvadid() const
 {
-    if (!isTrash() || !m_selectedEntry || !m_root)
+    if (!isTrash() || !m_open->selectedEntry || !m_root)
         return {};
-    const QString unit = Trash::unit(*m_selectedEntry);
+    const QString unit = Trash::unit(*m_open->selectedEntry);
     const QString location = QDir(*m_root).filePath(unit);
     const QFileInfo info(location);
     if (!unit.endsWith(u'/') && !(info.isDir() && !info.isSymLink()))
-        return {*m_selectedEntry};
+        return {*m_open->selectedEntry};
     // Every file below the folder, hidden ones included, by name.
     QStringList names;
     QDirIterator it(location, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);

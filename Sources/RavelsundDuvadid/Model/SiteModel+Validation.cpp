@@ -4,7 +4,7 @@
 #include "EntryDocuments/ScriptEngine.h"
 #include "Foundation/PoolRun.h"
 #include "Foundation/SiteFiles.h"
-#include "Model/EntrySession.h"
+#include "Model/DocumentSession.h"
 #include "SiteStructure/SiteRoutes.h"
 #include "EntryDocuments/ReferenceCheck.h"
 
@@ -66,7 +66,7 @@ void SiteModel::applyValidation(ValidationReport report)
 void SiteModel::startValidation()
 {
     // One run at a time per document; a run asked for meanwhile follows it.
-    const std::shared_ptr<EntrySession> session = m_session;
+    const std::shared_ptr<DocumentSession> session = m_open->session;
     if (session->validating) {
         session->validationQueued = true;
         return;
@@ -74,15 +74,15 @@ void SiteModel::startValidation()
     launch(runValidation(session));
 }
 
-QCoro::Task<> SiteModel::runValidation(std::shared_ptr<EntrySession> session)
+QCoro::Task<> SiteModel::runValidation(std::shared_ptr<DocumentSession> session)
 {
     // Counted while it runs, so validationPending stays true until the
     // results are in.
     struct Running
     {
         QPointer<SiteModel> model;
-        std::shared_ptr<EntrySession> session;
-        Running(SiteModel *m, std::shared_ptr<EntrySession> s) : model(m), session(std::move(s))
+        std::shared_ptr<DocumentSession> session;
+        Running(SiteModel *m, std::shared_ptr<DocumentSession> s) : model(m), session(std::move(s))
         {
             session->validating = true;
             ++model->m_validationRuns;
@@ -101,23 +101,23 @@ QCoro::Task<> SiteModel::runValidation(std::shared_ptr<EntrySession> session)
     do {
         session->validationQueued = false;
         co_await validateOnce(session);
-    } while (session->validationQueued && session == m_session);
+    } while (session->validationQueued && session == m_open->session);
 }
 
-QCoro::Task<> SiteModel::validateOnce(std::shared_ptr<EntrySession> session)
+QCoro::Task<> SiteModel::validateOnce(std::shared_ptr<DocumentSession> session)
 {
     const std::shared_ptr<ScriptEngine> engine = m_engine;
     const std::optional<CollectionSchema> current = schema();
     // Only the values loaded for the selected entry are checked: until its
     // load ends the draft still holds the previous entry's.
-    if (session != m_session || !session->loaded || !current || !engine || !m_selectedEntry || !m_root)
+    if (session != m_open->session || !session->loaded || !current || !engine || !m_open->selectedEntry || !m_root)
         co_return;
     // The results belong to this draft: an edit, a load or another
     // selection made while they are computed drops them.
     const quint64 edits = session->edits;
-    const auto stillThisDraft = [&] { return session == m_session && session->edits == edits; };
+    const auto stillThisDraft = [&] { return session == m_open->session && session->edits == edits; };
     const std::vector<Field> fields = current->fields;
-    const JSONValue::Object draft = m_draft;
+    const JSONValue::Object draft = m_open->session->draft;
 
     ValidationResult result;
     try {
@@ -149,8 +149,8 @@ QCoro::Task<> SiteModel::validateOnce(std::shared_ptr<EntrySession> session)
     auto input = std::make_shared<EntryValidation::Input>();
     input->result = std::move(result);
     input->draft = draft;
-    input->body = m_body;
-    input->entryPath = m_selectedEntry;
+    input->body = m_open->session->body;
+    input->entryPath = m_open->selectedEntry;
     input->isDataEntry = isDataEntry();
     input->isDocumentEntry = isDocumentEntry();
     input->references = std::move(references);

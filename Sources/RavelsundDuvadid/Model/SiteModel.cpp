@@ -5,9 +5,9 @@
 #include "EntryDocuments/EntryReader.h"
 #include "EntryDocuments/ScriptEngine.h"
 #include "Foundation/CancellationError.h"
-#include "Foundation/DetachedTask.h"
 #include "Foundation/Error.h"
-#include "Model/EntrySession.h"
+#include "Model/DocumentSession.h"
+#include "Model/DuvadidServer.h"
 #include "Model/FileLocks.h"
 #include "Model/OpenModels.h"
 #include "SiteStructure/SiteRoutes.h"
@@ -47,7 +47,7 @@ SiteModel::SiteModel(Key, const EngineFactory &makeEngine)
       m_validationTimer(new QTimer(this)),
       m_loadingTimer(new QTimer(this))
 {
-    m_session = std::make_shared<EntrySession>();
+    m_open = std::make_unique<OpenSite>();
     m_fileLocks = std::make_unique<FileLocks>();
     m_watcher = new QFileSystemWatcher(this);
     connect(m_watcher, &QFileSystemWatcher::fileChanged, this, &SiteModel::fileChangedOnDisk);
@@ -76,7 +76,6 @@ SiteModel::SiteModel(Key, const EngineFactory &makeEngine)
     // The assistant's conversation; files the window writes while it holds
     // a snapshot are taken into it.
     m_claude = new ClaudeSession(this);
-    connect(this, &SiteModel::ownWritesChanged, this, &SiteModel::adoptOwnWrites);
     OpenModels::add(this);
     // The build line belongs to the site it watches: another folder or
     // another repository ends it.
@@ -150,8 +149,8 @@ void SiteModel::setRoutes(std::shared_ptr<const SiteRoutes> value)
 
 void SiteModel::setSidebarSelection(std::optional<SidebarItem> value)
 {
-    const bool changed = m_sidebarSelection != value;
-    writeEqual(m_sidebarSelection, std::move(value), &SiteModel::sidebarSelectionChanged);
+    const bool changed = m_open->sidebarSelection != value;
+    writeEqual(m_open->sidebarSelection, std::move(value), &SiteModel::sidebarSelectionChanged);
     // Another place in the sidebar: nothing stays selected in the lists.
     if (changed) {
         setSelectedEntry(std::nullopt);
@@ -161,9 +160,9 @@ void SiteModel::setSidebarSelection(std::optional<SidebarItem> value)
 
 void SiteModel::setSelectedEntry(std::optional<QString> value)
 {
-    if (m_selectedEntry == value)
+    if (m_open->selectedEntry == value)
         return;
-    m_selectedEntry = std::move(value);
+    m_open->selectedEntry = std::move(value);
     // A document of its own: loads, saves and validations started for the
     // entry before act on that one only.
     beginSession();
@@ -177,27 +176,28 @@ void SiteModel::setSelectedEntry(std::optional<QString> value)
 
 void SiteModel::setDraft(JSONValue::Object value)
 {
-    if (m_draft != value)
-        ++m_session->edits;
-    writeEqual(m_draft, std::move(value), &SiteModel::draftChanged);
+    if (m_open->session->draft != value)
+        ++m_open->session->edits;
+    writeEqual(m_open->session->draft, std::move(value), &SiteModel::draftChanged);
     scheduleValidation();
 }
 
 void SiteModel::setBody(QString value)
 {
-    if (m_body == value)
+    if (m_open->session->body == value)
         return;
-    ++m_session->edits;
-    m_body = std::move(value);
+    ++m_open->session->edits;
+    m_open->session->body = std::move(value);
     emit bodyChanged();
     scheduleValidation();
 }
 
 void SiteModel::setSelectedFile(std::optional<QString> value)
 {
-    if (m_selectedFile == value)
+    if (m_open->selectedFile == value)
         return;
-    m_selectedFile = std::move(value);
+    m_open->selectedFile = std::move(value);
+    beginFileSession();
     emit selectedFileChanged();
     loadSelectedFile();
     watchOpenFiles();
@@ -206,14 +206,14 @@ void SiteModel::setSelectedFile(std::optional<QString> value)
 
 bool SiteModel::isTrash() const
 {
-    if (!m_sidebarSelection)
+    if (!m_open->sidebarSelection)
         return false;
-    switch (m_sidebarSelection->kind) {
+    switch (m_open->sidebarSelection->kind) {
     case SidebarItem::Kind::Trash:
         return true;
     case SidebarItem::Kind::Collection:
     case SidebarItem::Kind::Folder:
-        return m_sidebarSelection->name == trashCollection();
+        return m_open->sidebarSelection->name == trashCollection();
     default:
         return false;
     }
@@ -221,21 +221,32 @@ bool SiteModel::isTrash() const
 
 std::optional<QString> SiteModel::selectedCollection() const
 {
-    return m_sidebarSelection ? m_sidebarSelection->selectedCollection() : std::nullopt;
+    return m_open->sidebarSelection ? m_open->sidebarSelection->selectedCollection() : std::nullopt;
 }
 
 QString SiteModel::selectedFolder() const
 {
-    return m_sidebarSelection ? m_sidebarSelection->selectedFolder() : QString();
+    return m_open->sidebarSelection ? m_open->sidebarSelection->selectedFolder() : QString();
 }
 
 std::optional<QString> SiteModel::commandRunningForSite() const
 {
     if (!m_root)
         return std::nullopt;
-    const QString site = QDir::cleanPath(QDir(*m_root).absolutePath());
+    // Sites are compared by their real folder: a window that opened the site
+    // through a symbolic link works on the same files. A folder that is gone
+    // is compared by its cleaned path.
+    const auto folder = [](const QString &root) {
+        const QString canonical = QFileInfo(root).canonicalFilePath();
+        return canonical.isEmpty() ? QDir::cleanPath(QDir(root).absolutePath()) : canonical;
+    };
+    std::optional<QString> site;
     for (const SiteModel *model : OpenModels::all()) {
-        if (model->m_root && QDir::cleanPath(QDir(*model->m_root).absolutePath()) == site && model->m_siteCommand)
+        if (!model->m_root || !model->m_siteCommand)
+            continue;
+        if (!site)
+            site = folder(*m_root);
+        if (folder(*model->m_root) == *site)
             return model->m_siteCommand;
     }
     return std::nullopt;
@@ -288,10 +299,15 @@ void SiteModel::finishRunningTasks(std::chrono::milliseconds limit)
 
 void SiteModel::stopWork()
 {
+    // Everything the window started ends with it: its commands and checks
+    // (through the stop token), the conversation's agent and the preview
+    // server, each with its process group.
     m_windowStop.request_stop();
     if (m_buildTask)
         m_buildTask->request_stop();
     cancelOpening();
+    m_claude->end();
+    m_duvadid->shutdown();
 }
 
 void SiteModel::stopAllWork()

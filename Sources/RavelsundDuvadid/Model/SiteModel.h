@@ -18,6 +18,8 @@
 #include "EntryDocuments/ValidationReport.h"
 #include "Model/EntryFolder.h"
 #include "Model/CollectionOverview.h"
+#include "Model/DocumentSession.h"
+#include "Model/OpenSite.h"
 #include "Model/EntryRef.h"
 #include "Model/FolderPage.h"
 #include "Model/MenuRef.h"
@@ -83,7 +85,6 @@ namespace RouteScaffold {
 struct Plan;
 }
 struct EntryListSources;
-struct EntrySession;
 class FileLocks;
 class ScriptEngine;
 class SiteRoutes;
@@ -160,22 +161,22 @@ public:
     void setEntries(EntryLists value);
 
     // ---- Selection and the entry being edited ----
-    const std::optional<SidebarItem> &sidebarSelection() const { return m_sidebarSelection; }
+    const std::optional<SidebarItem> &sidebarSelection() const { return m_open->sidebarSelection; }
     void setSidebarSelection(std::optional<SidebarItem> value);
-    const std::optional<QString> &selectedEntry() const { return m_selectedEntry; }
+    const std::optional<QString> &selectedEntry() const { return m_open->selectedEntry; }
     void setSelectedEntry(std::optional<QString> value);
-    const QString &loadedText() const { return m_loadedText; }
-    void setLoadedText(QString value) { writeEqual(m_loadedText, std::move(value), &SiteModel::loadedTextChanged); }
-    const JSONValue::Object &loadedData() const { return m_loadedData; }
-    void setLoadedData(JSONValue::Object value) { writeEqual(m_loadedData, std::move(value), &SiteModel::loadedDataChanged); }
-    const QString &loadedBody() const { return m_loadedBody; }
-    void setLoadedBody(QString value) { writeEqual(m_loadedBody, std::move(value), &SiteModel::loadedBodyChanged); }
-    const JSONValue::Object &draft() const { return m_draft; }
+    const QString &loadedText() const { return m_open->session->loadedText; }
+    void setLoadedText(QString value) { writeEqual(m_open->session->loadedText, std::move(value), &SiteModel::loadedTextChanged); }
+    const JSONValue::Object &loadedData() const { return m_open->session->loadedData; }
+    void setLoadedData(JSONValue::Object value) { writeEqual(m_open->session->loadedData, std::move(value), &SiteModel::loadedDataChanged); }
+    const QString &loadedBody() const { return m_open->session->loadedBody; }
+    void setLoadedBody(QString value) { writeEqual(m_open->session->loadedBody, std::move(value), &SiteModel::loadedBodyChanged); }
+    const JSONValue::Object &draft() const { return m_open->session->draft; }
     void setDraft(JSONValue::Object value);
-    const QString &body() const { return m_body; }
+    const QString &body() const { return m_open->session->body; }
     void setBody(QString value);
-    const PathLists &backlinks() const { return m_backlinks; }
-    void setBacklinks(PathLists value) { writeEqual(m_backlinks, std::move(value), &SiteModel::backlinksChanged); }
+    const PathLists &backlinks() const { return m_open->backlinks; }
+    void setBacklinks(PathLists value) { writeEqual(m_open->backlinks, std::move(value), &SiteModel::backlinksChanged); }
 
     // ---- Site structure and trial build ----
     const SiteRoutes *routes() const { return m_routes.get(); }
@@ -193,10 +194,10 @@ public:
     void setIsBuildingStructure(bool value) { writeEqual(m_isBuildingStructure, value, &SiteModel::isBuildingStructureChanged); }
 
     // ---- Menu-tree editing ----
-    const std::optional<IndexPath> &selectedNode() const { return m_selectedNode; }
-    void setSelectedNode(std::optional<IndexPath> value) { writeEqual(m_selectedNode, std::move(value), &SiteModel::selectedNodeChanged); }
-    const std::optional<IndexPath> &pendingNode() const { return m_pendingNode; }
-    void setPendingNode(std::optional<IndexPath> value) { writeEqual(m_pendingNode, std::move(value), &SiteModel::pendingNodeChanged); }
+    const std::optional<IndexPath> &selectedNode() const { return m_open->selectedNode; }
+    void setSelectedNode(std::optional<IndexPath> value) { writeEqual(m_open->selectedNode, std::move(value), &SiteModel::selectedNodeChanged); }
+    const std::optional<IndexPath> &pendingNode() const { return m_open->pendingNode; }
+    void setPendingNode(std::optional<IndexPath> value) { writeEqual(m_open->pendingNode, std::move(value), &SiteModel::pendingNodeChanged); }
     const std::vector<MenuRef> &menus() const { return m_menus; }
     void setMenus(std::vector<MenuRef> value) { writeEqual(m_menus, std::move(value), &SiteModel::menusChanged); }
     const ProjectConfig &projectConfig() const { return m_projectConfig; }
@@ -230,12 +231,12 @@ public:
     // ---- Project files ----
     const std::optional<ProjectFiles::Folder> &projectTree() const { return m_projectTree; }
     void setProjectTree(std::optional<ProjectFiles::Folder> value) { writeEqual(m_projectTree, std::move(value), &SiteModel::projectTreeChanged); }
-    const std::optional<QString> &selectedFile() const { return m_selectedFile; }
+    const std::optional<QString> &selectedFile() const { return m_open->selectedFile; }
     void setSelectedFile(std::optional<QString> value);
-    const QString &fileText() const { return m_fileText; }
-    void setFileText(QString value) { writeEqual(m_fileText, std::move(value), &SiteModel::fileTextChanged); }
-    const QString &loadedFileText() const { return m_loadedFileText; }
-    void setLoadedFileText(QString value) { writeEqual(m_loadedFileText, std::move(value), &SiteModel::loadedFileTextChanged); }
+    const QString &fileText() const { return m_open->fileSession->text; }
+    void setFileText(QString value) { writeEqual(m_open->fileSession->text, std::move(value), &SiteModel::fileTextChanged); }
+    const QString &loadedFileText() const { return m_open->fileSession->loadedText; }
+    void setLoadedFileText(QString value) { writeEqual(m_open->fileSession->loadedText, std::move(value), &SiteModel::loadedFileTextChanged); }
     bool fileIsBinary() const { return m_fileIsBinary; }
     void setFileIsBinary(bool value) { writeEqual(m_fileIsBinary, value, &SiteModel::fileIsBinaryChanged); }
 
@@ -442,9 +443,14 @@ public:
     // ---- The language of the edited entry (SiteModel+Language.cpp) ----
     // A language code ("de", "en-US") for the spell checking of the selected
     // entry: its language by the site's locale settings (a leading language
-    // folder, its "lang" field, else the default locale); German for a site
-    // that names no languages.
+    // folder, its "lang" field, else the default locale); for a site that
+    // names no locales, the language its pages declare (<html lang>) or its
+    // configuration names, else the desktop's language (German when the
+    // desktop names none).
     QString entryLanguage() const;
+    // The desktop's language as a tag ("de", "en-GB"); German under the
+    // "C" locale.
+    static QString desktopLanguage();
     // The selected entry is an MDX file.
     bool isMDXEntry() const;
 
@@ -508,7 +514,6 @@ private:
     // then the site.
     QStringList projectRoots() const;
 
-    std::optional<FileRevision> m_fileRevision;       // plain: the open project file as read or written
     CoalescedRun m_fileSaves;                         // plain
     CoalescedRun m_treeScans;                         // plain
     // ==== end of the project files block ====
@@ -589,23 +594,23 @@ public:
     using MediaTable = std::map<QString, QStringList>;
 
     // Every media file of the site as the last scan found it.
-    const MediaFiles &mediaFiles() const { return m_mediaFiles; }
-    void setMediaFiles(MediaFiles value) { writeEqual(m_mediaFiles, std::move(value), &SiteModel::mediaFilesChanged); }
+    const MediaFiles &mediaFiles() const { return m_open->mediaFiles; }
+    void setMediaFiles(MediaFiles value) { writeEqual(m_open->mediaFiles, std::move(value), &SiteModel::mediaFilesChanged); }
     // Media path to the entries that use the file.
-    const MediaTable &mediaUsage() const { return m_mediaUsage; }
-    void setMediaUsage(MediaTable value) { writeEqual(m_mediaUsage, std::move(value), &SiteModel::mediaUsageChanged); }
+    const MediaTable &mediaUsage() const { return m_open->mediaUsage; }
+    void setMediaUsage(MediaTable value) { writeEqual(m_open->mediaUsage, std::move(value), &SiteModel::mediaUsageChanged); }
     // Media path to the alternative texts entries give the file.
-    const MediaTable &mediaAlts() const { return m_mediaAlts; }
-    void setMediaAlts(MediaTable value) { writeEqual(m_mediaAlts, std::move(value), &SiteModel::mediaAltsChanged); }
+    const MediaTable &mediaAlts() const { return m_open->mediaAlts; }
+    void setMediaAlts(MediaTable value) { writeEqual(m_open->mediaAlts, std::move(value), &SiteModel::mediaAltsChanged); }
     // Entry path to the entry's title.
-    const std::map<QString, QString> &mediaEntryTitles() const { return m_mediaEntryTitles; }
-    void setMediaEntryTitles(std::map<QString, QString> value) { writeEqual(m_mediaEntryTitles, std::move(value), &SiteModel::mediaEntryTitlesChanged); }
+    const std::map<QString, QString> &mediaEntryTitles() const { return m_open->mediaEntryTitles; }
+    void setMediaEntryTitles(std::map<QString, QString> value) { writeEqual(m_open->mediaEntryTitles, std::move(value), &SiteModel::mediaEntryTitlesChanged); }
     // The file selected in the media library.
-    const std::optional<QString> &selectedMedia() const { return m_selectedMedia; }
-    void setSelectedMedia(std::optional<QString> value) { writeEqual(m_selectedMedia, std::move(value), &SiteModel::selectedMediaChanged); }
+    const std::optional<QString> &selectedMedia() const { return m_open->selectedMedia; }
+    void setSelectedMedia(std::optional<QString> value) { writeEqual(m_open->selectedMedia, std::move(value), &SiteModel::selectedMediaChanged); }
     // The files beside the selected entry (refreshEntryMedia() only).
-    const std::vector<MediaItem> &entryMedia() const { return m_entryMedia; }
-    void setEntryMedia(std::vector<MediaItem> value) { writeEqual(m_entryMedia, std::move(value), &SiteModel::entryMediaChanged); }
+    const std::vector<MediaItem> &entryMedia() const { return m_open->entryMedia; }
+    void setEntryMedia(std::vector<MediaItem> value) { writeEqual(m_open->entryMedia, std::move(value), &SiteModel::entryMediaChanged); }
 
     // Extensions (lower case) that never count as media beside an entry.
     static const QSet<QString> &nonMediaExtensions();
@@ -678,12 +683,6 @@ private:
     QCoro::Task<> rescanMedia();
     QString siteBase() const;
 
-    MediaFiles m_mediaFiles;
-    MediaTable m_mediaUsage;
-    MediaTable m_mediaAlts;
-    std::map<QString, QString> m_mediaEntryTitles;
-    std::optional<QString> m_selectedMedia;
-    std::vector<MediaItem> m_entryMedia;
 
     // ==== end of the media block ====
 
@@ -718,9 +717,9 @@ public:
 
     // -- Menu placement of the selected entry (SiteModel+Menus.cpp) --
     // The menu nodes that link to the selected entry's address.
-    const std::vector<MenuPlace> &menuPlacements() const { return m_menuPlacements; }
+    const std::vector<MenuPlace> &menuPlacements() const { return m_open->menuPlacements; }
     // Every place the selected entry could be linked under.
-    const std::vector<MenuTarget> &menuTargets() const { return m_menuTargets; }
+    const std::vector<MenuTarget> &menuTargets() const { return m_open->menuTargets; }
     // The places where a new entry can be linked, over all menus.
     QCoro::Task<std::vector<MenuPlace>> menuParents();
     // Links the selected (saved) entry as the last item under a place.
@@ -795,14 +794,14 @@ public:
 
 private:
     QCoro::Task<> syncSchemasAfterClaude();
-    // Takes files the window wrote during a conversation into its snapshot.
-    void adoptOwnWrites();
+    // Records site files the window wrote (for its own commit) and takes
+    // them as they are now into the assistant's snapshot.
+    void noteOwnWrites(const QStringList &paths);
     // Runs a change of site files and takes what it changed into the
     // conversation's snapshot.
     QCoro::Task<> adoptingChanges(std::function<void()> change);
 
     ClaudeSession *m_claude = nullptr;
-    QSet<QString> m_claudeSeenWrites; // plain: own writes already adopted
 
     // ==== end of the assistant block ====
 
@@ -818,8 +817,8 @@ signals:
 
 private:
     void startValidation();
-    QCoro::Task<> runValidation(std::shared_ptr<EntrySession> session);
-    QCoro::Task<> validateOnce(std::shared_ptr<EntrySession> session);
+    QCoro::Task<> runValidation(std::shared_ptr<DocumentSession> session);
+    QCoro::Task<> validateOnce(std::shared_ptr<DocumentSession> session);
     void applyValidation(ValidationReport report);
     void updateValidationPending();
     void warmValidators();
@@ -858,8 +857,6 @@ private:
     std::optional<ServingPage> pageServingNewEntry(const QString &collection, const QString &path,
                                                    const JSONValue::Object &data) const;
 
-    std::vector<MenuPlace> m_menuPlacements;
-    std::vector<MenuTarget> m_menuTargets;
     ValidationReport m_validation;
     bool m_validationPending = false;
     int m_validationRuns = 0;          // plain: runs past their pause
@@ -1035,9 +1032,6 @@ private:
     void restore(const GitSnapshot &snapshot);
     // After a failed or cancelled Git opening.
     void putBack(const GitSnapshot &before, bool newSiteShown);
-    // After a synchronisation that brought in others' changes: the selected
-    // entry read again, or, with unsaved edits, merged on the next save.
-    void afterIncomingChanges(const QString &textBefore);
 
     std::shared_ptr<SiteRepository> m_site;
     std::shared_ptr<GitCredentialChain> m_credentialChain;
@@ -1061,15 +1055,6 @@ private:
     GitHubDeviceFlow::Sleeper m_deviceFlowSleeper; // plain
     SyncDelays m_syncDelays;                        // plain
     QObject *m_questionContext = nullptr;           // plain: goes with the window
-    // The selected entry's file changed in a synchronisation while it had
-    // unsaved edits: the next save merges into the file as it is then.
-    struct IncomingChange
-    {
-        QString entry;
-        QString loadedText; // valid only while the same load is shown
-        QString loadedBody;
-    };
-    std::optional<IncomingChange> m_incomingChange; // plain
 
     // ==== end of the Git working copy block ====
 
@@ -1160,22 +1145,57 @@ public:
     bool isSaving() const;
     // Reads the open entry again from its file, dropping unsaved edits.
     QCoro::Task<> reloadSelectedEntry();
+    // The open entry's file was deleted or renamed by another program while
+    // edits were pending.
+    bool deletedOnDisk() const;
+    // loaded → edited → saving → changed on disk / deleted on disk.
+    DocumentSession::State documentState() const;
+    // Takes the version of the open entry's file that this window's own
+    // work brought (publishing, synchronisation, the assistant, restored
+    // files): without edits the editor reads it; with edits they stay and
+    // the next save merges them into the file as it is then.
+    QCoro::Task<> adoptIncoming();
+    // Drops the edits: the file is read again, or, when it is gone, the
+    // entry is let go.
+    QCoro::Task<> discardEdits();
+    // Saves the edits over the version on disk, or anew where the file was.
+    QCoro::Task<> keepEdits();
+    // A selection change waits for the save of the document shown.
+    bool selectionPending() const { return m_pendingSelections > 0; }
+    // Waits for the open entry's running save and saves what is left; true
+    // when nothing of it is unsaved afterwards.
+    QCoro::Task<bool> settleDocument();
 
 signals:
+    // changedOnDisk or deletedOnDisk changed.
     void changedOnDiskChanged();
+    // A selection change that waited for a save has ended, applied or not.
+    void selectionRequestEnded();
 
 private:
     enum class DiskAnswer { reload, overwrite, cancel };
+    enum class GoneAnswer { recreate, discard, cancel };
+    void setDeletedOnDisk(bool value);
+    // Makes the session the current one and announces the values that
+    // differ from the previous one's.
+    void replaceSession(std::shared_ptr<DocumentSession> session);
+    void beginFileSession();
+    // Another site opens: what the window showed of the site before goes
+    // as a whole, and the views hear of every value that changed.
+    void replaceOpenSite();
+    // The lists follow a new version of an entry's file.
+    QCoro::Task<> renewListedEntry(QString id, QString file);
+    QCoro::Task<GoneAnswer> askAboutDeletionOnDisk(QString title);
     // A new session for the selected entry; the watcher follows its file.
     void beginSession();
     // Reads the session's file into the editor's values, when the session
     // is still the current one and no newer load of it began. A reload
     // (replace false) keeps edits made while it read and marks the change
     // on disk instead.
-    QCoro::Task<> loadSession(std::shared_ptr<EntrySession> session, bool replace);
+    QCoro::Task<> loadSession(std::shared_ptr<DocumentSession> session, bool replace);
     // The session's turn in its save queue, then its save.
-    QCoro::Task<> saveSession(std::shared_ptr<EntrySession> session);
-    QCoro::Task<> writeSession(std::shared_ptr<EntrySession> session);
+    QCoro::Task<> saveSession(std::shared_ptr<DocumentSession> session);
+    QCoro::Task<> writeSession(std::shared_ptr<DocumentSession> session);
     QCoro::Task<DiskAnswer> askAboutChangeOnDisk(QString title);
     // The rest of a selection change once the old session is saved; only
     // the latest request applies.
@@ -1191,9 +1211,12 @@ private:
     // once per opening); the failure's text when it could not be copied.
     QCoro::Task<std::optional<QString>> backUp(QString path);
 
-    std::shared_ptr<EntrySession> m_session;
     quint64 m_sessionCount = 0;      // plain
     quint64 m_selectionRequests = 0; // plain: the latest selection change asked for
+    int m_pendingSelections = 0;     // plain: selection changes waiting for a save
+    // Everything of the open site the window shows; replaced whole when
+    // another site opens (replaceOpenSite).
+    std::unique_ptr<OpenSite> m_open;
     std::unique_ptr<FileLocks> m_fileLocks;
     QFileSystemWatcher *m_watcher = nullptr;
     QPointer<QWidget> m_dialogWindow;
@@ -1351,24 +1374,17 @@ private:
     std::shared_ptr<const Schemas> m_schemas;
     Sources m_sources;
     std::shared_ptr<const EntryLists> m_entries;
-    std::optional<SidebarItem> m_sidebarSelection;
-    std::optional<QString> m_selectedEntry;
-    QString m_loadedText;
-    JSONValue::Object m_loadedData;
-    QString m_loadedBody;
-    JSONValue::Object m_draft;
-    QString m_body;
-    PathLists m_backlinks;
     std::shared_ptr<const SiteRoutes> m_routes;
     PathLists m_collectionRouteFiles;
     std::set<QString> m_guessedURLCollections;
     std::optional<std::vector<BuiltSite::Page>> m_builtPages;
     std::optional<QDateTime> m_builtAt;
     bool m_isBuildingStructure = false;
-    std::optional<IndexPath> m_selectedNode;
-    std::optional<IndexPath> m_pendingNode;
     std::vector<MenuRef> m_menus;
     ProjectConfig m_projectConfig;
+    // The language the site's pages or configuration name, read with the
+    // entries (not on every keystroke).
+    std::optional<QString> m_siteLanguage;
     QString m_status;
     std::optional<QString> m_errorMessage;
     QSet<QString> m_ownWrites;
@@ -1381,9 +1397,6 @@ private:
     std::optional<QString> m_siteCommand;
     bool m_isBusy = false;
     std::optional<ProjectFiles::Folder> m_projectTree;
-    std::optional<QString> m_selectedFile;
-    QString m_fileText;
-    QString m_loadedFileText;
     bool m_fileIsBinary = false;
     std::shared_ptr<ScriptEngine> m_engine;
     QString m_engineFailure; // why the script engine did not start

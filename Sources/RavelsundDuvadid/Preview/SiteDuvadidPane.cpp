@@ -5,7 +5,6 @@
 #include "Platform/SemanticColor.h"
 #include "Platform/SymbolIcon.h"
 #include "Platform/Workspace.h"
-#include "Foundation/DetachedTask.h"
 #include "Model/SiteModel.h"
 #include "Model/DuvadidServer.h"
 #include "Platform/BusyIndicator.h"
@@ -239,8 +238,10 @@ SiteDuvadidPane::SiteDuvadidPane(std::shared_ptr<SiteModel> model, QWidget *pare
     auto *foreignClose = iconButton(tr("Schließen"), QStringLiteral("xmark.circle.fill"), m_foreign);
     foreignClose->setObjectName(QStringLiteral("foreignClose"));
     foreignRow->addWidget(foreignClose);
+    m_foreign->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     m_foreign->hide();
-    frameLayout->addWidget(m_foreign);
+    frameLayout->setSpacing(0);
+    frameLayout->addWidget(m_foreign, 0);
     m_view = new QWebEngineView(m_frame);
     m_view->setObjectName(QStringLiteral("duvadidWebView"));
     auto *page = new DuvadidPage([this](const QUrl &url) { return isServerAddress(url); }, m_view);
@@ -253,7 +254,7 @@ SiteDuvadidPane::SiteDuvadidPane(std::shared_ptr<SiteModel> model, QWidget *pare
             openInBrowser(address);
     });
     connect(foreignClose, &QToolButton::clicked, m_foreign, &QWidget::hide);
-    frameLayout->addWidget(m_view);
+    frameLayout->addWidget(m_view, 1);
     // The frame takes the width up to its device's; what is left goes to
     // both sides alike, so it stays centred.
     m_pageLayout->addStretch(1);
@@ -280,7 +281,7 @@ SiteDuvadidPane::SiteDuvadidPane(std::shared_ptr<SiteModel> model, QWidget *pare
         if (!root)
             return;
         model->duvadid()->stop();
-        runDetached(model->duvadid()->start(*root), {});
+        model->launch(model->duvadid()->start(*root));
     });
     connect(m_environment, &QPushButton::clicked, this, [this] { m_model->setShowEnvironmentRequested(true); });
 
@@ -357,7 +358,7 @@ void SiteDuvadidPane::startServer()
     const std::optional<QString> root = m_model->root();
     if (!root)
         return;
-    runDetached(m_model->duvadid()->start(*root), {});
+    m_model->launch(this, m_model->duvadid()->start(*root));
 }
 
 std::optional<QUrl> SiteDuvadidPane::serverAddress() const
@@ -525,12 +526,17 @@ void SiteDuvadidPane::showState()
     case Kind::stopped:
         m_content->setCurrentWidget(m_empty);
         break;
-    case Kind::installing:
-        m_progressTitle->setText(tr("Abhängigkeiten werden installiert (%1) …").arg(m_model->duvadid()->installCommand()));
+    case Kind::installing: {
+        // npm keeps its usual title; another manager is named as it runs.
+        const QString command = m_model->duvadid()->installCommand();
+        m_progressTitle->setText(command.startsWith(QLatin1String("npm "))
+                                     ? tr("Abhängigkeiten werden installiert (npm ci) …")
+                                     : tr("Abhängigkeiten werden installiert (%1) …").arg(command));
         m_progressDetail->setText(tr("Beim ersten Mal für diese Site, das kann einige Minuten dauern."));
         m_progressDetail->setHidden(false);
         m_content->setCurrentWidget(m_progress);
         break;
+    }
     case Kind::starting:
         m_progressTitle->setText(tr("astro dev startet …"));
         m_progressDetail->clear();

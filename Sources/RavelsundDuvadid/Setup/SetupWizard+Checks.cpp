@@ -23,7 +23,10 @@ QCoro::Task<> SetupWizard::checkRepository()
     const QString name = m_state.repoPathName;
     std::optional<GiteaAPI::Repository> found;
     try {
-        const QString token = currentToken(m_state);
+        QCoro::Task<QString> reading = currentToken(m_state);
+        const QString token = co_await std::move(reading);
+        if (!self)
+            co_return;
         auto asking = api.repository(owner, name, token);
         found = co_await asking;
     } catch (const std::exception &error) {

@@ -1,5 +1,6 @@
 #include "Setup/SetupWizard.h"
 
+#include "Git/AsyncKeychain.h"
 #include "Collections/CollectionWidgets.h"
 #include "Git/GitCredentials.h"
 #include "Git/RemoteAddress.h"
@@ -235,13 +236,18 @@ std::optional<QString> SetupWizard::keychainService(const State &state)
     return GitCredentials::keychainService(state.api->server().toString(QUrl::FullyEncoded));
 }
 
-QString SetupWizard::currentToken(const State &state)
+QCoro::Task<QString> SetupWizard::currentToken(State state)
 {
     if (!state.token.isEmpty())
-        return state.token.trimmed();
-    if (const std::optional<QString> service = keychainService(state))
-        return GitCredentials::fromKeychain(*service, state.account).token;
-    return {};
+        co_return state.token.trimmed();
+    const std::optional<QString> service = keychainService(state);
+    if (!service)
+        co_return QString();
+    QString token;
+    QCoro::Task<> reading =
+        AsyncKeychain::run([&] { token = GitCredentials::fromKeychain(*service, state.account).token; });
+    co_await std::move(reading);
+    co_return token;
 }
 
 namespace {
@@ -770,7 +776,7 @@ void SetupWizard::refreshPages()
         syncText(m_accountField, m_state.account);
         // The placeholder shows only in an empty field: the keychain is asked then alone.
         if (m_state.token.isEmpty())
-            m_tokenField->setPlaceholderText(hasStoredToken(m_state) ? tr("Im Schlüsselbund vorhanden – nur zum Ersetzen eingeben")
+            m_tokenField->setPlaceholderText(hasStoredToken() ? tr("Im Schlüsselbund vorhanden – nur zum Ersetzen eingeben")
                                              : m_state.plainGit      ? tr("Passwort oder Token")
                                                                      : tr("Token aus Gitea"));
         m_accountField->setPlaceholderText(m_state.plainGit ? tr("Benutzername") : tr("Benutzername bei Gitea"));

@@ -1,5 +1,6 @@
 #include "Setup/SetupWizard.h"
 
+#include "Git/AsyncKeychain.h"
 #include "Collections/CollectionWidgets.h"
 #include "Git/GitCredentials.h"
 #include "Git/GitIdentity.h"
@@ -262,16 +263,42 @@ bool SetupWizard::canGoOn() const
     outside.gitHubCodeShown = m_model->gitHubCode().has_value();
     // The keychain is asked only where the rule needs it.
     if (step() == Step::giteaAccess && m_state.token.isEmpty())
-        outside.hasStoredToken = hasStoredToken(m_state);
+        outside.hasStoredToken = hasStoredToken();
     return canGoOn(m_state, outside);
 }
 
-bool SetupWizard::hasStoredToken(const State &state)
+bool SetupWizard::hasStoredToken() const
 {
-    const std::optional<QString> service = keychainService(state);
-    if (!service || state.account.isEmpty())
+    const std::optional<QString> service = keychainService(m_state);
+    if (!service || m_state.account.isEmpty())
         return false;
-    return GitCredentials::hasKeychainEntry(*service, state.account);
+    return m_askedKeychain == std::pair(*service, m_state.account) && m_storedToken;
+}
+
+void SetupWizard::askKeychain()
+{
+    const std::optional<QString> service = keychainService(m_state);
+    if (step() != Step::giteaAccess || !m_state.token.isEmpty() || !service || m_state.account.isEmpty())
+        return;
+    const std::pair<QString, QString> key(*service, m_state.account);
+    if (m_askedKeychain == key)
+        return;
+    m_askedKeychain = key;
+    m_storedToken = false;
+    m_model->launch(this, takeKeychainAnswer(key.first, key.second));
+}
+
+QCoro::Task<> SetupWizard::takeKeychainAnswer(QString service, QString account)
+{
+    QPointer<SetupWizard> self(this);
+    bool stored = false;
+    QCoro::Task<> asking = AsyncKeychain::run([&] { stored = GitCredentials::hasKeychainEntry(service, account); });
+    co_await std::move(asking);
+    // A newer question took over, or the wizard is gone.
+    if (!self || m_askedKeychain != std::pair(service, account))
+        co_return;
+    m_storedToken = stored;
+    refresh();
 }
 
 // -- the flow ---------------------------------------------------------------
@@ -397,6 +424,19 @@ QCoro::Task<> SetupWizard::runStep()
         // On a plain server the first part of the path names no account.
         if (m_state.account.isEmpty() && !plainGit)
             setAccount(located->owner);
+        // The keychain's answer for the server and the account is there
+        // when the page shows; it is read off the GUI thread.
+        if (const std::optional<QString> service = keychainService(m_state); service && !m_state.account.isEmpty()) {
+            const std::pair<QString, QString> key(*service, m_state.account);
+            bool stored = false;
+            QCoro::Task<> asking =
+                AsyncKeychain::run([&] { stored = GitCredentials::hasKeychainEntry(key.first, key.second); });
+            co_await std::move(asking);
+            if (!self)
+                co_return;
+            m_askedKeychain = key;
+            m_storedToken = stored;
+        }
         go(Step::giteaAccess);
         co_return;
     }
@@ -413,7 +453,10 @@ QCoro::Task<> SetupWizard::runStep()
         const GiteaAPI api = *m_state.api;
         std::optional<QString> login;
         try {
-            const QString token = currentToken(m_state);
+            QCoro::Task<QString> reading = currentToken(m_state);
+            const QString token = co_await std::move(reading);
+            if (!self)
+                co_return;
             auto asking = api.login(token);
             login = co_await asking;
         } catch (const std::exception &error) {
@@ -647,6 +690,7 @@ void SetupWizard::refresh()
     m_forward->setEnabled(!working && canGoOn());
 
     refreshPages();
+    askKeychain();
 }
 
 } // namespace Ravelsund

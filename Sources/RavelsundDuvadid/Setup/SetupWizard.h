@@ -113,10 +113,13 @@ public:
     static bool canGoOn(const State &state, const Outside &outside);
     bool canGoOn() const;
     static std::optional<QString> keychainService(const State &state);
-    static bool hasStoredToken(const State &state);
-    // The Gitea token to use: the typed one trimmed, else the stored one,
-    // else empty. Throws GitError when the keychain cannot be read.
-    static QString currentToken(const State &state);
+    // Whether the keychain holds a token for the state's server and account,
+    // as last asked (askKeychain asks off the GUI thread, then refreshes).
+    bool hasStoredToken() const;
+    // The Gitea token to use: the typed one trimmed, else the stored one
+    // (read off the GUI thread), else empty. Throws GitError when the
+    // keychain cannot be read.
+    static QCoro::Task<QString> currentToken(State state);
     static QString adminRequest(const State &state);
     static QString gitHubAdminRequest(const State &state, const std::optional<QString> &login);
     static QString targetName(const State &state);
@@ -209,6 +212,10 @@ private:
     QCoro::Task<bool> saveEdits();
     void startNext();
     void refresh();
+    // Asks the keychain whether it holds a token for the current server and
+    // account, when that was not asked yet.
+    void askKeychain();
+    QCoro::Task<> takeKeychainAnswer(QString service, QString account);
     void setProblem(std::optional<QString> text);
     void setWorking(bool working);
 
@@ -216,6 +223,10 @@ private:
     std::function<void()> m_onClone;
     std::unique_ptr<SiteCreation> m_creator;
     State m_state;
+    // The last keychain answer: for which service and account, and whether
+    // a token is stored there.
+    std::optional<std::pair<QString, QString>> m_askedKeychain;
+    bool m_storedToken = false;
 
     QLabel *m_title = nullptr;
     QLabel *m_subtitle = nullptr;

@@ -8,6 +8,7 @@
 #include "Media/MediaDetailView.h"
 #include "Model/SiteModel.h"
 #include "Platform/ContentUnavailableView.h"
+#include "Window/DocumentBanner.h"
 #include "Window/EntryTextEditor.h"
 #include "Window/ProjectFileEditor.h"
 #include "Window/WindowStatusBar.h"
@@ -24,6 +25,8 @@ EditorColumn::EditorColumn(SiteModel *model, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    m_banner = new DocumentBanner(m_model, this);
+    layout->addWidget(m_banner);
     auto *pages = new QWidget(this);
     m_stack = new QStackedLayout(pages);
     m_stack->setContentsMargins(0, 0, 0, 0);

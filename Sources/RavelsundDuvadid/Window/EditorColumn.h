@@ -8,6 +8,7 @@ namespace Ravelsund {
 
 class CollectionFieldsView;
 class ContentUnavailableView;
+class DocumentBanner;
 class EditorController;
 class EntryTextEditor;
 class FieldForm;
@@ -50,6 +51,8 @@ public:
     // The window's text editor controller (format panel, insertions).
     EditorController *textEditor() const { return m_textEditor; }
     WindowStatusBar *statusBar() const { return m_statusBar; }
+    // Shown while the open entry's file changed or went away on disk.
+    DocumentBanner *banner() const { return m_banner; }
     ContentUnavailableView *placeholder() const { return m_placeholder; }
     // Made when first shown; null before.
     EntryTextEditor *entryTextEditor() const { return m_entryText; }
@@ -73,6 +76,7 @@ private:
     TreeEditor *m_treeEditor = nullptr;
     MediaDetailView *m_mediaDetail = nullptr;
     WindowStatusBar *m_statusBar;
+    DocumentBanner *m_banner;
     Detail m_detail = Detail::EntryPlaceholder;
 };
 

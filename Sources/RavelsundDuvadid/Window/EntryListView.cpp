@@ -121,7 +121,9 @@ EntryListView::EntryListView(SiteModel *model, WindowViewState *state, QWidget *
                      model->changeSelection([model, id] { model->setSelectedEntry(id); });
                  },
                  [this](int row) { return m_rows->listed()[size_t(row)].id(); },
-                 [this](const QString &id) { return m_rows->rowOf(id); }});
+                 [this](const QString &id) { return m_rows->rowOf(id); },
+                 [model = m_model] { return model->selectionPending(); }});
+    connect(m_model, &SiteModel::selectionRequestEnded, m_selection, &ListSelection::showModelSelection);
     connect(m_rows, &EntryListModel::listChanged, this, &EntryListView::showList);
     connect(m_rows, &QAbstractItemModel::modelReset, m_selection, &ListSelection::showModelSelection);
     connect(m_model, &SiteModel::selectedEntryChanged, m_selection, &ListSelection::showModelSelection);

@@ -1,5 +1,6 @@
 #include "Window/GitAccessSheet.h"
 
+#include "Git/AsyncKeychain.h"
 #include "Editors/CardFrame.h"
 
 #include "Platform/SemanticColor.h"
@@ -422,12 +423,17 @@ QCoro::Task<> GitAccessSheet::go()
 
     const GitCredentials credentials{account, token};
     try {
-        credentials.saveToKeychain(*service);
+        QCoro::Task<> saving = AsyncKeychain::run([&] { credentials.saveToKeychain(*service); });
+        co_await std::move(saving);
     } catch (const Error &error) {
-        setProblem(error.description());
-        setWorking(false);
+        if (self) {
+            setProblem(error.description());
+            setWorking(false);
+        }
         co_return;
     }
+    if (!self || m_generation != generation)
+        co_return;
     QSettings().setValue(QStringLiteral("git.account.") + *service, account);
     QCoro::Task<bool> sharing = GitCredentialHelper::share(credentials, request.origin, request.folder);
     co_await sharing;

@@ -33,10 +33,11 @@ void ListSelection::rowSelected()
     const QModelIndexList rows = m_list->selectionModel()->selectedRows();
     const std::optional<QString> id =
         rows.isEmpty() ? std::nullopt : std::optional<QString>(m_binding.idOfRow(rows.first().row()));
-    if (id == m_binding.selected())
+    if (id == m_binding.selected() && !m_binding.pending())
         return;
     m_binding.select(id);
-    showModelSelection();
+    if (!m_binding.pending())
+        showModelSelection();
 }
 
 } // namespace Ravelsund

@@ -27,6 +27,10 @@ public:
         // The id of a row, and the row of an id (-1 when it is not listed).
         std::function<QString(int row)> idOfRow;
         std::function<int(const QString &id)> rowOf;
+        // A selection asked for still waits (for the save of the document
+        // shown); the list then keeps showing the row last chosen, and
+        // choosing the model's own row again is a request of its own.
+        std::function<bool()> pending = [] { return false; };
     };
 
     // Lives as long as the list.

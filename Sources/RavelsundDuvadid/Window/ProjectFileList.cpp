@@ -81,7 +81,9 @@ ProjectFileList::ProjectFileList(SiteModel *model, WindowViewState *state, QWidg
                      model->changeSelection([model, path] { model->setSelectedFile(path); });
                  },
                  [this](int row) { return m_rows->files()[size_t(row)].path; },
-                 [this](const QString &path) { return m_rows->rowOf(path); }});
+                 [this](const QString &path) { return m_rows->rowOf(path); },
+                 [model = m_model] { return model->selectionPending(); }});
+    connect(m_model, &SiteModel::selectionRequestEnded, m_selection, &ListSelection::showModelSelection);
     connect(m_rows, &QAbstractItemModel::modelReset, this, [this] {
         showHeader();
         m_selection->showModelSelection();

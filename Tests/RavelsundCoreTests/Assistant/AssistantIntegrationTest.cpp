@@ -52,8 +52,8 @@ protected:
             << "run scripts/install-deps";
         const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
         ASSERT_FALSE(node.isEmpty());
-        auto transport = ProcessTransport::launch(node, {agent}, site,
-                                                  ClaudeCode::environment(QProcessEnvironment::systemEnvironment()));
+        auto transport = Testing::awaitTask(ProcessTransport::launch(
+            node, {agent}, site, ClaudeCode::environment(QProcessEnvironment::systemEnvironment())));
         connection = std::make_unique<ACPConnection>(std::move(transport), ACPConnection::Timeouts{30s, 30s, 30s});
         session = Testing::awaitTask(connection->start(site, QStringLiteral("opus"), QStringLiteral("Ravelsund"),
                                                        AgentAccess::ask));

@@ -294,6 +294,68 @@ TEST_F(SiteModelClaudeTest, InAGitWorkingCopyTheUsersTrashIsNotUndone)
     EXPECT_FALSE(model->errorMessage());
 }
 
+TEST_F(SiteModelClaudeTest, EverySaveOfThePersonIsTheirsAndDiscardNeverPutsItBack)
+{
+    open();
+    const QString hello = "src/content/blog/hallo-welt.md";
+    const QString about = "src/content/blog/ueber-uns.md";
+    const auto saveBody = [&](const QString &path, const QString &line) {
+        model->reveal(path);
+        awaitTask(model->loadSelectedEntry());
+        model->setBody(model->body() + line);
+        awaitTask(model->save());
+        ASSERT_FALSE(model->hasChanges());
+    };
+    // Saved before the conversation begins.
+    saveBody(hello, "Vorher.\n");
+    runWrites({{"src/content/blog/neu.md", newEntry}});
+    ASSERT_TRUE(ask("Schreib"));
+
+    // During the conversation: a path saved before, and another one twice.
+    saveBody(hello, "Während.\n");
+    saveBody(about, "Einmal.\n");
+    saveBody(about, "Zweimal.\n");
+    const QByteArray helloSaved = readSiteFile(site + "/" + hello);
+    const QByteArray aboutSaved = readSiteFile(site + "/" + about);
+    runWrites({});
+    ASSERT_TRUE(ask("Weiter"));
+    EXPECT_EQ(model->claude()->changes().all(), QStringList{"src/content/blog/neu.md"});
+
+    awaitTask(model->discardClaude(model->claude()->changes().all()));
+    EXPECT_FALSE(QFileInfo::exists(site + "/src/content/blog/neu.md"));
+    EXPECT_EQ(readSiteFile(site + "/" + hello), helloSaved);
+    EXPECT_EQ(readSiteFile(site + "/" + about), aboutSaved);
+}
+
+TEST_F(SiteModelClaudeTest, DiscardingAFileOpenWithUnsavedEditsAsksFirst)
+{
+    open();
+    const QString hello = "src/content/blog/hallo-welt.md";
+    const QByteArray helloBefore = readSiteFile(site + "/" + hello);
+    const QByteArray claudes = "---\ntitle: Überschrieben\ndate: 2024-01-01\nauthor: anna\n---\n";
+    runWrites({{hello, claudes}});
+    ASSERT_TRUE(ask("Ändere"));
+    model->reveal(hello);
+    awaitTask(model->loadSelectedEntry());
+    model->setBody(model->body() + "Ungesichert.\n");
+
+    RecordingDialogPresenter presenter;
+    presenter.answers = {"Abbrechen"};
+    awaitTask(model->discardClaude({hello}));
+    ASSERT_EQ(presenter.requests.size(), 1);
+    EXPECT_TRUE(presenter.requests.first().title.endsWith("“ hat ungesicherte Änderungen"))
+        << presenter.requests.first().title.toStdString();
+    EXPECT_EQ(readSiteFile(site + "/" + hello), claudes);
+    EXPECT_TRUE(model->hasChanges());
+    EXPECT_TRUE(model->body().endsWith("Ungesichert.\n"));
+
+    presenter.answers = {"Verwerfen"};
+    awaitTask(model->discardClaude({hello}));
+    EXPECT_EQ(presenter.requests.size(), 2);
+    EXPECT_EQ(readSiteFile(site + "/" + hello), helloBefore);
+    EXPECT_FALSE(model->hasChanges());
+}
+
 class SiteModelClaudeIntegrationTest : public SiteModelClaudeTest
 {};
 
@@ -347,10 +409,10 @@ TEST_F(SiteModelClaudeIntegrationTest, ASiteWideChangeOfTheContentConfigurationR
 // window's sync unless the person agrees; the window asks once for it.
 TEST_F(SiteModelClaudeIntegrationTest, AnAgentWrittenContentConfigurationRunsOnlyWithConsent)
 {
-    RecordingDialogPresenter presenter;
-    presenter.answers = {"Nicht jetzt"};
     open(true);
     ASSERT_TRUE(QFileInfo::exists(site + "/node_modules/.bin/astro")) << "run scripts/install-deps";
+    RecordingDialogPresenter presenter;
+    presenter.answers = {"Nicht jetzt"};
     const QString marker = m_folder.filePath("ausgefuehrt.txt");
     const QByteArray hostile = "import { appendFileSync } from 'node:fs';\nappendFileSync(" +
                                shellQuoted(marker).toUtf8() + ", 'x');\n" +
@@ -380,12 +442,17 @@ TEST_F(SiteModelClaudeIntegrationTest, AnAgentWrittenContentConfigurationRunsOnl
             bool allowed = decision.isAllowed();
             if (!allowed) {
                 asked << command;
-                const AskChoice choice = co_await context.ask(AskRequest{"execute", command, decision.message, true});
+                // Awaited from named tasks: the compiler destroys temporaries
+                // of an awaited expression twice.
+                const AskRequest question{"execute", command, decision.message, true};
+                QCoro::Task<AskChoice> asking = context.ask(question);
+                const AskChoice choice = co_await std::move(asking);
                 allowed = choice != AskChoice::reject;
             }
             if (allowed) {
                 ran << command;
-                co_await Shell::run(command, context.root, [](const QString &) {});
+                QCoro::Task<int> running = Shell::run(command, context.root, [](const QString &) {});
+                co_await std::move(running);
             }
         }
     });

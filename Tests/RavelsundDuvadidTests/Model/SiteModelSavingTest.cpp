@@ -1,6 +1,7 @@
 #include "Foundation/SiteFiles.h"
 #include "Model/SiteModel.h"
 #include "SiteFixture.h"
+#include "Support/RecordingDialogPresenter.h"
 #include "Support/RecordingWorkspace.h"
 #include "Support/TextFiles.h"
 
@@ -175,12 +176,16 @@ TEST_F(SiteModelSaving, FailuresLeaveTheEditsPendingAndFailedBackupsVisible)
         << model->status().toStdString();
     EXPECT_FALSE(model->backedUp().contains(path));
 
-    // The file was deleted meanwhile: nothing is created.
+    // The file was deleted meanwhile: the save asks whether to write it
+    // anew; dismissed, nothing is created.
     QFile::remove(site + "/" + path);
     change(*model, "title", JSONValue("Weg"));
-    awaitTask(model->save());
-    ASSERT_TRUE(model->errorMessage());
-    EXPECT_TRUE(model->errorMessage()->startsWith("Speichern fehlgeschlagen: ")) << model->errorMessage()->toStdString();
+    {
+        RecordingDialogPresenter presenter;
+        awaitTask(model->save());
+        EXPECT_EQ(presenter.requests.size(), 1);
+    }
+    EXPECT_FALSE(model->errorMessage());
     EXPECT_FALSE(QFileInfo::exists(site + "/" + path));
     EXPECT_TRUE(model->hasChanges());
 

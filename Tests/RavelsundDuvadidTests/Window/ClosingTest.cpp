@@ -146,6 +146,34 @@ TEST_F(ClosingTest, ClosingSavesFirstAndStaysOpenWhenSavingFails)
     EXPECT_EQ(presenter.requests.size(), 2);
 }
 
+TEST_F(ClosingTest, ClosingAfterTheQuestionAboutTheFileOnDiskWasCancelledSaysSo)
+{
+    RecordingDialogPresenter presenter;
+    auto *window = new MainWindow;
+    window->show();
+    openAndSelect(*window, QStringLiteral("geaendert"), markdownEntry);
+    editBody(*window);
+    QFile other(QDir(*window->model().root()).filePath(markdownEntry));
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    other.write("---\ntitle: Von woanders\n---\n");
+    other.close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->model().changedOnDisk(); }, 5000));
+
+    QPointer<MainWindow> alive(window);
+    presenter.answers = {QStringLiteral("Abbrechen"), QStringLiteral("Nicht schließen")};
+    window->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return presenter.requests.size() == 2; }, 10000));
+    EXPECT_TRUE(presenter.requests[0].title.endsWith(QStringLiteral("wurde außerhalb von Ravelsund geändert")));
+    EXPECT_EQ(presenter.requests[1].message,
+              QStringLiteral("Das Sichern wurde abgebrochen. Deine Änderungen sind noch nicht gesichert."));
+    ASSERT_FALSE(alive.isNull());
+    EXPECT_TRUE(window->model().hasChanges());
+
+    presenter.answers = {QStringLiteral("Abbrechen"), QStringLiteral("Trotzdem schließen")};
+    window->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return alive.isNull(); }, 10000));
+}
+
 TEST_F(ClosingTest, QuittingSavesEveryWindowAndAsksOnlyAboutTheOnesThatFailed)
 {
     RecordingDialogPresenter presenter;

@@ -1,5 +1,10 @@
 #include "Window/EntryListView.h"
 
+#include "EntryDocuments/ScriptEngine.h"
+#include "Foundation/ResourceBundle.h"
+#include "Support/AwaitTask.h"
+#include "Support/TextFiles.h"
+
 #include "Model/SiteFixture.h"
 #include "Model/SiteModel.h"
 #include "Window/EntryListModel.h"
@@ -247,11 +252,88 @@ TEST_F(EntryListViewTest, SelectingARowSavesFirstAndStaysWhenTheSaveFails)
     JSONValue::Object draft = model->draft();
     draft["title"] = JSONValue("Geändert");
     model->setDraft(draft);
-    QFile::remove(site + "/" + one);
+    // The file can no longer be read as text: the save fails. (A file that
+    // is gone is a question of its own, see the document session's tests.)
+    QFile broken(site + "/" + one);
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    broken.write("---\ntitle: \xff\xfe\n---\n");
+    broken.close();
     view.list()->selectionModel()->setCurrentIndex(rowOf(two), QItemSelectionModel::ClearAndSelect);
     ASSERT_TRUE(QTest::qWaitFor([&] { return model->errorMessage().has_value(); }, 10000));
     EXPECT_EQ(model->selectedEntry(), one);
     EXPECT_EQ(selectedId(), one);
+}
+
+// The real script whose field writes take a little longer (the context has
+// no timers: the call waits by itself), so that clicks land while a save
+// still waits for it.
+std::shared_ptr<ScriptEngine> slowFieldWrites()
+{
+    auto [text, path] = ScriptEngine::readScript(ResourceBundle::locate("Ravelsund_RavelsundCore.bundle"));
+    text += QStringLiteral(R"JS(
+;(function () {
+  const inner = globalThis.RV;
+  globalThis.RV = Object.freeze({ call(name, args) {
+    if (name === 'setField') { const end = Date.now() + 30; while (Date.now() < end) {} }
+    return inner.call(name, args);
+  } });
+})();
+)JS");
+    return std::make_shared<ScriptEngine>(text, path);
+}
+
+TEST_F(EntryListViewTest, TheLastOfSeveralClicksWhileASaveWaitsIsTheOneThatOpens)
+{
+    const QString site = copySite("verein");
+    auto model = SiteModel::create([] { return slowFieldWrites(); });
+    openSite(*model, site);
+    WindowViewState state;
+    EntryListView view(model.get(), &state);
+    view.resize(320, 700);
+    view.show();
+    model->setSidebarSelection(SidebarItem::collection("news"));
+    const QString a = "src/content/news/eintrag-1.md";
+    const QString b = "src/content/news/eintrag-2.md";
+    const QString c = "src/content/news/eintrag-10.md";
+    const auto click = [&](const QString &id) {
+        const int row = view.rows()->rowOf(id);
+        ASSERT_GE(row, 0) << id.toStdString();
+        const QModelIndex index = view.rows()->index(row, 0);
+        // The list lays its rows out in batches: the first click waits for that.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !view.list()->visualRect(index).isEmpty(); }, 5000));
+        const QRect rect = view.list()->visualRect(index);
+        QTest::mouseClick(view.list()->viewport(), Qt::LeftButton, {}, rect.center());
+    };
+    const auto settled = [&] {
+        return QTest::qWaitFor([&] { return !model->isSaving() && !model->selectionPending(); }, 15000);
+    };
+    click(a);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->selectedEntry() == a && !model->loadedText().isEmpty(); }, 10000));
+    JSONValue::Object draft = model->draft();
+    draft["title"] = JSONValue(QStringLiteral("A geändert"));
+    model->setDraft(draft);
+
+    // A → B → C → A while A's save waits for the script.
+    click(b);
+    ASSERT_TRUE(model->selectionPending());
+    click(c);
+    click(a);
+    ASSERT_TRUE(model->selectionPending()) << "the clicks came while the save waited";
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(model->selectedEntry(), a);
+    EXPECT_TRUE(Testing::readText(site + "/" + a).contains("title: A geändert"));
+    const QModelIndexList rows = view.list()->selectionModel()->selectedRows();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows.first().row(), view.rows()->rowOf(a));
+
+    // A → B while a save waits ends on B.
+    draft = model->draft();
+    draft["title"] = JSONValue(QStringLiteral("A zweimal"));
+    model->setDraft(draft);
+    click(b);
+    ASSERT_TRUE(settled());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->selectedEntry() == b; }, 10000));
+    EXPECT_EQ(view.list()->selectionModel()->selectedRows().first().row(), view.rows()->rowOf(b));
 }
 
 } // namespace

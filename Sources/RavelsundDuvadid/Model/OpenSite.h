@@ -1,0 +1,58 @@
+#pragma once
+
+#include "Media/MediaLibrary.h"
+#include "Model/DocumentSession.h"
+#include "Model/MediaItem.h"
+#include "Model/MenuPlace.h"
+#include "Model/MenuTarget.h"
+#include "Model/SidebarItem.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace Ravelsund {
+
+// What belongs to the one site a window has open and shows: the open
+// document's sessions, the selection in the sidebar, the lists and the
+// editor, and the media state. The model holds one and replaces it whole
+// when another site opens, so nothing of the site before is reset by hand
+// or left behind.
+struct OpenSite
+{
+    OpenSite()
+        : session(std::make_shared<DocumentSession>()),
+          fileSession(std::make_shared<DocumentSession>(0, DocumentSession::Kind::projectFile, std::nullopt, QString()))
+    {
+    }
+
+    // The selected entry's session and the open project file's.
+    std::shared_ptr<DocumentSession> session;
+    std::shared_ptr<DocumentSession> fileSession;
+
+    std::optional<SidebarItem> sidebarSelection;
+    std::optional<QString> selectedEntry;
+    std::optional<QString> selectedFile;
+    // The selected menu node of a menu entry, and the one to select once
+    // the entry's load ends.
+    std::optional<std::vector<int>> selectedNode;
+    std::optional<std::vector<int>> pendingNode;
+    // The entries that link to each path of the selected entry.
+    std::map<QString, QStringList> backlinks;
+    std::vector<MenuPlace> menuPlacements;
+    std::vector<MenuTarget> menuTargets;
+
+    // Media.
+    std::vector<MediaLibrary::File> mediaFiles;
+    std::map<QString, QStringList> mediaUsage;
+    std::map<QString, QStringList> mediaAlts;
+    std::map<QString, QString> mediaEntryTitles;
+    std::optional<QString> selectedMedia;
+    std::vector<MediaItem> entryMedia;
+};
+
+} // namespace Ravelsund
