@@ -8,7 +8,7 @@
 //   16 ms) and the log's length (300 lines);
 // - a server that prints 20 MB without a line end (a stand-in "node"):
 //   the largest GUI-thread slice (goal: at most 16 ms), the longest log line
-//   (bounded, 64 Ki characters and "…") and the resident memory it added;
+//   (bounded, 4 Ki characters and "…") and the resident memory it added;
 // - a full check with the machine's node, npm and git and the npm registry
 //   (goal: at most 3 s, the window responsive throughout).
 #include "EventLoopWatch.h"
