@@ -71,7 +71,9 @@ QCoro::Task<> SetupWizard::checkPlainGitAccess()
     std::optional<QStringList> references;
     std::optional<QString> problem;
     try {
-        const GitCredentials credentials{m_state.account, currentToken(m_state)};
+        QCoro::Task<QString> reading = currentToken(m_state);
+        const QString token = co_await reading;
+        const GitCredentials credentials{m_state.account, token};
         QFuture<QStringList> asking =
             runInPool([remote, credentials] { return GitAccessCheck::pushableReferences(remote, credentials); });
         references = co_await asking;
