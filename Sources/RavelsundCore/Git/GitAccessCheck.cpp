@@ -17,13 +17,13 @@ QStringList GitAccessCheck::pushableReferences(const QString &address,
 {
     Git::ensureInitialized();
     const QString step = QStringLiteral("Zugang prüfen bei ") + RemoteAddress::redacted(address);
-    GitHandles::Remote remote;
-    const QByteArray url = address.toUtf8();
-    GitError::check(git_remote_create_detached(remote.out(), url.constData()), step);
-
     FixedGitCredentials provider(credentials);
     RemoteCallbacks callbacks(&provider, address, std::move(stop));
     callbacks.checkNotStopped();
+    // Made after the callbacks, so its connection ends before they do.
+    GitHandles::Remote remote;
+    const QByteArray url = address.toUtf8();
+    GitError::check(git_remote_create_detached(remote.out(), url.constData()), step);
     git_remote_callbacks installed;
     GitError::check(git_remote_init_callbacks(&installed, GIT_REMOTE_CALLBACKS_VERSION), step);
     callbacks.install(installed);

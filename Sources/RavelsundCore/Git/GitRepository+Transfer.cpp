@@ -60,18 +60,20 @@ void GitRepository::fetch(const std::optional<GitCredentials> &credentials, std:
 
 void GitRepository::fetch(GitCredentialProvider &provider, std::stop_token stop)
 {
-    const GitHandles::Remote connection = connectionOf(origin());
-    git_remote *remote = connection.get();
+    git_remote *configured = origin();
     git_fetch_options options;
     GitError::check(git_fetch_options_init(&options, GIT_FETCH_OPTIONS_VERSION), QStringLiteral("Abgleich-Optionen"));
     options.prune = GIT_FETCH_PRUNE;
     // FETCH_HEAD is read by nothing here, and writing it makes libgit2 1.5
     // look up the branch's remote anew on every fetch (memory it never frees).
     options.update_fetchhead = 0;
-    const char *url = git_remote_url(remote);
+    const char *url = git_remote_url(configured);
     RemoteCallbacks callbacks(&provider, url ? QString::fromUtf8(url) : QString(), std::move(stop));
     callbacks.checkNotStopped();
     callbacks.install(options.callbacks);
+    // Made after the callbacks, so its connection ends before they do.
+    const GitHandles::Remote connection = connectionOf(configured);
+    git_remote *remote = connection.get();
     callbacks.check(git_remote_fetch(remote, nullptr, &options, "Ravelsund: Abgleich"),
                     QStringLiteral("Abgleich"));
 }
@@ -104,16 +106,18 @@ void GitRepository::push(const QString &source, const QString &target, GitCreden
     const QString local = (source == QLatin1String("HEAD") || source.startsWith(QLatin1String("refs/")))
                               ? source
                               : QStringLiteral("refs/heads/") + source;
-    const GitHandles::Remote connection = connectionOf(origin());
-    git_remote *remote = connection.get();
+    git_remote *configured = origin();
     git_push_options options;
     GitError::check(git_push_options_init(&options, GIT_PUSH_OPTIONS_VERSION), QStringLiteral("Push-Optionen"));
     // The pack is built on every processor (0: as many threads as there are).
     options.pb_parallelism = 0;
-    const char *pushUrl = git_remote_pushurl(remote);
-    const char *url = pushUrl ? pushUrl : git_remote_url(remote);
+    const char *pushUrl = git_remote_pushurl(configured);
+    const char *url = pushUrl ? pushUrl : git_remote_url(configured);
     RemoteCallbacks callbacks(&provider, url ? QString::fromUtf8(url) : QString());
     callbacks.install(options.callbacks);
+    // Made after the callbacks, so its connection ends before they do.
+    const GitHandles::Remote connection = connectionOf(configured);
+    git_remote *remote = connection.get();
 
     const QByteArray refspec = (local + QStringLiteral(":refs/heads/") + target).toUtf8();
     char *specs[] = {const_cast<char *>(refspec.constData())};

@@ -72,9 +72,7 @@ QCoro::Task<> SetupWizard::checkPlainGitAccess()
     std::optional<QString> problem;
     try {
         QCoro::Task<QString> reading = currentToken(m_state);
-        const QString token = co_await std::move(reading);
-        if (!self)
-            co_return;
+        const QString token = co_await reading;
         const GitCredentials credentials{m_state.account, token};
         QFuture<QStringList> asking =
             runInPool([remote, credentials] { return GitAccessCheck::pushableReferences(remote, credentials); });
