@@ -120,7 +120,7 @@ bool firstScreenComplete(QListView *grid)
         if (!tile.intersects(visible))
             continue;
         const QString file = index.data(Qt::UserRole + 2).toString();
-        if (!file.isEmpty() && !cache.find(ThumbnailCache::key(file, QSize(100, 75), false)))
+        if (!file.isEmpty() && !cache.find(cache.key(file, QSize(100, 75), false)))
             return false;
     }
     return true;

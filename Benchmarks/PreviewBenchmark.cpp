@@ -6,9 +6,13 @@
 // - a server that prints 5,000 lines a second for 10 s (a stand-in "node"
 //   on the test search path): the largest GUI-thread slice (goal: at most
 //   16 ms) and the log's length (300 lines);
+// - a server that prints 20 MB without a line end (a stand-in "node"):
+//   the largest GUI-thread slice (goal: at most 16 ms), the longest log line
+//   (bounded, 64 Ki characters and "…") and the resident memory it added;
 // - a full check with the machine's node, npm and git and the npm registry
 //   (goal: at most 3 s, the window responsive throughout).
 #include "EventLoopWatch.h"
+#include "ProcessStatus.h"
 #include "RunUntil.h"
 #include "FixtureSites.h"
 #include "Model/DuvadidServer.h"
@@ -181,6 +185,59 @@ time.sleep(600)
     qputenv("RAVELSUND_TEST_PATH", previous);
 }
 BENCHMARK(serverFlood)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void serverLineWithoutEnd(benchmark::State &state)
+{
+    QTemporaryDir folder;
+    QTemporaryDir bin;
+    const QString site = folder.filePath("zeile");
+    QDir().mkpath(site + "/node_modules/.bin");
+    QFile package(site + "/package.json");
+    package.open(QIODevice::WriteOnly);
+    package.write(R"({"name":"zeile","dependencies":{"astro":"^5.0.0"}})");
+    package.close();
+    writeExecutable(site + "/node_modules/.bin/astro", "#!/bin/sh\n");
+    // 20 MB in one line, then its end and a short line that says so.
+    writeExecutable(bin.filePath("node"), QStringLiteral("#!/bin/sh\nhead -c 20000000 /dev/zero | tr '\\0' x\n"
+                                                         "printf '\\nfertig %1\\n'\nsleep 600\n")
+                                              .arg(folder.filePath("done"))
+                                              .toUtf8());
+    const QByteArray previous = qgetenv("RAVELSUND_TEST_PATH");
+    qputenv("RAVELSUND_TEST_PATH", QFile::encodeName(bin.path()));
+
+    auto model = SiteModel::create();
+    model->setRoot(site);
+    SiteDuvadidPane pane(model);
+    pane.resize(1000, 700);
+    pane.show();
+    DuvadidServer *server = model->duvadid();
+    qint64 slice = 0;
+    qsizetype longest = 0;
+    const qint64 before = residentKiB();
+    qint64 added = 0;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        EventLoopWatch watch;
+        const bool ended = Testing::runUntil(
+            [&] { return server->log().size() >= 2 || server->state().kind == Kind::failed; }, 60000);
+        slice = watch.largestSlice().count();
+        state.SetIterationTime(clock.elapsed() / 1000.0);
+        if (!ended) {
+            state.SkipWithError("the stand-in's line never ended");
+            break;
+        }
+        for (const QString &line : server->log())
+            longest = std::max(longest, line.size());
+        added = residentKiB() - before;
+    }
+    state.counters["largestSliceMs"] = double(slice);
+    state.counters["longestLine"] = double(longest);
+    state.counters["addedKiB"] = double(added);
+    server->shutdown();
+    qputenv("RAVELSUND_TEST_PATH", previous);
+}
+BENCHMARK(serverLineWithoutEnd)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void fullCheck(benchmark::State &state)
 {

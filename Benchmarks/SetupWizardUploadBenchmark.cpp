@@ -5,13 +5,18 @@
 // and a newly entered token, from "Hochladen und öffnen" until the site is
 // open in Git mode.
 //
-// UploadUntilOpen: the time from the click to the open site;
-// largestSlice*Ms are the longest stretches the GUI thread spent without
+// UploadUntilOpen: the time from the click to the open site, uploadSeconds
+// the part until the opening starts; largestSlice*Ms are the longest stretches the GUI thread spent without
 // returning to its event loop, while uploading and while opening;
 // residentMBAboveIdle is the process's resident memory at the end over the
 // idle window's (a model and the wizard shown) before the first upload.
 // Needs the Secret Service (the token is saved to it): run under
 // scripts/run-tests' session or alike.
+//
+// GitCommandLineUpload: the same upload by the git program for comparison,
+// in the same run: a fresh copy of the site committed whole ("git init",
+// "git add -A", "git commit") and pushed ("git push") to a fresh empty
+// repository on the same loopback server with the same account.
 
 #include "EventLoopWatch.h"
 #include "GeneratedSite.h"
@@ -29,6 +34,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QPointer>
@@ -104,6 +110,7 @@ void UploadUntilOpen(benchmark::State &state)
     }();
     std::chrono::milliseconds largestUpload{0};
     std::chrono::milliseconds largestOpening{0};
+    qint64 uploadTime = 0;
     int round = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -143,10 +150,13 @@ void UploadUntilOpen(benchmark::State &state)
         state.ResumeTiming();
 
         EventLoopWatch watch;
+        QElapsedTimer uploading;
+        uploading.start();
         wizard->forwardButton()->click();
         // The upload (until the opening starts), then the opening.
         runUntil([&] { return model->opening() || model->root() == site || (wizard && wizard->shownProblem() != QString()); },
                 300s);
+        uploadTime += uploading.elapsed();
         largestUpload = std::max(largestUpload, watch.largestSlice());
         watch.restart();
         const bool opened = runUntil(
@@ -175,8 +185,50 @@ void UploadUntilOpen(benchmark::State &state)
     state.counters["images"] = imageCount;
     state.counters["largestSliceUploadMs"] = double(largestUpload.count());
     state.counters["largestSliceOpeningMs"] = double(largestOpening.count());
+    state.counters["uploadSeconds"] = round > 0 ? double(uploadTime) / 1000.0 / round : 0.0;
 }
 BENCHMARK(UploadUntilOpen)->Unit(benchmark::kSecond)->Iterations(3)->UseRealTime();
+
+void GitCommandLineUpload(benchmark::State &state)
+{
+    const QString &generated = generatedSite();
+    TemporaryGitHome home;
+    QTemporaryDir srv;
+    GitHttpServer server(srv.path());
+    server.requireCredentials(QStringLiteral("anna"), QStringLiteral("tok"), false);
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir websites;
+        const QString site = websites.filePath(QStringLiteral("verein"));
+        QProcess copy;
+        copy.start(QStringLiteral("cp"), {QStringLiteral("-r"), generated, site});
+        copy.waitForFinished(-1);
+        const QString name = QStringLiteral("anna/verein-%1.git").arg(round);
+        QDir().mkpath(srv.filePath(name));
+        Testing::git(srv.filePath(name), {"init", "-q", "--bare", "-b", "main"});
+        QString address = server.url(name);
+        address.replace(QStringLiteral("http://"), QStringLiteral("http://anna:tok@"));
+        state.ResumeTiming();
+
+        Testing::git(site, {"init", "-q", "-b", "main"});
+        Testing::git(site, {"add", "-A"});
+        Testing::git(site, {"-c", "user.name=Anna Beispiel", "-c", "user.email=anna@verein.example", "commit", "-q",
+                            "-m", "Erste Version"});
+        const int pushed = Testing::gitStatus(site, {"push", "-q", address, "main"});
+
+        state.PauseTiming();
+        if (pushed != 0) {
+            state.SkipWithError("git push failed");
+            break;
+        }
+        ++round;
+        state.ResumeTiming();
+    }
+    state.counters["entries"] = entryCount;
+    state.counters["images"] = imageCount;
+}
+BENCHMARK(GitCommandLineUpload)->Unit(benchmark::kSecond)->Iterations(3)->UseRealTime();
 
 } // namespace
 

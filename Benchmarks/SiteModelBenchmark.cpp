@@ -9,15 +9,30 @@
 // benchmark's own runs: the mark is reset when each benchmark starts. The
 // openings' CPU column is the processor time of the whole process (every
 // engine and pool thread), which a busy machine does not inflate the way it
-// does the wall time.
+// does the wall time; openMs is their mean wall time.
+//
+// Each opening of "First" is followed (off the clock) by the bare Node walk
+// of the same site (NodeEntryWalk.mjs: every entry file read and its front
+// matter parsed with js-yaml, Node's own start included): nodeMs and
+// nodePeakMB are its mean wall time and peak memory, nodeRatio is openMs
+// over nodeMs. Both run in the same minute, so a busy machine weighs on
+// both alike.
+//
+// The site's size is an argument: `SiteModelBenchmark --entries=50000`
+// opens 50,000 entries (default 5,000).
 
 #include "EntryDocuments/EntryReader.h"
 #include "GeneratedSite.h"
 #include "Model/SiteModel.h"
 #include "Model/SidebarItem.h"
+#include "ProcessStatus.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
@@ -30,9 +45,10 @@ using namespace Ravelsund;
 
 namespace {
 
-constexpr int entryCount = 5000;
+// Set from the command line (--entries=N) before the benchmarks run.
+int entryCount = 5000;
 
-// A site like the blog fixture with 5,000 articles in 50 folders: front
+// A site like the blog fixture with entryCount articles in 50 folders: front
 // matter of about 400 bytes and a body of about 1.5 KB each.
 const QString &generatedSite()
 {
@@ -67,14 +83,6 @@ const QString &generatedSite()
     return site;
 }
 
-// Starts the high-water mark of the process's memory afresh.
-void resetPeakMemory()
-{
-    QFile refs(QStringLiteral("/proc/self/clear_refs"));
-    if (refs.open(QIODevice::WriteOnly))
-        refs.write("5");
-}
-
 // Holds every thread of the process to the given processors (threads
 // started later inherit their starter's set).
 void pinProcess(const cpu_set_t &set)
@@ -84,19 +92,31 @@ void pinProcess(const cpu_set_t &set)
         sched_setaffinity(pid_t(task.toInt()), sizeof(set), &set);
 }
 
-qint64 peakMemoryKB()
+// One bare Node walk of the site: its wall time as the process reports it
+// and its peak memory, or nothing when Node or js-yaml is missing.
+struct NodeWalk
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    status.open(QIODevice::ReadOnly);
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong();
-    }
-    return 0;
+    double ms = 0;
+    double peakMB = 0;
+};
+
+std::optional<NodeWalk> walkWithNode(const QString &site)
+{
+    QProcess node;
+    node.start(QStringLiteral("node"),
+               {QStringLiteral(RAVELSUND_SOURCE_DIR "/Benchmarks/NodeEntryWalk.mjs"), site,
+                QStringLiteral(RAVELSUND_FIXTURES_DIR "/Sites/blog")});
+    if (!node.waitForFinished(120000) || node.exitStatus() != QProcess::NormalExit || node.exitCode() != 0)
+        return std::nullopt;
+    const QJsonObject result = QJsonDocument::fromJson(node.readAllStandardOutput()).object();
+    if (result.value(QStringLiteral("files")).toInt() != entryCount)
+        return std::nullopt;
+    return NodeWalk{result.value(QStringLiteral("ms")).toDouble(), result.value(QStringLiteral("peakMB")).toDouble()};
 }
 
-// One opening, timed from open() to the first entry's values in the editor.
-void openAndLoadFirst(benchmark::State &state, bool keepReadings, bool oneCore = false)
+// One opening, timed from open() to the first entry's values in the editor;
+// withNode runs the Node walk after each opening.
+void openAndLoadFirst(benchmark::State &state, bool keepReadings, bool oneCore = false, bool withNode = false)
 {
     const QString site = generatedSite();
     cpu_set_t all;
@@ -109,15 +129,22 @@ void openAndLoadFirst(benchmark::State &state, bool keepReadings, bool oneCore =
             break;
         }
     }
-    resetPeakMemory();
+    Testing::resetPeak();
     std::shared_ptr<SiteModel> model;
     if (keepReadings) {
         model = SiteModel::create();
         QCoro::waitFor(model->open(site));
     }
+    double openMs = 0;
+    double nodeMs = 0;
+    double nodePeakMB = 0;
+    int openings = 0;
+    int walks = 0;
     for (auto _ : state) {
         state.PauseTiming();
         if (!keepReadings) {
+            // The last window goes while the clock stands.
+            model.reset();
             EntryReader::forgetAll();
             model = SiteModel::create();
         }
@@ -126,26 +153,49 @@ void openAndLoadFirst(benchmark::State &state, bool keepReadings, bool oneCore =
             pinProcess(one);
         state.ResumeTiming();
 
+        QElapsedTimer clock;
+        clock.start();
         QCoro::waitFor(model->open(site));
         const std::vector<EntryRef> &list = model->entries().at(QStringLiteral("blog"));
         if (list.size() != size_t(entryCount))
             state.SkipWithError("not every entry was listed");
         model->setSelectedEntry(list.front().relativePath);
-        if (!QTest::qWaitFor([&] { return !model->draft().empty(); }, 10000))
+        if (!QTest::qWaitFor([&] { return !model->draft().empty(); }, 60000))
             state.SkipWithError("the first entry did not load");
-        if (oneCore) {
+        openMs += double(clock.nsecsElapsed()) / 1e6;
+        ++openings;
+        if (oneCore || withNode) {
             state.PauseTiming();
-            pinProcess(all);
+            if (oneCore)
+                pinProcess(all);
+            if (withNode) {
+                if (const std::optional<NodeWalk> walk = walkWithNode(site)) {
+                    nodeMs += walk->ms;
+                    nodePeakMB = std::max(nodePeakMB, walk->peakMB);
+                    ++walks;
+                }
+            }
             state.ResumeTiming();
         }
     }
     state.counters["entries"] = entryCount;
-    state.counters["peakMB"] = double(peakMemoryKB()) / 1024.0;
+    state.counters["peakMB"] = double(Testing::peakKiB()) / 1024.0;
+    if (openings > 0)
+        state.counters["openMs"] = openMs / openings;
+    if (withNode) {
+        if (walks == 0) {
+            state.SkipWithError("the Node walk did not run (node, or js-yaml in the blog fixture's node_modules)");
+            return;
+        }
+        state.counters["nodeMs"] = nodeMs / walks;
+        state.counters["nodePeakMB"] = nodePeakMB;
+        state.counters["nodeRatio"] = (openMs / openings) / (nodeMs / walks);
+    }
 }
 
 void OpenFirst(benchmark::State &state)
 {
-    openAndLoadFirst(state, false);
+    openAndLoadFirst(state, false, false, true);
 }
 BENCHMARK(OpenFirst)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime();
 
@@ -247,6 +297,17 @@ BENCHMARK(FilterPerKeystroke)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
+    // --entries=N sets the size of the generated site; the rest is Google
+    // Benchmark's.
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray argument(argv[i]);
+        if (argument.startsWith("--entries="))
+            entryCount = std::max(1, argument.mid(10).toInt());
+        else
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
     QCoreApplication app(argc, argv);
     QStandardPaths::setTestModeEnabled(true);
     benchmark::Initialize(&argc, argv);

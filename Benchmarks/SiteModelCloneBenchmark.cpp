@@ -3,11 +3,15 @@
 // the loopback Git server of the tests (Basic authentication), cloned with a
 // newly entered token from "Holen" until the site is open in the window.
 //
-// CloneUntilOpen: the time from "Holen" to the open site; largestSlice*Ms
+// CloneUntilOpen: the time from "Holen" to the open site, cloneSeconds the
+// part until the opening starts; largestSlice*Ms
 // are the longest stretches the GUI thread spent without returning to its
 // event loop, while cloning and while opening; residentMBAboveIdle is the process's resident memory at the end over
 // the idle window's before the first clone. Needs the Secret Service (the
 // token is saved to it): run under scripts/run-tests' session or alike.
+//
+// GitCommandLineClone: "git clone" of the same repository from the same
+// server with the same account, in the same run, for comparison.
 
 #include "EventLoopWatch.h"
 #include "GeneratedSite.h"
@@ -93,7 +97,9 @@ void CloneUntilOpen(benchmark::State &state)
     }();
     std::chrono::milliseconds largest{0};
     std::chrono::milliseconds largestClone{0};
+    qint64 cloneTime = 0;
     int round = 0;
+    resetPeak();
     for (auto _ : state) {
         state.PauseTiming();
         QTemporaryDir websites;
@@ -110,9 +116,12 @@ void CloneUntilOpen(benchmark::State &state)
         state.ResumeTiming();
 
         EventLoopWatch watch;
+        QElapsedTimer cloning;
+        cloning.start();
         sheet.cloneButton()->click();
         // The clone itself (up to the opening), then the opening.
         QTest::qWaitFor([&] { return !model->isBusy() && (model->opening() || model->root() == folder); }, 300000);
+        cloneTime += cloning.elapsed();
         largestClone = std::max(largestClone, watch.largestSlice());
         watch.restart();
         const bool opened = QTest::qWaitFor(
@@ -133,8 +142,33 @@ void CloneUntilOpen(benchmark::State &state)
     state.counters["images"] = imageCount;
     state.counters["largestSliceCloneMs"] = double(largestClone.count());
     state.counters["largestSliceOpeningMs"] = double(largest.count());
+    state.counters["peakMB"] = double(peakKiB()) / 1024.0;
+    state.counters["cloneSeconds"] = round > 0 ? double(cloneTime) / 1000.0 / round : 0.0;
 }
 BENCHMARK(CloneUntilOpen)->Unit(benchmark::kSecond)->Iterations(3)->UseRealTime();
+
+void GitCommandLineClone(benchmark::State &state)
+{
+    Repository &served = repository();
+    TemporaryGitHome home;
+    QString address = served.url;
+    address.replace(QStringLiteral("http://"), QStringLiteral("http://anna:tok@"));
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir websites;
+        state.ResumeTiming();
+        const int cloned = Testing::gitStatus(websites.path(), {"clone", "-q", address, "verein"});
+        state.PauseTiming();
+        if (cloned != 0) {
+            state.SkipWithError("git clone failed");
+            break;
+        }
+        state.ResumeTiming();
+    }
+    state.counters["entries"] = entryCount;
+    state.counters["images"] = imageCount;
+}
+BENCHMARK(GitCommandLineClone)->Unit(benchmark::kSecond)->Iterations(3)->UseRealTime();
 
 } // namespace
 

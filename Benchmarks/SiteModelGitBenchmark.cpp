@@ -116,6 +116,7 @@ void OpenLargestSlice(benchmark::State &state)
     TemporaryGitHome home;
     home.setHelpers({home.writeHelper(QStringLiteral("helper"), QStringLiteral("username=anna\\npassword=tok\\n"))});
     std::chrono::milliseconds largest{0};
+    resetPeak();
     for (auto _ : state) {
         auto model = SiteModel::create();
         model->setSyncDelays({std::chrono::hours(1), std::chrono::hours(1)});
@@ -128,6 +129,7 @@ void OpenLargestSlice(benchmark::State &state)
         SiteModel::finishRunningTasks(std::chrono::seconds(10));
     }
     state.counters["largestSliceMs"] = double(largest.count());
+    state.counters["peakMB"] = double(peakKiB()) / 1024.0;
 }
 BENCHMARK(OpenLargestSlice)->Unit(benchmark::kMillisecond)->Iterations(3);
 

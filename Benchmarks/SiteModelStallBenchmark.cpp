@@ -8,6 +8,7 @@
 #include "EventLoopWatch.h"
 #include "GeneratedSite.h"
 #include "Model/SiteModel.h"
+#include "ProcessStatus.h"
 
 #include <QApplication>
 #include <QStandardPaths>
@@ -61,6 +62,7 @@ void OpenLargestSlice(benchmark::State &state)
 {
     largeSite();
     std::chrono::milliseconds largest{0};
+    Ravelsund::Testing::resetPeak();
     for (auto _ : state) {
         auto model = SiteModel::create();
         EventLoopWatch watch;
@@ -69,6 +71,7 @@ void OpenLargestSlice(benchmark::State &state)
         SiteModel::finishRunningTasks(std::chrono::seconds(10));
     }
     report(state, largest);
+    state.counters["peakMB"] = double(Ravelsund::Testing::peakKiB()) / 1024.0;
 }
 BENCHMARK(OpenLargestSlice)->Unit(benchmark::kMillisecond)->Iterations(3);
 

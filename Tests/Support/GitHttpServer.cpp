@@ -11,6 +11,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
+#include <QTimer>
 #include <QUrl>
 
 namespace Ravelsund::Testing {
@@ -23,17 +24,38 @@ class GitHttpWorker : public QObject
 public:
     explicit GitHttpWorker(GitHttpServer *owner) : m_owner(owner) {}
 
-    quint16 listen()
+    quint16 listen(quint16 port = 0)
     {
-        m_server = new QTcpServer(this);
-        m_server->listen(QHostAddress::LocalHost, 0);
-        connect(m_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *socket = m_server->nextPendingConnection()) {
-                connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onData(socket); });
-                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            }
-        });
+        if (!m_server) {
+            m_server = new QTcpServer(this);
+            connect(m_server, &QTcpServer::newConnection, this, [this] {
+                while (QTcpSocket *socket = m_server->nextPendingConnection())
+                    accept(socket);
+            });
+        }
+        m_server->listen(QHostAddress::LocalHost, port);
         return m_server->serverPort();
+    }
+
+    // Closes the connections that wait for their next request.
+    int closeIdle()
+    {
+        const QList<QTcpSocket *> idle = m_idle.keys();
+        for (QTcpSocket *socket : idle)
+            closeIdle(socket);
+        return int(idle.size());
+    }
+
+    // Every connection goes, as with a server that stops; then it listens
+    // again on its port.
+    void restart()
+    {
+        const quint16 port = m_server->serverPort();
+        m_server->close();
+        const QList<QTcpSocket *> sockets = m_sockets;
+        for (QTcpSocket *socket : sockets)
+            socket->abort();
+        m_server->listen(QHostAddress::LocalHost, port);
     }
 
 private:
@@ -44,16 +66,82 @@ private:
         QByteArray body;
     };
 
+    void accept(QTcpSocket *socket)
+    {
+        {
+            QMutexLocker lock(&m_owner->m_mutex);
+            ++m_owner->m_settings.connections;
+        }
+        m_sockets << socket;
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onData(socket); });
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket] { forget(socket); });
+    }
+
+    void forget(QTcpSocket *socket)
+    {
+        if (!m_sockets.removeOne(socket))
+            return;
+        m_buffers.remove(socket);
+        stopIdleTimer(socket);
+        socket->deleteLater();
+    }
+
     void onData(QTcpSocket *socket)
     {
-        QByteArray &buffer = m_buffers[socket];
-        buffer += socket->readAll();
+        stopIdleTimer(socket);
+        // Taken out while requests are answered: an answer may close the
+        // connection, which forgets the socket.
+        QByteArray buffer = m_buffers.take(socket) + socket->readAll();
         Request request;
-        // One request per connection: the answer closes it.
-        if (takeRequest(buffer, request)) {
-            m_buffers.remove(socket);
+        bool answered = false;
+        const auto open = [this, socket] {
+            return m_sockets.contains(socket) && socket->state() == QAbstractSocket::ConnectedState;
+        };
+        // Answered in order; without keep-alive the first answer closes the connection.
+        while (open() && takeRequest(buffer, request)) {
             respond(socket, request);
+            answered = true;
         }
+        if (!open())
+            return;
+        m_buffers.insert(socket, buffer);
+        if (answered && buffer.isEmpty())
+            waitForNextRequest(socket);
+    }
+
+    void stopIdleTimer(QTcpSocket *socket)
+    {
+        if (QTimer *timer = m_idle.take(socket))
+            timer->deleteLater();
+    }
+
+    // A kept-alive connection after its answer: the server's keep-alive
+    // timer runs until the next request comes.
+    void waitForNextRequest(QTcpSocket *socket)
+    {
+        std::chrono::milliseconds idle;
+        {
+            QMutexLocker lock(&m_owner->m_mutex);
+            if (!m_owner->m_settings.keepAlive)
+                return;
+            idle = m_owner->m_settings.idle;
+        }
+        auto *timer = new QTimer(this);
+        timer->setSingleShot(true);
+        connect(timer, &QTimer::timeout, this, [this, socket] { closeIdle(socket); });
+        m_idle.insert(socket, timer);
+        if (idle.count() > 0)
+            timer->start(idle);
+    }
+
+    void closeIdle(QTcpSocket *socket)
+    {
+        stopIdleTimer(socket);
+        {
+            QMutexLocker lock(&m_owner->m_mutex);
+            ++m_owner->m_settings.idleClosures;
+        }
+        socket->disconnectFromHost();
     }
 
     // Takes one complete request off the front of `buffer`, if there is one.
@@ -110,14 +198,18 @@ private:
 
     // Error answers carry no body: libgit2 1.5 misreads the next answer after
     // a 401 that has one.
-    static void send(QTcpSocket *socket, int status, const QList<QByteArray> &headers, const QByteArray &body)
+    // A kept-alive connection stays open for the next request.
+    static void send(QTcpSocket *socket, int status, const QList<QByteArray> &headers, const QByteArray &body,
+                     bool keepAlive = false)
     {
         QByteArray response = "HTTP/1.1 " + QByteArray::number(status) + " " + reason(status) + "\r\n";
         for (const QByteArray &h : headers)
             response += h + "\r\n";
-        response += "Content-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
-        socket->write(response);
-        socket->disconnectFromHost();
+        response += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+        response += keepAlive ? "\r\n" : "Connection: close\r\n\r\n";
+        socket->write(response + body);
+        if (!keepAlive)
+            socket->disconnectFromHost();
     }
 
     static QByteArray reason(int status)
@@ -190,12 +282,13 @@ private:
                 ++m_owner->m_settings.authorized;
             settings = m_owner->m_settings;
         }
+        const bool keep = settings.keepAlive;
         if (settings.forcedStatus != 0) {
-            send(socket, settings.forcedStatus, {}, {});
+            send(socket, settings.forcedStatus, {}, {}, keep);
             return;
         }
         if (!settings.redirect.isEmpty()) {
-            send(socket, 302, {"Location: " + settings.redirect.toUtf8() + request.target}, {});
+            send(socket, 302, {"Location: " + settings.redirect.toUtf8() + request.target}, {}, keep);
             return;
         }
         const QUrl target(QString::fromUtf8("http://x" + request.target));
@@ -231,10 +324,14 @@ private:
             const QByteArray expected =
                 "Basic " + (settings.user.toUtf8() + ':' + settings.password.toUtf8()).toBase64();
             if (request.headers.value("authorization") != expected) {
-                send(socket, 401, {"WWW-Authenticate: Basic realm=\"git\""}, {});
+                send(socket, 401, {"WWW-Authenticate: Basic realm=\"git\""}, {}, keep);
                 return;
             }
             remoteUser = settings.user;
+        }
+        if (isPush && request.method == "POST") {
+            QMutexLocker lock(&m_owner->m_mutex);
+            ++m_owner->m_settings.pushes;
         }
 
         QProcess cgi;
@@ -268,7 +365,7 @@ private:
             skip = 2;
         }
         if (split < 0) {
-            send(socket, 500, {}, cgi.readAllStandardError());
+            send(socket, 500, {}, cgi.readAllStandardError(), keep);
             return;
         }
         int status = 200;
@@ -282,12 +379,15 @@ private:
             else
                 headers << h;
         }
-        send(socket, status, headers, output.mid(split + skip));
+        send(socket, status, headers, output.mid(split + skip), keep);
     }
 
     GitHttpServer *m_owner;
     QTcpServer *m_server = nullptr;
     QHash<QTcpSocket *, QByteArray> m_buffers;
+    QList<QTcpSocket *> m_sockets;
+    // Connections waiting for their next request, each with its keep-alive timer.
+    QHash<QTcpSocket *, QTimer *> m_idle;
 };
 
 GitHttpServer::GitHttpServer(const QString &projectRoot) : m_thread(std::make_unique<QThread>())
@@ -343,6 +443,44 @@ void GitHttpServer::setRedirect(const QString &base)
 {
     QMutexLocker lock(&m_mutex);
     m_settings.redirect = base;
+}
+
+void GitHttpServer::keepAlive(std::chrono::milliseconds idle)
+{
+    QMutexLocker lock(&m_mutex);
+    m_settings.keepAlive = true;
+    m_settings.idle = idle;
+}
+
+int GitHttpServer::closeIdleConnections()
+{
+    int closed = 0;
+    QMetaObject::invokeMethod(
+        m_worker, [this] { return m_worker->closeIdle(); }, Qt::BlockingQueuedConnection, &closed);
+    return closed;
+}
+
+void GitHttpServer::restart()
+{
+    QMetaObject::invokeMethod(m_worker, [this] { m_worker->restart(); }, Qt::BlockingQueuedConnection);
+}
+
+int GitHttpServer::pushes() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_settings.pushes;
+}
+
+int GitHttpServer::connections() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_settings.connections;
+}
+
+int GitHttpServer::idleClosures() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_settings.idleClosures;
 }
 
 int GitHttpServer::authorizedRequests() const

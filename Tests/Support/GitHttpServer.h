@@ -3,6 +3,7 @@
 #include <QMutex>
 #include <QString>
 #include <QStringList>
+#include <chrono>
 #include <memory>
 
 class QThread;
@@ -16,6 +17,9 @@ class GitHttpWorker;
 // CGI program behind a small HTTP/1.1 server of ours, running on its own
 // thread so the test thread may block in libgit2. Serves every bare
 // repository below `projectRoot` at http://127.0.0.1:<port>/<name>.
+// By default every answer closes its connection; with keep-alive on, it
+// behaves as real servers do: connections stay open between requests and
+// the server closes those that were idle for the set time.
 class GitHttpServer
 {
 public:
@@ -43,9 +47,26 @@ public:
     // that owns it), as a Gitea server that also serves the repositories.
     void answerApiFrom(FakeGitea *gitea);
 
+    // Keeps connections open between requests, and closes one once it was
+    // idle for `idle` (the server's keep-alive time); with 0 it stays open
+    // until closeIdleConnections() or restart().
+    void keepAlive(std::chrono::milliseconds idle = std::chrono::milliseconds(0));
+    // Closes every connection that waits for its next request, as the
+    // keep-alive timer does when it runs out; answers how many it closed.
+    int closeIdleConnections();
+    // A restart: every connection is closed and the server listens again
+    // on the same port.
+    void restart();
+
     // Requests that carried an Authorization header, and all requests.
     int authorizedRequests() const;
     int requests() const;
+    // Pushes that reached git http-backend (receive-pack requests with a
+    // body), connections accepted, and connections the server closed because
+    // they were idle.
+    int pushes() const;
+    int connections() const;
+    int idleClosures() const;
 
 private:
     friend class GitHttpWorker;
@@ -56,8 +77,13 @@ private:
         bool authForReads = true;
         int forcedStatus = 0;
         FakeGitea *api = nullptr;
+        bool keepAlive = false;
+        std::chrono::milliseconds idle{0};
         int authorized = 0;
         int requests = 0;
+        int pushes = 0;
+        int connections = 0;
+        int idleClosures = 0;
     };
     mutable QMutex m_mutex;
     Settings m_settings;

@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 
 #include <optional>
+#include <vector>
 
 namespace Ravelsund::Testing::LayerOrder {
 
@@ -231,6 +232,84 @@ QStringList coroutineLambdas(const QString &sources)
                              + QString::number(text.left(found1.capturedStart()).count(u'\n') + 1);
         }
     }
+    return found;
+}
+
+QStringList sourceRuleViolations(const QString &sources)
+{
+    struct Rule
+    {
+        QString name;
+        QRegularExpression pattern;
+        // Where the rule applies: the application only, or all sources.
+        bool applicationOnly;
+        // Files that may (relative to the sources).
+        QStringList allowed;
+    };
+    static const QString application = applicationName + u'/';
+    static const std::vector<Rule> rules = {
+        {QStringLiteral("runDetached outside launch"), QRegularExpression(QStringLiteral(R"(\brunDetached\s*\()")), false,
+         {QStringLiteral("RavelsundCore/Foundation/DetachedTask.h"),
+          QStringLiteral("RavelsundCore/Foundation/DetachedTask.cpp"),
+          QStringLiteral("RavelsundDuvadid/Platform/Launch.cpp"),
+          // Below the application, where launch does not reach: a question
+          // to the GUI thread whose answer nobody awaits there.
+          QStringLiteral("RavelsundCore/Foundation/GuiQuestion.h"),
+          // The permission prompt's answer to the command-line agent, written
+          // when the user decides; it reports by its own reply.
+          QStringLiteral("RavelsundCore/Assistant/PermissionPromptServer.cpp")}},
+        {QStringLiteral("QProcess outside ChildProcess"), QRegularExpression(QStringLiteral(R"(\bQProcess\b)")), false,
+         {QStringLiteral("RavelsundCore/Tooling/ChildProcess.h"), QStringLiteral("RavelsundCore/Tooling/ChildProcess.cpp"),
+          // git's credential helpers, run and awaited on a worker thread.
+          QStringLiteral("RavelsundCore/Git/GitCredentialHelper.cpp"),
+          // The file manager, started detached and never waited for.
+          QStringLiteral("RavelsundDuvadid/Platform/Workspace.cpp")}},
+        {QStringLiteral("blocking wait in the application"),
+         QRegularExpression(QStringLiteral(R"((->|\w\.)waitFor(Started|Finished)\s*\()")), true, {}},
+        {QStringLiteral("keychain call on the GUI thread"),
+         QRegularExpression(QStringLiteral(
+             R"(\bKeychain::|TokenStore::(load|save|remove)\s*\(|GitCredentials::(fromKeychain|hasKeychainEntry)\s*\(|\bsaveToKeychain\s*\()")),
+         true,
+         // Signing in and out of GitHub still read the token list on the
+         // GUI thread.
+         {QStringLiteral("RavelsundDuvadid/Model/SiteModel+GitHub.cpp")}},
+        {QStringLiteral("co_await on a temporary QtConcurrent::run"),
+         QRegularExpression(QStringLiteral(R"(co_await\s+QtConcurrent::run\b)")), false, {}},
+    };
+    // A keychain call is fine inside work for the keychain's worker, a pool
+    // job, or a credential source that the Git thread calls.
+    static const QRegularExpression offThread(
+        QStringLiteral(R"(AsyncKeychain::run|runInPool|QtConcurrent::run|fallback\s*=)"));
+    QStringList found;
+    const QDir top(sources);
+    QDirIterator it(sources, {QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString relative = top.relativeFilePath(path);
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+            continue;
+        const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
+        for (const Rule &rule : rules) {
+            if ((rule.applicationOnly && !relative.startsWith(application)) || rule.allowed.contains(relative))
+                continue;
+            for (qsizetype i = 0; i < lines.size(); ++i) {
+                const QString line = lines.at(i).trimmed();
+                if (line.startsWith(QLatin1String("//")) || !rule.pattern.match(line).hasMatch())
+                    continue;
+                if (rule.name.startsWith(QLatin1String("keychain"))) {
+                    bool inside = false;
+                    for (qsizetype back = i; back >= 0 && back >= i - 4 && !inside; --back)
+                        inside = offThread.match(lines.at(back)).hasMatch();
+                    if (inside)
+                        continue;
+                }
+                found << QStringLiteral("%1:%2: %3").arg(relative).arg(i + 1).arg(rule.name);
+            }
+        }
+    }
+    found.sort();
     return found;
 }
 

@@ -27,6 +27,14 @@ QStringList violations(const QString &sources);
 // shown.
 QStringList coroutineLambdas(const QString &sources);
 
+// Lines of the sources that start work or programs outside the one way
+// meant for it ("file:line: rule"): runDetached outside the launch helper,
+// QProcess outside the child-process type, a blocking waitForStarted or
+// waitForFinished in the application, a keychain call in the application
+// that does not run on the keychain's worker, co_await on a temporary of
+// QtConcurrent::run. A short allowlist names the places that may.
+QStringList sourceRuleViolations(const QString &sources);
+
 } // namespace LayerOrder
 
 } // namespace Ravelsund::Testing

@@ -26,4 +26,19 @@ inline qint64 residentKiB()
     return statusKiB("VmRSS");
 }
 
+// The high-water mark of the process's resident memory in KiB, since the
+// process started or the mark was last reset.
+inline qint64 peakKiB()
+{
+    return statusKiB("VmHWM");
+}
+
+// Starts the high-water mark afresh at the memory resident now.
+inline void resetPeak()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
+}
+
 } // namespace Ravelsund::Testing

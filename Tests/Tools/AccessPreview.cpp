@@ -5,6 +5,8 @@
 //   access-github        the access sheet of a GitHub repository
 //   access-gitea         the access sheet of a Gitea repository with a problem
 //   site-account         the site account sheet with two GitHub logins
+//   account-gitea        the site account sheet of another server, as it
+//                        shows again after an account change was cancelled
 //   account-waiting      the same while a sign-in waits for its code
 //   menu-folder FOLDER   the Website menu of a site open as a plain folder
 //   menu-git FOLDER      the Website menu of a Git working copy
@@ -79,6 +81,13 @@ int main(int argc, char **argv)
             code.verificationURI = QUrl(QStringLiteral("https://github.com/login/device"));
             model.setGitHubCode(code);
         }
+        QTimer::singleShot(200, content, [content] { content->perform(WebsiteAction::of(WebsiteAction::Kind::siteAccount)); });
+    } else if (scene == u"account-gitea") {
+        model.setRoot(QStringLiteral("/home/anna/Websites/verein"));
+        model.setMode(SiteMode::Git);
+        model.setSiteOrigin(QStringLiteral("https://anna@git.verein.example/verein/website.git"));
+        model.setSiteAccountName(QStringLiteral("anna"));
+        model.setSiteAccountSource(SiteModel::CredentialSource::app);
         QTimer::singleShot(200, content, [content] { content->perform(WebsiteAction::of(WebsiteAction::Kind::siteAccount)); });
     } else if (scene == u"menu-folder" || scene == u"menu-git") {
         model.setRoot(folder);

@@ -173,8 +173,8 @@ int main(int argc, char **argv)
                                         const AssistantBackend::Emit &report) -> QCoro::Task<> {
             report(ClaudeEvent::textDelta("Für die Bilder brauche ich sharp."));
             QCoro::Task<AskChoice> asking = context.ask(
-                AskRequest{"execute", "npm install sharp",
-                           "Pakete installieren verändert die Website und führt Skripte aus.", true});
+                AskRequest{"execute", "npm install sharp", "Weitere Pakete werden nur nach Rückfrage installiert.",
+                           true, "„Immer erlauben“ gilt in diesem Gespräch nur für genau diesen Befehl."});
             co_await std::move(asking);
             answered = true;
         });

@@ -7,6 +7,8 @@
 //   force                          the question before publishing unchecked
 //   waiting|running|online|failed|not-reported|unavailable
 //                                  the status bar with that build phase
+//   offline                        the status bar after a save whose upload
+//                                  found no server
 #include "Model/SiteModel.h"
 #include "Window/ContentView.h"
 #include "Window/MainWindow.h"
@@ -72,6 +74,9 @@ void stage(MainWindow &window, const QString &scene)
         model.setBuildPhase(BuildPhase::failed());
     } else if (scene == QLatin1String("not-reported")) {
         model.setBuildPhase(BuildPhase::notReported());
+    } else if (scene == QLatin1String("offline")) {
+        model.setGitInfo(QStringLiteral("2 Dateien im Entwurf, nicht veröffentlicht"));
+        model.setStatus(QStringLiteral("Auf diesem Computer gesichert, noch nicht hochgeladen (Server nicht erreichbar?)"));
     } else if (scene == QLatin1String("unavailable")) {
         model.setBuildPhase(BuildPhase::unavailable(
             QStringLiteral("Der Build läuft seit über 15 Minuten. Den Stand zeigt das Log beim Server.")));

@@ -1,7 +1,7 @@
 #include "Assistant/ACP.h"
 
 #include "Assistant/ClaudeCode.h"
-#include "ProjectModel/PathText.h"
+#include "Assistant/ToolInput.h"
 
 #include <cmath>
 
@@ -17,17 +17,6 @@ std::optional<QString> textOf(const JSONValue *value)
     if (value && value->isString())
         return value->stringValue();
     return std::nullopt;
-}
-
-// A search pattern or glob that reaches beyond the site or names a
-// credentials file.
-bool patternNeedsJudging(const QString &pattern)
-{
-    if (pattern.startsWith(u'/') || pattern.startsWith(u'~'))
-        return true;
-    if (PathText::pieces(pattern).contains(QStringLiteral("..")))
-        return true;
-    return AgentPolicy::isSecret(pattern);
 }
 
 } // namespace
@@ -121,26 +110,20 @@ std::optional<Permission> permission(const Object &params)
     const JSONValue *raw = toolCall->find(QStringLiteral("rawInput"));
     const JSONValue rawInput = raw && raw->isObject() ? *raw : JSONValue(Object());
 
-    QStringList paths;
-    for (const char *key : {"file_path", "path", "notebook_path"}) {
-        if (auto text = textOf(rawInput.find(QString::fromLatin1(key))))
-            paths << *text;
-    }
+    AgentPolicy::Request request;
+    ToolInput::readNamedPaths(rawInput, request);
     const JSONValue *locations = toolCall->find(QStringLiteral("locations"));
     if (locations && locations->isArray()
         && std::all_of(locations->arrayValue()->begin(), locations->arrayValue()->end(),
                        [](const JSONValue &item) { return item.isObject(); })) {
         for (const JSONValue &location : *locations->arrayValue()) {
             const std::optional<QString> path = textOf(location.find(QStringLiteral("path")));
-            if (path && !paths.contains(*path))
-                paths << *path;
+            if (path && !request.paths.contains(*path))
+                request.paths << *path;
         }
     }
-    for (const char *key : {"pattern", "glob"}) {
-        const std::optional<QString> pattern = textOf(rawInput.find(QString::fromLatin1(key)));
-        if (pattern && patternNeedsJudging(*pattern) && !paths.contains(*pattern))
-            paths << *pattern;
-    }
+    ToolInput::readPatterns(rawInput, request);
+    ToolInput::readUnknownPaths(rawInput, request);
 
     Permission permission;
     const JSONValue *options = object.find(QStringLiteral("options"));
@@ -156,9 +139,9 @@ std::optional<Permission> permission(const Object &params)
     }
     permission.toolCallID = textOf(toolCall->find(QStringLiteral("toolCallId"))).value_or(QString());
     permission.name = textOf(toolCall->find(QStringLiteral("name"))).value_or(QString());
-    permission.request.kind = textOf(toolCall->find(QStringLiteral("kind"))).value_or(QStringLiteral("other"));
-    permission.request.command = textOf(rawInput.find(QStringLiteral("command")));
-    permission.request.paths = paths;
+    request.kind = textOf(toolCall->find(QStringLiteral("kind"))).value_or(QStringLiteral("other"));
+    request.command = textOf(rawInput.find(QStringLiteral("command")));
+    permission.request = std::move(request);
     return permission;
 }
 

@@ -284,8 +284,9 @@ QCoro::Task<> ACPConnection::askUser(JSONValue id, ACP::Permission permission, A
     }
     const std::optional<QString> key = AgentPolicy::rememberKey(permission.request);
     const AgentPolicy::Request &request = permission.request;
-    const AskRequest question{request.kind, request.command ? *request.command : request.paths.join(u'\n'),
-                              decision.message, key.has_value()};
+    const AskRequest question{request.kind,
+                              request.command ? *request.command : (request.paths + request.unknownPaths).join(u'\n'),
+                              decision.message, key.has_value(), AgentPolicy::rememberScope(request)};
     AskChoice choice = AskChoice::reject;
     try {
         const Ask ask = m_ask;

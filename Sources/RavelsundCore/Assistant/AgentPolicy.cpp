@@ -1,6 +1,7 @@
 #include "Assistant/AgentPolicy.h"
 
 #include "Assistant/ClaudeCode.h"
+#include "Git/GitProgramKeys.h"
 #include "ProjectModel/PathText.h"
 
 #include <QCoreApplication>
@@ -9,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <fnmatch.h>
 
 namespace Ravelsund {
@@ -159,6 +161,29 @@ std::vector<Argument> pathArguments(const QStringList &words)
     return arguments;
 }
 
+bool isPathKind(const QString &kind)
+{
+    static const QStringList pathKinds{QStringLiteral("edit"), QStringLiteral("read"), QStringLiteral("search"),
+                                       QStringLiteral("delete"), QStringLiteral("move")};
+    return pathKinds.contains(kind);
+}
+
+// The option of an astro command that points it at another configuration
+// file or project folder ("--config", "--root", "--tsconfig", in any
+// spelling), by its name; nothing for any other word.
+std::optional<QString> choosesConfiguration(const QString &word)
+{
+    if (!word.startsWith(u'-'))
+        return std::nullopt;
+    const QString name = word.section(u'=', 0, 0);
+    QString folded = name.toLower();
+    folded.remove(u'-');
+    folded.remove(u'_');
+    if (folded.contains(QLatin1String("config")) || folded.contains(QLatin1String("root")))
+        return name;
+    return std::nullopt;
+}
+
 } // namespace
 
 AgentPolicy::AgentPolicy(const QString &root, ClaudeScope scope, const QStringList &extraReadable, Access access,
@@ -196,8 +221,15 @@ AgentPolicy::Decision AgentPolicy::decide(const Request &request) const
 
 AgentPolicy::Decision AgentPolicy::strictDecision(const Request &request) const
 {
-    if (request.kind == QLatin1String("edit"))
-        return writeDecision(request.paths);
+    // A path under a key this policy does not read could lie anywhere: it is
+    // judged as one outside the site.
+    const QString unknown = request.unknownPaths.value(0);
+    if (request.kind == QLatin1String("edit")) {
+        const Decision decision = writeDecision(request.paths);
+        if (decision.isAllowed() && !request.unknownPaths.isEmpty())
+            return Decision::reject(tr("Schreiben nur im erlaubten Bereich: ") + unknown);
+        return decision;
+    }
     if (request.kind == QLatin1String("read") || request.kind == QLatin1String("search")) {
         for (const QString &path : request.paths) {
             const std::optional<QString> location = resolve(path);
@@ -206,12 +238,17 @@ AgentPolicy::Decision AgentPolicy::strictDecision(const Request &request) const
             if (isSecret(*location))
                 return Decision::reject(tr("Zugangsdaten sind gesperrt: ") + path);
         }
+        if (!request.unknownPaths.isEmpty())
+            return Decision::reject(tr("Lesen außerhalb der Website ist nicht erlaubt: ") + unknown);
         return Decision::allow();
     }
     if (request.kind == QLatin1String("execute")) {
         if (!m_scope.isSite())
             return Decision::reject(tr("Befehle sind nur im Modus „ganze Website“ erlaubt."));
-        return commandDecision(request.command.value_or(QString()));
+        const Decision decision = commandDecision(request.command.value_or(QString()));
+        if (decision.isAllowed() && !request.unknownPaths.isEmpty())
+            return Decision::reject(tr("Pfad außerhalb der Website: ") + unknown);
+        return decision;
     }
     return Decision::reject(tr("„%1“ ist nicht erlaubt.").arg(request.kind));
 }
@@ -248,10 +285,15 @@ AgentPolicy::Decision AgentPolicy::commandDecision(const QString &command) const
         if (forbiddenCharacters().contains(c))
             return Decision::reject(tr("Verkettete oder zusammengesetzte Befehle sind nicht erlaubt."));
     }
+    const QStringList list = words(trimmed);
+    // zsh turns a word "=name" into the path of the program "name".
+    for (const QString &word : list) {
+        if (word.startsWith(u'='))
+            return Decision::reject(tr("Verkettete oder zusammengesetzte Befehle sind nicht erlaubt."));
+    }
     if (!matchesAllowlist(trimmed))
         return Decision::reject(tr("Der Befehl steht nicht auf der Liste der erlaubten Befehle."));
 
-    const QStringList list = words(trimmed);
     const QString program = list.value(0);
     const QString sub = list.value(1);
     if (program == QLatin1String("npm") && sub == QLatin1String("install") && list.size() > 2)
@@ -265,6 +307,30 @@ AgentPolicy::Decision AgentPolicy::commandDecision(const QString &command) const
         // "astro add" and the like install packages and run their scripts.
         if (sub == QLatin1String("astro") && !isQuietAstroCommand(list.value(2)))
             return Decision::reject(tr("Nur „astro check“, „astro sync“ und „astro build“ laufen ohne Rückfrage."));
+        // Astro runs the configuration it is pointed at: another
+        // configuration file or project folder makes any file its code.
+        if (sub == QLatin1String("astro")) {
+            for (const QString &word : list.mid(3)) {
+                if (const std::optional<QString> option = choosesConfiguration(word))
+                    return Decision::reject(
+                        tr("Astro mit einer anderen Konfiguration oder einem anderen Ordner (%1) läuft nur nach "
+                           "Rückfrage.")
+                            .arg(*option));
+            }
+        }
+    }
+    // git runs the programs the repository's own configuration names
+    // (core.fsmonitor on "git status", diff.*.textconv on "git diff", …):
+    // only with the user when that configuration names any.
+    if (program == QLatin1String("git")) {
+        const std::optional<QStringList> keys = GitProgramKeys::inRepository(m_root);
+        if (!keys)
+            return Decision::reject(
+                tr("Die Git-Konfiguration der Website lässt sich nicht prüfen; Git-Befehle laufen nur nach Rückfrage."));
+        if (!keys->isEmpty())
+            return Decision::reject(tr("Die Git-Konfiguration der Website nennt Programme (%1); Git-Befehle laufen nur "
+                                       "nach Rückfrage.")
+                                        .arg(keys->join(QStringLiteral(", "))));
     }
     // Installing runs the packages' scripts, and the site's own scripts run
     // with the configuration: after either changed, only with the user.
@@ -273,8 +339,9 @@ AgentPolicy::Decision AgentPolicy::commandDecision(const QString &command) const
          && (sub == QLatin1String("ci") || sub == QLatin1String("install") || sub == QLatin1String("run")))
         || program == QLatin1String("npx");
     if (installsOrRuns && projectChanged())
-        return Decision::reject(tr("package.json, Lockfile oder Konfiguration wurden in diesem Gespräch geändert; "
-                                   "Installieren und Skripte laufen nur nach Rückfrage."));
+        return Decision::reject(tr("package.json, Lockfile oder Konfiguration (auch die Collection-Konfiguration) "
+                                   "wurden in diesem Gespräch geändert; Installieren, Skripte und Astro laufen nur "
+                                   "nach Rückfrage."));
 
     for (const Argument &argument : pathArguments(list)) {
         if (argument.text.isEmpty())
@@ -371,16 +438,56 @@ std::optional<QString> AgentPolicy::rememberKey(const Request &request)
             if (forbiddenCharacters().contains(c))
                 return std::nullopt;
         }
-        return QStringLiteral("execute:") + words(trimmed).mid(0, 2).join(u' ');
-    }
-    static const QStringList pathKinds{QStringLiteral("edit"), QStringLiteral("read"), QStringLiteral("search"),
-                                       QStringLiteral("delete"), QStringLiteral("move")};
-    if (pathKinds.contains(request.kind)) {
-        if (request.paths.isEmpty())
+        if (!request.unknownPaths.isEmpty())
             return std::nullopt;
-        return request.kind + u':' + QDir::cleanPath(parentFolder(request.paths.first()));
+        const QStringList list = words(trimmed);
+        if (std::any_of(list.begin(), list.end(), [](const QString &word) { return word.startsWith(u'='); }))
+            return std::nullopt;
+        // Exactly this command: "cp -r a b" never stands for "cp -r .git x".
+        return QStringLiteral("execute:") + list.join(u' ');
+    }
+    if (isPathKind(request.kind)) {
+        if (request.paths.isEmpty() || !request.unknownPaths.isEmpty())
+            return std::nullopt;
+        // Every folder the request touches, so that an "always" for one
+        // folder never lets a second path elsewhere pass along.
+        QStringList folders;
+        for (const QString &path : request.paths) {
+            const QString folder = QDir::cleanPath(parentFolder(path));
+            if (!folders.contains(folder))
+                folders << folder;
+        }
+        return request.kind + u':' + folders.join(u'\n');
     }
     return request.kind;
+}
+
+QString AgentPolicy::rememberScope(const Request &request)
+{
+    if (!rememberKey(request))
+        return QString();
+    if (request.kind == QLatin1String("execute"))
+        return tr("„Immer erlauben“ gilt in diesem Gespräch nur für genau diesen Befehl.");
+    if (isPathKind(request.kind)) {
+        QStringList folders;
+        for (const QString &path : request.paths) {
+            const QString folder = QDir::cleanPath(parentFolder(path));
+            if (!folders.contains(folder))
+                folders << folder;
+        }
+        QString action = tr("das Ändern");
+        if (request.kind == QLatin1String("read"))
+            action = tr("das Lesen");
+        else if (request.kind == QLatin1String("search"))
+            action = tr("das Durchsuchen");
+        else if (request.kind == QLatin1String("delete"))
+            action = tr("das Löschen");
+        else if (request.kind == QLatin1String("move"))
+            action = tr("das Verschieben");
+        return tr("„Immer erlauben“ gilt in diesem Gespräch für %1 jeder Datei in: %2")
+            .arg(action, folders.join(QStringLiteral(", ")));
+    }
+    return tr("„Immer erlauben“ gilt in diesem Gespräch für jede Anfrage der Art „%1“.").arg(request.kind);
 }
 
 std::optional<QString> AgentPolicy::resolve(const QString &path) const
@@ -456,16 +563,33 @@ bool AgentPolicy::holdsGit(const QString &location) const
     return isInside(m_root + QStringLiteral("/.git"), location);
 }
 
+QStringList AgentPolicy::contentConfigFiles(const QString &root)
+{
+    QStringList files;
+    const QDir::Filters filter = QDir::Files | QDir::Hidden | QDir::System;
+    for (const QString &name : QDir(root + QStringLiteral("/src")).entryList({QStringLiteral("content.config.*")}, filter,
+                                                                              QDir::Name))
+        files << QStringLiteral("src/") + name;
+    for (const QString &name : QDir(root + QStringLiteral("/src/content")).entryList({QStringLiteral("config.*")},
+                                                                                      filter, QDir::Name))
+        files << QStringLiteral("src/content/") + name;
+    return files;
+}
+
 QByteArray AgentPolicy::projectState(const QString &root)
 {
-    static const char *const names[] = {"package.json",     "package-lock.json", "npm-shrinkwrap.json",
-                                        "astro.config.mjs", "astro.config.js",   "astro.config.ts",
-                                        "astro.config.mts", "astro.config.cjs",  "astro.config.cts",
-                                        "tsconfig.json",    ".npmrc"};
+    static const QStringList names{
+        "package.json",     "package-lock.json", "npm-shrinkwrap.json", "pnpm-lock.yaml",  "pnpm-workspace.yaml",
+        "yarn.lock",        ".yarnrc.yml",       ".yarnrc",             "bun.lockb",       "bun.lock",
+        "astro.config.mjs", "astro.config.js",   "astro.config.ts",     "astro.config.mts", "astro.config.cjs",
+        "astro.config.cts", "tsconfig.json",     ".npmrc"};
+    // The content configuration, which Astro runs in Node on sync, check and
+    // build; a file that appears or goes changes the list itself.
+    const QStringList contentConfig = contentConfigFiles(root);
     QCryptographicHash hash(QCryptographicHash::Sha256);
-    for (const char *name : names) {
-        QFile file(root + u'/' + QLatin1String(name));
-        hash.addData(QByteArray(name) + '\0');
+    for (const QString &name : names + contentConfig) {
+        QFile file(root + u'/' + name);
+        hash.addData(name.toUtf8() + '\0');
         if (!file.open(QIODevice::ReadOnly)) {
             hash.addData(file.exists() ? QByteArrayView("?") : QByteArrayView("-"));
             continue;

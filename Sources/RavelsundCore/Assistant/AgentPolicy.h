@@ -24,6 +24,9 @@ public:
         QString kind; // "read", "search", "edit", "execute", "delete", "move", …
         std::optional<QString> command;
         QStringList paths; // absolute or relative to the site
+        // Values the agent gave under path keys this policy does not know:
+        // judged as lying outside the site.
+        QStringList unknownPaths;
 
         friend bool operator==(const Request &, const Request &) = default;
     };
@@ -45,15 +48,20 @@ public:
     };
 
     // projectState: projectState(root) when the conversation began. After
-    // package.json, the lockfile, the Astro or TypeScript configuration or
-    // .npmrc changed (or when it is not given), installing and running the
-    // site's scripts is never allowed without the user.
+    // package.json, a lockfile, the Astro, content or TypeScript
+    // configuration or .npmrc changed (or when it is not given), installing
+    // and running the site's scripts or Astro is never allowed without the
+    // user.
     AgentPolicy(const QString &root, ClaudeScope scope, const QStringList &extraReadable, Access access,
                 std::optional<QByteArray> projectState = std::nullopt);
 
-    // A fingerprint of the files that decide what installing and the
-    // site's scripts do.
+    // A fingerprint of the files that decide what installing, the site's
+    // scripts and Astro run: the package files, lockfiles, .npmrc, the Astro
+    // and TypeScript configuration and the content configuration.
     static QByteArray projectState(const QString &root);
+    // The content configuration files of a site (relative paths, sorted):
+    // src/content.config.* and src/content/config.*.
+    static QStringList contentConfigFiles(const QString &root);
 
     const QString &root() const { return m_root; }
     const ClaudeScope &scope() const { return m_scope; }
@@ -63,8 +71,13 @@ public:
     Decision decide(const Request &request) const;
 
     // The key under which the user's "always" for a request is remembered for
-    // the rest of the conversation; nothing when it cannot be remembered.
+    // the rest of the conversation; nothing when it cannot be remembered. A
+    // command is remembered exactly (its words joined by one blank); a file
+    // access for the folders of all its paths.
     static std::optional<QString> rememberKey(const Request &request);
+    // What an "always" for the request covers, in words for the question;
+    // empty when it cannot be remembered.
+    static QString rememberScope(const Request &request);
     // Whether a command matches one of the patterns of allowed commands.
     static bool matchesAllowlist(const QString &command);
     // Characters that make a command compound.

@@ -11,6 +11,7 @@ struct AskRequest
     QString detail;      // the command, else the paths, one per line
     QString reason;      // why the policy asks
     bool canRemember = false; // whether "always" can be remembered
+    QString covers;           // what an "always" would cover, in words
 
     friend bool operator==(const AskRequest &, const AskRequest &) = default;
 };

@@ -4,6 +4,7 @@
 #include "Assistant/AskRequest.h"
 #include "Assistant/ClaudeScope.h"
 
+#include <QByteArray>
 #include <QCoroTask>
 #include <QString>
 #include <QStringList>
@@ -26,8 +27,13 @@ struct AssistantContext
     QString systemPrompt;
     QString model; // empty: the agent's default
     std::optional<Attachments> attachments;
-    // How a permission question reaches the user (ACP agents only).
-    std::function<QCoro::Task<AskChoice>(AskRequest)> ask;
+    // AgentPolicy::projectState of the site when the conversation began:
+    // what installing, the site's scripts and Astro ran before the agent
+    // changed anything. Nothing: taken when the run starts.
+    std::optional<QByteArray> projectState;
+    // How a permission question reaches the user.
+    using Ask = std::function<QCoro::Task<AskChoice>(AskRequest)>;
+    Ask ask;
 };
 
 } // namespace Ravelsund

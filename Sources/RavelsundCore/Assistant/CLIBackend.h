@@ -3,12 +3,14 @@
 #include "Assistant/AssistantBackend.h"
 #include "Assistant/AssistantContext.h"
 #include "Assistant/ClaudeEvent.h"
+#include "Tooling/ChildProcess.h"
 
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
-#include <QProcess>
+#include <QSet>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace Ravelsund {
@@ -27,17 +29,23 @@ public:
     // One prompt, one process. Throws AssistantFailure when the program
     // cannot start or ends with a status other than 0.
     QCoro::Task<> run(QString prompt, AssistantContext context, Emit report) override;
-    // Tells a running program to end; the run then fails with its status.
+    // Ends a running program and its process group; the run then fails
+    // with its status.
     void cancel() override;
     // As cancel, and the next run starts a new session.
     void reset() override;
+
+    // The longest output line kept whole (an event may carry a picture).
+    static constexpr qsizetype lineBound = 64 * 1024 * 1024;
 
     const std::optional<QString> &sessionID() const { return m_sessionID; }
 
 private:
     QString m_executable;
     std::optional<QString> m_sessionID;
-    QPointer<QProcess> m_process;
+    QPointer<ChildProcess> m_process;
+    // The user's "always" answers of this conversation.
+    std::shared_ptr<QSet<QString>> m_remembered = std::make_shared<QSet<QString>>();
 };
 
 } // namespace Ravelsund

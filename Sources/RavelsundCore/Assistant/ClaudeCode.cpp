@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QSettings>
+#include <QStandardPaths>
 
 namespace Ravelsund::ClaudeCode {
 
@@ -102,6 +103,31 @@ const QStringList &secretPatterns()
     return patterns;
 }
 
+QString promptTool()
+{
+    return QStringLiteral("mcp__ravelsund__berechtigung");
+}
+
+QStringList sandboxPrograms()
+{
+    return {QStringLiteral("bwrap"), QStringLiteral("socat")};
+}
+
+QStringList missingSandboxPrograms()
+{
+    QStringList folders;
+    const QString testFolder = qEnvironmentVariable("RAVELSUND_TEST_PATH");
+    if (!testFolder.isEmpty())
+        folders << testFolder;
+    folders << qEnvironmentVariable("PATH").split(u':', Qt::SkipEmptyParts);
+    QStringList missing;
+    for (const QString &program : sandboxPrograms()) {
+        if (QStandardPaths::findExecutable(program, folders).isEmpty())
+            missing << program;
+    }
+    return missing;
+}
+
 QStringList sandboxDomains()
 {
     return {QSettings().value(QStringLiteral("npm.registryHost"), QStringLiteral("registry.npmjs.org")).toString()};
@@ -117,14 +143,15 @@ QStringList tools(const Scope &scope)
 }
 
 QStringList arguments(const Scope &scope, const QString &systemPrompt, const std::optional<QString> &model,
-                      const std::optional<QString> &resume, const QStringList &readableFolders)
+                      const std::optional<QString> &resume, const QStringList &readableFolders,
+                      const QString &mcpConfig)
 {
-    return arguments(scope, systemPrompt, model, resume, readableFolders, QDir::tempPath());
+    return arguments(scope, systemPrompt, model, resume, readableFolders, mcpConfig, QDir::tempPath());
 }
 
 QStringList arguments(const Scope &scope, const QString &systemPrompt, const std::optional<QString> &model,
                       const std::optional<QString> &resume, const QStringList &readableFolders,
-                      const QString &tempDirectory)
+                      const QString &mcpConfig, const QString &tempDirectory)
 {
     QStringList args{QStringLiteral("-p"),
                      QStringLiteral("--output-format"),
@@ -135,8 +162,14 @@ QStringList arguments(const Scope &scope, const QString &systemPrompt, const std
                      QStringLiteral("--strict-mcp-config"),
                      QStringLiteral("--tools"),
                      tools(scope).join(u','),
+                     // What the settings neither allow nor deny goes to the
+                     // permission prompt tool, which the policy answers.
                      QStringLiteral("--permission-mode"),
-                     QStringLiteral("dontAsk"),
+                     QStringLiteral("default"),
+                     QStringLiteral("--permission-prompt-tool"),
+                     promptTool(),
+                     QStringLiteral("--mcp-config"),
+                     mcpConfig,
                      QStringLiteral("--settings"),
                      settings(scope, tempDirectory),
                      QStringLiteral("--append-system-prompt"),
@@ -152,16 +185,17 @@ QStringList arguments(const Scope &scope, const QString &systemPrompt, const std
 
 QString settings(const Scope &scope, const QString &tempDirectory)
 {
-    QStringList allow{QStringLiteral("Read"), QStringLiteral("Glob"), QStringLiteral("Grep")};
+    // Nothing is allowed by a rule: a rule cannot see what the policy sees
+    // (where a path leads, whether the project or the Git configuration
+    // changed), so every tool use the program would ask about reaches the
+    // permission prompt tool and with it the policy.
+    QStringList allow;
     QStringList deny;
     for (const QString &pattern : secretPatterns())
         deny << QStringLiteral("Read(%1)").arg(pattern);
 
     JSONValue::Object root;
     if (scope.isSite()) {
-        for (const QString &command : allowedCommands())
-            allow << QStringLiteral("Bash(%1)").arg(command);
-        allow << QStringLiteral("Write") << QStringLiteral("Edit");
         const QStringList barred =
             QStringList{QStringLiteral(".git/**"), QStringLiteral("node_modules/**")} + secretPatterns();
         for (const QString &pattern : barred)
@@ -176,9 +210,6 @@ QString settings(const Scope &scope, const QString &tempDirectory)
                                 texts({QStringLiteral("~/.npm"), withoutTrailingSlash(tempDirectory)})}}},
             {QStringLiteral("network"), JSONValue::Object{{QStringLiteral("allowedDomains"), texts(sandboxDomains())}}},
         };
-    } else {
-        const QString folder = scope.trimmedFolder();
-        allow << QStringLiteral("Write(%1/**)").arg(folder) << QStringLiteral("Edit(%1/**)").arg(folder);
     }
     root[QStringLiteral("permissions")] =
         JSONValue::Object{{QStringLiteral("allow"), texts(allow)}, {QStringLiteral("deny"), texts(deny)}};

@@ -34,13 +34,25 @@ QStringList sandboxDomains();
 // The tools the agent gets: Bash only for the whole site.
 QStringList tools(const Scope &scope);
 
+// The name of the permission prompt tool, as the program calls it:
+// "mcp__" + server + "__" + tool of the application's own server.
+QString promptTool();
+// The programs without which the program's sandbox is off on Linux.
+QStringList sandboxPrograms();
+// Those of them not found on the search path (with the test folder of
+// RAVELSUND_TEST_PATH in front), in that order.
+QStringList missingSandboxPrograms();
+
 // The program's argument list (the prompt goes to standard input).
+// mcpConfig: the "--mcp-config" value (a file or JSON text) that names the
+// server of the permission prompt tool.
 QStringList arguments(const Scope &scope, const QString &systemPrompt, const std::optional<QString> &model,
-                      const std::optional<QString> &resume, const QStringList &readableFolders);
+                      const std::optional<QString> &resume, const QStringList &readableFolders,
+                      const QString &mcpConfig);
 // The same with the temporary folder given instead of the system's.
 QStringList arguments(const Scope &scope, const QString &systemPrompt, const std::optional<QString> &model,
                       const std::optional<QString> &resume, const QStringList &readableFolders,
-                      const QString &tempDirectory);
+                      const QString &mcpConfig, const QString &tempDirectory);
 
 // The settings JSON in one line, keys sorted, "/" unescaped.
 QString settings(const Scope &scope, const QString &tempDirectory);

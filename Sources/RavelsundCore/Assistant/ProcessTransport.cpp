@@ -1,105 +1,77 @@
 #include "Assistant/ProcessTransport.h"
 
 #include "Foundation/FileError.h"
+#include "Tooling/ChildProcess.h"
 
 #include <QCoreApplication>
-#include <QTimer>
 
 namespace Ravelsund {
 
 namespace {
 constexpr qsizetype diagnosticsLimit = 1200;
-constexpr int killAfterMs = 3000;
 } // namespace
 
-std::unique_ptr<ProcessTransport> ProcessTransport::launch(const QString &executable, const QStringList &arguments,
-                                                           const QString &directory,
-                                                           const QProcessEnvironment &environment)
+QCoro::Task<std::unique_ptr<ProcessTransport>> ProcessTransport::launch(QString executable, QStringList arguments,
+                                                                        QString directory,
+                                                                        QProcessEnvironment environment)
 {
     std::unique_ptr<ProcessTransport> transport(new ProcessTransport());
-    QProcess &process = transport->m_process;
-    process.setProgram(executable);
-    process.setArguments(arguments);
-    process.setWorkingDirectory(directory);
-    process.setProcessEnvironment(environment);
+    ChildProcess::Options options;
+    options.program = executable;
+    options.arguments = std::move(arguments);
+    options.folder = std::move(directory);
+    options.environment = std::move(environment);
+    options.errors = ChildProcess::Errors::separate;
+    options.input = true;
+    options.lineBound = lineBound;
+    options.keptLines = 0;
+    transport->m_process = std::make_unique<ChildProcess>(std::move(options));
+    ChildProcess *process = transport->m_process.get();
     ProcessTransport *raw = transport.get();
-    connect(&process, &QProcess::readyReadStandardOutput, raw, [raw] { raw->readOutput(false); });
-    connect(&process, &QProcess::readyReadStandardError, raw, [raw] { raw->readErrors(); });
-    connect(&process, &QProcess::finished, raw, [raw] {
-        raw->readErrors();
-        raw->readOutput(true);
-        raw->outputEnded();
-    });
-    process.start();
-    if (!process.waitForStarted()) {
+    process->onLine = [raw](const QString &line) {
+        if (raw->onLine)
+            raw->onLine(line);
+    };
+    process->onErrorLine = [raw](const QString &line) {
+        raw->m_diagnostics =
+            (raw->m_diagnostics.isEmpty() ? line : raw->m_diagnostics + u'\n' + line).right(diagnosticsLimit);
+    };
+    connect(process, &ChildProcess::ended, raw, [raw] { raw->outputEnded(); });
+    QCoro::Task<bool> starting = process->start();
+    if (!co_await std::move(starting)) {
         throw FileError(QCoreApplication::translate("ProcessTransport", "%1 ließ sich nicht starten: %2")
-                            .arg(executable, process.errorString()));
+                            .arg(executable, process->errorString()));
     }
-    return transport;
+    co_return std::move(transport);
 }
 
 ProcessTransport::~ProcessTransport()
 {
-    m_process.disconnect(this);
-    if (m_process.state() != QProcess::NotRunning) {
-        m_process.kill();
-        m_process.waitForFinished(2000);
-    }
+    if (m_process)
+        m_process->disconnect(this);
 }
 
 bool ProcessTransport::isRunning() const
 {
-    return m_process.state() == QProcess::Running;
+    return m_process && m_process->isRunning();
+}
+
+qint64 ProcessTransport::processId() const
+{
+    return m_process ? m_process->processId() : 0;
 }
 
 void ProcessTransport::send(const QString &line)
 {
-    if (m_process.state() == QProcess::Running)
-        m_process.write(line.toUtf8() + '\n');
+    if (isRunning())
+        m_process->write(line.toUtf8() + '\n');
 }
 
 void ProcessTransport::close()
 {
-    if (m_process.state() == QProcess::NotRunning)
-        return;
-    m_process.terminate();
-    // An agent that ignores the request to end is ended.
-    QTimer::singleShot(killAfterMs, this, [this] {
-        if (m_process.state() != QProcess::NotRunning)
-            m_process.kill();
-    });
-}
-
-void ProcessTransport::readOutput(bool ended)
-{
-    m_pending += m_process.readAllStandardOutput();
-    qsizetype start = 0;
-    for (;;) {
-        const qsizetype end = m_pending.indexOf('\n', start);
-        if (end < 0)
-            break;
-        QByteArray line = m_pending.mid(start, end - start);
-        if (line.endsWith('\r'))
-            line.chop(1);
-        start = end + 1;
-        if (onLine)
-            onLine(QString::fromUtf8(line));
-    }
-    m_pending.remove(0, start);
-    if (ended && !m_pending.isEmpty()) {
-        const QString last = QString::fromUtf8(m_pending);
-        m_pending.clear();
-        if (onLine)
-            onLine(last);
-    }
-}
-
-void ProcessTransport::readErrors()
-{
-    const QByteArray bytes = m_process.readAllStandardError();
-    if (bytes.isEmpty())
-        return;
-    m_diagnostics = (m_diagnostics + QString::fromUtf8(bytes)).right(diagnosticsLimit);
+    // An agent that ignores the request to end is ended after the grace.
+    if (m_process)
+        m_process->stop();
 }
 
 void ProcessTransport::outputEnded()

@@ -14,6 +14,7 @@
 #include <QCoroFuture>
 #include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
+#include <QDataStream>
 #include <QFile>
 #include <QHash>
 
@@ -54,6 +55,91 @@ std::optional<Stamp> stampOf(const QString &absolute)
                  qint64(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec, quint64(info.st_ino)};
 }
 
+// The fingerprint of a file's text.
+size_t fingerprint(const QString &text)
+{
+    return qHash(QStringView(text), size_t(0x5261'7665'6c73'756e));
+}
+
+// A reading's data as bytes and back, exactly (every string and number as
+// it was): what is kept for thousands of files takes a fraction of the
+// memory of the values themselves.
+void pack(QDataStream &out, const JSONValue &value)
+{
+    out << quint8(value.kind());
+    switch (value.kind()) {
+    case JSONValue::Kind::Null:
+        break;
+    case JSONValue::Kind::Bool:
+        out << value.toBool();
+        break;
+    case JSONValue::Kind::Number:
+        out << value.numberValue().value_or(0);
+        break;
+    case JSONValue::Kind::String:
+        out << value.stringValue().value_or(QString());
+        break;
+    case JSONValue::Kind::Array:
+        out << quint32(value.arrayValue()->size());
+        for (const JSONValue &item : *value.arrayValue())
+            pack(out, item);
+        break;
+    case JSONValue::Kind::Object:
+        out << quint32(value.objectValue()->size());
+        for (const auto &[key, item] : *value.objectValue()) {
+            out << key;
+            pack(out, item);
+        }
+        break;
+    }
+}
+
+JSONValue unpack(QDataStream &in)
+{
+    quint8 kind = 0;
+    in >> kind;
+    switch (JSONValue::Kind(kind)) {
+    case JSONValue::Kind::Null:
+        break;
+    case JSONValue::Kind::Bool: {
+        bool value = false;
+        in >> value;
+        return JSONValue(value);
+    }
+    case JSONValue::Kind::Number: {
+        double value = 0;
+        in >> value;
+        return JSONValue(value);
+    }
+    case JSONValue::Kind::String: {
+        QString value;
+        in >> value;
+        return JSONValue(value);
+    }
+    case JSONValue::Kind::Array: {
+        quint32 count = 0;
+        in >> count;
+        JSONValue::Array items;
+        for (quint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i)
+            items.push_back(unpack(in));
+        return JSONValue(std::move(items));
+    }
+    case JSONValue::Kind::Object: {
+        quint32 count = 0;
+        in >> count;
+        JSONValue::Object members;
+        for (quint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
+            QString key;
+            in >> key;
+            // Written in the map's order: each member goes at the end.
+            members.emplace_hint(members.end(), std::move(key), unpack(in));
+        }
+        return JSONValue(std::move(members));
+    }
+    }
+    return JSONValue();
+}
+
 // A file's state changes whenever it is written, but only as finely as the
 // file system's clock ticks: a write in the same tick as the read before it
 // can leave every part of the stamp as it was. A file changed less than this
@@ -68,19 +154,60 @@ qint64 nowNs()
     return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
-// The fingerprint of a file's text.
-size_t fingerprint(const QString &text)
-{
-    return qHash(QStringView(text), size_t(0x5261'7665'6c73'756e));
-}
-
+// What is kept of one reading: its stamp and the fingerprint of its text,
+// and the reading packed as bytes (the body as UTF-8, half the size of the
+// text it is cut from).
 struct Kept
 {
     Stamp stamp;
     bool isDataFile = false;
     size_t fingerprint = 0;
     bool racy = true;
-    EntryReader::Reading reading;
+    QByteArray packed; // data, body links, body, reason
+
+    static Kept of(const Stamp &stamp, bool isDataFile, size_t fingerprint, bool racy,
+                   const EntryReader::Reading &reading)
+    {
+        Kept kept{stamp, isDataFile, fingerprint, racy, {}};
+        QDataStream out(&kept.packed, QIODevice::WriteOnly);
+        out.setVersion(QDataStream::Qt_6_0);
+        pack(out, reading.data);
+        out << reading.bodyLinks;
+        // (a body with a lone surrogate, which UTF-8 cannot hold, as it is)
+        const bool asUtf8 = QStringView(reading.body).isValidUtf16();
+        out << asUtf8;
+        if (asUtf8)
+            out << reading.body.toUtf8();
+        else
+            out << reading.body;
+        out << reading.unreadable.has_value() << reading.unreadable.value_or(QString());
+        kept.packed.squeeze();
+        return kept;
+    }
+
+    EntryReader::Reading reading() const
+    {
+        EntryReader::Reading result;
+        QDataStream in(packed);
+        in.setVersion(QDataStream::Qt_6_0);
+        result.data = unpack(in);
+        in >> result.bodyLinks;
+        bool asUtf8 = false;
+        in >> asUtf8;
+        if (asUtf8) {
+            QByteArray body;
+            in >> body;
+            result.body = QString::fromUtf8(body);
+        } else {
+            in >> result.body;
+        }
+        bool unreadable = false;
+        QString reason;
+        in >> unreadable >> reason;
+        if (unreadable)
+            result.unreadable = reason;
+        return result;
+    }
 };
 
 // Process-wide: every window's reader shares what was read.
@@ -302,7 +429,7 @@ std::optional<EntryReader::Reading> EntryReader::kept(const File &file, const QS
     const auto entry = cache().files.constFind(file.absolute);
     if (entry == cache().files.cend() || entry->isDataFile != isDataFile || entry->fingerprint != print)
         return std::nullopt;
-    return entry->reading;
+    return entry->reading();
 }
 
 void EntryReader::warmUp(qsizetype expectedFiles)
@@ -358,9 +485,9 @@ QCoro::Task<std::vector<EntryReader::Reading>> EntryReader::read(std::vector<Fil
     std::vector<std::pair<qsizetype, size_t>> racy; // index, kept fingerprint
     // The look-up runs on a pool thread (and its helpers): the caller's
     // thread, usually the GUI's, only waits for it.
-    co_await QtConcurrent::run([&] {
-        // Many files are looked up side by side (a stat and a copy of what
-        // was kept each); the cache is only read meanwhile.
+    QFuture<void> lookingUp = QtConcurrent::run([&] {
+        // Many files are looked up side by side (a stat each, and what was
+        // kept unpacked); the cache is only read meanwhile.
         enum class Found : char { No, Kept, Racy };
         std::vector<Found> found(static_cast<size_t>(count), Found::No);
         std::vector<size_t> prints(static_cast<size_t>(count), 0);
@@ -372,7 +499,7 @@ QCoro::Task<std::vector<EntryReader::Reading>> EntryReader::read(std::vector<Fil
             stamps[i] = stampOf(file.absolute);
             const auto kept = keptFiles.constFind(file.absolute);
             if (stamps[i] && kept != keptFiles.cend() && kept->stamp == *stamps[i] && kept->isDataFile == bool(isData[i])) {
-                readings[i] = kept->reading;
+                readings[i] = kept->reading();
                 found[i] = kept->racy ? Found::Racy : Found::Kept;
                 prints[i] = kept->fingerprint;
             }
@@ -397,6 +524,7 @@ QCoro::Task<std::vector<EntryReader::Reading>> EntryReader::read(std::vector<Fil
                 pending.push_back({i, QString()});
         }
     });
+    co_await lookingUp;
     if (!racy.empty()) {
         // Racy files are read again and compared, side by side.
         std::vector<std::optional<QString>> changedTexts(racy.size());
@@ -422,6 +550,8 @@ QCoro::Task<std::vector<EntryReader::Reading>> EntryReader::read(std::vector<Fil
     std::sort(pending.begin(), pending.end(), [](const Pending &a, const Pending &b) { return a.index < b.index; });
     // The texts, and the readings of documents whose front matter needs no
     // script, on the pool's threads.
+    // A text read without the script is let go at once: only the script's
+    // files keep theirs until their batch is read.
     if (!pending.empty()) {
         co_await QtConcurrent::map(pending, [&files, &errors, &isData](Pending &item) {
             const size_t i = size_t(item.index);
@@ -431,6 +561,8 @@ QCoro::Task<std::vector<EntryReader::Reading>> EntryReader::read(std::vector<Fil
                 item.print = fingerprint(item.text);
                 if (!isData[i])
                     item.quick = quickReading(item.text);
+                if (item.quick)
+                    item.text = QString();
             } catch (...) {
                 errors[i] = std::current_exception();
             }
@@ -444,7 +576,7 @@ QCoro::Task<std::vector<EntryReader::Reading>> EntryReader::read(std::vector<Fil
         if (item.quick)
             readings[size_t(item.index)] = std::move(*item.quick);
         else
-            scripted.push_back({item.index, item.text, std::nullopt});
+            scripted.push_back({item.index, std::move(item.text), std::nullopt});
     }
     if (checkpoint)
         checkpoint();
@@ -474,19 +606,32 @@ QCoro::Task<std::vector<EntryReader::Reading>> EntryReader::read(std::vector<Fil
             for (size_t p = ranges[b].first; p < ranges[b].second; ++p) {
                 const size_t index = size_t(scripted[p].index);
                 Outcome &outcome = outcomes[p - ranges[b].first];
-                if (outcome.error)
+                if (outcome.error) {
                     errors[index] = outcome.error;
-                else
+                } else {
                     readings[index] = std::move(outcome.reading);
+                }
+                scripted[p].text = QString();
             }
         }
-        std::lock_guard lock(cache().mutex);
-        for (const Pending &item : pending) {
-            const size_t i = size_t(item.index);
-            if (!errors[i] && stamps[i])
-                cache().files.insert(files[i].absolute, Kept{*stamps[i], bool(isData[i]), item.print,
-                                                             stamps[i]->changed >= readStart - racyWindowNs, readings[i]});
-        }
+        // What is kept is copied from the readings side by side on the
+        // pool's threads, and stored there too: copying every entry's data
+        // is no work for the caller's thread.
+        co_await QtConcurrent::run([&] {
+            std::vector<std::optional<Kept>> made(pending.size());
+            QtConcurrent::blockingMap(pending, [&](const Pending &item) {
+                const size_t i = size_t(item.index);
+                if (!errors[i] && stamps[i])
+                    made[size_t(&item - pending.data())] =
+                        Kept::of(*stamps[i], bool(isData[i]), item.print,
+                                 stamps[i]->changed >= readStart - racyWindowNs, readings[i]);
+            });
+            std::lock_guard lock(cache().mutex);
+            for (size_t p = 0; p < pending.size(); ++p) {
+                if (made[p])
+                    cache().files.insert(files[size_t(pending[p].index)].absolute, std::move(*made[p]));
+            }
+        });
     }
     // Racy files found unchanged stop being racy once their change lies far
     // enough back.

@@ -27,6 +27,8 @@ class ScriptEngine;
 // kept, process-wide, under the file's path and its size, modification and
 // change times and inode, so reading an unchanged file again costs one stat
 // (and a comparison of its text when it changed just before it was read).
+// What is kept is packed as bytes, the body as UTF-8: a fraction of the
+// memory of the readings themselves.
 class EntryReader
 {
 public:

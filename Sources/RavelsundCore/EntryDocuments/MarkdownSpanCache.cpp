@@ -1,5 +1,7 @@
 #include "EntryDocuments/MarkdownSpanCache.h"
 
+#include "EntryDocuments/ProseWords.h"
+
 #include <algorithm>
 
 namespace Ravelsund {
@@ -22,8 +24,9 @@ qsizetype lineEnd(const QString &text, qsizetype offset)
 TextRange MarkdownSpanCache::parseAll(const QString &text)
 {
     m_text = text;
-    m_analysis = MarkdownSyntax::analyse(text, m_mdx);
-    m_statementsEnd = m_mdx ? MarkdownSyntax::mdxStatementsLength(text) : 0;
+    m_analysis = MarkdownSyntax::analyse(text, m_mdx, m_frontMatter);
+    m_bodyStart = m_frontMatter ? ProseWords::frontMatterLength(text) : 0;
+    m_statementsEnd = m_mdx ? m_bodyStart + MarkdownSyntax::mdxStatementsLength(QStringView(text).sliced(m_bodyStart)) : 0;
     // A link reference definition ("[name]: target") reaches links
     // anywhere in the text: a text that may hold one is parsed whole.
     m_partsAllowed = !text.contains(u"]:");
@@ -40,6 +43,14 @@ void MarkdownSpanCache::setMDX(bool mdx)
     if (mdx == m_mdx)
         return;
     m_mdx = mdx;
+    parseAll(m_text);
+}
+
+void MarkdownSpanCache::setFrontMatter(bool frontMatter)
+{
+    if (frontMatter == m_frontMatter)
+        return;
+    m_frontMatter = frontMatter;
     parseAll(m_text);
 }
 
@@ -62,6 +73,12 @@ TextRange MarkdownSpanCache::applyEdit(const QString &newText, qsizetype positio
     // An edit in (or right after) the statements at the top of an MDX text
     // may end them or make more of them.
     if (m_mdx && position <= m_statementsEnd + 1)
+        return parseAll(newText);
+    // An edit in (or right after) the front matter block may end or extend
+    // it, and one in a text that opens a block not closed yet may close it.
+    if (m_frontMatter &&
+        (position <= m_bodyStart + 1 ||
+         (m_bodyStart == 0 && (newText.startsWith(u"---") || newText.startsWith(u"+++")))))
         return parseAll(newText);
 
     const std::vector<MarkdownSyntax::Cut> &cuts = m_analysis.cuts;
@@ -90,7 +107,8 @@ TextRange MarkdownSpanCache::applyEdit(const QString &newText, qsizetype positio
     const qsizetype partEnd = last ? last->offset + delta : newText.size();
     const qsizetype partLength = partEnd - partStart;
     const MarkdownSyntax::Analysis inner =
-        MarkdownSyntax::analyse(newText.mid(partStart, partLength), m_mdx && partStart == 0);
+        MarkdownSyntax::analyse(newText.mid(partStart, partLength), m_mdx && partStart == m_bodyStart,
+                                m_frontMatter && partStart == 0);
     if (last) {
         // A fence or HTML block still open at the part's end would run on
         // into the text after it.
@@ -149,7 +167,7 @@ TextRange MarkdownSpanCache::applyEdit(const QString &newText, qsizetype positio
 
     m_analysis = std::move(merged);
     if (m_mdx)
-        m_statementsEnd = MarkdownSyntax::mdxStatementsLength(newText);
+        m_statementsEnd = m_bodyStart + MarkdownSyntax::mdxStatementsLength(QStringView(newText).sliced(m_bodyStart));
     m_text = newText;
     return {partStart, partEnd - partStart};
 }

@@ -28,6 +28,10 @@ public:
     // it parses the whole text again.
     void setMDX(bool mdx);
     bool isMDX() const { return m_mdx; }
+    // The text is a whole file: a front matter block at its top is data,
+    // not Markdown. Changing it parses the whole text again.
+    void setFrontMatter(bool frontMatter);
+    bool hasFrontMatter() const { return m_frontMatter; }
 
     const QString &text() const { return m_text; }
     const std::vector<StyleSpan> &spans() const { return m_analysis.spans; }
@@ -40,6 +44,8 @@ private:
     MarkdownSyntax::Analysis m_analysis;
     bool m_partsAllowed = true; // false: every edit parses the whole text
     bool m_mdx = false;
+    bool m_frontMatter = false;
+    qsizetype m_bodyStart = 0;     // where the front matter block ends
     qsizetype m_statementsEnd = 0; // MDX: where the statements at the top end
 };
 

@@ -1,6 +1,7 @@
 #include "EntryDocuments/MarkdownSyntax.h"
 
 #include "EntryDocuments/MarkdownDocument.h"
+#include "EntryDocuments/ProseWords.h"
 #include "EntryDocuments/TextPositions.h"
 
 #include <algorithm>
@@ -358,8 +359,30 @@ qsizetype mdxStatementsLength(QStringView text)
     return end;
 }
 
-Analysis analyse(const QString &text, bool mdx)
+Analysis analyse(const QString &text, bool mdx, bool frontMatter)
 {
+    if (const qsizetype head = frontMatter ? ProseWords::frontMatterLength(text) : 0; head > 0) {
+        // The block is data; what follows it is parsed as a text of its own
+        // and moved behind it.
+        Analysis rest = analyse(text.mid(head), mdx, false);
+        Analysis analysis;
+        const qsizetype blockEnd = text.at(head - 1) == u'\n' ? head - 1 : head;
+        analysis.spans.reserve(rest.spans.size() + 1);
+        analysis.spans.push_back(StyleSpan{{0, blockEnd}, StyleSpan::Kind::CodeBlock});
+        for (StyleSpan &span : rest.spans) {
+            span.range.location += head;
+            analysis.spans.push_back(span);
+        }
+        analysis.prose = std::move(rest.prose);
+        for (TextRange &range : analysis.prose)
+            range.location += head;
+        analysis.cuts.push_back({});
+        for (const Cut &cut : rest.cuts)
+            analysis.cuts.push_back({cut.offset + head, cut.spanIndex + 1, cut.proseIndex});
+        analysis.lastBlockEnd = rest.lastBlockEnd > 0 ? rest.lastBlockEnd + head : blockEnd;
+        analysis.lastBlockIsRaw = rest.lastBlockEnd > 0 && rest.lastBlockIsRaw;
+        return analysis;
+    }
     Analysis analysis;
     const MarkdownDocument document(text);
     SpanWalker walker(text, analysis.spans, &analysis.prose);

@@ -46,7 +46,12 @@ struct Analysis
 // With `mdx`, the import and export statements at the top of an MDX text
 // are one code span: they are JavaScript, not Markdown (a "~" in a path is
 // no strikethrough, and no word there is prose).
-Analysis analyse(const QString &text, bool mdx = false);
+//
+// With `frontMatter` the text is a whole file: a front matter block at its
+// top ("---" or "+++" lines around YAML or TOML) is one code span, and the
+// rest is read as Markdown on its own (the closing line makes no heading of
+// the line above it), MDX statements at the top of the rest included.
+Analysis analyse(const QString &text, bool mdx = false, bool frontMatter = false);
 
 // The length of the import and export statements at the top of an MDX text
 // (blank lines before and between them included, up to the end of the last

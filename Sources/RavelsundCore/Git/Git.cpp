@@ -1,5 +1,7 @@
 #include "Git/Git.h"
 
+#include "Git/GitNetworkStream.h"
+
 #include <git2.h>
 #include <mutex>
 
@@ -15,6 +17,8 @@ void ensureInitialized()
         // and reads every larger one from disk again on each walk, diff and
         // merge).
         git_libgit2_opts(GIT_OPT_SET_CACHE_OBJECT_LIMIT, int(GIT_OBJECT_TREE), size_t(256 * 1024));
+        // Transfers over HTTP(S) end when a server stops answering.
+        GitNetworkStream::install();
     });
 }
 

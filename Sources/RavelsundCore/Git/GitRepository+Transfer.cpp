@@ -7,10 +7,26 @@
 #include "Git/RemoteCallbacks.h"
 
 #include <QDir>
-#include <QScopeGuard>
 #include <git2.h>
 
 namespace Ravelsund {
+
+namespace {
+
+// A remote of its own for one transfer: libgit2 keeps a remote's HTTP
+// connection open after the transfer for the next one (keep-alive), and
+// sends the next transfer's first request into it even after the server has
+// closed it for being idle, or restarted; the transfer then fails without
+// reaching the server. A copy of "origin" has no connection yet, and its
+// own goes with it when the transfer ends.
+GitHandles::Remote connectionOf(git_remote *origin)
+{
+    GitHandles::Remote remote;
+    GitError::check(git_remote_dup(remote.out(), origin), QStringLiteral("Remote origin"));
+    return remote;
+}
+
+} // namespace
 
 GitRepository GitRepository::clone(const QString &address, const QString &folder,
                                    const std::optional<GitCredentials> &credentials, std::stop_token stop)
@@ -44,9 +60,8 @@ void GitRepository::fetch(const std::optional<GitCredentials> &credentials, std:
 
 void GitRepository::fetch(GitCredentialProvider &provider, std::stop_token stop)
 {
-    git_remote *remote = origin();
-    // The remote is kept for the next transfer, its connection never.
-    const auto disconnect = qScopeGuard([remote] { git_remote_disconnect(remote); });
+    const GitHandles::Remote connection = connectionOf(origin());
+    git_remote *remote = connection.get();
     git_fetch_options options;
     GitError::check(git_fetch_options_init(&options, GIT_FETCH_OPTIONS_VERSION), QStringLiteral("Abgleich-Optionen"));
     options.prune = GIT_FETCH_PRUNE;
@@ -89,8 +104,8 @@ void GitRepository::push(const QString &source, const QString &target, GitCreden
     const QString local = (source == QLatin1String("HEAD") || source.startsWith(QLatin1String("refs/")))
                               ? source
                               : QStringLiteral("refs/heads/") + source;
-    git_remote *remote = origin();
-    const auto disconnect = qScopeGuard([remote] { git_remote_disconnect(remote); });
+    const GitHandles::Remote connection = connectionOf(origin());
+    git_remote *remote = connection.get();
     git_push_options options;
     GitError::check(git_push_options_init(&options, GIT_PUSH_OPTIONS_VERSION), QStringLiteral("Push-Optionen"));
     // The pack is built on every processor (0: as many threads as there are).

@@ -4,6 +4,7 @@
 #include "Git/GitError.h"
 #include "Git/RemoteAddress.h"
 
+#include <QCoreApplication>
 #include <git2.h>
 
 namespace Ravelsund {
@@ -95,8 +96,11 @@ int RemoteCallbacks::updateReference(const char *ref, const char *status, void *
 
 void RemoteCallbacks::check(int result, const QString &step) const
 {
-    if (result < 0 && (m_stopped || (result == GIT_EUSER && m_stop.stop_requested())))
+    if (result < 0 && (m_stopped || m_transfer.stopped() || (result == GIT_EUSER && m_stop.stop_requested())))
         throw CancellationError();
+    if (result < 0 && m_transfer.timedOut())
+        throw GitError(result, step + QStringLiteral(": ") + QCoreApplication::translate("RemoteCallbacks", "Server antwortet nicht"),
+                       GitError::Kind::other);
     if (result < 0 && m_providerError)
         std::rethrow_exception(m_providerError);
     GitError::check(result, step);

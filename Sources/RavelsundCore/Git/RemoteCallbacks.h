@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Git/GitCredentialProvider.h"
+#include "Git/GitNetworkStream.h"
 
 #include <QString>
 #include <exception>
@@ -14,7 +15,8 @@ namespace Ravelsund {
 // The callbacks of one libgit2 transfer (fetch, push or clone): offers the
 // provider's credentials once, to the remote's own address only, collects
 // the references the server refused, and ends the transfer at its next
-// progress report once `stop` is requested. Made anew for every transfer.
+// progress report once `stop` is requested (or at once while it waits for the
+// server). Made anew for every transfer, on the thread that runs it.
 class RemoteCallbacks
 {
 public:
@@ -35,8 +37,9 @@ public:
     const std::vector<Rejection> &rejected() const { return m_rejected; }
 
     // Checks a libgit2 transfer result: a transfer ended because the stop
-    // was requested throws CancellationError, an exception from the provider
-    // is rethrown, then the result goes through GitError::check.
+    // was requested throws CancellationError, one whose server did not
+    // answer in time a GitError "Server antwortet nicht", an exception from
+    // the provider is rethrown, then the result goes through GitError::check.
     void check(int result, const QString &step) const;
     // Throws CancellationError when the stop was requested: before a
     // transfer starts.
@@ -55,6 +58,7 @@ private:
     std::exception_ptr m_providerError;
     std::stop_token m_stop;
     bool m_stopped = false;
+    GitNetworkStream::Transfer m_transfer{m_stop};
 };
 
 } // namespace Ravelsund

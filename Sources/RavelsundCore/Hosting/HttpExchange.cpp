@@ -18,6 +18,7 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+#include <atomic>
 #include <memory>
 
 namespace Ravelsund {
@@ -120,10 +121,28 @@ QCoro::Task<HttpAnswer> send(QNetworkAccessManager *session, QNetworkRequest req
             },
             Qt::QueuedConnection);
     });
+    // A server that stops answering is not waited for without end.
+    bool silent = false;
+    QTimer silence;
+    silence.setSingleShot(true);
+    QObject::connect(&silence, &QTimer::timeout, reply.get(), [&silent, guarded] {
+        silent = true;
+        if (guarded)
+            guarded->abort();
+    });
+    const auto moved = [&silence] { silence.start(); };
+    QObject::connect(reply.get(), &QNetworkReply::downloadProgress, &silence, moved);
+    QObject::connect(reply.get(), &QNetworkReply::uploadProgress, &silence, moved);
+    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &silence, moved);
+    silence.start(silenceLimit());
     if (!reply->isFinished())
         co_await qCoro(reply.get(), &QNetworkReply::finished);
+    silence.stop();
     if (stop.stop_requested())
         throw CancellationError();
+    if (silent)
+        throw HttpTransportError(int(QNetworkReply::TimeoutError),
+                                 QCoreApplication::translate("HttpExchange", "Server antwortet nicht"));
 
     HttpAnswer answer;
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -134,6 +153,20 @@ QCoro::Task<HttpAnswer> send(QNetworkAccessManager *session, QNetworkRequest req
     answer.headers = reply->rawHeaderPairs();
     answer.body = reply->readAll();
     co_return answer;
+}
+
+namespace {
+std::atomic<long long> silenceMs{30000};
+} // namespace
+
+std::chrono::milliseconds silenceLimit()
+{
+    return std::chrono::milliseconds(silenceMs.load());
+}
+
+void setSilenceLimit(std::chrono::milliseconds limit)
+{
+    silenceMs = limit.count();
 }
 
 QCoro::Task<> sleep(std::chrono::milliseconds duration, std::stop_token stop)

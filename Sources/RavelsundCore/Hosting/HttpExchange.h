@@ -31,9 +31,15 @@ bool carriesSecret(const QNetworkRequest &request, const QByteArray &body);
 // carries a secret anywhere (carriesSecret) follows redirects only to the
 // same scheme, host and port; a redirect elsewhere is the answer. Throws
 // HttpTransportError when no HTTP answer came (time-out included) and
-// CancellationError when `stop` was requested.
+// CancellationError when `stop` was requested. A server that lets
+// silenceLimit pass without moving a byte (while connecting, too) gets no
+// longer: HttpTransportError "Server antwortet nicht".
 QCoro::Task<HttpAnswer> send(QNetworkAccessManager *session, QNetworkRequest request, QByteArray method,
                              QByteArray body = {}, std::stop_token stop = {});
+
+std::chrono::milliseconds silenceLimit();
+// Tests shorten the limit.
+void setSilenceLimit(std::chrono::milliseconds limit);
 
 // Waits on the calling thread's event loop; throws CancellationError when
 // `stop` is requested before or while it waits.

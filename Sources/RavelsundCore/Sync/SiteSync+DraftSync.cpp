@@ -1,4 +1,5 @@
 #include "Git/GitError.h"
+#include "Git/GitNetworkStream.h"
 #include "Git/GitRepository.h"
 #include "Sync/PublishBlocked.h"
 #include "Sync/SiteSync.h"
@@ -37,14 +38,20 @@ SyncReport SiteSync::syncDraft(std::int64_t maxAttempts, const DecideAll &decide
     for (std::int64_t attempt = 1;; ++attempt) {
         m_repo->fetch(m_credentials, m_stop);
         if (!resolved(*m_repo, remotePrefix + draft)) {
-            m_repo->push(draft, draft, m_credentials);
+            {
+                const GitNetworkStream::Transfer stoppable(m_stop);
+                m_repo->push(draft, draft, m_credentials);
+            }
             m_repo->setUpstream(draft);
         }
         SyncReport report = publish(maxAttempts, decideAll, std::nullopt);
         if (!integrateLive(report, decideAll))
             return report;
         try {
-            m_repo->push(m_credentials);
+            {
+                const GitNetworkStream::Transfer stoppable(m_stop);
+                m_repo->push(m_credentials);
+            }
             report.action = SyncReport::Action::merged;
             return report;
         } catch (const GitError &error) {
@@ -103,7 +110,10 @@ SyncReport SiteSync::publishLive(std::int64_t maxAttempts, const std::optional<P
         }
         try {
             // Exactly the commit that was checked goes live.
-            m_repo->push(head.toString(), live, m_credentials);
+            {
+                const GitNetworkStream::Transfer stoppable(m_stop);
+                m_repo->push(head.toString(), live, m_credentials);
+            }
             // A draft merged with others' changes on the way stays merged.
             if (report.action != SyncReport::Action::merged)
                 report.action = SyncReport::Action::pushed;

@@ -1,4 +1,5 @@
 #include "Git/GitError.h"
+#include "Git/GitNetworkStream.h"
 #include "Git/GitRepository.h"
 #include "Sync/PublishBlocked.h"
 #include "Sync/SiteSync.h"
@@ -75,7 +76,10 @@ SyncReport SiteSync::publishResolving(std::int64_t maxAttempts, const Resolve &r
             throw GitError(-1, QCoreApplication::translate("SiteSync", "Kein Branch ausgecheckt"),
                            GitError::Kind::other);
         try {
-            m_repo->push(head.toString(), *branch, m_credentials);
+            {
+                const GitNetworkStream::Transfer stoppable(m_stop);
+                m_repo->push(head.toString(), *branch, m_credentials);
+            }
             return report;
         } catch (const GitError &error) {
             if (error.kind() != GitError::Kind::pushRejected || report.attempts >= maxAttempts)

@@ -2,23 +2,16 @@
 
 #include "Foundation/ShellQuote.h"
 
-#include <QCoroProcess>
-#include <QCoroSignal>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
-#include <QTimer>
 
-#include <memory>
 #include <vector>
 
-#include <csignal>
 #include <pwd.h>
-#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace Ravelsund::Shell {
@@ -135,22 +128,19 @@ QString cleanLine(const QString &line)
     return text.mid(start, end - start);
 }
 
-namespace {
-
-// How long a stopped group has to end after SIGTERM before it gets SIGKILL.
-constexpr int killDelayMs = 500;
-
-// Ends the process group: SIGTERM now, SIGKILL to whatever is left a moment
-// later (a group whose members are gone answers ESRCH).
-void endGroup(pid_t group)
+ChildProcess::Options options(const QString &command, const QString &folder, QProcessEnvironment environment)
 {
-    if (group <= 0)
-        return;
-    ::kill(-group, SIGTERM);
-    QTimer::singleShot(killDelayMs, [group] { ::kill(-group, SIGKILL); });
+    environment.insert(QStringLiteral("NO_COLOR"), QStringLiteral("1"));
+    environment.insert(QStringLiteral("FORCE_COLOR"), QStringLiteral("0"));
+    environment.insert(QStringLiteral("ASTRO_TELEMETRY_DISABLED"), QStringLiteral("1"));
+    environment.insert(QStringLiteral("CI"), QStringLiteral("1"));
+    ChildProcess::Options options;
+    options.program = program();
+    options.arguments = {QStringLiteral("-l"), QStringLiteral("-c"), preamble() + command};
+    options.folder = folder;
+    options.environment = std::move(environment);
+    return options;
 }
-
-} // namespace
 
 QCoro::Task<int> run(QString command, QString folder, Output output, std::stop_token stop)
 {
@@ -165,64 +155,22 @@ QCoro::Task<int> run(QString command, QString folder, QProcessEnvironment enviro
     if (stop.stop_requested())
         co_return stoppedStatus;
 
-    auto process = std::make_unique<QProcess>();
-    process->setProgram(program());
-    process->setArguments({QStringLiteral("-l"), QStringLiteral("-c"), preamble() + command});
-    process->setWorkingDirectory(folder);
-    environment.insert(QStringLiteral("NO_COLOR"), QStringLiteral("1"));
-    environment.insert(QStringLiteral("FORCE_COLOR"), QStringLiteral("0"));
-    environment.insert(QStringLiteral("ASTRO_TELEMETRY_DISABLED"), QStringLiteral("1"));
-    environment.insert(QStringLiteral("CI"), QStringLiteral("1"));
-    process->setProcessEnvironment(environment);
-    process->setStandardInputFile(QProcess::nullDevice());
-    process->setProcessChannelMode(QProcess::MergedChannels);
-    // The shell leads a group of its own, so a stop reaches what it started;
-    // and it gets SIGTERM should the application end without stopping it.
-    process->setChildProcessModifier([] {
-        ::setpgid(0, 0);
-        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-    });
-
-    LineSplitter splitter;
-    const auto deliver = [&output](QString line) {
+    // Lines go out as they arrive, on this thread, while the coroutine waits.
+    ChildProcess process(options(command, folder, std::move(environment)));
+    process.onLine = [&output](const QString &line) {
         const QString clean = cleanLine(line);
         if (!clean.isEmpty())
             output(clean);
     };
-    // Lines go out as they arrive, on this thread, while the coroutine waits.
-    QObject::connect(process.get(), &QProcess::readyReadStandardOutput, process.get(),
-                     [&] { splitter.feed(process->readAllStandardOutput(), deliver); });
-
-    process->start();
-    // The exec handshake is awaited, not waited for: a start that fails (no
-    // program, no folder) reports through the event loop like a started one.
-    while (process->state() == QProcess::Starting)
-        co_await qCoro(process.get(), &QProcess::stateChanged);
-    if (process->state() == QProcess::NotRunning && process->error() == QProcess::FailedToStart) {
-        output(QCoreApplication::translate("Shell", "Start fehlgeschlagen: %1").arg(process->errorString()));
+    QCoro::Task<bool> starting = process.start(std::move(stop));
+    if (!co_await std::move(starting)) {
+        if (process.wasStopped())
+            co_return stoppedStatus;
+        output(QCoreApplication::translate("Shell", "Start fehlgeschlagen: %1").arg(process.errorString()));
         co_return -1;
     }
-    bool stopped = false;
-    {
-        // The shell's PID is its group's; it stays valid for the group
-        // after the shell itself has ended.
-        const pid_t group = pid_t(process->processId());
-        const std::stop_callback onStop(stop, [&stopped, group] {
-            stopped = true;
-            endGroup(group);
-        });
-        if (process->state() != QProcess::NotRunning)
-            co_await qCoro(*process).waitForFinished(-1);
-    }
-    splitter.feed(process->readAllStandardOutput(), deliver);
-    splitter.finish(deliver);
-    process->disconnect();
-    if (stopped || process->exitStatus() == QProcess::CrashExit) {
-        // Ended by a signal, which QProcess does not name: report it as the
-        // shell reports a command ended by SIGTERM.
-        co_return stoppedStatus;
-    }
-    co_return process->exitCode();
+    QCoro::Task<int> ending = process.finished();
+    co_return co_await std::move(ending);
 }
 
 QCoro::Task<std::pair<int, QString>> output(QString command, QString folder, std::stop_token stop)

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "Tooling/ChildProcess.h"
+#include "Tooling/LineSplitter.h"
+
 #include <QCoroTask>
 #include <QProcessEnvironment>
 #include <QString>
-#include <QStringDecoder>
 
 #include <functional>
 #include <stop_token>
@@ -58,48 +60,19 @@ QCoro::Task<int> run(QString command, QString folder, QProcessEnvironment enviro
 QCoro::Task<std::pair<int, QString>> output(QString command, QString folder, std::stop_token stop = {});
 
 // The status run gives for a command ended by a stop request or a signal.
-constexpr int stoppedStatus = 128 + 15;
+constexpr int stoppedStatus = ChildProcess::stoppedStatus;
 
 // One output line without what a terminal would overwrite or interpret:
 // only the text after the last carriage return or cursor-to-column-1 (empty
 // pieces skipped), CSI sequences removed, blanks and tabs trimmed.
 QString cleanLine(const QString &line);
 
-// Cuts a byte stream into lines at line feeds, carriage returns and CR LF
-// pairs, also when a pair or a UTF-8 sequence is split between two reads.
-// Malformed UTF-8 becomes U+FFFD.
-class LineSplitter
-{
-public:
-    template <class Emit> void feed(const QByteArray &bytes, Emit deliver) { split(m_decoder.decode(bytes), deliver); }
-    // The rest of the stream: the last line without a terminator counts.
-    template <class Emit> void finish(Emit deliver)
-    {
-        split(m_decoder.decode(QByteArray()), deliver);
-        if (!m_line.isEmpty())
-            deliver(std::exchange(m_line, QString()));
-    }
+// Cuts a byte stream into lines, each bounded (see LineSplitter).
+using LineSplitter = Ravelsund::LineSplitter;
 
-private:
-    template <class Emit> void split(const QString &text, Emit &deliver)
-    {
-        for (const QChar c : text) {
-            if (c == u'\n' && m_afterCarriageReturn) {
-                m_afterCarriageReturn = false;
-                continue;
-            }
-            m_afterCarriageReturn = c == u'\r';
-            if (c == u'\n' || c == u'\r')
-                deliver(std::exchange(m_line, QString()));
-            else
-                m_line.append(c);
-        }
-    }
-
-    QStringDecoder m_decoder{QStringDecoder::Utf8};
-    QString m_line;
-    bool m_afterCarriageReturn = false;
-};
+// The options of a child process that runs the command in the shell, in
+// folder and the given environment, its output and errors merged.
+ChildProcess::Options options(const QString &command, const QString &folder, QProcessEnvironment environment);
 
 } // namespace Shell
 

@@ -1,5 +1,7 @@
 #include "App/RavelsundDuvadidApp.h"
 
+#include "Tooling/ChildProcess.h"
+
 #include "App/CommandLine.h"
 #include "Components/ComponentLibraryWindow.h"
 #include "Platform/DialogPresenter.h"
@@ -55,12 +57,20 @@ int RavelsundDuvadidApp::run(int argc, char **argv)
     QObject::connect(&ravelsund, &RavelsundDuvadidApp::quitting, &app, &QApplication::quit, Qt::QueuedConnection);
     ravelsund.newMainWindow(commandLine.folder);
     const int result = app.exec();
+    finishWork(std::chrono::seconds(5));
+    return result;
+}
+
+void RavelsundDuvadidApp::finishWork(std::chrono::milliseconds limit)
+{
     // Child processes end with the application; work still running in the
     // background (a validation, a warm-up) ends before the engines it uses
     // are torn down with the application.
     SiteModel::stopAllWork();
-    SiteModel::finishRunningTasks(std::chrono::seconds(5));
-    return result;
+    SiteModel::finishRunningTasks(limit);
+    // A program that outlived its work (one that ignored SIGTERM, or whose
+    // task did not end in time) ends now with its group.
+    ChildProcess::endAll(ChildProcess::grace);
 }
 
 void RavelsundDuvadidApp::prepareApplication()

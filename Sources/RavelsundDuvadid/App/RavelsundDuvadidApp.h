@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <chrono>
 #include <optional>
 
 #include <vector>
@@ -38,6 +39,10 @@ public:
 
     // Installs the German translations of Qt's own texts and the appearance.
     static void prepareApplication();
+    // The application's end after its event loop: every window's work is
+    // stopped and waited for (at most limit), then every program still
+    // running ends with its process group.
+    static void finishWork(std::chrono::milliseconds limit);
 
 signals:
     // The quit flow decided to quit (after the windows were closed).

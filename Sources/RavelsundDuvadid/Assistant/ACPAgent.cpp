@@ -113,7 +113,7 @@ int nodeMajor(const QString &versionLine)
     return match.hasMatch() ? match.captured(1).toInt() : 0;
 }
 
-QCoro::Task<InstallResult> install(QString folder)
+QCoro::Task<InstallResult> install(QString folder, std::stop_token stop)
 {
     if (!QDir().mkpath(folder))
         throw FileError(QCoreApplication::translate("ACPAgent", "%1 lässt sich nicht anlegen")
@@ -129,7 +129,8 @@ QCoro::Task<InstallResult> install(QString folder)
                                               result.lastLines << line;
                                               if (result.lastLines.size() > keptLines)
                                                   result.lastLines.removeFirst();
-                                          });
+                                          },
+                                          std::move(stop));
     result.status = co_await std::move(running);
     if (result.status != 0)
         QFile::remove(lock);

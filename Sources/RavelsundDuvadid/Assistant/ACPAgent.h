@@ -1,5 +1,7 @@
 #pragma once
 
+#include <stop_token>
+
 #include <QCoroTask>
 #include <QString>
 #include <QStringList>
@@ -45,7 +47,7 @@ struct InstallResult
 // "npm ci --no-audit --no-fund" there in the agent's environment (none of
 // the application's tokens). A failed install leaves no lockfile behind, so
 // the next prompt asks again. Throws FileError when the files cannot be
-// copied.
-QCoro::Task<InstallResult> install(QString folder);
+// copied. A stop request ends the install.
+QCoro::Task<InstallResult> install(QString folder, std::stop_token stop = {});
 
 } // namespace Ravelsund::ACPAgent

@@ -69,6 +69,7 @@ ACPBackend::ACPBackend(InstallConsent consent, QObject *parent) : QObject(parent
 
 ACPBackend::~ACPBackend()
 {
+    m_stop.request_stop();
     if (m_connection)
         m_connection->close();
 }
@@ -110,6 +111,9 @@ void ACPBackend::reset()
         dropRetired();
     m_sessionKey.reset();
     m_sentPreamble = false;
+    // A running install ends with the conversation.
+    m_stop.request_stop();
+    m_stop = std::stop_source();
 }
 
 QCoro::Task<> ACPBackend::ensureInstalled(QString folder)
@@ -129,7 +133,7 @@ QCoro::Task<> ACPBackend::ensureInstalled(QString folder)
         throw AssistantFailure(tr("Ohne den ACP-Agenten kann Claude über ACP nicht arbeiten. Alternativ in den "
                                   "Einstellungen die Terminal-Schnittstelle wählen."));
     }
-    QCoro::Task<ACPAgent::InstallResult> installing = ACPAgent::install(folder);
+    QCoro::Task<ACPAgent::InstallResult> installing = ACPAgent::install(folder, m_stop.get_token());
     const ACPAgent::InstallResult result = co_await std::move(installing);
     if (result.status != 0 || !ACPAgent::isInstalled(folder)) {
         QString message = tr("Der ACP-Agent ließ sich nicht installieren (npm ci, Exit %1).").arg(result.status);
@@ -169,10 +173,14 @@ QCoro::Task<ACPConnection *> ACPBackend::ensureConnection(AssistantContext conte
 
     std::unique_ptr<ProcessTransport> transport;
     try {
-        transport = ProcessTransport::launch(ACPAgent::program(folder), {}, context.root, environment);
+        QCoro::Task<std::unique_ptr<ProcessTransport>> launching =
+            ProcessTransport::launch(ACPAgent::program(folder), {}, context.root, environment);
+        transport = co_await std::move(launching);
     } catch (const Error &error) {
         throw AssistantFailure(tr("Der ACP-Agent ließ sich nicht starten: ") + error.message());
     }
+    if (!self)
+        throw AssistantFailure(tr("Der ACP-Agent läuft nicht."));
     auto *connection = new ACPConnection(std::move(transport), ACPConnection::Timeouts{180s, 120s, 30s}, this);
     m_connection = connection;
     QString session;
@@ -212,10 +220,10 @@ QCoro::Task<> ACPBackend::run(QString prompt, AssistantContext context, Emit rep
 
     const QStringList readable = context.attachments ? QStringList{context.attachments->folder} : QStringList();
     // Installing and script runs are judged against the project files
-    // (package.json, lockfile, configuration) as they were when this run
-    // started.
+    // (package.json, lockfiles, configuration, content configuration) as
+    // they were when the conversation began.
     AgentPolicy policy(context.root, context.scope, readable, AgentAccessSettings::current(),
-                       AgentPolicy::projectState(context.root));
+                       context.projectState ? *context.projectState : AgentPolicy::projectState(context.root));
 
     QString text = prompt;
     if (!m_sentPreamble) {

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <functional>
 #include <optional>
+#include <stop_token>
 #include <vector>
 
 namespace Ravelsund {
@@ -55,6 +56,7 @@ private:
     QPointer<ACPConnection> m_connection;
     std::optional<QString> m_sessionKey;
     bool m_sentPreamble = false;
+    std::stop_source m_stop; // ends a running install
 };
 
 } // namespace Ravelsund

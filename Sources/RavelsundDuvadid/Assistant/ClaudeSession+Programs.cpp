@@ -3,10 +3,9 @@
 #include "Foundation/ShellQuote.h"
 #include "Tooling/Shell.h"
 
-#include <QCoroProcess>
+#include <QTimer>
 #include <QDir>
 #include <QFileInfo>
-#include <QProcess>
 
 #include <chrono>
 
@@ -47,32 +46,29 @@ QCoro::Task<std::optional<QString>> ClaudeSession::shell(QString command)
 
 QCoro::Task<std::optional<QString>> ClaudeSession::shell(QString command, std::chrono::milliseconds limit)
 {
-    auto process = std::make_unique<QProcess>();
-    process->setProgram(Shell::program());
-    process->setArguments({QStringLiteral("-l"), QStringLiteral("-c"), Shell::preamble() + command});
-    process->setStandardInputFile(QProcess::nullDevice());
-    process->setStandardErrorFile(QProcess::nullDevice());
+    ChildProcess::Options options = Shell::options(command, QString(), QProcessEnvironment::systemEnvironment());
+    options.errors = ChildProcess::Errors::discarded;
+    ChildProcess process(std::move(options));
     // Output is gathered as it comes, so a long one cannot stall the shell.
-    QByteArray output;
-    QProcess *raw = process.get();
-    QObject::connect(raw, &QProcess::readyReadStandardOutput, raw, [&output, raw] { output += raw->readAllStandardOutput(); });
-    process->start();
-    if (!process->waitForStarted(-1))
+    QString output;
+    process.onLine = [&output](const QString &line) { output += line + u'\n'; };
+    QCoro::Task<bool> starting = process.start();
+    if (!co_await std::move(starting))
         co_return std::nullopt;
-    if (process->state() != QProcess::NotRunning) {
-        auto waiting = qCoro(*process).waitForFinished(limit);
-        const bool ended = co_await std::move(waiting);
-        if (!ended) {
-            // A login profile that waits for input or hangs gives no answer.
-            process->disconnect();
-            process->kill();
-            process->waitForFinished(1000);
-            co_return std::nullopt;
-        }
-    }
-    output += process->readAllStandardOutput();
-    process->disconnect();
-    co_return lastLine(QString::fromUtf8(output));
+    // A login profile that waits for input or hangs gives no answer.
+    bool late = false;
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, &process, [&] {
+        late = true;
+        process.stop();
+    });
+    timer.start(limit);
+    QCoro::Task<int> ending = process.finished();
+    co_await std::move(ending);
+    if (late)
+        co_return std::nullopt;
+    co_return lastLine(output);
 }
 
 QCoro::Task<std::optional<QString>> ClaudeSession::version(QString program)

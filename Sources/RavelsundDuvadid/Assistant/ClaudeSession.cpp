@@ -1,6 +1,7 @@
 #include "Assistant/ClaudeSession.h"
 
 #include "Assistant/ACPBackend.h"
+#include "Assistant/AgentPolicy.h"
 #include "Assistant/AssistantBackend.h"
 #include "Assistant/AssistantContext.h"
 #include "Assistant/CLIBackend.h"
@@ -88,10 +89,14 @@ QCoro::Task<> ClaudeSession::send(QString prompt, std::optional<QString> collect
         const QString folder = scope.trimmedFolder();
         // Awaited from a named future: the compiler destroys temporaries of
         // an awaited expression twice.
-        QFuture<std::shared_ptr<const ContentSnapshot>> capturing = QtConcurrent::run([root, folder] {
-            return std::make_shared<const ContentSnapshot>(ContentSnapshot::capture(root, folder));
+        // The project state at the same moment: what the agent's installs,
+        // scripts and Astro runs are judged against for the conversation.
+        using Captured = std::pair<std::shared_ptr<const ContentSnapshot>, QByteArray>;
+        QFuture<Captured> capturing = QtConcurrent::run([root, folder] {
+            return Captured{std::make_shared<const ContentSnapshot>(ContentSnapshot::capture(root, folder)),
+                            AgentPolicy::projectState(root)};
         });
-        std::shared_ptr<const ContentSnapshot> snapshot = co_await capturing;
+        auto [snapshot, projectState] = co_await capturing;
         if (!self)
             co_return;
         if (conversation != m_conversation) {
@@ -100,6 +105,7 @@ QCoro::Task<> ClaudeSession::send(QString prompt, std::optional<QString> collect
             co_return;
         }
         m_snapshot = std::move(snapshot);
+        m_projectState = std::move(projectState);
     }
 
     if (!m_backend || !m_backendKind || *m_backendKind != kind) {
@@ -121,6 +127,7 @@ QCoro::Task<> ClaudeSession::send(QString prompt, std::optional<QString> collect
     context.scope = scope;
     context.systemPrompt = systemPrompt;
     context.model = model;
+    context.projectState = m_projectState;
     if (attachments)
         context.attachments = AssistantContext::Attachments{attachments->folder, attachments->names};
     context.ask = [self](AskRequest request) -> QCoro::Task<AskChoice> {
@@ -231,6 +238,13 @@ void ClaudeSession::cancel()
     append(Item::Kind::notice, tr("Abgebrochen."), true);
 }
 
+void ClaudeSession::end()
+{
+    answerAsk(AskChoice::reject);
+    if (m_backend)
+        m_backend->reset();
+}
+
 void ClaudeSession::reset()
 {
     cancel();
@@ -244,6 +258,8 @@ void ClaudeSession::reset()
     emit itemsChanged();
     writeEqual(m_liveText, QString(), &ClaudeSession::liveTextChanged);
     m_snapshot.reset();
+    m_projectState.reset();
+    m_schemaSyncAsked.reset();
     writeEqual(m_changes, ContentSnapshot::Changes(), &ClaudeSession::changesChanged);
     writeEqual(m_collection, std::optional<QString>(), &ClaudeSession::collectionChanged);
     writeEqual(m_siteWide, false, &ClaudeSession::siteWideChanged);

@@ -75,6 +75,11 @@ public:
     const std::optional<AskRequest> &pendingAsk() const { return m_pendingAsk; }
     // A snapshot of the site's files is held (a conversation has begun).
     bool hasSnapshot() const { return m_snapshot != nullptr; }
+    // The content configuration (its fingerprint) for which the person was
+    // last asked whether the window may run "astro sync" in this
+    // conversation; nothing before the first question.
+    const std::optional<QByteArray> &schemaSyncAsked() const { return m_schemaSyncAsked; }
+    void setSchemaSyncAsked(std::optional<QByteArray> value) { m_schemaSyncAsked = std::move(value); }
 
     // How the window asks before the ACP agent is installed; without one the
     // install counts as declined.
@@ -95,6 +100,9 @@ public:
     void cancel();
     // Ends the conversation and forgets it.
     void reset();
+    // The window closes: the agent ends (its whole process group), and so
+    // does a running install of it; the transcript stays as it is.
+    void end();
     // Compares the files with the snapshot (off the GUI thread) and sets changes.
     QCoro::Task<> refreshChanges();
     // Puts the confirmed paths back as the snapshot has them and ends the
@@ -165,6 +173,8 @@ private:
     std::optional<AskRequest> m_pendingAsk;
 
     std::shared_ptr<const ContentSnapshot> m_snapshot;
+    std::optional<QByteArray> m_projectState; // with the snapshot
+    std::optional<QByteArray> m_schemaSyncAsked;
     std::unique_ptr<AssistantBackend> m_backend;
     std::optional<AssistantBackendKind> m_backendKind;
     std::map<QString, size_t> m_toolItems;

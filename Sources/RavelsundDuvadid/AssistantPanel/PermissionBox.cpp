@@ -78,8 +78,16 @@ PermissionBox::PermissionBox(QWidget *parent) : QWidget(parent)
     buttons->addStretch(1);
     buttons->addWidget(m_reject);
     layout->addLayout(buttons);
-    // The long answer gets a row of its own in the narrow column.
+    // The long answer gets a row of its own in the narrow column, with what
+    // it covers beneath it.
     layout->addWidget(m_always, 0, Qt::AlignLeft);
+    m_covers = new QLabel(this);
+    m_covers->setObjectName(QStringLiteral("askCovers"));
+    m_covers->setWordWrap(true);
+    m_covers->setTextFormat(Qt::PlainText);
+    m_covers->setFont(caption);
+    m_covers->setPalette(secondary);
+    layout->addWidget(m_covers);
     connect(m_allow, &QPushButton::clicked, this, [this] { emit answered(AskChoice::allowOnce); });
     connect(m_always, &QPushButton::clicked, this, [this] { emit answered(AskChoice::allowAlways); });
     connect(m_reject, &QPushButton::clicked, this, [this] { emit answered(AskChoice::reject); });
@@ -114,6 +122,8 @@ void PermissionBox::setRequest(const AskRequest &request)
     m_reason->setText(request.reason);
     m_reason->setVisible(!request.reason.isEmpty());
     m_always->setVisible(request.canRemember);
+    m_covers->setText(request.covers);
+    m_covers->setVisible(request.canRemember && !request.covers.isEmpty());
     fitHeight();
 }
 

@@ -44,6 +44,7 @@ private:
     QPushButton *m_allow;
     QPushButton *m_always;
     QPushButton *m_reject;
+    QLabel *m_covers;
 };
 
 } // namespace Ravelsund

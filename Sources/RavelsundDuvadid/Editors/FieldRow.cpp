@@ -329,13 +329,29 @@ void FieldRow::buildFileLine()
     button->setIcon(SymbolIcon::icon(QStringLiteral("photo.badge.plus"), button));
     button->setProperty(SymbolIcon::symbolProperty, QStringLiteral("photo.badge.plus"));
     connect(button, &QToolButton::clicked, this, &FieldRow::chooseFile);
-    // Beside a thumbnail in the narrowest inspector the button gives up its
-    // side padding rather than push the form past the inspector's edge.
+    // The line never pushes the form past the inspector's edge: where the
+    // button does not fit beside the thumbnail it goes under it
+    // (arrangeFileLine), so it needs no width of its own here.
     button->setMinimumWidth(1);
-    line->addWidget(button, 0, Qt::AlignTop);
+    line->addWidget(button, 0, Qt::AlignTop | Qt::AlignLeft);
     line->addStretch(1);
     m_fileButton = button;
+    m_fileLine->installEventFilter(this);
+    connect(m_thumbnail, &ImageThumbnail::loaded, this, &FieldRow::arrangeFileLine);
     placeBeforeMessages(m_fileLine);
+}
+
+void FieldRow::arrangeFileLine()
+{
+    if (!m_fileLine)
+        return;
+    auto *line = static_cast<QBoxLayout *>(m_fileLine->layout());
+    int needed = m_fileButton->sizeHint().width();
+    if (!m_thumbnail->isHidden())
+        needed += m_thumbnail->sizeHint().width() + line->spacing();
+    const auto direction = m_fileLine->width() >= needed ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+    if (line->direction() != direction)
+        line->setDirection(direction);
 }
 
 std::optional<QString> FieldRow::referenceTarget() const
@@ -387,6 +403,7 @@ void FieldRow::refreshFileLine(const std::optional<JSONValue> &value)
     m_thumbnail->setVisible(file.has_value());
     if (file)
         m_thumbnail->setFile(*file, *text);
+    arrangeFileLine();
 }
 
 QFileDialog *FieldRow::fileChooser() const
@@ -469,6 +486,8 @@ void FieldRow::dropEvent(QDropEvent *event)
 
 bool FieldRow::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_fileLine && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+        arrangeFileLine();
     // File drops on the text field are the row's: without this the text
     // field would type the file's address.
     if (m_text && watched == m_text->viewport()) {

@@ -83,6 +83,9 @@ private:
     void placeBeforeMessages(QWidget *widget);
     void showMessages(bool warnings, const QStringList &messages);
     void refreshFileLine(const std::optional<JSONValue> &value);
+    // The button beside the thumbnail where both fit at full width, under
+    // it where they do not: its title is never cut short.
+    void arrangeFileLine();
     // Files dropped on a text row are taken while files can be placed for
     // the entry; only the first is imported.
     bool takesDrop(const QMimeData *data) const;

@@ -163,6 +163,15 @@ void MarkdownEditor::setMDX(bool mdx)
         restyle();
 }
 
+void MarkdownEditor::setFrontMatter(bool frontMatter)
+{
+    if (frontMatter == m_spans.hasFrontMatter())
+        return;
+    m_spans.setFrontMatter(frontMatter);
+    if (m_markdown)
+        restyle();
+}
+
 void MarkdownEditor::setSpellingLanguage(const QString &language)
 {
     if (language == m_spellingLanguage)
@@ -235,12 +244,12 @@ void MarkdownEditor::restyleAfterEdit()
     const TextRange changed =
         m_spans.applyEdit(m_view->plainText(), m_pendingEdit->location, m_pendingEdit->length, m_pendingAdded);
     MarkdownStyler::restyle(m_view, m_spans.spans(), changed);
-    findProse();
+    findProse(changed);
     if (changed.length < m_view->document()->characterCount() - 1)
         m_wholeRestyle.start();
 }
 
-void MarkdownEditor::findProse()
+void MarkdownEditor::findProse(std::optional<TextRange> edited)
 {
     m_prose.clear();
     if (m_markdown) {
@@ -250,10 +259,22 @@ void MarkdownEditor::findProse()
         if (frontMatter > 0)
             std::erase_if(m_prose, [&](const TextRange &range) { return range.location < frontMatter; });
     }
-    ++m_spellingGeneration;
     if (!m_markdown || !m_checker) {
-        m_view->displayFormats().clear(DisplayFormats::Spelling);
+        // (an edit adds no marks: those of every line went before)
+        ++m_spellingGeneration;
+        if (!edited)
+            m_view->displayFormats().clear(DisplayFormats::Spelling);
         return;
+    }
+    if (edited) {
+        // The prose of the other lines is as it was, and their marks move
+        // with them: only the lines the edit restyled are checked again.
+        QTextDocument *document = m_view->document();
+        for (QTextBlock block = document->findBlock(int(edited->location));
+             block.isValid() && block.position() <= edited->end(); block = block.next())
+            block.setUserState(-1);
+    } else {
+        ++m_spellingGeneration;
     }
     checkSpellingOnScreen();
 }

@@ -71,6 +71,10 @@ public:
     // Markdown styling or spell checking.
     void setMDX(bool mdx);
     bool isMDX() const { return m_spans.isMDX(); }
+    // The text is a whole file (the raw view): its front matter block is
+    // shown as code, not read as Markdown.
+    void setFrontMatter(bool frontMatter);
+    bool hasFrontMatter() const { return m_spans.hasFrontMatter(); }
     // The language whose dictionary checks the spelling ("de", "en-US");
     // German until set. No dictionary for it: no spell checking.
     void setSpellingLanguage(const QString &language);
@@ -97,7 +101,9 @@ private:
     void restyle();
     // Restyles after the edits the document reported since the last time.
     void restyleAfterEdit();
-    void findProse();
+    // Finds the prose to spell-check; edited: the range an edit restyled,
+    // whose lines alone are checked again (nothing: every line).
+    void findProse(std::optional<TextRange> edited = std::nullopt);
     void textDidChange();
     void updateColoring(bool textChanged);
     void checkSpellingOnScreen();

@@ -59,10 +59,13 @@ MediaThumbnail::MediaThumbnail(QSize size, bool fit, QWidget *parent) : QWidget(
 
 void MediaThumbnail::setFile(const QString &path)
 {
-    if (path == m_path && !m_key.isEmpty())
+    // The same file in the same state keeps its picture; a file that
+    // changed since is shown anew.
+    const QString key = ThumbnailCache::shared().key(path, m_size, m_fit);
+    if (path == m_path && key == m_key)
         return;
     m_path = path;
-    m_key = ThumbnailCache::key(path, m_size, m_fit);
+    m_key = key;
     m_image = QImage();
     if (const std::optional<QImage> cached = ThumbnailCache::shared().find(m_key))
         m_image = *cached;
@@ -85,8 +88,16 @@ void MediaThumbnail::setBackground(const QColor &color)
 
 void MediaThumbnail::request()
 {
-    if (!m_path.isEmpty() && m_image.isNull() && !ThumbnailCache::shared().find(m_key))
-        ThumbnailCache::shared().request(m_path, m_size, m_fit);
+    if (m_path.isEmpty() || !m_image.isNull())
+        return;
+    ThumbnailCache &cache = ThumbnailCache::shared();
+    m_key = cache.key(m_path, m_size, m_fit);
+    if (const std::optional<QImage> cached = cache.find(m_key)) {
+        m_image = *cached;
+        update();
+    } else {
+        cache.request(m_path, m_size, m_fit);
+    }
 }
 
 void MediaThumbnail::showEvent(QShowEvent *event)
@@ -103,9 +114,14 @@ void MediaThumbnail::arrived(const QString &key)
     if (const std::optional<QImage> image = ThumbnailCache::shared().find(key)) {
         m_image = *image;
         update();
-    } else if (isVisible()) {
-        request(); // dropped while waiting: asked again
+        return;
     }
+    // Dropped while waiting, or the file changed: asked again for the
+    // file's present state.
+    m_image = QImage();
+    update();
+    if (isVisible())
+        request();
 }
 
 void MediaThumbnail::paintEvent(QPaintEvent *)
@@ -130,7 +146,7 @@ bool MediaThumbnail::paintFile(QPainter &painter, const QRectF &rect, const QStr
                                const QPalette &palette, qreal radius)
 {
     ThumbnailCache &cache = ThumbnailCache::shared();
-    const std::optional<QImage> image = cache.find(ThumbnailCache::key(path, size, fit));
+    const std::optional<QImage> image = cache.find(cache.key(path, size, fit));
     if (!image)
         cache.request(path, size, fit);
     if (image && !image->isNull()) {

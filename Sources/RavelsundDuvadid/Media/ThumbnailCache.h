@@ -1,11 +1,14 @@
 #pragma once
 
 #include <QCache>
+#include <QHash>
 #include <QImage>
 #include <QObject>
 #include <QSet>
 #include <QSize>
 #include <QString>
+
+class QFileSystemWatcher;
 
 #include <deque>
 #include <memory>
@@ -19,6 +22,14 @@ namespace Ravelsund {
 // picture is made at twice that size. The newest requests are made first,
 // those of files decoded whole (slow) before the JPEGs; when many wait, the oldest waiting ones are dropped (their views ask again
 // when they are drawn again, which every arriving thumbnail causes).
+//
+// A thumbnail belongs to one state of its file: the key holds the file's
+// identity (device, inode, modification time and size) besides its path, so
+// a file another program or a pull replaced, or a new file under a freed
+// name, is never shown with the old picture. When a key finds a path's
+// file changed, the thumbnails of its earlier state go; files with cached
+// thumbnails are also watched, so a change drops them at once and the views
+// showing them draw again.
 class ThumbnailCache : public QObject
 {
     Q_OBJECT
@@ -26,7 +37,22 @@ class ThumbnailCache : public QObject
 public:
     static ThumbnailCache &shared();
 
-    static QString key(const QString &path, QSize size, bool fit);
+    // The state of a file a thumbnail was made from; all zero when the file
+    // does not exist.
+    struct Identity
+    {
+        quint64 device = 0;
+        quint64 inode = 0;
+        qint64 modifiedNs = 0;
+        qint64 size = 0;
+
+        friend bool operator==(const Identity &, const Identity &) = default;
+    };
+    static Identity identity(const QString &path);
+
+    // The key of the file's thumbnail in its present state. Looking the file
+    // up drops the thumbnails of its earlier state.
+    QString key(const QString &path, QSize size, bool fit);
 
     // The made thumbnail: a null image when the file has none (its icon
     // shows for good); nothing while it is not made yet.
@@ -42,10 +68,15 @@ public:
     // application ends).
     void stopWork();
     // Empties the cache (the requests on their way still arrive).
-    void clear() { m_images.clear(); }
+    void clear();
+    // Drops every thumbnail of the file; views showing one draw again.
+    void forget(const QString &path);
 
     // How many requests wait before the oldest are dropped.
     static constexpr int maxWaiting = 160;
+    // How many files are watched for changes; beyond them a change is
+    // noticed when a view next draws the file.
+    static constexpr int maxWatched = 512;
 
 signals:
     // The thumbnail of the key was made; views showing it draw again.
@@ -54,10 +85,18 @@ signals:
 private:
     ThumbnailCache();
     struct Queue;
-    void finished(const QString &key, const QImage &image);
+    // made: the state the picture was made from; current: the file still
+    // had it when the picture was done.
+    void finished(const QString &key, const QString &path, const Identity &made, bool current, const QImage &image);
+    void fileChanged(const QString &path);
 
     QCache<QString, QImage> m_images;
     QSet<QString> m_requested;
+    // The identity last seen of each file with thumbnails, and their keys.
+    QHash<QString, Identity> m_identities;
+    QHash<QString, QSet<QString>> m_keysOfPath;
+    QFileSystemWatcher *m_watcher = nullptr;
+    QSet<QString> m_watched;
     std::shared_ptr<Queue> m_queue;
 };
 

@@ -63,10 +63,12 @@ QStringList DuvadidOutput::feed(const QByteArray &bytes)
     QStringList lines;
     for (const QChar c : decoded) {
         if (isLineEnd(c)) {
-            if (!m_line.isEmpty())
-                lines << std::exchange(m_line, QString());
-        } else {
+            if (!m_line.isEmpty() || m_cut)
+                lines << take();
+        } else if (m_line.size() < lineBound) {
             m_line.append(c);
+        } else {
+            m_cut = true;
         }
     }
     return lines;
@@ -75,9 +77,16 @@ QStringList DuvadidOutput::feed(const QByteArray &bytes)
 QStringList DuvadidOutput::finish()
 {
     m_pendingBytes.clear();
-    if (m_line.isEmpty())
+    if (m_line.isEmpty() && !m_cut)
         return {};
-    return {std::exchange(m_line, QString())};
+    return {take()};
+}
+
+QString DuvadidOutput::take()
+{
+    if (std::exchange(m_cut, false))
+        m_line.append(QChar(0x2026));
+    return std::exchange(m_line, QString());
 }
 
 } // namespace Ravelsund

@@ -1,19 +1,17 @@
 #include "Model/DuvadidServer.h"
 
+#include "Tooling/ChildProcess.h"
 #include "Tooling/PackageManager.h"
 #include "Tooling/Shell.h"
 
 #include <QCoreApplication>
-#include <QCoroProcess>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 
 #include <arpa/inet.h>
-#include <csignal>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -65,17 +63,13 @@ QStringList splitLines(const QString &text)
     return pieces;
 }
 
-void terminateGroup(QProcess *process)
+// The command runs in its own group: the shell, node and whatever node
+// started (esbuild, npm's scripts) end together, by SIGKILL after a short
+// grace when SIGTERM does not end them.
+void terminateGroup(ChildProcess *process)
 {
-    if (!process || process->state() == QProcess::NotRunning)
-        return;
-    const qint64 pid = process->processId();
-    if (pid > 0) {
-        // The command runs in its own group: the shell, node and whatever
-        // node started (esbuild, npm's scripts) end together.
-        if (::kill(static_cast<pid_t>(-pid), SIGTERM) != 0)
-            ::kill(static_cast<pid_t>(pid), SIGTERM);
-    }
+    if (process)
+        process->stop();
 }
 
 } // namespace
@@ -252,47 +246,37 @@ void DuvadidServer::shutdown()
 QCoro::Task<int> DuvadidServer::run(QString command, QString folder, bool keep, quint64 generation)
 {
     QPointer<DuvadidServer> self(this);
-    auto process = std::make_unique<QProcess>();
-    process->setProgram(Shell::program());
-    process->setArguments({QStringLiteral("-l"), QStringLiteral("-c"), Shell::preamble() + command});
-    process->setWorkingDirectory(folder);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("NO_COLOR"), QStringLiteral("1"));
-    environment.insert(QStringLiteral("FORCE_COLOR"), QStringLiteral("0"));
-    environment.insert(QStringLiteral("ASTRO_TELEMETRY_DISABLED"), QStringLiteral("1"));
+    const QProcessEnvironment system = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment environment = system;
     environment.insert(QStringLiteral("BROWSER"), QStringLiteral("none"));
-    process->setProcessEnvironment(environment);
-    // Nothing may wait for an answer on the terminal.
-    process->setStandardInputFile(QProcess::nullDevice());
-    process->setProcessChannelMode(QProcess::MergedChannels);
-    process->setChildProcessModifier([] { ::setpgid(0, 0); });
+    ChildProcess::Options options = Shell::options(command, folder, environment);
+    // The server and its install see the application's own CI variable.
+    if (system.contains(QStringLiteral("CI")))
+        options.environment->insert(QStringLiteral("CI"), system.value(QStringLiteral("CI")));
+    else
+        options.environment->remove(QStringLiteral("CI"));
+    ChildProcess process(std::move(options));
 
-    auto reader = std::make_shared<DuvadidOutput>();
-    QProcess *raw = process.get();
+    DuvadidOutput reader;
     const auto deliver = [self, generation](const QStringList &lines) {
         if (self && self->m_generation == generation && !lines.isEmpty())
             self->receive(lines);
     };
-    QObject::connect(raw, &QProcess::readyReadStandardOutput, raw,
-                     [raw, reader, deliver] { deliver(reader->feed(raw->readAllStandardOutput())); });
+    process.onOutput = [&reader, deliver](const QByteArray &bytes) { deliver(reader.feed(bytes)); };
 
     if (keep)
-        m_process = raw;
+        m_process = &process;
     else
-        m_install = raw;
-    process->start();
-    if (!process->waitForStarted(-1)) {
-        deliver({tr("Start fehlgeschlagen: %1").arg(process->errorString())});
+        m_install = &process;
+    QCoro::Task<bool> starting = process.start();
+    if (!co_await std::move(starting)) {
+        deliver({tr("Start fehlgeschlagen: %1").arg(process.errorString())});
         co_return -1;
     }
-    if (process->state() != QProcess::NotRunning)
-        co_await qCoro(*process).waitForFinished(-1);
-    deliver(reader->feed(process->readAllStandardOutput()));
-    deliver(reader->finish());
-    process->disconnect();
-    if (process->exitStatus() == QProcess::CrashExit)
-        co_return 128 + 15;
-    co_return process->exitCode();
+    QCoro::Task<int> ending = process.finished();
+    const int status = co_await std::move(ending);
+    deliver(reader.finish());
+    co_return status;
 }
 
 void DuvadidServer::appendLog(const QString &line)

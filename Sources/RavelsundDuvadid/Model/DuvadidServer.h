@@ -11,9 +11,10 @@
 #include <functional>
 #include <optional>
 
-class QProcess;
 
 namespace Ravelsund {
+
+class ChildProcess;
 
 // The site's own Astro development server on a free loopback port, for the
 // live preview: installs the dependencies first when Astro is missing (after
@@ -117,8 +118,8 @@ private:
     QString m_installCommand;
     QStringList m_log;
     std::optional<QString> m_siteRoot;
-    QPointer<QProcess> m_process;
-    QPointer<QProcess> m_install;
+    QPointer<ChildProcess> m_process;
+    QPointer<ChildProcess> m_install;
     // Counts starts and stops; a start whose number is no longer current was
     // superseded.
     quint64 m_generation = 0;

@@ -207,18 +207,24 @@ EntryListing::Result EntryListing::build(const Site &site, const std::vector<Col
         LinkSource &links = linkSources[i];
         source.linkedKeys = links.dataInRoute ? routes->linkedKeys(source.route.data, links.bodyLinks)
                                               : routes->linkedKeys(links.data, links.body);
-        const JSONValue data = links.dataInRoute ? JSONValue(source.route.data) : links.data;
-        auto named = EntryMedia::named(links.path, data, links.body, links.dataInRoute ? &links.bodyLinks : nullptr);
+        // The route entry's data lends itself as a value for the media's
+        // sake and goes back: moved both ways, never copied.
+        if (links.dataInRoute)
+            links.data = JSONValue(std::move(source.route.data));
+        auto named = EntryMedia::named(links.path, links.data, links.body, links.dataInRoute ? &links.bodyLinks : nullptr);
+        if (links.dataInRoute)
+            source.route.data = std::move(*links.data.objectValue());
         source.mediaTargets = named.first.second;
         source.mediaMentions = named.second.second;
         mediaTargets[i] = std::move(named.first);
         mediaMentions[i] = std::move(named.second);
-        links.body.clear();
+        links = LinkSource();
     });
     result.backlinks = kept->backlinks();
     const QString base = routes->settings().base;
     result.mediaUsage = MediaLibrary::usage(mediaTargets, base);
     result.mediaAlts = MediaLibrary::altTexts(mediaMentions, base);
+    result.entryTitles = EntryListSources::titles(result.lists);
     result.routes = routes;
     result.sources = std::move(kept);
     return result;

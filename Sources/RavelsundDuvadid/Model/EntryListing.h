@@ -74,6 +74,8 @@ struct EntryListing
         // alternative texts each image is given.
         std::map<QString, QStringList> mediaUsage;
         std::map<QString, QStringList> mediaAlts;
+        // Entry path -> title over every list (EntryListSources::titles).
+        std::map<QString, QString> entryTitles;
     };
 
     // The lists and everything derived from them. reads is in the order of

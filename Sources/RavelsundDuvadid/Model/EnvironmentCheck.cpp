@@ -1,5 +1,6 @@
 #include "Model/EnvironmentCheck.h"
 
+#include "Assistant/ClaudeCode.h"
 #include "Assistant/ClaudeLinks.h"
 #include "Assistant/ClaudeSession.h"
 #include "Hosting/HttpExchange.h"
@@ -170,7 +171,8 @@ QCoro::Task<> EnvironmentCheck::run(std::optional<QString> siteRoot)
                      {"git", "Git"},
                      {"gitIdentity", "Git-Name und E-Mail"},
                      {"registry", "npm-Registry erreichbar"},
-                     {"claude", "Claude Code"}});
+                     {"claude", "Claude Code"},
+                     {"sandbox", "Sandbox für Claude Code"}});
     m_site = siteRoot ? rows({{"package", "package.json"},
                               {"astro", "Astro installiert"},
                               {"nodeForSite", "Node passt zu Astro"},
@@ -193,7 +195,7 @@ QCoro::Task<> EnvironmentCheck::run(std::optional<QString> siteRoot)
             label = QStringLiteral("Astro ") + *latest->version;
     }
 
-    auto nodeRun = Shell::output(QStringLiteral("node --version"), folder);
+    auto nodeRun = Shell::output(QStringLiteral("node --version"), folder, stopToken());
     const std::pair<int, QString> nodeRunResult = co_await nodeRun;
     const int nodeStatus = nodeRunResult.first;
     const QString nodeText = nodeRunResult.second;
@@ -202,7 +204,7 @@ QCoro::Task<> EnvironmentCheck::run(std::optional<QString> siteRoot)
     std::optional<SemVer> node = nodeStatus == 0 ? SemVer::fromText(nodeText) : std::nullopt;
     // nvm, when the user has it, is loaded by the preamble: the commands to
     // copy start with its installer only where it is missing.
-    auto askingNvm = Shell::output(QStringLiteral("type nvm >/dev/null 2>&1"), folder);
+    auto askingNvm = Shell::output(QStringLiteral("type nvm >/dev/null 2>&1"), folder, stopToken());
     const bool hasNvm = (co_await askingNvm).first == 0;
     if (!current())
         co_return;
@@ -220,7 +222,7 @@ QCoro::Task<> EnvironmentCheck::run(std::optional<QString> siteRoot)
         set(QStringLiteral("node"), Status::error, tr("nicht gefunden – nötig für Vorschau und neue Websites"), setup);
     }
 
-    auto npmRun = Shell::output(QStringLiteral("npm --version"), folder);
+    auto npmRun = Shell::output(QStringLiteral("npm --version"), folder, stopToken());
     const std::pair<int, QString> npmRunResult = co_await npmRun;
     const int npmStatus = npmRunResult.first;
     const QString npmText = npmRunResult.second;
@@ -232,7 +234,7 @@ QCoro::Task<> EnvironmentCheck::run(std::optional<QString> siteRoot)
         set(QStringLiteral("npm"), Status::error, tr("nicht gefunden (kommt mit Node)"),
             QStringLiteral("sudo apt install nodejs npm"));
 
-    auto gitRun = Shell::output(QStringLiteral("git --version"), folder);
+    auto gitRun = Shell::output(QStringLiteral("git --version"), folder, stopToken());
     const std::pair<int, QString> gitRunResult = co_await gitRun;
     const int gitStatus = gitRunResult.first;
     const QString gitText = gitRunResult.second;
@@ -244,13 +246,13 @@ QCoro::Task<> EnvironmentCheck::run(std::optional<QString> siteRoot)
         set(QStringLiteral("git"), Status::warning, tr("nicht gefunden – nur für „Neue Website“ nötig"),
             QStringLiteral("sudo apt install git"));
 
-    auto nameRun = Shell::output(QStringLiteral("git config --get user.name"), folder);
+    auto nameRun = Shell::output(QStringLiteral("git config --get user.name"), folder, stopToken());
     const std::pair<int, QString> nameRunResult = co_await nameRun;
     const int nameStatus = nameRunResult.first;
     const QString name = nameRunResult.second;
     if (!current())
         co_return;
-    auto mailRun = Shell::output(QStringLiteral("git config --get user.email"), folder);
+    auto mailRun = Shell::output(QStringLiteral("git config --get user.email"), folder, stopToken());
     const std::pair<int, QString> mailRunResult = co_await mailRun;
     const int mailStatus = mailRunResult.first;
     const QString mail = mailRunResult.second;
@@ -281,6 +283,20 @@ QCoro::Task<> EnvironmentCheck::run(std::optional<QString> siteRoot)
     } else {
         set(QStringLiteral("claude"), Status::info,
             tr("nicht gefunden – nur für „Mit Claude schreiben“ nötig; Installation: ") + ClaudeLinks::setupGuide());
+    }
+    // Without bubblewrap and socat Claude Code runs its commands unconfined.
+    const QStringList missing = ClaudeCode::missingSandboxPrograms();
+    if (missing.isEmpty())
+        set(QStringLiteral("sandbox"), Status::ok, tr("bubblewrap und socat vorhanden"));
+    else {
+        // By their package names, as the command installs them.
+        QStringList packages;
+        for (const QString &program : missing)
+            packages << (program == QLatin1String("bwrap") ? QStringLiteral("bubblewrap") : program);
+        set(QStringLiteral("sandbox"), Status::warning,
+            (packages.size() == 1 ? tr("%1 fehlt") : tr("%1 fehlen")).arg(packages.join(tr(" und "))) +
+                tr(" – Claude Code führt Befehle dann ohne Sandbox aus; im strengen Modus startet es nicht"),
+            QStringLiteral("sudo apt install bubblewrap socat"));
     }
 
     if (siteRoot) {
@@ -418,6 +434,11 @@ std::optional<QString> EnvironmentCheck::blockingCommand() const
     return m_owner ? m_owner->commandRunningForSite() : std::nullopt;
 }
 
+std::stop_token EnvironmentCheck::stopToken() const
+{
+    return m_owner ? m_owner->stopToken() : std::stop_token();
+}
+
 QCoro::Task<> EnvironmentCheck::apply(Fix fix, QString siteRoot)
 {
     if (m_fixing || blockingCommand())
@@ -438,6 +459,8 @@ QCoro::Task<> EnvironmentCheck::apply(Fix fix, QString siteRoot)
             self->m_log.remove(0, self->m_log.size() - logLimit);
         emit self->logChanged();
     };
+    // Taken now: the check may be gone when the commands end.
+    const std::stop_token stop = stopToken();
     int status = 0;
     if (fix == Fix::npmInstall) {
         // The site's own manager, through corepack when it is not installed.
@@ -449,13 +472,13 @@ QCoro::Task<> EnvironmentCheck::apply(Fix fix, QString siteRoot)
             status = 127;
         } else {
             const QStringList before = PackageManager::lockfilesIn(siteRoot);
-            auto running = Shell::run(*command, siteRoot, append);
+            auto running = Shell::run(*command, siteRoot, append, stop);
             status = co_await running;
             for (const QString &name : manager.removeStrayLockfiles(siteRoot, before))
                 append(tr("%1 entfernt: Die Website nutzt %2.").arg(name, manager.name()));
         }
     } else {
-        auto running = Shell::run(fixCommand(fix, siteRoot), siteRoot, append);
+        auto running = Shell::run(fixCommand(fix, siteRoot), siteRoot, append, stop);
         status = co_await running;
     }
     if (owner)
@@ -467,6 +490,9 @@ QCoro::Task<> EnvironmentCheck::apply(Fix fix, QString siteRoot)
         emit logChanged();
     }
     setFixing(std::nullopt);
+    // A closed window checks nothing more.
+    if (stop.stop_requested())
+        co_return;
 
     if (fix == Fix::astroSync && status == 0) {
         const QString root = standardized(siteRoot);

@@ -7,6 +7,7 @@
 #include <QUrl>
 
 #include <optional>
+#include <stop_token>
 #include <vector>
 
 namespace Ravelsund {
@@ -88,6 +89,8 @@ signals:
     void logChanged();
 
 private:
+    // The owner window's stop token: its commands end with the window.
+    std::stop_token stopToken() const;
     // fallbackRange, fallbackLabel: the Node range the newest Astro (or
     // Astro 5) needs and its name, for a site whose Astro is not installed.
     QCoro::Task<> checkSite(QString siteRoot, std::optional<SemVer> node, QString fallbackRange, QString fallbackLabel,

@@ -2,6 +2,7 @@
 
 #include "Foundation/CancellationError.h"
 #include "Foundation/DetachedTask.h"
+#include "Platform/Launch.h"
 #include "Hosting/BuildStatusSource.h"
 
 #include <QCoroFuture>
@@ -80,9 +81,13 @@ void SiteModel::watchBuild(bool afterPublish)
     m_buildTask = source;
     // The watch holds the model only weakly: a closed window's model goes,
     // and the watch ends at its next wake-up without touching it.
-    runDetached(runBuildWatch(QPointer<SiteModel>(this), m_site, m_credentialChain, m_buildClient, afterPublish,
-                              m_buildWatchTiming, source.get_token()),
-                [](std::exception_ptr) {});
+    Ravelsund::launch(nullptr,
+                      runBuildWatch(QPointer<SiteModel>(this), m_site, m_credentialChain, m_buildClient, afterPublish,
+                                    m_buildWatchTiming, source.get_token()),
+                      [model = QPointer<SiteModel>(this)](const QString &error) {
+                          if (model)
+                              model->setErrorMessage(error);
+                      });
 }
 
 QCoro::Task<> SiteModel::runBuildWatch(QPointer<SiteModel> model, std::shared_ptr<SiteRepository> site,

@@ -3,6 +3,7 @@
 #include "Platform/DialogPresenter.h"
 
 #include "Assistant/AgentAccessSettings.h"
+#include "Assistant/AgentPolicy.h"
 #include "Assistant/AssistantBackendKind.h"
 #include "Assistant/ClaudeCode.h"
 #include "Assistant/ClaudeLinks.h"
@@ -11,10 +12,12 @@
 #include "Foundation/Error.h"
 #include "Foundation/FileError.h"
 #include "Media/MediaImport.h"
+#include "Platform/DialogPresenter.h"
 #include "Tooling/Shell.h"
 #include "Settings/AppSettings.h"
 
 #include <QCoroFuture>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -380,6 +383,40 @@ QCoro::Task<> SiteModel::syncSchemasAfterClaude()
         co_return;
     QPointer<SiteModel> self(this);
     const QString root = *m_root;
+    // "astro sync" runs the content configuration in Node, outside the
+    // agent's sandbox: after the agent wrote it, only with the person's
+    // consent, asked once for each state of that configuration.
+    QFuture<QByteArray> fingerprinting = QtConcurrent::run([root] {
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        for (const QString &name : AgentPolicy::contentConfigFiles(root)) {
+            QFile file(root + u'/' + name);
+            hash.addData(name.toUtf8() + '\0');
+            if (file.open(QIODevice::ReadOnly))
+                hash.addData(file.readAll());
+            hash.addData(QByteArrayView("\0", 1));
+        }
+        return hash.result();
+    });
+    const QByteArray configuration = co_await fingerprinting;
+    if (!self || m_claude->schemaSyncAsked() == configuration)
+        co_return;
+    m_claude->setSchemaSyncAsked(configuration);
+    AlertRequest question;
+    question.style = AlertRequest::Style::warning;
+    question.title = tr("Schema aktualisieren");
+    question.message = tr("Claude hat die Collection-Konfiguration geändert – jetzt „astro sync“ ausführen?");
+    question.buttons = {{tr("astro sync ausführen"), AlertRequest::Role::normal},
+                        {tr("Nicht jetzt"), AlertRequest::Role::cancel}};
+    QCoro::Task<int> asking = DialogPresenter::shared().present(dialogWindow(), std::move(question));
+    const int answer = co_await std::move(asking);
+    if (!self)
+        co_return;
+    if (answer != 0) {
+        setStatus(tr("Schema nicht aktualisiert – astro sync nicht ausgeführt"));
+        co_return;
+    }
+    if (!m_root || *m_root != root || hasChanges())
+        co_return;
     setStatus(tr("Schema geändert – aktualisiere (astro sync) …"));
     setSiteCommand(tr("Schema aktualisieren"));
     QStringList lines;

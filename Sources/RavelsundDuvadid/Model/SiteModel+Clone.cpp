@@ -188,10 +188,13 @@ QCoro::Task<std::optional<QString>> SiteModel::clone(QString url, CredentialProv
         setErrorMessage(RemoteAddress::redactedText(explain(failure)));
         co_return done(std::nullopt);
     }
-
     auto preparing = prepareClonedSchemas(target.folder);
     const std::optional<QString> problem = co_await preparing;
     if (problem) {
+        // A Node site whose tools' part is missing: the alert offers the
+        // check for this folder.
+        if (QFileInfo::exists(QDir(target.folder).filePath(QStringLiteral("package.json"))))
+            setUnpreparedSite(target.folder);
         setErrorMessage(tr("Geholt nach %1, aber nicht zu öffnen: %2").arg(QDir::toNativeSeparators(target.folder),
                                                                           *problem));
         co_return done(std::nullopt);
@@ -251,9 +254,12 @@ QCoro::Task<> SiteModel::clone(QString url, QString keychainService, QString acc
             runInPool([keychainService, account] { return GitCredentials::fromKeychain(keychainService, account); });
         co_return co_await reading;
     };
+    // A site fetched but not yet openable (its tools are missing) is the
+    // unprepared site afterwards; it keeps what the clone proved as well.
+    setUnpreparedSite(std::nullopt);
     auto cloning = clone(address, provider);
     const std::optional<QString> folder = co_await cloning;
-    if (!folder)
+    if (!folder && !m_unpreparedSite)
         co_return;
 
     if (entered) {
@@ -269,8 +275,11 @@ QCoro::Task<> SiteModel::clone(QString url, QString keychainService, QString acc
         } catch (const std::exception &error) {
             failure = QString::fromUtf8(error.what());
         }
-        if (failure)
-            setErrorMessage(tr("Geholt, aber das Token wurde nicht gespeichert: ") + *failure);
+        if (failure) {
+            const QString unsaved = tr("Geholt, aber das Token wurde nicht gespeichert: ") + *failure;
+            // Said after why the site does not open yet, when it does not.
+            setErrorMessage(m_errorMessage && !folder ? *m_errorMessage + QStringLiteral("\n\n") + unsaved : unsaved);
+        }
     }
     QSettings settings;
     settings.setValue(QStringLiteral("git.account.") + keychainService, account);
@@ -280,6 +289,8 @@ QCoro::Task<> SiteModel::clone(QString url, QString keychainService, QString acc
     if (!author.isEmpty())
         settings.setValue(QStringLiteral("git.author"), author);
     settings.sync();
+    if (!folder)
+        co_return;
     co_await open(*folder);
 }
 
@@ -305,15 +316,17 @@ QCoro::Task<> SiteModel::cloneFromGitHub(QString url, QString author)
             throw GitHubDeviceFlow::FlowError::refreshNotPossible(QStringLiteral("nicht angemeldet"));
         co_return GitCredentials{login, token->accessToken};
     };
+    setUnpreparedSite(std::nullopt);
     auto cloning = clone(address, provider);
     const std::optional<QString> folder = co_await cloning;
-    if (!folder)
-        co_return;
-    if (!author.isEmpty()) {
+    // Kept also for a site fetched but not yet openable.
+    if ((folder || m_unpreparedSite) && !author.isEmpty()) {
         QSettings settings;
         settings.setValue(QStringLiteral("git.author"), author);
         settings.sync();
     }
+    if (!folder)
+        co_return;
     co_await open(*folder);
 }
 

@@ -5,6 +5,7 @@
 #include "EntryDocuments/ScriptEngine.h"
 #include "EntryDocuments/TreeShape.h"
 #include "Foundation/FileError.h"
+#include "Foundation/ReturnFreeMemory.h"
 #include "Foundation/SiteFiles.h"
 #include "Foundation/TextOrder.h"
 #include "Model/EntryListSources.h"
@@ -12,6 +13,7 @@
 #include "ProjectModel/EntryFolderPath.h"
 #include "ProjectModel/Trash.h"
 #include "SiteStructure/AstroID.h"
+#include "SiteStructure/SiteLanguage.h"
 #include "SiteStructure/SiteRoutes.h"
 
 #include <QCoreApplication>
@@ -94,6 +96,7 @@ QCoro::Task<> SiteModel::reloadEntries()
     // The project tree and the media are scanned meanwhile on pool threads.
     QFuture<ProjectFiles::Folder> projectTree = QtConcurrent::run(&SiteModel::scanProjectTree, site.root);
     QFuture<MediaFiles> mediaScan = QtConcurrent::run(&MediaLibrary::scan, site.root, m_projectConfig.media.exclude);
+    QFuture<std::optional<QString>> languageScan = QtConcurrent::run(&SiteLanguage::find, site.root);
     // Futures are named before they are awaited: g++ 12 destroys some
     // temporaries of a co_await expression twice.
     QFuture<std::vector<std::vector<EntryReader::File>>> walking =
@@ -145,6 +148,7 @@ QCoro::Task<> SiteModel::reloadEntries()
         EntryListing::sortByTitle(*trash);
     }
 
+    std::optional<QString> siteLanguage = co_await languageScan;
     QFuture<EntryListing::Result> building = QtConcurrent::run(
         [site, collections, reads = std::move(reads), trash = std::move(trash)]() mutable {
             return EntryListing::build(site, collections, std::move(reads), std::move(trash));
@@ -153,16 +157,22 @@ QCoro::Task<> SiteModel::reloadEntries()
     checkCancelled();
 
     // One step: the lists, the route map and what derives from them.
+    m_siteLanguage = std::move(siteLanguage);
     setEntries(std::move(result.lists));
     setRoutes(std::move(result.routes));
     setCollectionRouteFiles(std::move(result.collectionRouteFiles));
     setBacklinks(std::move(result.backlinks));
     // The sources of the last reading are let go on a pool thread: freeing
-    // every entry's data takes a while on large sites.
+    // every entry's data takes a while on large sites. What the reading's
+    // threads left free goes back to the system there too, so that opening
+    // the site again does not grow the process.
     if (m_listSources)
         ++m_listSources->mediaRound;
     QThreadPool::globalInstance()->start(
-        [old = std::exchange(m_listSources, std::move(result.sources))]() mutable { old.reset(); });
+        [old = std::exchange(m_listSources, std::move(result.sources))]() mutable {
+            old.reset();
+            returnFreeMemory();
+        });
 
     refreshMenus();
     co_await refreshMenuPlacements();
@@ -173,7 +183,7 @@ QCoro::Task<> SiteModel::reloadEntries()
     // The site's media state.
     setMediaUsage(std::move(result.mediaUsage));
     setMediaAlts(std::move(result.mediaAlts));
-    setMediaEntryTitles(EntryListSources::titles(*m_entries));
+    setMediaEntryTitles(std::move(result.entryTitles));
     setMediaFiles(co_await mediaScan);
     if (m_open->selectedMedia && std::none_of(m_open->mediaFiles.begin(), m_open->mediaFiles.end(),
                                         [&](const MediaLibrary::File &file) { return file.path == *m_open->selectedMedia; }))

@@ -3,6 +3,7 @@
 #include "Foundation/DetachedTask.h"
 #include "Git/GitError.h"
 #include "Git/RemoteAddress.h"
+#include "Git/TransportFailure.h"
 #include "Hosting/GitHubRepoCheck.h"
 #include "Hosting/HostingSettings.h"
 #include "Hosting/HttpExchange.h"
@@ -40,6 +41,9 @@ QString SiteModel::explain(const std::exception &error)
     case GitError::Kind::other:
         break;
     }
+    // The road to the server failed: said in German, libgit2's line below.
+    if (const std::optional<TransportFailure> failure = TransportFailure::of(*git))
+        return failure->text() + QStringLiteral("\n\n") + git->message();
     return git->message();
 }
 

@@ -1,13 +1,18 @@
 #include "Model/SiteModel.h"
 
+#include "Git/AsyncKeychain.h"
 #include "Platform/Workspace.h"
 #include "Foundation/CancellationError.h"
-#include "Foundation/DetachedTask.h"
+#include "Foundation/PoolRun.h"
 #include "Git/GitCredentialHelper.h"
+#include "Git/GitRepository.h"
 #include "Hosting/HostingSettings.h"
 #include "Hosting/TokenStore.h"
 
 #include <QClipboard>
+#include <QCoroFuture>
+#include <QCoroSignal>
+#include <QCoroTimer>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QSettings>
@@ -159,7 +164,9 @@ QCoro::Task<> runSignIn(QPointer<SiteModel> model, GitHubDeviceFlow flow, GitHub
         const GitHubDeviceFlow::User user = co_await flow.user(token, HostingSettings::gitHubAPIBase(), stop);
         if (stop.stop_requested())
             throw CancellationError();
-        TokenStore::save(token, TokenStore::gitHubService(), user.login);
+        QCoro::Task<> saving =
+            AsyncKeychain::run([&] { TokenStore::save(token, TokenStore::gitHubService(), user.login); });
+        co_await std::move(saving);
         login = user.login;
         SiteModel::rememberGitHubAccount(login, user.id);
         if (!model)
@@ -223,7 +230,7 @@ void SiteModel::signOutOfGitHub(std::optional<QString> which)
     } catch (...) {
     }
     if (token)
-        runDetached(forgetInGitHelper(*login, token->accessToken), {});
+        launch(forgetInGitHelper(*login, token->accessToken));
     TokenStore::remove(TokenStore::gitHubService(), *login);
     QSettings settings;
     QStringList logins = settings.value(loginsKey).toStringList();
@@ -281,7 +288,36 @@ QCoro::Task<> SiteModel::setSiteAccount(std::optional<QString> account)
         setErrorMessage(tr("Konto konnte nicht eingetragen werden: ") + explain(error));
         co_return;
     }
-    co_await open(folder);
+    // The new account applies once the site opens with it.
+    auto opening = open(folder);
+    co_await opening;
+    // Asked for access to it: decided when the access sheet closes. Given,
+    // the site opens again at once (after the sheet closed).
+    while (m_pendingAccess && m_pendingAccess->folder == folder)
+        co_await qCoro(this, &SiteModel::pendingAccessChanged);
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    while (m_opening)
+        co_await qCoro(this, &SiteModel::openingChanged);
+    if (m_site && m_site != site && m_mode == SiteMode::Git)
+        co_return;
+    // Not opened with the new account: the origin is the one the site had.
+    if (m_site == site) {
+        try {
+            co_await site->setOrigin(*origin);
+        } catch (const std::exception &error) {
+            setErrorMessage(tr("Konto konnte nicht zurückgesetzt werden: ") + explain(error));
+        }
+        co_return;
+    }
+    QFuture<bool> restoring = runInPool([folder, origin = *origin] {
+        GitRepository::open(folder).setOrigin(origin);
+        return true;
+    });
+    try {
+        co_await restoring;
+    } catch (const std::exception &error) {
+        setErrorMessage(tr("Konto konnte nicht zurückgesetzt werden: ") + explain(error));
+    }
 }
 
 } // namespace Ravelsund

@@ -1,5 +1,6 @@
 #include "Model/SiteModel.h"
 
+#include "Git/AsyncKeychain.h"
 #include "EntryDocuments/ScriptEngine.h"
 #include "Foundation/CancellationError.h"
 #include "Foundation/GuiQuestion.h"
@@ -213,10 +214,15 @@ QCoro::Task<> SiteModel::openGit(QString folder, QString origin)
             }
         } else if (const std::optional<QString> service = GitCredentials::keychainService(origin)) {
             std::optional<QString> stored;
-            if (named)
-                stored = GitCredentials::hasKeychainEntry(*service, *named) ? named : std::nullopt;
-            else
-                stored = storedAccount(*service, origin);
+            // The keychain is asked off the GUI thread: a locked keyring
+            // may take its time.
+            QCoro::Task<> asking = AsyncKeychain::run([&, keychain = *service] {
+                if (named)
+                    stored = GitCredentials::hasKeychainEntry(keychain, *named) ? named : std::nullopt;
+                else
+                    stored = storedAccount(keychain, origin);
+            });
+            co_await std::move(asking);
             if (stored) {
                 fallback = [service = *service, stored = *stored] { return std::optional(GitCredentials::fromKeychain(service, stored)); };
                 fallbackAccount = stored;

@@ -4,15 +4,27 @@
 #include "ProjectModel/SiteI18n.h"
 #include "SiteStructure/SiteRoutes.h"
 
+#include <QLocale>
+
 namespace Ravelsund {
+
+QString SiteModel::desktopLanguage()
+{
+    const QLocale desktop = QLocale::system();
+    if (desktop.language() == QLocale::C)
+        return QStringLiteral("de");
+    return desktop.bcp47Name();
+}
 
 QString SiteModel::entryLanguage() const
 {
-    const QString fallback = QStringLiteral("de");
     // The site's own settings file first, then the Astro configuration.
     const SiteI18n *i18n = m_projectConfig.i18n ? &*m_projectConfig.i18n : nullptr;
     if (!i18n && m_routes && m_routes->settings().i18n)
         i18n = &*m_routes->settings().i18n;
+    // Without locales: what the pages or the configuration say, else the
+    // language the editor works in.
+    const QString fallback = m_siteLanguage.value_or(desktopLanguage());
     if (!i18n)
         return fallback;
     QString id;

@@ -90,8 +90,9 @@ QCoro::Task<SiteModel::CopyResult> SiteModel::copyIntoSite(QStringList files, QS
         co_return CopyResult{};
     // Preparing (decoding, scaling) and writing run on the pool, one file
     // after the other; the window stays responsive meanwhile.
-    CopyResult result = co_await QtConcurrent::run(&SiteModel::copyFiles, *m_root, files, dir,
-                                                   std::function<qint64()>(&AppSettings::maxImagePixels));
+    QFuture<CopyResult> copying = QtConcurrent::run(&SiteModel::copyFiles, *m_root, files, dir,
+                                                    std::function<qint64()>(&AppSettings::maxImagePixels));
+    CopyResult result = co_await copying;
     if (!result.paths.isEmpty()) {
         noteOwnWrites(result.paths);
     }
@@ -166,7 +167,8 @@ QCoro::Task<> SiteModel::rescanMedia()
     if (!m_root)
         co_return;
     const QString root = *m_root;
-    MediaFiles files = co_await QtConcurrent::run(&MediaLibrary::scan, root, m_projectConfig.media.exclude);
+    QFuture<MediaFiles> scanning = QtConcurrent::run(&MediaLibrary::scan, root, m_projectConfig.media.exclude);
+    MediaFiles files = co_await scanning;
     if (m_root == root)
         setMediaFiles(std::move(files));
 }

@@ -166,7 +166,14 @@ QCoro::Task<std::optional<QString>> SiteModel::prepareSchemas(QString folder, bo
         co_return std::nullopt;
 
     OutputTail tail;
-    const auto collect = [&tail](const QString &line) { tail.add(line); };
+    // While the packages are installed (a minute or more), the step shown
+    // carries the installer's last line.
+    std::optional<QString> installStep;
+    const auto collect = [this, &tail, &installStep](const QString &line) {
+        tail.add(line);
+        if (installStep && !line.trimmed().isEmpty())
+            setOpeningStep(*installStep + u'\n' + line.trimmed());
+    };
     // The commands end at once when the window closes or the opening is
     // cancelled.
     std::stop_source stop;
@@ -179,7 +186,7 @@ QCoro::Task<std::optional<QString>> SiteModel::prepareSchemas(QString folder, bo
             co_return tr("Die Schemas (.astro/collections) fehlen, und die Abhängigkeiten sind nicht installiert. "
                          "„Umgebung prüfen …“ installiert sie und erzeugt dann die Schemas; danach öffnet sich die "
                          "Website.");
-        const QString installing = tr("Schemas fehlen im Repository – installiere die Abhängigkeiten …");
+        const QString installing = tr("Installiere die Pakete der Website …");
         setStatus(installing);
         setOpeningStep(installing);
         // The site's own manager, through corepack when it is not installed;
@@ -191,7 +198,9 @@ QCoro::Task<std::optional<QString>> SiteModel::prepareSchemas(QString folder, bo
         if (!command)
             co_return manager.unavailableText();
         const QStringList lockfiles = PackageManager::lockfilesIn(folder);
+        installStep = installing;
         const int status = co_await Shell::run(*command, folder, collect, stop.get_token());
+        installStep.reset();
         manager.removeStrayLockfiles(folder, lockfiles);
         if (status == 127)
             co_return tr("Die Schemas fehlen im Repository, und zum Erzeugen braucht es Node.js, das nicht gefunden "

@@ -174,7 +174,7 @@ QCoro::Task<> SiteModel::writeProjectFile()
 
     QStringList parts;
     parts << (m_mode == SiteMode::Git ? tr("Gesichert (noch nicht veröffentlicht)") : tr("Gespeichert"));
-    parts.last() += tr(" · %1 Zeilen geändert").arg(lines);
+    parts.last() += lines == 1 ? tr(" · 1 Zeile geändert") : tr(" · %1 Zeilen geändert").arg(lines);
     const QString name = QFileInfo(path).fileName();
     static const QSet<QString> codeExtensions{"astro", "ts", "tsx", "js", "mjs", "jsx", "json"};
     const qsizetype dot = name.lastIndexOf(u'.');

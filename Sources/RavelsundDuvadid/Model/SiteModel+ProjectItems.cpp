@@ -236,7 +236,8 @@ QCoro::Task<> SiteModel::deleteProjectItem(QString path)
     QCoro::Task<> scanning = updateProjectTree();
     co_await std::move(scanning);
     setStatus(tr("In den Papierkorb gelegt: ") + path +
-              tr(" · dort wiederherstellbar · für alle wirksam mit „Veröffentlichen“"));
+              (m_mode == SiteMode::Git ? tr(" · dort wiederherstellbar · für alle wirksam mit „Veröffentlichen“")
+                                       : tr(" · dort wiederherstellbar")));
     const std::optional<QString> folder = isFolder ? std::optional<QString>(path) : std::nullopt;
     QCoro::Task<> warning = warnAboutReferences(files, folder, {});
     co_await std::move(warning);

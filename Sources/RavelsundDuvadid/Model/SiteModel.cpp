@@ -5,9 +5,9 @@
 #include "EntryDocuments/EntryReader.h"
 #include "EntryDocuments/ScriptEngine.h"
 #include "Foundation/CancellationError.h"
-#include "Foundation/DetachedTask.h"
 #include "Foundation/Error.h"
 #include "Model/DocumentSession.h"
+#include "Model/DuvadidServer.h"
 #include "Model/FileLocks.h"
 #include "Model/OpenModels.h"
 #include "SiteStructure/SiteRoutes.h"
@@ -233,9 +233,20 @@ std::optional<QString> SiteModel::commandRunningForSite() const
 {
     if (!m_root)
         return std::nullopt;
-    const QString site = QDir::cleanPath(QDir(*m_root).absolutePath());
+    // Sites are compared by their real folder: a window that opened the site
+    // through a symbolic link works on the same files. A folder that is gone
+    // is compared by its cleaned path.
+    const auto folder = [](const QString &root) {
+        const QString canonical = QFileInfo(root).canonicalFilePath();
+        return canonical.isEmpty() ? QDir::cleanPath(QDir(root).absolutePath()) : canonical;
+    };
+    std::optional<QString> site;
     for (const SiteModel *model : OpenModels::all()) {
-        if (model->m_root && QDir::cleanPath(QDir(*model->m_root).absolutePath()) == site && model->m_siteCommand)
+        if (!model->m_root || !model->m_siteCommand)
+            continue;
+        if (!site)
+            site = folder(*m_root);
+        if (folder(*model->m_root) == *site)
             return model->m_siteCommand;
     }
     return std::nullopt;
@@ -288,10 +299,15 @@ void SiteModel::finishRunningTasks(std::chrono::milliseconds limit)
 
 void SiteModel::stopWork()
 {
+    // Everything the window started ends with it: its commands and checks
+    // (through the stop token), the conversation's agent and the preview
+    // server, each with its process group.
     m_windowStop.request_stop();
     if (m_buildTask)
         m_buildTask->request_stop();
     cancelOpening();
+    m_claude->end();
+    m_duvadid->shutdown();
 }
 
 void SiteModel::stopAllWork()

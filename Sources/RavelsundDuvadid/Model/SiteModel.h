@@ -443,9 +443,14 @@ public:
     // ---- The language of the edited entry (SiteModel+Language.cpp) ----
     // A language code ("de", "en-US") for the spell checking of the selected
     // entry: its language by the site's locale settings (a leading language
-    // folder, its "lang" field, else the default locale); German for a site
-    // that names no languages.
+    // folder, its "lang" field, else the default locale); for a site that
+    // names no locales, the language its pages declare (<html lang>) or its
+    // configuration names, else the desktop's language (German when the
+    // desktop names none).
     QString entryLanguage() const;
+    // The desktop's language as a tag ("de", "en-GB"); German under the
+    // "C" locale.
+    static QString desktopLanguage();
     // The selected entry is an MDX file.
     bool isMDXEntry() const;
 
@@ -1377,6 +1382,9 @@ private:
     bool m_isBuildingStructure = false;
     std::vector<MenuRef> m_menus;
     ProjectConfig m_projectConfig;
+    // The language the site's pages or configuration name, read with the
+    // entries (not on every keystroke).
+    std::optional<QString> m_siteLanguage;
     QString m_status;
     std::optional<QString> m_errorMessage;
     QSet<QString> m_ownWrites;

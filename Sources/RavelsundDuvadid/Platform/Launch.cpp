@@ -1,5 +1,6 @@
 #include "Platform/Launch.h"
 
+#include "Foundation/CancellationError.h"
 #include "Foundation/DetachedTask.h"
 
 #include <QCoreApplication>
@@ -32,6 +33,13 @@ void launch(const QObject *guard, QCoro::Task<> task, std::function<void(const Q
     const bool guarded = guard != nullptr;
     runDetached(counted(std::move(task)),
                 [guarded, alive = QPointer<const QObject>(guard), report = std::move(report)](std::exception_ptr error) {
+                    // Work stopped on purpose (its window closed) has nothing to report.
+                    try {
+                        std::rethrow_exception(error);
+                    } catch (const CancellationError &) {
+                        return;
+                    } catch (...) {
+                    }
                     const QString text = errorDescription(error);
                     if ((guarded && !alive) || !report) {
                         qWarning("launch: %s", qUtf8Printable(text));

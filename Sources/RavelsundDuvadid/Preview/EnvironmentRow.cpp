@@ -2,7 +2,7 @@
 
 #include "Platform/SemanticColor.h"
 #include "Platform/SymbolIcon.h"
-#include "Foundation/DetachedTask.h"
+#include "Platform/Launch.h"
 #include "Platform/BusyIndicator.h"
 
 #include <QApplication>
@@ -109,7 +109,7 @@ EnvironmentRow::EnvironmentRow(EnvironmentCheck::Item item, EnvironmentCheck *ch
                                 this);
         connect(m_fix, &QPushButton::clicked, this, [check = m_check, fix = *m_item.fix, root = *m_siteRoot] {
             if (check)
-                runDetached(check->apply(fix, root), {});
+                launch(check, check->apply(fix, root), {});
         });
         connect(m_check, &EnvironmentCheck::fixingChanged, this, &EnvironmentRow::updateFixState);
         connect(m_check, &EnvironmentCheck::isRunningChanged, this, &EnvironmentRow::updateFixState);

@@ -3,15 +3,16 @@
 #include "Platform/SemanticColor.h"
 #include "Platform/SymbolIcon.h"
 #include "Platform/HelpButton.h"
-#include "Foundation/DetachedTask.h"
 #include "Model/SiteModel.h"
 #include "Model/EnvironmentCheck.h"
 #include "Preview/EnvironmentRow.h"
 #include "Platform/BusyIndicator.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -38,7 +39,7 @@ QLabel *caption(const QString &text, QWidget *parent)
 } // namespace
 
 SiteCheckPopover::SiteCheckPopover(std::shared_ptr<SiteModel> model, QWidget *parent)
-    : QFrame(parent, Qt::Popup), m_model(std::move(model))
+    : QFrame(parent, Qt::Tool | Qt::FramelessWindowHint), m_model(std::move(model))
 {
     setObjectName(QStringLiteral("siteCheckPopover"));
     setFrameShape(QFrame::StyledPanel);
@@ -89,7 +90,7 @@ SiteCheckPopover::SiteCheckPopover(std::shared_ptr<SiteModel> model, QWidget *pa
     m_recheck = new QPushButton(SymbolIcon::icon(QStringLiteral("arrow.clockwise"), this), tr("Erneut prüfen"), this);
     connect(m_recheck, &QPushButton::clicked, this, [model = m_model] {
         if (const std::optional<QString> folder = model->checkedFolder())
-            runDetached(model->environment()->run(*folder), {});
+            model->launch(model->environment()->run(*folder));
     });
     bottom->addWidget(m_recheck);
     column->addLayout(bottom);
@@ -159,15 +160,42 @@ void SiteCheckPopover::showOutput()
 void SiteCheckPopover::showEvent(QShowEvent *event)
 {
     QFrame::showEvent(event);
+    qApp->installEventFilter(this);
+    activateWindow();
     EnvironmentCheck *check = m_model->environment();
     if (const std::optional<QString> folder = m_model->checkedFolder(); folder && !check->fixing())
-        runDetached(check->run(*folder), {});
+        m_model->launch(this, check->run(*folder));
 }
 
 void SiteCheckPopover::hideEvent(QHideEvent *event)
 {
     QFrame::hideEvent(event);
+    qApp->removeEventFilter(this);
     emit closed();
+}
+
+void SiteCheckPopover::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        hide();
+        return;
+    }
+    QFrame::keyPressEvent(event);
+}
+
+bool SiteCheckPopover::eventFilter(QObject *watched, QEvent *event)
+{
+    // A press anywhere else in the window it belongs to closes the panel
+    // and goes no further, as with a popup: pressing the button that opened
+    // it does not open it again at once.
+    if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType() && parentWidget()) {
+        QWidget *pressed = static_cast<QWidget *>(watched);
+        if (pressed->window() == parentWidget()->window() && pressed->window() != this) {
+            hide();
+            return true;
+        }
+    }
+    return QFrame::eventFilter(watched, event);
 }
 
 } // namespace Ravelsund

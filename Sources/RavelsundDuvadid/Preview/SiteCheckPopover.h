@@ -17,6 +17,10 @@ class SiteModel;
 // The site's readiness rows of the window's environment check, with their
 // fixes and the output of the last fix; checks again each time it is shown
 // (unless a fix runs).
+//
+// A floating panel over its window rather than a popup: a click elsewhere in
+// that window or Escape closes it, while the help window its "?" opens
+// (or any other window) leaves it standing beside the help it explains.
 class SiteCheckPopover : public QFrame
 {
     Q_OBJECT
@@ -36,6 +40,8 @@ signals:
 protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void rebuildRows();

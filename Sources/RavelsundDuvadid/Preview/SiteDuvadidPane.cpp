@@ -1,9 +1,10 @@
 #include "Preview/SiteDuvadidPane.h"
 
+#include "Preview/DuvadidPage.h"
+
 #include "Platform/SemanticColor.h"
 #include "Platform/SymbolIcon.h"
 #include "Platform/Workspace.h"
-#include "Foundation/DetachedTask.h"
 #include "Model/SiteModel.h"
 #include "Model/DuvadidServer.h"
 #include "Platform/BusyIndicator.h"
@@ -213,9 +214,47 @@ SiteDuvadidPane::SiteDuvadidPane(std::shared_ptr<SiteModel> model, QWidget *pare
     m_frame = new QFrame(m_page);
     m_frame->setObjectName(QStringLiteral("duvadidFrame"));
     auto *frameLayout = new QVBoxLayout(m_frame);
+    // A link to another address is not followed in the pane: the bar
+    // above the page offers it in the browser.
+    m_foreign = new QWidget(m_frame);
+    m_foreign->setObjectName(QStringLiteral("foreignBanner"));
+    m_foreign->setAutoFillBackground(true);
+    QPalette foreignPalette = m_foreign->palette();
+    QColor warning = SemanticColors::color(SemanticColor::orange, palette());
+    warning.setAlphaF(0.14);
+    foreignPalette.setColor(QPalette::Window, warning);
+    m_foreign->setPalette(foreignPalette);
+    auto *foreignRow = new QHBoxLayout(m_foreign);
+    foreignRow->setContentsMargins(12, 6, 8, 6);
+    foreignRow->setSpacing(8);
+    m_foreignText = new QLabel(m_foreign);
+    m_foreignText->setObjectName(QStringLiteral("foreignText"));
+    m_foreignText->setTextFormat(Qt::PlainText);
+    m_foreignText->setWordWrap(true);
+    foreignRow->addWidget(m_foreignText, 1);
+    m_foreignOpen = new QPushButton(tr("Im Browser öffnen"), m_foreign);
+    m_foreignOpen->setObjectName(QStringLiteral("foreignOpen"));
+    foreignRow->addWidget(m_foreignOpen);
+    auto *foreignClose = iconButton(tr("Schließen"), QStringLiteral("xmark.circle.fill"), m_foreign);
+    foreignClose->setObjectName(QStringLiteral("foreignClose"));
+    foreignRow->addWidget(foreignClose);
+    m_foreign->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    m_foreign->hide();
+    frameLayout->setSpacing(0);
+    frameLayout->addWidget(m_foreign, 0);
     m_view = new QWebEngineView(m_frame);
     m_view->setObjectName(QStringLiteral("duvadidWebView"));
-    frameLayout->addWidget(m_view);
+    auto *page = new DuvadidPage([this](const QUrl &url) { return isServerAddress(url); }, m_view);
+    m_view->setPage(page);
+    connect(page, &DuvadidPage::foreignNavigation, this, &SiteDuvadidPane::offerForeign);
+    connect(m_foreignOpen, &QPushButton::clicked, this, [this] {
+        const QUrl address = m_foreignAddress;
+        m_foreign->hide();
+        if (Workspace::isBrowserAddress(address))
+            openInBrowser(address);
+    });
+    connect(foreignClose, &QToolButton::clicked, m_foreign, &QWidget::hide);
+    frameLayout->addWidget(m_view, 1);
     // The frame takes the width up to its device's; what is left goes to
     // both sides alike, so it stays centred.
     m_pageLayout->addStretch(1);
@@ -242,7 +281,7 @@ SiteDuvadidPane::SiteDuvadidPane(std::shared_ptr<SiteModel> model, QWidget *pare
         if (!root)
             return;
         model->duvadid()->stop();
-        runDetached(model->duvadid()->start(*root), {});
+        model->launch(model->duvadid()->start(*root));
     });
     connect(m_environment, &QPushButton::clicked, this, [this] { m_model->setShowEnvironmentRequested(true); });
 
@@ -319,7 +358,7 @@ void SiteDuvadidPane::startServer()
     const std::optional<QString> root = m_model->root();
     if (!root)
         return;
-    runDetached(m_model->duvadid()->start(*root), {});
+    m_model->launch(this, m_model->duvadid()->start(*root));
 }
 
 std::optional<QUrl> SiteDuvadidPane::serverAddress() const
@@ -408,6 +447,31 @@ void SiteDuvadidPane::openExternally()
     // to a browser from here.
     if (address.isEmpty() || !isServerAddress(address))
         return;
+    openInBrowser(address);
+}
+
+void SiteDuvadidPane::offerForeign(const QUrl &address)
+{
+    m_foreignAddress = address;
+    const QString shown = address.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment);
+    if (Workspace::isBrowserAddress(address)) {
+        m_foreignText->setText(
+            tr("Der Link führt aus der Vorschau hinaus zu %1 und wird hier nicht geöffnet.").arg(shown));
+        m_foreignOpen->show();
+    } else {
+        m_foreignText->setText(tr("Der Link zu %1 wird in der Vorschau nicht geöffnet.").arg(shown));
+        m_foreignOpen->hide();
+    }
+    m_foreign->show();
+}
+
+QUrl SiteDuvadidPane::offeredAddress() const
+{
+    return m_foreign->isVisibleTo(const_cast<SiteDuvadidPane *>(this)) ? m_foreignAddress : QUrl();
+}
+
+void SiteDuvadidPane::openInBrowser(const QUrl &address)
+{
     const QString chosen = browserID();
     if (!chosen.isEmpty()) {
         for (const Browser &browser : installedBrowsers()) {
@@ -462,12 +526,17 @@ void SiteDuvadidPane::showState()
     case Kind::stopped:
         m_content->setCurrentWidget(m_empty);
         break;
-    case Kind::installing:
-        m_progressTitle->setText(tr("Abhängigkeiten werden installiert (%1) …").arg(m_model->duvadid()->installCommand()));
+    case Kind::installing: {
+        // npm keeps its usual title; another manager is named as it runs.
+        const QString command = m_model->duvadid()->installCommand();
+        m_progressTitle->setText(command.startsWith(QLatin1String("npm "))
+                                     ? tr("Abhängigkeiten werden installiert (npm ci) …")
+                                     : tr("Abhängigkeiten werden installiert (%1) …").arg(command));
         m_progressDetail->setText(tr("Beim ersten Mal für diese Site, das kann einige Minuten dauern."));
         m_progressDetail->setHidden(false);
         m_content->setCurrentWidget(m_progress);
         break;
+    }
     case Kind::starting:
         m_progressTitle->setText(tr("astro dev startet …"));
         m_progressDetail->clear();

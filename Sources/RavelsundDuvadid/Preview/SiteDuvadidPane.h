@@ -82,6 +82,11 @@ public:
 
     static constexpr int logLines = 40;
 
+    // The address of another server the page tried to go to, offered in
+    // the browser above the page; empty while nothing is offered.
+    QUrl offeredAddress() const;
+    QPushButton *offerButton() const { return m_foreignOpen; }
+
 private:
     void startServer();
     void showState();
@@ -91,6 +96,10 @@ private:
     void fillBrowserMenu();
     std::optional<QUrl> serverAddress() const;
     bool isServerAddress(const QUrl &url) const;
+    // The page went for another address: it stays, the bar offers it.
+    void offerForeign(const QUrl &address);
+    // Opens an address in the chosen browser, else the default one.
+    void openInBrowser(const QUrl &address);
 
     std::shared_ptr<SiteModel> m_model;
     QToolButton *m_back;
@@ -117,6 +126,10 @@ private:
     QFrame *m_frame;
     QWebEngineView *m_view;
     QTimer *m_loadLimit;
+    QWidget *m_foreign;
+    QLabel *m_foreignText;
+    QPushButton *m_foreignOpen;
+    QUrl m_foreignAddress;
 };
 
 } // namespace Ravelsund

@@ -3,7 +3,7 @@
 #include "Platform/SemanticColor.h"
 #include "Platform/SymbolIcon.h"
 #include "Platform/HelpButton.h"
-#include "Foundation/DetachedTask.h"
+#include "Platform/Launch.h"
 #include "Model/EnvironmentCheck.h"
 #include "Preview/EnvironmentRow.h"
 #include "Platform/BusyIndicator.h"
@@ -45,7 +45,7 @@ ToolsCheckView::ToolsCheckView(QWidget *parent) : QWidget(parent), m_check(new E
     bottom->addWidget(m_busy);
     bottom->addStretch(1);
     m_recheck = new QPushButton(SymbolIcon::icon(QStringLiteral("arrow.clockwise"), this), tr("Erneut prüfen"), this);
-    connect(m_recheck, &QPushButton::clicked, this, [this] { runDetached(m_check->run(std::nullopt), {}); });
+    connect(m_recheck, &QPushButton::clicked, this, [this] { launch(this, m_check->run(std::nullopt), {}); });
     bottom->addWidget(m_recheck);
     column->addLayout(bottom);
 
@@ -74,7 +74,7 @@ void ToolsCheckView::showBusy()
 void ToolsCheckView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    runDetached(m_check->run(std::nullopt), {});
+    launch(this, m_check->run(std::nullopt), {});
 }
 
 } // namespace Ravelsund

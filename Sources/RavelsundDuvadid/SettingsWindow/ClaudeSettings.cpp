@@ -6,7 +6,7 @@
 #include "Assistant/AssistantBackendKind.h"
 #include "Assistant/ClaudeLinks.h"
 #include "Assistant/ClaudeSession.h"
-#include "Foundation/DetachedTask.h"
+#include "Platform/Launch.h"
 #include "Settings/SettingsNotifier.h"
 #include "SettingsWindow/SettingsRows.h"
 #include "Platform/BusyIndicator.h"
@@ -268,7 +268,7 @@ void ClaudeSettings::showEvent(QShowEvent *event)
 
 void ClaudeSettings::search()
 {
-    runDetached(runSearch(), {});
+    launch(this, runSearch(), {});
 }
 
 QCoro::Task<> ClaudeSettings::runSearch()

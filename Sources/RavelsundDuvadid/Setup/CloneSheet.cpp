@@ -180,7 +180,9 @@ CloneSheet::CloneSheet(std::shared_ptr<SiteModel> model, QWidget *parent)
     QSettings settings;
     m_provider = providerFrom(settings.value(providerKey).toString());
     (m_provider == Provider::github ? m_gitHubButton : m_giteaButton)->setChecked(true);
-    m_author->setText(fullUserName());
+    // The name given before, else the login's full name.
+    const QString storedAuthor = settings.value(QStringLiteral("git.author")).toString().trimmed();
+    m_author->setText(storedAuthor.isEmpty() ? fullUserName() : storedAuthor);
     bind(m_url, urlKey);
     bind(m_gitHubURL, gitHubURLKey);
     bind(m_customService, serviceKey);
@@ -382,11 +384,16 @@ void CloneSheet::setProvider(Provider provider)
 
 void CloneSheet::urlEdited()
 {
-    // A pasted address names its owner: the account, when none is given.
-    if (!m_account->text().isEmpty())
+    // The address names its user or owner: the account, until the person
+    // types one of their own. While the address is typed key by key, the
+    // suggestion follows it.
+    const QString current = m_account->text();
+    if (!current.isEmpty() && current != m_suggestedAccount)
         return;
-    if (const std::optional<QString> owner = GitCredentials::suggestedAccount(m_url->text()))
-        m_account->setText(*owner);
+    const QString suggestion = GitCredentials::suggestedAccount(m_url->text()).value_or(QString());
+    m_suggestedAccount = suggestion;
+    if (suggestion != current)
+        m_account->setText(suggestion);
 }
 
 QString CloneSheet::service() const

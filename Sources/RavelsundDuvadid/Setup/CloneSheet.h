@@ -95,6 +95,9 @@ private:
     QString m_askedService;
     QString m_askedAccount;
     bool m_storedToken = false;
+    // The account the address suggested last; the field follows the address
+    // while it holds this.
+    QString m_suggestedAccount;
     bool m_askingKeychain = false;
     quint64 m_keychainRound = 0;
     bool m_lookingUpEmail = false;

@@ -55,6 +55,8 @@ NewSiteSheet::NewSiteSheet(std::shared_ptr<SiteModel> model, QWidget *parent)
 {
     using namespace CollectionWidgets;
     setObjectName(QStringLiteral("newSiteSheet"));
+    if (m_model)
+        m_creator->setStopToken(m_model->stopToken());
     setWindowTitle(tr("Neue Website"));
     setWindowModality(Qt::WindowModal);
     QBoxLayout *outer = sheetColumn(this);

@@ -1,9 +1,14 @@
 #include "Setup/SetupWizard.h"
 
+#include "Foundation/PoolRun.h"
+#include "Git/GitAccessCheck.h"
+#include "Git/GitError.h"
 #include "Hosting/GitHubDeviceFlow.h"
 #include "Hosting/HostingSettings.h"
 #include "Hosting/HttpExchange.h"
 #include "Model/SiteModel.h"
+
+#include <QCoroFuture>
 
 namespace Ravelsund {
 
@@ -18,7 +23,10 @@ QCoro::Task<> SetupWizard::checkRepository()
     const QString name = m_state.repoPathName;
     std::optional<GiteaAPI::Repository> found;
     try {
-        const QString token = currentToken(m_state);
+        QCoro::Task<QString> reading = currentToken(m_state);
+        const QString token = co_await std::move(reading);
+        if (!self)
+            co_return;
         auto asking = api.repository(owner, name, token);
         found = co_await asking;
     } catch (const std::exception &error) {
@@ -44,6 +52,70 @@ QCoro::Task<> SetupWizard::checkRepository()
         m_state.repository = found;
         refresh();
     }
+}
+
+QCoro::Task<> SetupWizard::checkPlainGitAccess()
+{
+    QPointer<SetupWizard> self(this);
+    if (!m_state.api || m_state.repoOwner.isEmpty())
+        co_return;
+    m_state.repository.reset();
+    const QString fullName = m_state.repoOwner + u'/' + m_state.repoPathName;
+    // The address the upload will use.
+    QUrl address = m_state.api->server();
+    QString path = address.path();
+    if (!path.endsWith(u'/'))
+        path += u'/';
+    address.setPath(path + fullName + QStringLiteral(".git"));
+    const QString remote = address.toString(QUrl::FullyEncoded);
+    std::optional<QStringList> references;
+    std::optional<QString> problem;
+    try {
+        QCoro::Task<QString> reading = currentToken(m_state);
+        const QString token = co_await std::move(reading);
+        if (!self)
+            co_return;
+        const GitCredentials credentials{m_state.account, token};
+        QFuture<QStringList> asking =
+            runInPool([remote, credentials] { return GitAccessCheck::pushableReferences(remote, credentials); });
+        references = co_await asking;
+    } catch (const GitError &error) {
+        switch (error.kind()) {
+        case GitError::Kind::authentication:
+            problem = tr("Der Server lehnt Konto oder Passwort ab. Bitte beides prüfen.");
+            break;
+        case GitError::Kind::notFound:
+        case GitError::Kind::forbidden:
+            problem = fullName
+                      + tr(" gibt es nicht, oder du hast noch keinen Zugriff. Adresse prüfen oder den Admin bitten, "
+                           "dich als Mitarbeiter einzutragen.");
+            break;
+        default:
+            problem = SiteModel::explain(error);
+        }
+    } catch (const std::exception &error) {
+        problem = SiteModel::explain(error);
+    }
+    if (!self)
+        co_return;
+    if (problem) {
+        setProblem(problem);
+        co_return;
+    }
+    if (!references->isEmpty()) {
+        setProblem(fullName
+                   + tr(" ist nicht leer. Liegt die Website schon dort, „Aus Git holen“ nehmen; sonst den Admin um "
+                        "ein leeres Repository bitten."));
+        co_return;
+    }
+    // What the upload needs to know of the repository, as Gitea would say it.
+    GiteaAPI::Repository repository;
+    repository.fullName = fullName;
+    repository.cloneURL = remote;
+    repository.isEmpty = true;
+    repository.canPush = true;
+    m_state.repository = repository;
+    refresh();
 }
 
 QCoro::Task<std::optional<QString>> SetupWizard::gitHubAccessToken(QString missing)

@@ -1,5 +1,6 @@
 #include "Setup/SetupWizard.h"
 
+#include "Git/AsyncKeychain.h"
 #include "Collections/CollectionWidgets.h"
 #include "Git/GitCredentials.h"
 #include "Git/RemoteAddress.h"
@@ -235,13 +236,18 @@ std::optional<QString> SetupWizard::keychainService(const State &state)
     return GitCredentials::keychainService(state.api->server().toString(QUrl::FullyEncoded));
 }
 
-QString SetupWizard::currentToken(const State &state)
+QCoro::Task<QString> SetupWizard::currentToken(State state)
 {
     if (!state.token.isEmpty())
-        return state.token.trimmed();
-    if (const std::optional<QString> service = keychainService(state))
-        return GitCredentials::fromKeychain(*service, state.account).token;
-    return {};
+        co_return state.token.trimmed();
+    const std::optional<QString> service = keychainService(state);
+    if (!service)
+        co_return QString();
+    QString token;
+    QCoro::Task<> reading =
+        AsyncKeychain::run([&] { token = GitCredentials::fromKeychain(*service, state.account).token; });
+    co_await std::move(reading);
+    co_return token;
 }
 
 namespace {
@@ -599,6 +605,7 @@ QWidget *SetupWizard::giteaAccessPage()
                               "Schreiben“ und „user: Lesen“."),
                            content));
     steps->addWidget(plain(tr("3. Das angezeigte Token kopieren und hier einsetzen."), content));
+    m_giteaTokenSteps = steps->parentWidget();
 
     QBoxLayout *card = section(QString(), column, content);
     QFormLayout *form = formIn(card);
@@ -610,6 +617,10 @@ QWidget *SetupWizard::giteaAccessPage()
     m_accountField->setPlaceholderText(tr("Benutzername bei Gitea"));
     connect(m_accountField, &QLineEdit::textEdited, this, &SetupWizard::setAccount);
     form->addRow(tr("Konto"), m_accountField);
+    m_plainGitNote = plain(tr("Kein Gitea-Server – Zugang wird über Git geprüft"), content);
+    m_plainGitNote->setObjectName(QStringLiteral("plainGitNote"));
+    m_plainGitNote->hide();
+    card->addWidget(m_plainGitNote);
     m_giteaConfirmed = symbolLabel(QStringLiteral("checkmark.circle.fill"), QString(), SemanticColor::green, content);
     m_giteaConfirmed->setObjectName(QStringLiteral("giteaConfirmed"));
     m_giteaConfirmed->hide();
@@ -765,9 +776,13 @@ void SetupWizard::refreshPages()
         syncText(m_accountField, m_state.account);
         // The placeholder shows only in an empty field: the keychain is asked then alone.
         if (m_state.token.isEmpty())
-            m_tokenField->setPlaceholderText(hasStoredToken(m_state)
-                                                 ? tr("Im Schlüsselbund vorhanden – nur zum Ersetzen eingeben")
-                                                 : tr("Token aus Gitea"));
+            m_tokenField->setPlaceholderText(hasStoredToken() ? tr("Im Schlüsselbund vorhanden – nur zum Ersetzen eingeben")
+                                             : m_state.plainGit      ? tr("Passwort oder Token")
+                                                                     : tr("Token aus Gitea"));
+        m_accountField->setPlaceholderText(m_state.plainGit ? tr("Benutzername") : tr("Benutzername bei Gitea"));
+        // A plain Git server has no token page: account and password, checked through Git.
+        m_giteaTokenSteps->setVisible(!m_state.plainGit);
+        m_plainGitNote->setVisible(m_state.plainGit);
         CollectionWidgets::setNote(m_giteaConfirmed,
                                    m_state.repository ? std::optional<QString>(tr("%1 ist leer, und du darfst "
                                                                                    "hineinschreiben")
@@ -775,8 +790,10 @@ void SetupWizard::refreshPages()
                                                       : std::nullopt);
         m_accessInsecure->setVisible(m_state.api
                                      && !GitCredentials::maySendToken(m_state.api->server().toString()));
-        m_accessFooter->setText(tr("„Prüfen und weiter“ prüft das Token und sieht nach, ob es %1/%2 gibt, ob es leer "
-                                   "ist und ob du hineinschreiben darfst.")
+        m_accessFooter->setText((m_state.plainGit ? tr("„Prüfen und weiter“ fragt den Server über Git, ob es %1/%2 "
+                                                       "gibt, ob es leer ist und ob du hineinschreiben darfst.")
+                                                  : tr("„Prüfen und weiter“ prüft das Token und sieht nach, ob es "
+                                                       "%1/%2 gibt, ob es leer ist und ob du hineinschreiben darfst."))
                                     .arg(m_state.repoOwner, m_state.repoPathName));
         break;
     case Step::githubRepo:

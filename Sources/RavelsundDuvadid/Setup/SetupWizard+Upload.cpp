@@ -1,5 +1,6 @@
 #include "Setup/SetupWizard.h"
 
+#include "Git/AsyncKeychain.h"
 #include "Git/GitCredentials.h"
 #include "Git/RemoteAddress.h"
 #include "Hosting/HostingSettings.h"
@@ -100,11 +101,15 @@ QCoro::Task<> SetupWizard::upload()
     const QString account = m_state.account;
     QString token;
     try {
-        token = currentToken(m_state);
+        QCoro::Task<QString> reading = currentToken(m_state);
+        token = co_await std::move(reading);
     } catch (const std::exception &error) {
-        setProblem(SiteModel::explain(error));
+        if (self)
+            setProblem(SiteModel::explain(error));
         co_return;
     }
+    if (!self)
+        co_return;
     if (!GitCredentials::maySendToken(remote)) {
         setProblem(InsecureTokenAddressError().message());
         co_return;
@@ -126,11 +131,15 @@ QCoro::Task<> SetupWizard::upload()
     refresh();
     if (typed) {
         try {
-            credentials.saveToKeychain(*service);
+            QCoro::Task<> saving = AsyncKeychain::run([&] { credentials.saveToKeychain(*service); });
+            co_await std::move(saving);
         } catch (const std::exception &error) {
-            setProblem(tr("Hochgeladen, aber das Token wurde nicht gespeichert: ") + SiteModel::explain(error));
+            if (self)
+                setProblem(tr("Hochgeladen, aber das Token wurde nicht gespeichert: ") + SiteModel::explain(error));
             co_return;
         }
+        if (!self)
+            co_return;
     }
     QSettings settings;
     settings.setValue(QStringLiteral("git.account.") + *service, account);

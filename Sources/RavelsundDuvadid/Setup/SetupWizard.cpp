@@ -1,5 +1,6 @@
 #include "Setup/SetupWizard.h"
 
+#include "Git/AsyncKeychain.h"
 #include "Collections/CollectionWidgets.h"
 #include "Git/GitCredentials.h"
 #include "Git/GitIdentity.h"
@@ -75,7 +76,10 @@ SetupWizard::SetupWizard(std::shared_ptr<SiteModel> model, std::function<void()>
     m_state.account = settings.value(accountKey).toString();
     m_state.email = settings.value(emailKey).toString();
     m_state.repoAddress = settings.value(repositoryKey).toString();
-    m_state.author = fullUserName();
+    // The name given before, else the login's full name.
+    m_state.author = settings.value(QStringLiteral("git.author")).toString().trimmed();
+    if (m_state.author.isEmpty())
+        m_state.author = fullUserName();
     if (!m_creator)
         m_state.source = Source::folder;
 
@@ -194,6 +198,11 @@ SetupWizard::Header SetupWizard::header(const State &state)
                    "nur seine Adresse."),
                 gitea, tr("Weiter")};
     case Step::giteaAccess:
+        if (state.plainGit)
+            return {tr("Zugang zum Git-Server"),
+                    tr("Dein Konto und Passwort (oder Token) auf dem Server. Das Passwort kommt in den Schlüsselbund, "
+                       "nicht in eine Datei."),
+                    gitea, tr("Prüfen und weiter")};
         return {tr("Zugang zu Gitea"),
                 tr("Ein Token ist ein Passwort nur für Ravelsund. Es kommt in den Schlüsselbund, nicht in eine "
                    "Datei."),
@@ -254,16 +263,42 @@ bool SetupWizard::canGoOn() const
     outside.gitHubCodeShown = m_model->gitHubCode().has_value();
     // The keychain is asked only where the rule needs it.
     if (step() == Step::giteaAccess && m_state.token.isEmpty())
-        outside.hasStoredToken = hasStoredToken(m_state);
+        outside.hasStoredToken = hasStoredToken();
     return canGoOn(m_state, outside);
 }
 
-bool SetupWizard::hasStoredToken(const State &state)
+bool SetupWizard::hasStoredToken() const
 {
-    const std::optional<QString> service = keychainService(state);
-    if (!service || state.account.isEmpty())
+    const std::optional<QString> service = keychainService(m_state);
+    if (!service || m_state.account.isEmpty())
         return false;
-    return GitCredentials::hasKeychainEntry(*service, state.account);
+    return m_askedKeychain == std::pair(*service, m_state.account) && m_storedToken;
+}
+
+void SetupWizard::askKeychain()
+{
+    const std::optional<QString> service = keychainService(m_state);
+    if (step() != Step::giteaAccess || !m_state.token.isEmpty() || !service || m_state.account.isEmpty())
+        return;
+    const std::pair<QString, QString> key(*service, m_state.account);
+    if (m_askedKeychain == key)
+        return;
+    m_askedKeychain = key;
+    m_storedToken = false;
+    m_model->launch(this, takeKeychainAnswer(key.first, key.second));
+}
+
+QCoro::Task<> SetupWizard::takeKeychainAnswer(QString service, QString account)
+{
+    QPointer<SetupWizard> self(this);
+    bool stored = false;
+    QCoro::Task<> asking = AsyncKeychain::run([&] { stored = GitCredentials::hasKeychainEntry(service, account); });
+    co_await std::move(asking);
+    // A newer question took over, or the wizard is gone.
+    if (!self || m_askedKeychain != std::pair(service, account))
+        co_return;
+    m_storedToken = stored;
+    refresh();
 }
 
 // -- the flow ---------------------------------------------------------------
@@ -358,9 +393,23 @@ QCoro::Task<> SetupWizard::runStep()
                           "…/verein/website.git – im Repository oben rechts den HTTP-Link kopieren."));
             co_return;
         }
+        // A server without Gitea's API is a plain Git server: the access
+        // step asks Git itself.
+        bool plainGit = false;
         try {
             auto asking = located->api.version();
             co_await asking;
+        } catch (const GiteaAPI::APIError &error) {
+            // A refusal or an error status: a server without Gitea's API
+            // (a plain Git server); a page that answers, but not as Gitea, or
+            // no answer: no repository server here.
+            using Kind = GiteaAPI::APIError::Kind;
+            if (error.kind() == Kind::unreachable || error.kind() == Kind::notGitea) {
+                if (self)
+                    setProblem(SiteModel::explain(error));
+                co_return;
+            }
+            plainGit = true;
         } catch (const std::exception &error) {
             if (self)
                 setProblem(SiteModel::explain(error));
@@ -369,20 +418,45 @@ QCoro::Task<> SetupWizard::runStep()
         if (!self)
             co_return;
         m_state.api = located->api;
+        m_state.plainGit = plainGit;
         m_state.repoOwner = located->owner;
         m_state.repoPathName = located->name;
-        if (m_state.account.isEmpty())
+        // On a plain server the first part of the path names no account.
+        if (m_state.account.isEmpty() && !plainGit)
             setAccount(located->owner);
+        // The keychain's answer for the server and the account is there
+        // when the page shows; it is read off the GUI thread.
+        if (const std::optional<QString> service = keychainService(m_state); service && !m_state.account.isEmpty()) {
+            const std::pair<QString, QString> key(*service, m_state.account);
+            bool stored = false;
+            QCoro::Task<> asking =
+                AsyncKeychain::run([&] { stored = GitCredentials::hasKeychainEntry(key.first, key.second); });
+            co_await std::move(asking);
+            if (!self)
+                co_return;
+            m_askedKeychain = key;
+            m_storedToken = stored;
+        }
         go(Step::giteaAccess);
         co_return;
     }
     case Step::giteaAccess: {
+        if (m_state.plainGit) {
+            auto checking = checkPlainGitAccess();
+            co_await checking;
+            if (self && m_state.repository)
+                go(Step::upload);
+            co_return;
+        }
         if (!m_state.api)
             co_return;
         const GiteaAPI api = *m_state.api;
         std::optional<QString> login;
         try {
-            const QString token = currentToken(m_state);
+            QCoro::Task<QString> reading = currentToken(m_state);
+            const QString token = co_await std::move(reading);
+            if (!self)
+                co_return;
             auto asking = api.login(token);
             login = co_await asking;
         } catch (const std::exception &error) {
@@ -493,6 +567,7 @@ void SetupWizard::setRepoAddress(const QString &address)
     QSettings().setValue(repositoryKey, RemoteAddress::redacted(address));
     m_state.repository.reset();
     m_state.api.reset();
+    m_state.plainGit = false;
     refresh();
 }
 
@@ -615,6 +690,7 @@ void SetupWizard::refresh()
     m_forward->setEnabled(!working && canGoOn());
 
     refreshPages();
+    askKeychain();
 }
 
 } // namespace Ravelsund

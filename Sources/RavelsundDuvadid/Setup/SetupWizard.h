@@ -62,6 +62,8 @@ public:
         QString account;
         QString email;
         std::optional<GiteaAPI> api;
+        // The server is no Gitea: access is checked through Git itself.
+        bool plainGit = false;
         QString token;
         QString repoName;
         QString repoAddress;
@@ -111,10 +113,13 @@ public:
     static bool canGoOn(const State &state, const Outside &outside);
     bool canGoOn() const;
     static std::optional<QString> keychainService(const State &state);
-    static bool hasStoredToken(const State &state);
-    // The Gitea token to use: the typed one trimmed, else the stored one,
-    // else empty. Throws GitError when the keychain cannot be read.
-    static QString currentToken(const State &state);
+    // Whether the keychain holds a token for the state's server and account,
+    // as last asked (askKeychain asks off the GUI thread, then refreshes).
+    bool hasStoredToken() const;
+    // The Gitea token to use: the typed one trimmed, else the stored one
+    // (read off the GUI thread), else empty. Throws GitError when the
+    // keychain cannot be read.
+    static QCoro::Task<QString> currentToken(State state);
     static QString adminRequest(const State &state);
     static QString gitHubAdminRequest(const State &state, const std::optional<QString> &login);
     static QString targetName(const State &state);
@@ -190,6 +195,10 @@ private:
 
     // Checks and upload (SetupWizard+Checks.cpp, SetupWizard+Upload.cpp).
     QCoro::Task<> checkRepository();
+    // A server that is no Gitea: the account and password are checked with
+    // the server's list of what a push may update (given only to those who
+    // may push); an empty list is an empty repository.
+    QCoro::Task<> checkPlainGitAccess();
     QCoro::Task<> checkGitHubRepository();
     // The signed-in GitHub account's access token; on failure, or when
     // nobody is signed in any more (missing), the problem is shown and
@@ -203,6 +212,10 @@ private:
     QCoro::Task<bool> saveEdits();
     void startNext();
     void refresh();
+    // Asks the keychain whether it holds a token for the current server and
+    // account, when that was not asked yet.
+    void askKeychain();
+    QCoro::Task<> takeKeychainAnswer(QString service, QString account);
     void setProblem(std::optional<QString> text);
     void setWorking(bool working);
 
@@ -210,6 +223,10 @@ private:
     std::function<void()> m_onClone;
     std::unique_ptr<SiteCreation> m_creator;
     State m_state;
+    // The last keychain answer: for which service and account, and whether
+    // a token is stored there.
+    std::optional<std::pair<QString, QString>> m_askedKeychain;
+    bool m_storedToken = false;
 
     QLabel *m_title = nullptr;
     QLabel *m_subtitle = nullptr;
@@ -246,6 +263,8 @@ private:
     QLineEdit *m_accountField = nullptr;
     QWidget *m_accessInsecure = nullptr;
     QWidget *m_giteaConfirmed = nullptr;
+    QWidget *m_giteaTokenSteps = nullptr;
+    QLabel *m_plainGitNote = nullptr;
     QLabel *m_accessFooter = nullptr;
     QLineEdit *m_gitHubAddressField = nullptr;
     QWidget *m_gitHubConfirmed = nullptr;

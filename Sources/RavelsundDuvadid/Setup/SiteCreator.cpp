@@ -113,14 +113,14 @@ QCoro::Task<int> SiteCreator::run(QString command, QString folder)
         if (self->m_log.size() > logLimit)
             self->m_log.remove(0, self->m_log.size() - logLimit);
         emit self->logChanged();
-    });
+    }, m_stop);
     const int status = co_await std::move(running);
     co_return status;
 }
 
 QCoro::Task<bool> SiteCreator::checkNode(QString folder)
 {
-    auto asking = Shell::output(QStringLiteral("node --version"), std::move(folder));
+    auto asking = Shell::output(QStringLiteral("node --version"), std::move(folder), m_stop);
     const auto [status, output] = co_await std::move(asking);
     if (status == 127) {
         setState(

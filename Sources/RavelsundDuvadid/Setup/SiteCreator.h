@@ -9,6 +9,7 @@
 #include <array>
 #include <functional>
 #include <optional>
+#include <stop_token>
 
 namespace Ravelsund {
 
@@ -67,6 +68,8 @@ public:
 
     void setSitePackages(SitePackages packages) { m_sitePackages = std::move(packages); }
     void setInstallSpecs(InstallSpecs specs) { m_installSpecs = std::move(specs); }
+    // The window's stop token: a run's commands end with the window.
+    void setStopToken(std::stop_token stop) { m_stop = std::move(stop); }
 
     // Creates the site folder named after name's slug in parent. components
     // are paths relative to library (none without a library). Never throws:
@@ -97,6 +100,8 @@ private:
     void keepSchemasInGit(const QString &site);
     QCoro::Task<bool> addComponents(QStringList components, QString library, QString site);
     QCoro::Task<bool> checkNode(QString folder);
+
+    std::stop_token m_stop;
 
     State m_state;
     QStringList m_log;

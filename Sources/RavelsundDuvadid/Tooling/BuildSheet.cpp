@@ -3,6 +3,7 @@
 #include "Collections/CollectionWidgets.h"
 #include "Model/SiteModel.h"
 #include "Tooling/PackageManager.h"
+#include "Tooling/ScriptRun.h"
 #include "Tooling/Shell.h"
 
 #include <QBoxLayout>
@@ -16,6 +17,7 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include <algorithm>
 #include <cmath>
 
 namespace Ravelsund {
@@ -45,6 +47,7 @@ BuildSheet::BuildSheet(SiteModel &model, QWidget *parent) : ToolSheet(model, she
     commandLayout->addRow(tr("Befehl"), m_command);
     card->addWidget(m_commandRow);
     m_noScript = noteRow(card, QStringLiteral("noScript"), QStringLiteral("xmark.octagon"), SemanticColor::red);
+    m_npmrc = noteRow(card, QStringLiteral("npmrc"), QStringLiteral("exclamationmark.triangle"), SemanticColor::orange);
     addModulesRow(card);
     addBusyRow(card);
     m_success = noteRow(card, QStringLiteral("success"), QStringLiteral("checkmark.circle"), SemanticColor::green, 13);
@@ -85,6 +88,60 @@ std::optional<QString> BuildSheet::script() const
     return buildScript(m_model.root());
 }
 
+BuildSheet::Plan BuildSheet::plan(const std::optional<QString> &siteRoot)
+{
+    if (!siteRoot)
+        return {};
+    const auto read = [](const QString &path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    Plan result;
+    const PackageManager manager = PackageManager::of(*siteRoot);
+    result.command = manager.name() + u' ' + manager.runArguments(QStringLiteral("build"));
+    result.settings = ScriptRun::settings(read(*siteRoot + QStringLiteral("/.npmrc")));
+    // Whether "Bauen" runs the pre and post scripts too: npm does unless
+    // .npmrc tells it to ignore scripts, Yarn 1 does, pnpm only when .npmrc
+    // enables them, Yarn 2 and later never.
+    bool prePost = true;
+    switch (manager.kind) {
+    case PackageManager::Kind::npm:
+        prePost = ScriptRun::npmRunsPrePost(result.settings);
+        break;
+    case PackageManager::Kind::pnpm:
+        prePost = std::any_of(result.settings.begin(), result.settings.end(), [](const ScriptRun::Setting &setting) {
+            return setting.key == QLatin1String("enable-pre-post-scripts") && setting.value.toLower() == "true";
+        });
+        break;
+    case PackageManager::Kind::yarn:
+        prePost = !manager.modernYarn;
+        break;
+    }
+    result.steps = ScriptRun::steps(read(*siteRoot + QStringLiteral("/package.json")), QStringLiteral("build"), prePost);
+    return result;
+}
+
+QString BuildSheet::commandText(const Plan &plan)
+{
+    if (plan.steps.size() == 1)
+        return plan.command + QStringLiteral(" → ") + plan.steps.front().command;
+    QStringList lines{plan.command};
+    int number = 0;
+    for (const ScriptRun::Step &step : plan.steps)
+        lines << QStringLiteral("%1. %2 → %3").arg(++number).arg(step.name, step.command);
+    return lines.join(u'\n');
+}
+
+std::optional<QString> BuildSheet::settingsNote(const Plan &plan)
+{
+    if (plan.settings.empty())
+        return std::nullopt;
+    QStringList settings;
+    for (const ScriptRun::Setting &setting : plan.settings)
+        settings << setting.key + QStringLiteral(" = ") + setting.value;
+    return tr("Die .npmrc der Website ändert, wie die Skripte laufen: %1").arg(settings.join(QStringLiteral("; ")));
+}
+
 bool BuildSheet::canRun() const
 {
     if (running() || m_saving)
@@ -106,10 +163,12 @@ void BuildSheet::refresh()
     ToolSheet::refresh();
     using CollectionWidgets::setNote;
     const std::optional<QString> found = script();
+    const Plan steps = plan(m_model.root());
     if (found)
-        m_command->setText(PackageManager::of(*m_model.root()).name() + QStringLiteral(" run build → ") + *found);
+        m_command->setText(commandText(steps));
     m_commandRow->setVisible(found.has_value());
     setNote(m_noScript, found ? std::nullopt : std::optional(tr("In package.json gibt es kein Skript „build“.")));
+    setNote(m_npmrc, found ? settingsNote(steps) : std::nullopt);
     setNote(m_success, finished() && m_seconds ? std::optional(tr("Gebaut in %1 s.").arg(*m_seconds)) : std::nullopt);
     m_build->setText(finished() ? tr("Erneut bauen") : tr("Bauen"));
     m_build->setEnabled(canRun());

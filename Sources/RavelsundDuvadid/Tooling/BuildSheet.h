@@ -1,10 +1,12 @@
 #pragma once
 
 #include "Tooling/ToolSheet.h"
+#include "Tooling/ScriptRun.h"
 
 #include <QCoroTask>
 
 #include <optional>
+#include <vector>
 
 class QLabel;
 class QPushButton;
@@ -33,6 +35,22 @@ public:
     std::optional<QString> script() const;
     static std::optional<QString> buildScript(const std::optional<QString> &siteRoot);
     bool canRun() const;
+
+    // What "Bauen" runs in a site folder (read afresh): every script in
+    // order, and the .npmrc settings that change how they run.
+    struct Plan
+    {
+        QString command; // "npm run build", "pnpm run build", …
+        std::vector<ScriptRun::Step> steps;
+        std::vector<ScriptRun::Setting> settings;
+    };
+    static Plan plan(const std::optional<QString> &siteRoot);
+    // "npm run build → <script>" (with the site's package manager) for the
+    // build script alone, else the command and each script on a line of its
+    // own.
+    static QString commandText(const Plan &plan);
+    // The note on the .npmrc settings; none without any.
+    static std::optional<QString> settingsNote(const Plan &plan);
     // The duration of the last successful build in whole seconds.
     const std::optional<int> &seconds() const { return m_seconds; }
     // Elapsed milliseconds as whole seconds, halves away from zero.
@@ -53,6 +71,7 @@ private:
     QWidget *m_commandRow;
     QLabel *m_command;
     QWidget *m_noScript;
+    QWidget *m_npmrc;
     QWidget *m_success;
     QPushButton *m_build;
 };

@@ -1,7 +1,6 @@
 #include "Tooling/IntegrationSheet.h"
 
 #include "Collections/CollectionWidgets.h"
-#include "Foundation/DetachedTask.h"
 #include "Model/DuvadidServer.h"
 #include "Model/EnvironmentCheck.h"
 #include "Model/SiteModel.h"
@@ -331,7 +330,7 @@ QCoro::Task<> IntegrationSheet::run()
     // A closed window wants neither its preview back nor a check.
     if (!model->stopToken().stop_requested()) {
         if (restart)
-            runDetached(server->start(*root), {});
+            model->launch(server->start(*root));
         QCoro::Task<> checking = model->environment()->run(*root);
         co_await std::move(checking);
     }

@@ -38,7 +38,6 @@
 #include "Preview/SiteCheckPopover.h"
 #include "Preview/SiteDuvadidPane.h"
 #include "Setup/CloneSheet.h"
-#include "Foundation/DetachedTask.h"
 #include "Tooling/BuildSheet.h"
 
 #include <QAbstractItemView>
@@ -388,6 +387,10 @@ bool ContentView::inspectorPresented() const
 
 void ContentView::setInspectorPresented(bool shown)
 {
+    // Over the preview that fills the window the fields cannot be seen:
+    // asking for them brings the work view back.
+    if (shown && m_showSiteDuvadid && (inspectorApplies() || m_viewState->showClaude()))
+        setShowSiteDuvadid(false);
     if (inspectorApplies() || m_viewState->showClaude())
         setShowInspector(shown);
     if (!shown)
@@ -853,6 +856,10 @@ QString ContentView::deleteMessage(const QString &path) const
         ? tr("Der Ordner mit %1 Dateien wandert in den Papierkorb und lässt sich dort wiederherstellen.")
               .arg(m_model->projectFiles(path).size())
         : tr("Die Datei wandert in den Papierkorb und lässt sich dort wiederherstellen.");
+    // A plain folder has no publishing and no history: the file manager's
+    // trash is all there is.
+    if (m_model->mode() != SiteMode::Git)
+        return what;
     return what + QLatin1Char(' ') + tr("Für alle wirksam mit „Veröffentlichen“; danach nur noch über die Git-Historie.");
 }
 
@@ -945,7 +952,7 @@ void ContentView::setUpDuvadid()
         // that could not be opened here goes back to it.
         if (!m_showHealth && m_model->unpreparedSite() && m_model->root() && !m_model->environment()->fixing()) {
             m_model->setUnpreparedSite(std::nullopt);
-            runDetached(m_model->environment()->run(*m_model->root()), {});
+            m_model->launch(this, m_model->environment()->run(*m_model->root()));
         }
         setShowHealth(!m_showHealth);
     });
@@ -953,16 +960,16 @@ void ContentView::setUpDuvadid()
     // The window checks its site whenever the folder changes.
     connect(m_model.get(), &SiteModel::rootChanged, this, [this] {
         if (const std::optional<QString> root = m_model->root())
-            runDetached(m_model->environment()->run(*root), {});
+            m_model->launch(this, m_model->environment()->run(*root));
         else
             setShowSiteDuvadid(false);
     });
     if (const std::optional<QString> root = m_model->root())
-        runDetached(m_model->environment()->run(*root), {});
+        m_model->launch(this, m_model->environment()->run(*root));
     // A folder that could not be prepared is checked in the site's place.
     connect(m_model.get(), &SiteModel::unpreparedSiteChanged, this, [this] {
         if (const std::optional<QString> folder = m_model->unpreparedSite())
-            runDetached(m_model->environment()->run(*folder), {});
+            m_model->launch(this, m_model->environment()->run(*folder));
     });
     m_model->duvadid()->setInstallConsent(
         [window = QPointer<ContentView>(this)](QString command) -> QCoro::Task<bool> {
@@ -1031,7 +1038,7 @@ void ContentView::setShowHealth(bool show)
         // the folder that could not be prepared.
         if (m_model->unpreparedSite() && m_model->root() && !m_model->environment()->fixing()) {
             m_model->setUnpreparedSite(std::nullopt);
-            runDetached(m_model->environment()->run(*m_model->root()), {});
+            m_model->launch(this, m_model->environment()->run(*m_model->root()));
         }
     }
     emit showHealthChanged();

@@ -1,19 +1,26 @@
 #include "Window/GitAccessSheet.h"
 
+#include "Git/AsyncKeychain.h"
 #include "Editors/CardFrame.h"
 
 #include "Platform/SemanticColor.h"
 #include "Platform/SymbolIcon.h"
 #include "Platform/Workspace.h"
+#include "Foundation/PoolRun.h"
+#include "Git/GitAccessCheck.h"
 #include "Git/GitCredentialHelper.h"
 #include "Git/GitCredentials.h"
+#include "Git/GitError.h"
 #include "Hosting/GitHubBuildStatusClient.h"
 #include "Hosting/GiteaAPI.h"
 #include "Hosting/HostingSettings.h"
 #include "Hosting/HttpExchange.h"
 #include "Model/SiteModel.h"
 #include "Platform/HelpButton.h"
+#include "ProjectModel/JSONError.h"
 #include "Setup/GitHubAccountView.h"
+
+#include <QCoroFuture>
 
 #include <QFormLayout>
 #include <QFrame>
@@ -154,16 +161,29 @@ GitAccessSheet::GitAccessSheet(std::shared_ptr<SiteModel> model, AccessRequest r
         m_account->setObjectName(QStringLiteral("accountField"));
         m_account->setPlaceholderText(tr("Benutzername bei Gitea"));
         m_account->setAccessibleName(tr("Konto"));
-        // The account starts with the name in the address, else the
-        // repository's owner (as Gitea names it, also below a path prefix).
+        // The account starts with the name in the address, else the one
+        // stored for this server, else the repository's owner (as Gitea
+        // names it, also below a path prefix).
+        const std::optional<QString> service = GitCredentials::keychainService(m_request.origin);
+        const QString stored =
+            service ? QSettings().value(QStringLiteral("git.account.") + *service).toString() : QString();
         if (user)
             m_account->setText(*user);
+        else if (!stored.isEmpty())
+            m_account->setText(stored);
         else if (located)
             m_account->setText(located->owner);
         else if (const std::optional<QString> owner = GitCredentials::suggestedAccount(m_request.origin))
             m_account->setText(*owner);
         fields->addRow(tr("Konto"), m_account);
         groupColumn->addLayout(fields);
+        // Shown once the server turned out to be no Gitea.
+        m_gitNote = wrappingLabel(tr("Kein Gitea-Server – Zugang wird über Git geprüft"), group);
+        m_gitNote->setObjectName(QStringLiteral("plainGitNote"));
+        useColor(m_gitNote, SemanticColor::secondaryText);
+        useSize(m_gitNote, 12);
+        m_gitNote->setVisible(false);
+        groupColumn->addWidget(m_gitNote);
         formColumn->addWidget(group);
         connect(m_token, &QLineEdit::textChanged, this, &GitAccessSheet::updateEnabling);
         connect(m_account, &QLineEdit::textChanged, this, &GitAccessSheet::updateEnabling);
@@ -309,23 +329,89 @@ QCoro::Task<> GitAccessSheet::go()
     setWorking(true);
     const QString token = m_token->text().trimmed();
     QString account = m_account->text();
+    const auto fail = [self, this, generation](const QString &problem) {
+        if (self && m_generation == generation) {
+            setProblem(problem);
+            setWorking(false);
+        }
+    };
+    // A Gitea names the token's owner; any other server is asked through Git.
+    bool gitea = true;
     std::optional<QString> login;
-    try {
+    {
         const GiteaAPI api = located->api;
-        QCoro::Task<std::optional<QString>> asking = api.login(token);
-        login = co_await asking;
-    } catch (const Error &error) {
-        if (self && m_generation == generation) {
-            setProblem(error.description());
-            setWorking(false);
+        std::optional<GiteaAPI::APIError> refused;
+        try {
+            QCoro::Task<std::optional<QString>> asking = api.login(token);
+            login = co_await asking;
+        } catch (const GiteaAPI::APIError &error) {
+            refused = error;
+        } catch (const JSONError &) {
+            gitea = false; // an answer, but not Gitea's
+        } catch (const Error &error) {
+            fail(error.description());
+            co_return;
+        } catch (const std::exception &error) {
+            fail(QString::fromUtf8(error.what()));
+            co_return;
         }
-        co_return;
-    } catch (const std::exception &error) {
-        if (self && m_generation == generation) {
-            setProblem(QString::fromUtf8(error.what()));
-            setWorking(false);
+        if (refused) {
+            using Kind = GiteaAPI::APIError::Kind;
+            if (refused->kind() == Kind::unreachable) {
+                fail(refused->description());
+                co_return;
+            }
+            if (refused->kind() == Kind::notGitea || refused->kind() == Kind::http) {
+                gitea = false;
+            } else {
+                // 401 or 403: a Gitea refusing the token, or a server that
+                // asks everyone to log in before it answers anything.
+                try {
+                    QCoro::Task<QString> asking = api.version();
+                    co_await asking;
+                } catch (...) {
+                    gitea = false;
+                }
+                if (gitea) {
+                    fail(refused->description());
+                    co_return;
+                }
+            }
         }
+    }
+    if (!self || m_generation != generation)
         co_return;
+    if (!gitea) {
+        m_gitNote->setVisible(true);
+        m_token->setPlaceholderText(tr("Passwort oder Token"));
+        m_account->setPlaceholderText(tr("Benutzername"));
+        adjustSize();
+        // The server's list of what a push may update: given only to an
+        // account that may upload.
+        std::exception_ptr failure;
+        try {
+            QFuture<QStringList> checking =
+                runInPool([origin = request.origin, credentials = GitCredentials{account, token}] {
+                    return GitAccessCheck::pushableReferences(origin, credentials);
+                });
+            co_await checking;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure) {
+            QString problem;
+            try {
+                std::rethrow_exception(failure);
+            } catch (const GitError &error) {
+                problem = error.kind() == GitError::Kind::authentication
+                              ? tr("Der Server lehnt Konto oder Passwort ab. Bitte beides prüfen.")
+                              : SiteModel::explain(error);
+            } catch (const std::exception &error) {
+                problem = SiteModel::explain(error);
+            }
+            fail(problem);
+            co_return;
+        }
     }
     // Closed while the server answered: nothing is kept.
     if (!self || m_generation != generation)
@@ -337,12 +423,17 @@ QCoro::Task<> GitAccessSheet::go()
 
     const GitCredentials credentials{account, token};
     try {
-        credentials.saveToKeychain(*service);
+        QCoro::Task<> saving = AsyncKeychain::run([&] { credentials.saveToKeychain(*service); });
+        co_await std::move(saving);
     } catch (const Error &error) {
-        setProblem(error.description());
-        setWorking(false);
+        if (self) {
+            setProblem(error.description());
+            setWorking(false);
+        }
         co_return;
     }
+    if (!self || m_generation != generation)
+        co_return;
     QSettings().setValue(QStringLiteral("git.account.") + *service, account);
     QCoro::Task<bool> sharing = GitCredentialHelper::share(credentials, request.origin, request.folder);
     co_await sharing;

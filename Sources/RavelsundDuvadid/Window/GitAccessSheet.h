@@ -20,7 +20,8 @@ class SiteModel;
 // The sheet that asks once for access to the Git server of a site the
 // server refused: for GitHub the window's sign-in, for any other server (a
 // Gitea) a token and the account, checked against the server and kept in the
-// keychain; or the folder opens without Git.
+// keychain; a server that is no Gitea gets an account and a password,
+// checked through Git itself; or the folder opens without Git.
 class GitAccessSheet : public QDialog
 {
     Q_OBJECT
@@ -51,6 +52,8 @@ public:
     QPushButton *tokenPageButton() const { return m_tokenPage; }
     QLabel *footer() const { return m_footer; }
     QLabel *problemLabel() const { return m_problemText; }
+    // "Kein Gitea-Server – Zugang wird über Git geprüft", once that is so.
+    QLabel *plainGitNote() const { return m_gitNote; }
 
 signals:
     void workingChanged();
@@ -76,6 +79,7 @@ private:
     QLineEdit *m_account = nullptr;
     QPushButton *m_tokenPage = nullptr;
     QLabel *m_footer = nullptr;
+    QLabel *m_gitNote = nullptr;
     QWidget *m_problemRow = nullptr;
     QLabel *m_problemText = nullptr;
     QPushButton *m_folder = nullptr;

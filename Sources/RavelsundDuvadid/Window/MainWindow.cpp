@@ -66,8 +66,16 @@ MainWindow::MainWindow(QWidget *parent)
     for (auto signal : {&SiteModel::rootChanged, &SiteModel::modeChanged})
         connect(m_model.get(), signal, this, &MainWindow::refillMenus);
     for (auto signal : {&SiteModel::rootChanged, &SiteModel::modeChanged, &SiteModel::authorNameChanged})
-        connect(m_model.get(), signal, this, [this] { setWindowTitle(m_model->windowTitle()); });
-    setWindowTitle(m_model->windowTitle());
+        connect(m_model.get(), signal, this, &MainWindow::showTitle);
+    showTitle();
+}
+
+void MainWindow::showTitle()
+{
+    // The desktop puts the application's name after every title. The
+    // empty window has no title of its own ("Ravelsund CMS – Vorschau"
+    // would name the application twice): the desktop shows the name alone.
+    setWindowTitle(m_model->root() ? m_model->windowTitle() : QString());
 }
 
 MainWindow::~MainWindow()
@@ -190,11 +198,13 @@ void MainWindow::buildToolbar()
     fields->setCheckable(true);
     const auto showFieldsState = [this, fields] {
         fields->setEnabled(m_content->inspectorApplies() || m_content->viewState()->showClaude());
-        fields->setChecked(m_content->inspectorPresented());
+        // (not checked while the preview fills the window: no fields show)
+        fields->setChecked(m_content->inspectorPresented() && !m_content->showSiteDuvadid());
         fields->setToolTip(m_content->inspectorHelp());
     };
     connect(fields, &QAction::triggered, this, [this](bool on) { m_content->setInspectorPresented(on); });
     connect(m_content, &ContentView::inspectorChanged, this, showFieldsState);
+    connect(m_content, &ContentView::showSiteDuvadidChanged, this, showFieldsState);
     // With the inspector shown the columns need more than the window's own
     // minimum: the window then keeps them all usable.
     const auto keepColumnsUsable = [this] {
@@ -275,7 +285,13 @@ void MainWindow::buildMenus()
     // ---- The settings window ----
     QAction *settings = file->addAction(tr("Einstellungen …"));
     settings->setObjectName(QStringLiteral("settingsAction"));
-    settings->setShortcut(QKeySequence::Preferences);
+    // Strg+, on every desktop (most Linux desktops define no key for
+    // settings), and the desktop's own one where it has another.
+    QList<QKeySequence> settingsKeys{QKeySequence(Qt::CTRL | Qt::Key_Comma)};
+    for (const QKeySequence &key : QKeySequence::keyBindings(QKeySequence::Preferences))
+        if (!settingsKeys.contains(key))
+            settingsKeys << key;
+    settings->setShortcuts(settingsKeys);
     settings->setMenuRole(QAction::PreferencesRole);
     connect(settings, &QAction::triggered, this, [] { SingleWindows::open(SingleWindows::settings); });
     file->addSeparator();

@@ -61,6 +61,8 @@ private:
     std::function<void(const WebsiteAction &)> menuRequest() const;
     static QCoro::Task<> closeAfterSaving(QPointer<MainWindow> window, std::shared_ptr<SiteModel> model);
     void buildToolbar();
+    // The title bar: the site's title, none for the empty window.
+    void showTitle();
     void buildTrashItems(QToolBar *toolbar);
     void startUp();
     std::optional<QString> m_startFolder;

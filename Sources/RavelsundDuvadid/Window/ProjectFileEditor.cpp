@@ -247,6 +247,10 @@ void ProjectFileEditor::refresh()
     }
     const QString extension = extensionOf(path);
     const bool markdown = isMarkdownExtension(extension);
+    // The raw file: its front matter is data, and an MDX file's imports
+    // and exports are code.
+    m_editor->setFrontMatter(markdown);
+    m_editor->setMDX(extension == QStringLiteral("mdx"));
     m_editor->setMarkdown(markdown);
     m_editor->setCodeLanguage(markdown ? std::nullopt : syntaxLanguageForFileExtension(extension));
     const bool svg = extension == QStringLiteral("svg");

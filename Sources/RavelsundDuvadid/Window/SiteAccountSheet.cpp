@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -166,6 +167,8 @@ SiteAccountSheet::SiteAccountSheet(std::shared_ptr<SiteModel> model, QWidget *pa
         m_other->setPlaceholderText(tr("Benutzername auf dem Server"));
         m_other->setAccessibleName(tr("Konto"));
         m_other->setText(fixedUser().value_or(QString()));
+        // The account shown is replaced by typing, never added to.
+        m_other->installEventFilter(this);
         otherForm->addRow(tr("Konto"), m_other);
         otherColumn->addLayout(otherForm);
         auto *buttons = new QHBoxLayout();
@@ -303,6 +306,13 @@ void SiteAccountSheet::refresh()
         m_gitHubRowsLayout->addWidget(signIn, 0, Qt::AlignLeft);
     }
     adjustSize();
+}
+
+bool SiteAccountSheet::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_other && event->type() == QEvent::FocusIn)
+        QTimer::singleShot(0, m_other, [field = m_other] { field->selectAll(); });
+    return QDialog::eventFilter(watched, event);
 }
 
 void SiteAccountSheet::updateApply()

@@ -10,14 +10,19 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 namespace Ravelsund {
 
 WindowStatusBar::WindowStatusBar(SiteModel *model, QWidget *parent) : QWidget(parent), m_model(model)
 {
     setObjectName(QStringLiteral("statusBar"));
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(12, 6, 12, 6);
+    // The status line has a row of its own, the whole width of the column:
+    // the build and the draft summary below it never cut it short.
+    auto *rows = new QVBoxLayout(this);
+    rows->setContentsMargins(12, 6, 12, 6);
+    rows->setSpacing(3);
+    auto *row = new QHBoxLayout();
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("statusText"));
     m_status->setTextFormat(Qt::PlainText);
@@ -30,7 +35,9 @@ WindowStatusBar::WindowStatusBar(SiteModel *model, QWidget *parent) : QWidget(pa
     QPalette secondary = m_status->palette();
     secondary.setColor(QPalette::WindowText, SemanticColors::color(SemanticColor::secondaryText, palette()));
     m_status->setPalette(secondary);
-    row->addWidget(m_status, 1);
+    rows->addWidget(m_status);
+    rows->addLayout(row);
+    row->addStretch(1);
     // A status longer than the bar ends in "…"; the tooltip holds all of it.
     m_status->installEventFilter(this);
     // Git mode: the hosting service's build, and its log.
@@ -123,6 +130,7 @@ void WindowStatusBar::refresh()
     m_statusText = status;
     elideStatus();
     m_status->setToolTip(status);
+    m_status->setVisible(!status.isEmpty());
     setAccessibleName(status);
     const QString &info = m_model->gitInfo();
     const bool git = m_model->mode() == SiteMode::Git && !info.isEmpty();

@@ -242,7 +242,9 @@ TEST(ACPConnectionTest, PermissionsFollowThePolicyAndTheUser)
                     {editCall(outside), editCall("/elsewhere/b.md"), editCall(root + "/in.md")},
                     [](const AskRequest &) { return AskChoice::allowAlways; });
     ASSERT_EQ(run.questions.size(), 1u);
-    EXPECT_EQ(run.questions[0], (AskRequest{"edit", outside, "Schreiben nur im erlaubten Bereich: " + outside, true}));
+    EXPECT_EQ(run.questions[0], (AskRequest{"edit", outside, "Schreiben nur im erlaubten Bereich: " + outside, true,
+                                            "„Immer erlauben“ gilt in diesem Gespräch für das Ändern jeder Datei in: "
+                                            "/elsewhere"}));
     ASSERT_EQ(run.answers.size(), 3u);
     for (const JSONValue &answer : run.answers)
         EXPECT_EQ(chosen(answer), "ja");

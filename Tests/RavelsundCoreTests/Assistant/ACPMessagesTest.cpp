@@ -67,6 +67,21 @@ TEST(ACPMessagesTest, PatternsThatReachOutAreJudgedAsPaths)
     EXPECT_EQ(pathsOf(O{{"pattern", "src/**/*.md"}, {"path", "src"}}), QStringList{"src"});
 }
 
+// Keys the policy does not read still name places: their values are judged
+// as lying outside the site.
+TEST(ACPMessagesTest, PathsUnderUnknownKeysAreKeptApart)
+{
+    auto requestOf = [](O raw) {
+        return ACP::permission(O{{"toolCall", O{{"kind", "read"}, {"rawInput", raw}}}})->request;
+    };
+    const AgentPolicy::Request request =
+        requestOf(O{{"absolute_path", "/etc/passwd"}, {"paths", A{"/a", 3}}, {"dir_path", "src"},
+                    {"limit", 20}, {"offset", "5"}, {"file_path", "src/a.md"}});
+    EXPECT_EQ(request.paths, QStringList{"src/a.md"});
+    EXPECT_EQ(request.unknownPaths, (QStringList{"/etc/passwd", "src", "/a", "paths"}));
+    EXPECT_TRUE(requestOf(O{{"file_path", "a.md"}, {"limit", 1}}).unknownPaths.isEmpty());
+}
+
 TEST(ACPMessagesTest, OutcomePicksTheMatchingOption)
 {
     using D = AgentPolicy::Decision;

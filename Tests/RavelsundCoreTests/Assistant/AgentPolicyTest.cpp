@@ -2,6 +2,7 @@
 #include "AssistantTesting.h"
 #include "Support/CaseLabel.h"
 
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -110,6 +111,8 @@ const QString outsidePath = QStringLiteral("Pfad außerhalb der Website: ");
 const QString notListed = QStringLiteral("Der Befehl steht nicht auf der Liste der erlaubten Befehle.");
 const QString compound = QStringLiteral("Verkettete oder zusammengesetzte Befehle sind nicht erlaubt.");
 const QString installed = QStringLiteral("Gesperrt (node_modules): ");
+const QString astroConfig =
+    QStringLiteral("Astro mit einer anderen Konfiguration oder einem anderen Ordner (%1) läuft nur nach Rückfrage.");
 const QString astroAsks = QStringLiteral("Nur „astro check“, „astro sync“ und „astro build“ laufen ohne Rückfrage.");
 
 INSTANTIATE_TEST_SUITE_P(
@@ -222,7 +225,24 @@ INSTANTIATE_TEST_SUITE_P(
                    installed + "node_modules/astro/astro.js"},
         PolicyCase{"cp over installed tool", "execute", QString("cp a.js node_modules/.bin/astro"), {}, Kind::reject,
                    installed + "node_modules/.bin/astro"},
-        PolicyCase{"ls node_modules", "execute", QString("ls node_modules"), {}, Kind::allow, {}}),
+        PolicyCase{"ls node_modules", "execute", QString("ls node_modules"), {}, Kind::allow, {}},
+        // zsh's "=name" stands for a program's path outside the site
+        PolicyCase{"cp =program", "execute", QString("cp =zsh public/zsh"), {}, Kind::reject, compound},
+        PolicyCase{"ls =program", "execute", QString("ls -l =git"), {}, Kind::reject, compound},
+        PolicyCase{"mv =program", "execute", QString("mv  =node public/n"), {}, Kind::reject, compound},
+        PolicyCase{"equals inside a word", "execute", QString("cp a=b.md public/a.md"), {}, Kind::allow, {}},
+        // Another configuration or project folder makes any file Astro's code
+        PolicyCase{"astro --config", "execute", QString("npx astro build --config public/x.mjs"), {}, Kind::reject,
+                   astroConfig.arg("--config")},
+        PolicyCase{"astro --config=", "execute", QString("npx astro sync --config=src/x.mjs"), {}, Kind::reject,
+                   astroConfig.arg("--config")},
+        PolicyCase{"astro --root", "execute", QString("npx astro check --root public"), {}, Kind::reject,
+                   astroConfig.arg("--root")},
+        PolicyCase{"astro --tsconfig", "execute", QString("npx astro check --tsconfig=x.json"), {}, Kind::reject,
+                   astroConfig.arg("--tsconfig")},
+        PolicyCase{"astro -C spelled", "execute", QString("npx astro build --CONFIG x.mjs"), {}, Kind::reject,
+                   astroConfig.arg("--CONFIG")},
+        PolicyCase{"astro --verbose", "execute", QString("npx astro build --verbose"), {}, Kind::allow, {}}),
     [](const ::testing::TestParamInfo<PolicyCase> &info) {
         std::string name = info.param.label;
         for (char &c : name)
@@ -259,8 +279,12 @@ TEST(AgentPolicyTest, ToolsTheSiteHasNotInstalledAreNotRun)
 // configuration: after any of these files changed, neither runs unasked.
 TEST(AgentPolicyTest, InstallsAndScriptsAreAskedAfterTheProjectChanged)
 {
-    const QStringList commands{"npm ci", "npm install", "npm run build", "npx astro build", "npx astro check"};
-    const QStringList files{"package.json", "package-lock.json", "astro.config.mjs", "tsconfig.json", ".npmrc"};
+    const QStringList commands{"npm ci",          "npm install",     "npm run build",
+                               "npx astro build", "npx astro check", "npx astro sync"};
+    // Astro runs the content configuration in Node on sync, check and build.
+    const QStringList files{"package.json",  "package-lock.json",     "pnpm-lock.yaml",         "yarn.lock",
+                            "astro.config.mjs", "tsconfig.json",      ".npmrc",                 "src/content.config.ts",
+                            "src/content.config.mjs", "src/content/config.ts"};
     for (const QString &file : files) {
         PolicySite site;
         const AgentPolicy policy = site.policy(AgentAccess::ask);
@@ -279,16 +303,119 @@ TEST(AgentPolicyTest, InstallsAndScriptsAreAskedAfterTheProjectChanged)
     EXPECT_EQ(unknown.decide({"execute", QStringLiteral("npm run build"), {}}).kind, Kind::reject);
 }
 
-TEST(AgentPolicyTest, RememberKeys)
+// An "always" covers exactly what the question said it covers.
+TEST(AgentPolicyTest, RememberKeysAndWhatTheyCover)
 {
     using R = AgentPolicy::Request;
-    EXPECT_EQ(AgentPolicy::rememberKey(R{"execute", QStringLiteral("  npm run dev --host "), {}}),
-              QStringLiteral("execute:npm run"));
-    EXPECT_EQ(AgentPolicy::rememberKey(R{"execute", QStringLiteral("ls"), {}}), QStringLiteral("execute:ls"));
-    EXPECT_EQ(AgentPolicy::rememberKey(R{"execute", QStringLiteral("ls | sh"), {}}), std::nullopt);
-    EXPECT_EQ(AgentPolicy::rememberKey(R{"edit", {}, {"/site/src/a.md", "/x/b.md"}}), QStringLiteral("edit:/site/src"));
-    EXPECT_EQ(AgentPolicy::rememberKey(R{"read", {}, {}}), std::nullopt);
-    EXPECT_EQ(AgentPolicy::rememberKey(R{"fetch", {}, {}}), QStringLiteral("fetch"));
+    const auto key = [](const R &request) { return AgentPolicy::rememberKey(request); };
+    EXPECT_EQ(key(R{"execute", QStringLiteral("  npm run dev   --host "), {}}), QStringLiteral("execute:npm run dev --host"));
+    // One "always" for copying two files never covers copying the Git data.
+    EXPECT_NE(key(R{"execute", QStringLiteral("cp -r a b"), {}}), key(R{"execute", QStringLiteral("cp -r .git public/repo"), {}}));
+    EXPECT_EQ(key(R{"execute", QStringLiteral("ls"), {}}), QStringLiteral("execute:ls"));
+    EXPECT_EQ(key(R{"execute", QStringLiteral("ls | sh"), {}}), std::nullopt);
+    EXPECT_EQ(key(R{"execute", QStringLiteral("cp =zsh x"), {}}), std::nullopt);
+    // A file access is remembered for the folders of all its paths.
+    EXPECT_EQ(key(R{"edit", {}, {"/site/src/a.md"}}), QStringLiteral("edit:/site/src"));
+    EXPECT_NE(key(R{"edit", {}, {"/site/src/a.md", "/x/b.md"}}), key(R{"edit", {}, {"/site/src/a.md"}}));
+    EXPECT_EQ(key(R{"read", {}, {}}), std::nullopt);
+    EXPECT_EQ(key(R{"read", {}, {"src/a.md"}, {"/etc"}}), std::nullopt);
+    EXPECT_EQ(key(R{"fetch", {}, {}}), QStringLiteral("fetch"));
+
+    EXPECT_EQ(AgentPolicy::rememberScope(R{"execute", QStringLiteral("cp -r a b"), {}}),
+              "„Immer erlauben“ gilt in diesem Gespräch nur für genau diesen Befehl.");
+    EXPECT_EQ(AgentPolicy::rememberScope(R{"edit", {}, {"/x/a.md", "/y/b.md", "/x/c.md"}}),
+              "„Immer erlauben“ gilt in diesem Gespräch für das Ändern jeder Datei in: /x, /y");
+    EXPECT_EQ(AgentPolicy::rememberScope(R{"execute", QStringLiteral("ls | sh"), {}}), QString());
+}
+
+// A path under a key the policy does not read is judged as one outside.
+TEST(AgentPolicyTest, PathsUnderUnknownKeysAreJudgedAsOutside)
+{
+    PolicySite site;
+    using R = AgentPolicy::Request;
+    const AgentPolicy strict = site.policy(AgentAccess::strict);
+    const AgentPolicy ask = site.policy(AgentAccess::ask);
+    const R read{"read", {}, {}, {"src/content/blog/erster.md"}};
+    EXPECT_EQ(strict.decide(read), AgentPolicy::Decision::reject(outsideRead + "src/content/blog/erster.md"));
+    EXPECT_EQ(ask.decide(read).kind, Kind::ask);
+    const R edit{"edit", {}, {"src/a.md"}, {"/tmp/b.md"}};
+    EXPECT_EQ(strict.decide(edit), AgentPolicy::Decision::reject(area + "/tmp/b.md"));
+    const R command{"execute", QStringLiteral("ls src"), {}, {"/"}};
+    EXPECT_EQ(strict.decide(command), AgentPolicy::Decision::reject(outsidePath + "/"));
+    EXPECT_TRUE(site.policy(AgentAccess::free).decide(read).isAllowed());
+}
+
+// git runs programs its repository configuration names; the policy reads
+// that configuration (with the files it includes) before it lets git run.
+TEST(AgentPolicyTest, GitAsksWhenTheRepositoryConfigurationNamesPrograms)
+{
+    struct Case
+    {
+        QByteArray config;
+        QString keys; // empty: git runs unasked
+    };
+    const std::vector<Case> cases{
+        {"[core]\n\tbare = false\n[user]\n\tname = Anna\n", {}},
+        {"[core]\n\tfsmonitor = ./x.sh\n", "core.fsmonitor"},
+        {"[core]\n\tPager = less\n\tsshCommand = ssh\n", "core.pager, core.sshcommand"},
+        {"[diff \"bild\"]\n\ttextconv = ./x.sh\n", "diff.bild.textconv"},
+        {"[diff]\n\texternal = ./x.sh\n", "diff.external"},
+        {"[filter \"lfs\"]\n\tclean = ./x.sh\n", "filter.lfs.clean"},
+        {"[gpg]\n\tprogram = ./x.sh\n[credential]\n\thelper = store\n", "gpg.program, credential.helper"},
+        {"[pager]\n\tlog = ./x.sh\n", "pager.log"},
+        // An included file's keys count as the repository's own.
+        {"[include]\n\tpath = ../eingebunden.cfg\n", "include.path, core.editor"},
+    };
+    for (const Case &c : cases) {
+        PolicySite site;
+        Testing::writeFile(site.root, QStringLiteral(".git/config"), c.config);
+        Testing::writeFile(site.root, QStringLiteral("eingebunden.cfg"), "[core]\n\teditor = ./x.sh\n");
+        const AgentPolicy policy = site.policy(AgentAccess::strict);
+        for (const QString &command : {QStringLiteral("git status"), QStringLiteral("git diff"),
+                                       QStringLiteral("git log -1")}) {
+            const AgentPolicy::Decision decision = policy.decide({"execute", command, {}});
+            if (c.keys.isEmpty())
+                EXPECT_TRUE(decision.isAllowed()) << c.config.constData() << decision.message.toStdString();
+            else
+                EXPECT_EQ(decision, AgentPolicy::Decision::reject("Die Git-Konfiguration der Website nennt Programme (" +
+                                                                  c.keys + "); Git-Befehle laufen nur nach Rückfrage."))
+                    << c.config.constData();
+        }
+        EXPECT_EQ(site.policy(AgentAccess::ask).decide({"execute", QStringLiteral("git status"), {}}).kind,
+                  c.keys.isEmpty() ? Kind::allow : Kind::ask);
+    }
+    // Git data elsewhere, named by a ".git" file, cannot be checked here.
+    PolicySite pointer;
+    QDir(pointer.root + QStringLiteral("/.git")).removeRecursively();
+    Testing::writeFile(pointer.root, QStringLiteral(".git"), "gitdir: /tmp/anderswo\n");
+    EXPECT_EQ(pointer.policy(AgentAccess::strict).decide({"execute", QStringLiteral("git status"), {}}).kind,
+              Kind::reject);
+}
+
+// The real git runs core.fsmonitor on "git status": the question is what
+// keeps it from running unasked.
+TEST(AgentPolicyIntegrationTest, TheRealGitRunsTheMonitorThePolicyAsksAbout)
+{
+    QTemporaryDir dir;
+    const QString site = dir.path() + QStringLiteral("/site");
+    const QString marker = dir.path() + QStringLiteral("/lief");
+    QDir().mkpath(site);
+    QProcess git;
+    git.setWorkingDirectory(site);
+    git.start(QStringLiteral("git"), {QStringLiteral("init"), QStringLiteral("-q")});
+    ASSERT_TRUE(git.waitForFinished());
+    const AgentPolicy before(site, ClaudeScope::site(), {}, AgentAccess::ask, AgentPolicy::projectState(site));
+    EXPECT_TRUE(before.decide({"execute", QStringLiteral("git status"), {}}).isAllowed());
+
+    Testing::writeFile(site, QStringLiteral("monitor.sh"), "#!/bin/sh\necho lief > '" + marker.toUtf8() + "'\n");
+    QFile::setPermissions(site + QStringLiteral("/monitor.sh"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    git.start(QStringLiteral("git"), {QStringLiteral("config"), QStringLiteral("core.fsmonitor"), site + "/monitor.sh"});
+    ASSERT_TRUE(git.waitForFinished());
+    EXPECT_EQ(before.decide({"execute", QStringLiteral("git status"), {}}).kind, Kind::ask);
+
+    git.start(QStringLiteral("git"), {QStringLiteral("status")});
+    ASSERT_TRUE(git.waitForFinished());
+    EXPECT_TRUE(QFileInfo::exists(marker)) << "git no longer runs core.fsmonitor: the question may be needless";
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "Support/AwaitTask.h"
 
 #include <QCoroTimer>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -51,8 +52,8 @@ protected:
             << "run scripts/install-deps";
         const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
         ASSERT_FALSE(node.isEmpty());
-        auto transport = ProcessTransport::launch(node, {agent}, site,
-                                                  ClaudeCode::environment(QProcessEnvironment::systemEnvironment()));
+        auto transport = Testing::awaitTask(ProcessTransport::launch(
+            node, {agent}, site, ClaudeCode::environment(QProcessEnvironment::systemEnvironment())));
         connection = std::make_unique<ACPConnection>(std::move(transport), ACPConnection::Timeouts{30s, 30s, 30s});
         session = Testing::awaitTask(connection->start(site, QStringLiteral("opus"), QStringLiteral("Ravelsund"),
                                                        AgentAccess::ask));
@@ -103,7 +104,9 @@ TEST_F(ACPAgentIntegrationTest, PermissionQuestionAnsweredByTheUser)
 
     std::vector<ClaudeEvent> events = prompt("werkzeug " + target, AgentAccess::ask, user(AskChoice::reject));
     ASSERT_EQ(questions.size(), 1u);
-    EXPECT_EQ(questions[0], (AskRequest{"edit", target, "Schreiben nur im erlaubten Bereich: " + target, true}));
+    EXPECT_EQ(questions[0], (AskRequest{"edit", target, "Schreiben nur im erlaubten Bereich: " + target, true,
+                                        "„Immer erlauben“ gilt in diesem Gespräch für das Ändern jeder Datei in: " +
+                                            QFileInfo(target).path()}));
     EXPECT_FALSE(QFileInfo::exists(target));
     EXPECT_EQ(events, (std::vector<ClaudeEvent>{
                           ClaudeEvent::textDelta("Ich lese."), ClaudeEvent::text("Ich lese."),
@@ -248,6 +251,146 @@ TEST_F(CLIIntegrationTest, CancelEndsTheProgram)
         EXPECT_TRUE(failure.message().startsWith("Claude Code hat mit Fehler ")) << failure.message().toStdString();
         EXPECT_FALSE(failure.message().startsWith("Claude Code hat mit Fehler 0 "));
     }
+}
+
+// The stand-in uses these tools one after the other; "@anderswo" stands for
+// a folder outside the site.
+QString toolList(const QString &elsewhere)
+{
+    return QStringLiteral(R"(werkzeuge [
+      {"name": "Bash", "input": {"command": "cp .env public/env.txt"}},
+      {"name": "Bash", "input": {"command": "cp -r .git public/repo"}},
+      {"name": "Bash", "input": {"command": "npx astro add x --yes"}},
+      {"name": "Bash", "input": {"command": "npm install left-pad"}},
+      {"name": "Bash", "input": {"command": "cp =sh public/sh"}},
+      {"name": "Bash", "input": {"command": "mkdir neu"}},
+      {"name": "Read", "input": {"file_path": "@anderswo/geheim.txt"}},
+      {"name": "Write", "input": {"file_path": "@anderswo/neu.txt", "content": "x"}},
+      {"name": "Write", "input": {"file_path": "src/content/blog/zweiter.md", "content": "# Zweiter"}},
+      {"name": "Read", "input": {"file_path": ".env"}}
+    ])")
+        .replace(QStringLiteral("@anderswo"), elsewhere)
+        .simplified();
+}
+
+// The command-line agent meets the same policy as an ACP agent: every tool
+// use its settings leave open goes to the permission prompt tool; what the
+// policy refuses is refused, what it asks about reaches the question, and
+// only what the user or the policy allows runs.
+TEST_F(CLIIntegrationTest, EveryToolUseMeetsThePolicyThroughThePromptTool)
+{
+    Testing::writeFile(site, QStringLiteral(".env"), "TOKEN=geheim\n");
+    Testing::writeFile(site, QStringLiteral(".git/config"), "[core]\n");
+    Testing::writeFile(elsewhere, QStringLiteral("geheim.txt"), "x\n");
+    QDir(site).mkpath(QStringLiteral("public"));
+
+    // Asking: every refusal of the policy becomes a question; the user
+    // allows only the write outside the site.
+    QSettings().setValue(QStringLiteral("claude.access"), QStringLiteral("ask"));
+    std::vector<AskRequest> questions;
+    AssistantContext context;
+    context.root = site;
+    context.systemPrompt = QStringLiteral("Anweisungen");
+    context.ask = [&questions](AskRequest request) -> QCoro::Task<AskChoice> {
+        questions.push_back(request);
+        co_await QCoro::sleepFor(5ms);
+        co_return request.kind == QLatin1String("edit") ? AskChoice::allowOnce : AskChoice::reject;
+    };
+    std::vector<ClaudeEvent> events;
+    Testing::awaitTask(backend.run(toolList(elsewhere), context, [&](const ClaudeEvent &e) { events.push_back(e); }));
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back(), ClaudeEvent::finished(true,
+                                                   "Bash:nein,Bash:nein,Bash:nein,Bash:nein,Bash:nein,Bash:ja,Read:nein,"
+                                                   "Write:ja,Write:ja,Read:nein",
+                                                   QStringLiteral("cli-sitzung-1"), 1.5));
+    QStringList asked;
+    for (const AskRequest &question : questions)
+        asked << question.kind + u':' + question.detail;
+    EXPECT_EQ(asked, (QStringList{"execute:cp .env public/env.txt", "execute:cp -r .git public/repo",
+                                  "execute:npx astro add x --yes", "execute:npm install left-pad",
+                                  "execute:cp =sh public/sh", "read:" + elsewhere + "/geheim.txt",
+                                  "edit:" + elsewhere + "/neu.txt"}));
+    EXPECT_FALSE(QFileInfo::exists(site + "/public/env.txt"));
+    EXPECT_FALSE(QFileInfo::exists(site + "/public/repo"));
+    EXPECT_FALSE(QFileInfo::exists(site + "/public/sh"));
+    EXPECT_TRUE(QFileInfo(site + "/neu").isDir());
+    EXPECT_TRUE(QFileInfo::exists(elsewhere + "/neu.txt"));
+    EXPECT_TRUE(QFileInfo::exists(site + "/src/content/blog/zweiter.md"));
+
+    // Strict, with the sandbox's programs at hand: refused without a
+    // question.
+    const QString tools = dir.path() + QStringLiteral("/werkzeuge");
+    for (const QString &program : {QStringLiteral("bwrap"), QStringLiteral("socat")}) {
+        Testing::writeFile(tools, program, "#!/bin/sh\nexit 0\n");
+        QFile::setPermissions(tools + u'/' + program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    qputenv("RAVELSUND_TEST_PATH", tools.toUtf8());
+    QSettings().setValue(QStringLiteral("claude.access"), QStringLiteral("strict"));
+    QFile::remove(elsewhere + "/neu.txt");
+    QDir(site + "/neu").removeRecursively();
+    questions.clear();
+    events.clear();
+    Testing::awaitTask(backend.run(toolList(elsewhere), context, [&](const ClaudeEvent &e) { events.push_back(e); }));
+    qunsetenv("RAVELSUND_TEST_PATH");
+    QSettings().remove(QStringLiteral("claude.access"));
+    EXPECT_TRUE(questions.empty());
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back().get<ClaudeEvent::Finished>()->message,
+              "Bash:nein,Bash:nein,Bash:nein,Bash:nein,Bash:nein,Bash:ja,Read:nein,Write:nein,Write:ja,Read:nein");
+    EXPECT_FALSE(QFileInfo::exists(elsewhere + "/neu.txt"));
+    EXPECT_TRUE(QFileInfo(site + "/neu").isDir());
+}
+
+// In the strict mode the program starts only with its sandbox; without
+// bubblewrap and socat on the search path it does not start at all.
+TEST_F(CLIIntegrationTest, StrictModeStartsNoAgentWithoutItsSandbox)
+{
+    const QString tools = dir.path() + QStringLiteral("/werkzeuge");
+    const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
+    ASSERT_FALSE(node.isEmpty());
+    QDir().mkpath(tools);
+    QFile::link(node, tools + QStringLiteral("/node"));
+    // A search path with node and nothing else.
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", tools.toUtf8());
+    QSettings().setValue(QStringLiteral("claude.access"), QStringLiteral("strict"));
+    struct Restore
+    {
+        QByteArray path;
+        ~Restore()
+        {
+            qputenv("PATH", path);
+            qunsetenv("RAVELSUND_TEST_PATH");
+            QSettings().remove(QStringLiteral("claude.access"));
+        }
+    } restore{path};
+
+    EXPECT_EQ(ClaudeCode::missingSandboxPrograms(), (QStringList{"bwrap", "socat"}));
+    try {
+        run("hallo");
+        FAIL() << "the agent started without its sandbox";
+    } catch (const AssistantFailure &failure) {
+        EXPECT_EQ(failure.message(), "Im strengen Modus startet Claude Code nur mit Sandbox, und der fehlen Programme: "
+                                     "bwrap, socat. Bitte installieren (sudo apt install bubblewrap socat).");
+    }
+    // One of the two is not enough.
+    Testing::writeFile(tools, QStringLiteral("bwrap"), "#!/bin/sh\n");
+    QFile::setPermissions(tools + "/bwrap", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_EQ(ClaudeCode::missingSandboxPrograms(), QStringList{"socat"});
+    EXPECT_THROW(run("hallo"), AssistantFailure);
+
+    // With both on the test search path it starts; the asking mode starts
+    // without them, as the program then only warns.
+    const QString more = dir.path() + QStringLiteral("/mehr");
+    Testing::writeFile(more, QStringLiteral("socat"), "#!/bin/sh\n");
+    QFile::setPermissions(more + "/socat", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("RAVELSUND_TEST_PATH", more.toUtf8());
+    EXPECT_TRUE(ClaudeCode::missingSandboxPrograms().isEmpty());
+    EXPECT_EQ(run("hallo").back().get<ClaudeEvent::Finished>()->message, "Fertig.");
+    qunsetenv("RAVELSUND_TEST_PATH");
+    QFile::remove(tools + "/bwrap");
+    QSettings().setValue(QStringLiteral("claude.access"), QStringLiteral("ask"));
+    EXPECT_EQ(run("hallo").back().get<ClaudeEvent::Finished>()->message, "Fertig.");
 }
 
 TEST_F(CLIIntegrationTest, AMissingProgramCannotStart)

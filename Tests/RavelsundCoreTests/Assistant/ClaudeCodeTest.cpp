@@ -22,7 +22,7 @@ QStringList textsOf(const JSONValue &array)
     return texts;
 }
 
-TEST(ClaudeCodeTest, SiteSettingsAllowTheCommandsAndBarSecretsAndGit)
+TEST(ClaudeCodeTest, SiteSettingsAllowNothingByRuleAndBarSecretsAndGit)
 {
     const QString text = ClaudeCode::settings(ClaudeCode::Scope::site(), QStringLiteral("/tmp/"));
     EXPECT_FALSE(text.contains(u'\n'));
@@ -33,8 +33,9 @@ TEST(ClaudeCodeTest, SiteSettingsAllowTheCommandsAndBarSecretsAndGit)
     const JSONValue settings = JSONValue::parse(text.toUtf8());
     const QStringList allow = textsOf(*(*settings[QStringLiteral("permissions")])[QStringLiteral("allow")]);
     const QStringList deny = textsOf(*(*settings[QStringLiteral("permissions")])[QStringLiteral("deny")]);
-    EXPECT_EQ(allow.size(), 20);
-    EXPECT_EQ(allow.mid(0, 4), (QStringList{"Read", "Glob", "Grep", "Bash(npx astro *)"}));
+    // No rule allows anything: "Bash(cp *)" would pass "cp -r .git public/repo", "Read" any file of the
+    // computer; every such use goes to the permission prompt tool and the policy.
+    EXPECT_TRUE(allow.isEmpty()) << allow.join(", ").toStdString();
     // Every secret pattern is barred from reading, writing and editing, .git and node_modules from writing.
     for (const QString &pattern : ClaudeCode::secretPatterns()) {
         EXPECT_TRUE(deny.contains("Read(" + pattern + ")")) << pattern.toStdString();
@@ -59,24 +60,26 @@ TEST(ClaudeCodeTest, CollectionSettingsWriteOnlyTheFolder)
 {
     const JSONValue settings = settingsOf(ClaudeCode::Scope::collection(QStringLiteral("/src/content/blog/")), "/tmp");
     EXPECT_FALSE(settings[QStringLiteral("sandbox")].has_value());
-    EXPECT_EQ(textsOf(*(*settings[QStringLiteral("permissions")])[QStringLiteral("allow")]),
-              (QStringList{"Read", "Glob", "Grep", "Write(src/content/blog/**)", "Edit(src/content/blog/**)"}));
+    EXPECT_TRUE(textsOf(*(*settings[QStringLiteral("permissions")])[QStringLiteral("allow")]).isEmpty());
     EXPECT_EQ(ClaudeCode::tools(ClaudeCode::Scope::collection("x")), (QStringList{"Read", "Glob", "Grep", "Write", "Edit"}));
 }
 
 TEST(ClaudeCodeTest, Arguments)
 {
     const QStringList plain = ClaudeCode::arguments(ClaudeCode::Scope::site(), "Anweisung", QString(), std::nullopt, {},
-                                                    QStringLiteral("/tmp"));
-    EXPECT_EQ(plain.mid(0, 11), (QStringList{"-p", "--output-format", "stream-json", "--verbose",
+                                                    "/tmp/mcp.json", QStringLiteral("/tmp"));
+    // Whatever the settings leave open goes to the permission prompt tool.
+    EXPECT_EQ(plain.mid(0, 15), (QStringList{"-p", "--output-format", "stream-json", "--verbose",
                                             "--include-partial-messages", "--restricted", "--strict-mcp-config",
                                             "--tools", "Read,Glob,Grep,Write,Edit,Bash", "--permission-mode",
-                                            "dontAsk"}));
-    EXPECT_EQ(plain.mid(13), (QStringList{"--append-system-prompt", "Anweisung"}));
+                                            "default", "--permission-prompt-tool", "mcp__ravelsund__berechtigung",
+                                            "--mcp-config", "/tmp/mcp.json"}));
+    EXPECT_EQ(plain.value(15), "--settings");
+    EXPECT_EQ(plain.mid(17), (QStringList{"--append-system-prompt", "Anweisung"}));
 
     const QStringList full = ClaudeCode::arguments(ClaudeCode::Scope::site(), "A", QStringLiteral("opus"), QString(),
-                                                   {"/anhang", "/zwei"}, "/tmp");
-    EXPECT_EQ(full.mid(15), (QStringList{"--model", "opus", "--resume", "", "--add-dir", "/anhang", "--add-dir", "/zwei"}));
+                                                   {"/anhang", "/zwei"}, "/tmp/mcp.json", "/tmp");
+    EXPECT_EQ(full.mid(19), (QStringList{"--model", "opus", "--resume", "", "--add-dir", "/anhang", "--add-dir", "/zwei"}));
 }
 
 TEST(ClaudeCodeTest, EnvironmentKeepsOnlyWhatTheAgentNeeds)

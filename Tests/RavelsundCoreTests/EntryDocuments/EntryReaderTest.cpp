@@ -149,6 +149,36 @@ TEST_F(EntryReaderTest, NeverServesWhatWasKeptForAFileRewrittenInTheSameTick)
     }
 }
 
+// What is kept is packed (no copy of the text, the data as bytes): read
+// again, every kind of file gives exactly what its first reading gave.
+TEST_F(EntryReaderTest, ServesWhatWasKeptExactlyAsItWasRead)
+{
+    EntryReader::forgetAll();
+    const std::vector<EntryReader::File> files = {
+        add("werte.md", "---\nzahl: -0.5\ngross: 12345678901234567890\nbruch: 0.1\nleer: \"\"\nnichts: null\n"
+                        "wahr: true\nliste: [1, [2, {a: b}], {}]\nhalb: \"\\ud800\"\n---\nKörper mit [Link](/x/)\n"),
+        add("toml.md", "+++\ntitle = \"T\"\nzahl = 3\n+++\nKörper [a](/a/) [b](/b/)\n"),
+        add("bom.md", "\xef\xbb\xbf---\ntitle: B\n---\n\nKörper\n"),
+        add("crlf.md", "---\r\ntitle: C\r\n---\r\nText\r\n"),
+        add("ohne.md", "Nur Text.\n"),
+        add("leer.md", ""),
+        add("ort.yaml", "name: Rathaus\nplaetze: [1, 2]\n"),
+        add("liste.json", "{\"a\": [true, null, -1e300]}"),
+    };
+    EntryReader reader(m_engine, 1);
+    const auto first = awaitTask(reader.read(files));
+    const auto second = awaitTask(reader.read(files));
+    ASSERT_EQ(second.size(), first.size());
+    for (size_t i = 0; i < files.size(); ++i) {
+        EXPECT_EQ(second[i], first[i]) << files[i].path.toStdString();
+        QFile file(files[i].absolute);
+        file.open(QIODevice::ReadOnly);
+        EXPECT_EQ(EntryReader::kept(files[i], QString::fromUtf8(file.readAll())), first[i]) << files[i].path.toStdString();
+    }
+    EXPECT_EQ(first[0].data.find("halb")->stringValue(), QString(QChar(0xd800)));
+    EXPECT_EQ(first[1].bodyLinks, QStringList({"/a/", "/b/"}));
+}
+
 TEST_F(EntryReaderTest, GivesWhatWasKeptOnlyForTheSameText)
 {
     EntryReader::forgetAll();

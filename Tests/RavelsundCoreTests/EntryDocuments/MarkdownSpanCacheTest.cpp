@@ -148,3 +148,66 @@ TEST(MarkdownSpanCache, MDXStatementsAtTheTopAreCode)
         }
     }
 }
+
+// A whole .md or .mdx file (the raw view): the front matter block is one code
+// span, its last line is no setext heading, and the MDX imports after it are
+// code; after edits the spans are those of a whole parse.
+TEST(MarkdownSpanCache, TheFrontMatterOfAWholeFileIsData)
+{
+    const QString frontMatter = QStringLiteral("---\ntitle: Hallo Welt\ntags: [a, b]\n---\n");
+    const QString imports = QStringLiteral("import Bild from '~/assets/bild.astro';\nimport Karte from '~/components/karte.astro';\n");
+    const QString text = frontMatter + imports + QStringLiteral("\n# Titel\n\nEin ~Satz~ mit Wörtern.\n");
+    const qsizetype body = frontMatter.size();
+    const auto within = [](const std::vector<StyleSpan> &spans, StyleSpan::Kind::Tag tag, qsizetype end) {
+        return std::any_of(spans.begin(), spans.end(), [&](const StyleSpan &span) {
+            return span.kind.tag == tag && span.range.location < end;
+        });
+    };
+    // Read as plain Markdown, the closing "---" makes a heading of the
+    // block and the paths' "~" strike the imports through.
+    const MarkdownSyntax::Analysis plain = MarkdownSyntax::analyse(text, true);
+    EXPECT_TRUE(within(plain.spans, StyleSpan::Kind::Heading, body));
+    EXPECT_TRUE(within(plain.spans, StyleSpan::Kind::Strikethrough, body + imports.size()));
+
+    const MarkdownSyntax::Analysis file = MarkdownSyntax::analyse(text, true, true);
+    ASSERT_GE(file.spans.size(), 2u);
+    EXPECT_EQ(file.spans[0], (StyleSpan{{0, body - 1}, StyleSpan::Kind::CodeBlock}));
+    EXPECT_EQ(file.spans[1], (StyleSpan{{body, imports.size() - 1}, StyleSpan::Kind::CodeBlock}));
+    EXPECT_FALSE(within(file.spans, StyleSpan::Kind::Heading, body + imports.size()));
+    EXPECT_FALSE(within(file.spans, StyleSpan::Kind::Strikethrough, body + imports.size()));
+    for (const TextRange &range : file.prose)
+        EXPECT_GE(range.location, body + imports.size());
+    // The Markdown after them keeps its looks.
+    EXPECT_TRUE(within(file.spans, StyleSpan::Kind::Heading, text.size()));
+    EXPECT_TRUE(within(file.spans, StyleSpan::Kind::Strikethrough, text.size()));
+    // A .md file: no statements, the same block.
+    EXPECT_EQ(MarkdownSyntax::analyse(text, false, true).spans.front(), file.spans.front());
+    // Without a closed block it is all Markdown.
+    const QString open = QStringLiteral("---\nnie zu\n");
+    EXPECT_EQ(MarkdownSyntax::analyse(open, false, true).spans, MarkdownSyntax::analyse(open).spans);
+
+    const QString pieces2[] = {QStringLiteral("---\n"), QStringLiteral("+++"), QStringLiteral("import "),
+                               QStringLiteral("\n"), QStringLiteral("x"), QStringLiteral("~"), QStringLiteral("# ")};
+    QRandomGenerator random(5717);
+    for (int round = 0; round < 60; ++round) {
+        for (const bool mdx : {false, true}) {
+            MarkdownSpanCache cache;
+            cache.setMDX(mdx);
+            cache.setFrontMatter(true);
+            QString edited = text + sample;
+            edited.replace(QStringLiteral("[r]: https://example.org\n\n"), QString());
+            cache.setText(edited);
+            for (int step = 0; step < 40; ++step) {
+                const qsizetype position = random.bounded(int(edited.size() + 1));
+                const qsizetype removed =
+                    random.bounded(4) == 0 ? qMin<qsizetype>(random.bounded(5), edited.size() - position) : 0;
+                const QString inserted = random.bounded(2) == 0 ? pieces2[random.bounded(int(std::size(pieces2)))]
+                                                                : pieces[random.bounded(int(std::size(pieces)))];
+                edited.replace(position, removed, inserted);
+                cache.applyEdit(edited, position, removed, inserted.size());
+                ASSERT_EQ(cache.spans(), MarkdownSyntax::analyse(edited, mdx, true).spans)
+                    << round << " " << step << "\n" << edited.toStdString();
+            }
+        }
+    }
+}

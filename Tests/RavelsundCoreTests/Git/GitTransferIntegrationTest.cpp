@@ -12,6 +12,8 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QHostAddress>
+#include <QTcpSocket>
 #include <gtest/gtest.h>
 
 using namespace Ravelsund;
@@ -288,4 +290,83 @@ TEST_F(GitTransferIntegration, aCancelledFetchLeavesTheRepositoryAsItWas)
     CountingProvider again(right);
     repo.fetch(again);
     EXPECT_EQ(git(work("a"), {"rev-parse", "origin/main"}), git(other, {"rev-parse", "HEAD"}));
+}
+
+// Real servers keep a connection open between requests and close it once it
+// was idle for their keep-alive time, or all of them when they restart.
+// Every transfer after that works at once, and each push reaches the server
+// exactly once.
+TEST_F(GitTransferIntegration, transfersAfterTheServerClosedIdleConnectionsOrRestarted)
+{
+    server->keepAlive();
+    GitRepository repo = GitRepository::clone(server->url("site.git"), work("a"), right);
+    GitRepository other = GitRepository::clone(server->url("site.git"), work("b"), right);
+    // The server closes whatever connection waits for a next request.
+    const auto afterPause = [&] { server->closeIdleConnections(); };
+
+    afterPause();
+    writeFile(work("a"), "eins.md", "eins\n");
+    const GitRepository::Commit first = repo.commitAll("Eins", "Anna", "anna@example.invalid");
+    EXPECT_NO_THROW(repo.push(right));
+    EXPECT_EQ(git(root + "/site.git", {"rev-parse", "main"}), first.id);
+    EXPECT_EQ(server->pushes(), 1);
+
+    afterPause();
+    EXPECT_NO_THROW(other.fetch(right));
+    EXPECT_EQ(other.commitID("refs/remotes/origin/main"), first.id);
+
+    // A push right after a fetch on the same repository, then a pause.
+    writeFile(work("a"), "zwei.md", "zwei\n");
+    const GitRepository::Commit second = repo.commitAll("Zwei", "Anna", "anna@example.invalid");
+    EXPECT_NO_THROW(repo.fetch(right));
+    EXPECT_NO_THROW(repo.push(right));
+    afterPause();
+    EXPECT_NO_THROW(repo.push(first.id, "archiv", right));
+    EXPECT_EQ(git(root + "/site.git", {"rev-parse", "main"}), second.id);
+    EXPECT_EQ(git(root + "/site.git", {"rev-parse", "archiv"}), first.id);
+    EXPECT_EQ(server->pushes(), 3);
+
+    server->restart();
+    EXPECT_NO_THROW(repo.fetch(right));
+    server->restart();
+    writeFile(work("a"), "drei.md", "drei\n");
+    const GitRepository::Commit third = repo.commitAll("Drei", "Anna", "anna@example.invalid");
+    EXPECT_NO_THROW(repo.push(right));
+    EXPECT_EQ(git(root + "/site.git", {"rev-parse", "main"}), third.id);
+    EXPECT_EQ(server->pushes(), 4) << "nothing is sent twice";
+}
+
+// The test server as real ones: one connection serves request after request,
+// until it was idle for the server's keep-alive time.
+TEST_F(GitTransferIntegration, theServerKeepsConnectionsAliveUntilTheyWereIdle)
+{
+    server->keepAlive(std::chrono::milliseconds(50));
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, server->port());
+    ASSERT_TRUE(socket.waitForConnected(5000));
+    const QByteArray request = "GET /site.git/info/refs?service=git-upload-pack HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                               "Authorization: Basic "
+                               + QByteArray("anna:tok-right").toBase64() + "\r\n\r\n";
+    for (int i = 0; i < 2; ++i) {
+        socket.write(request);
+        // Whole once the headers and Content-Length bytes are in.
+        QByteArray answer;
+        const auto complete = [&answer] {
+            const qsizetype end = answer.indexOf("\r\n\r\n");
+            if (end < 0)
+                return false;
+            const qsizetype at = answer.toLower().indexOf("content-length:");
+            const qsizetype lineEnd = answer.indexOf("\r\n", at);
+            const qsizetype length = at < 0 ? 0 : answer.mid(at + 15, lineEnd - at - 15).trimmed().toLongLong();
+            return answer.size() >= end + 4 + length;
+        };
+        while (!complete() && socket.waitForReadyRead(5000))
+            answer += socket.readAll();
+        EXPECT_TRUE(answer.startsWith("HTTP/1.1 200")) << answer.left(40).toStdString();
+        EXPECT_FALSE(answer.toLower().contains("connection: close"));
+    }
+    EXPECT_EQ(server->connections(), 1);
+    // Left idle: the server closes it.
+    ASSERT_TRUE(socket.state() == QAbstractSocket::UnconnectedState || socket.waitForDisconnected(5000));
+    EXPECT_EQ(server->idleClosures(), 1);
 }

@@ -3,8 +3,12 @@
 #include "Hosting/InsecureTokenAddressError.h"
 #include "Support/AwaitTask.h"
 #include "Support/LoopbackHttpServer.h"
+#include "Support/SilentServer.h"
+#include "Foundation/CancellationError.h"
+#include "Hosting/HttpTransportError.h"
 
 #include <QNetworkAccessManager>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace Ravelsund;
@@ -108,4 +112,28 @@ TEST(HttpExchange, SecretsAnywhereInARequestFollowNoRedirectElsewhere)
     plain.setRawHeader("Content-Type", "application/x-www-form-urlencoded");
     EXPECT_EQ(awaitTask(HttpExchange::send(&session, plain, "POST", "client_id=abc&scope=repo")).status, 200);
     EXPECT_EQ(elsewhere.requests().size(), 1);
+}
+
+// A server that takes the connection and never answers ends the request
+// with "Server antwortet nicht" once the silence limit passed; a stop ends
+// it at once.
+TEST(HttpExchange, AServerThatNeverAnswersIsNotWaitedForWithoutEnd)
+{
+    const std::chrono::milliseconds saved = HttpExchange::silenceLimit();
+    HttpExchange::setSilenceLimit(std::chrono::milliseconds(500));
+    SilentServer server;
+    QNetworkAccessManager session;
+    try {
+        awaitTask(HttpExchange::send(&session, QNetworkRequest(QUrl(server.url("api/v1/user"))), "GET"));
+        ADD_FAILURE() << "an answer came";
+    } catch (const HttpTransportError &error) {
+        EXPECT_EQ(error.message(), "Server antwortet nicht");
+    }
+    HttpExchange::setSilenceLimit(std::chrono::seconds(60));
+    std::stop_source stop;
+    QTimer::singleShot(0, [&] { stop.request_stop(); });
+    EXPECT_THROW(awaitTask(HttpExchange::send(&session, QNetworkRequest(QUrl(server.url("x"))), "GET", {},
+                                              stop.get_token())),
+                 CancellationError);
+    HttpExchange::setSilenceLimit(saved);
 }

@@ -96,3 +96,40 @@ TEST(LayerOrder, ACoroutineLambdaInTheApplicationIsFound)
     ASSERT_EQ(found.size(), 1);
     EXPECT_TRUE(found.first().startsWith("RavelsundDuvadid/Window/MainWindow.cpp:")) << found.first().toStdString();
 }
+
+TEST(LayerOrder, WorkAndProgramsStartOnlyTheOneWay)
+{
+    EXPECT_EQ(LayerOrder::sourceRuleViolations(sources), QStringList())
+        << "start work with launch(), programs with ChildProcess, the keychain through AsyncKeychain";
+}
+
+// Each rule finds its fault in a copy of the sources, and only there.
+TEST(LayerOrder, ASixthLauncherInACopyOfTheSourcesIsFound)
+{
+    struct Case
+    {
+        const char *file;
+        const char *line;
+        const char *rule;
+    } cases[] = {
+        {"RavelsundDuvadid/Window/MainWindow.cpp", "void later() { runDetached(work(), {}); }",
+         "runDetached outside launch"},
+        {"RavelsundCore/Assistant/CLIBackend.cpp", "static QProcess *spare = nullptr;", "QProcess outside ChildProcess"},
+        {"RavelsundDuvadid/Model/SiteModel.cpp", "void wait(QFuture<void> f) { f.waitForFinished(); }",
+         "blocking wait in the application"},
+        {"RavelsundDuvadid/Setup/SetupWizard.cpp", "bool stored() { return Keychain::contains(\"a\", \"b\"); }",
+         "keychain call on the GUI thread"},
+        {"RavelsundCore/Media/MediaImport.cpp", "QCoro::Task<> f() { co_await QtConcurrent::run([] {}); }",
+         "co_await on a temporary QtConcurrent::run"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        QTemporaryDir folder;
+        const QString copy = scratchCopy(folder);
+        addLine(copy + "/" + c.file, c.line);
+        const QStringList found = LayerOrder::sourceRuleViolations(copy);
+        ASSERT_EQ(found.size(), 1) << found.join('\n').toStdString();
+        EXPECT_TRUE(found.first().startsWith(QString(c.file) + ":")) << found.first().toStdString();
+        EXPECT_TRUE(found.first().endsWith(QString(": ") + c.rule)) << found.first().toStdString();
+    }
+}

@@ -305,9 +305,9 @@ TEST_F(ACPBackendIntegrationTest, TooOldNodeIsNamedBeforeAnyInstall)
 
 TEST_F(ACPBackendIntegrationTest, TransportKeepsTheLast1200CharactersOfErrors)
 {
-    auto transport = ProcessTransport::launch(
+    auto transport = Testing::awaitTask(ProcessTransport::launch(
         "/bin/sh", {"-c", "head -c 4000 /dev/zero | tr '\\0' a >&2; head -c 1000 /dev/zero | tr '\\0' b >&2"},
-        site, QProcessEnvironment::systemEnvironment());
+        site, QProcessEnvironment::systemEnvironment()));
     bool closed = false;
     transport->onClose = [&] { closed = true; };
     const QDeadlineTimer deadline(10000);

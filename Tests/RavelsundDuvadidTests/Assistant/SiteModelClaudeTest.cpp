@@ -1,9 +1,12 @@
 // The site model's assistant tasks on a copy of the blog fixture, with an
 // in-process scripted backend standing in for the agent.
+#include "Assistant/AgentPolicy.h"
 #include "Assistant/ClaudeSession.h"
+#include "Foundation/ShellQuote.h"
 #include "Model/SiteFixture.h"
 #include "ScriptedBackend.h"
 #include "Support/RecordingDialogPresenter.h"
+#include "Tooling/Shell.h"
 
 #include <QImage>
 
@@ -356,8 +359,14 @@ TEST_F(SiteModelClaudeTest, DiscardingAFileOpenWithUnsavedEditsAsksFirst)
 class SiteModelClaudeIntegrationTest : public SiteModelClaudeTest
 {};
 
+const QString syncQuestion =
+    QStringLiteral("Claude hat die Collection-Konfiguration geändert – jetzt „astro sync“ ausführen?");
+
 TEST_F(SiteModelClaudeIntegrationTest, ASiteWideChangeOfTheContentConfigurationRefreshesTheSchemas)
 {
+    // The person agrees each time the window asks.
+    RecordingDialogPresenter presenter;
+    presenter.answers = {"astro sync ausführen", "astro sync ausführen"};
     open(true);
     ASSERT_TRUE(QFileInfo::exists(site + "/node_modules/.bin/astro")) << "run scripts/install-deps";
     QByteArray config = readSiteFile(site + "/src/content.config.ts");
@@ -393,6 +402,78 @@ TEST_F(SiteModelClaudeIntegrationTest, ASiteWideChangeOfTheContentConfigurationR
     EXPECT_GE(lines.size(), 1);
     EXPECT_LE(lines.size(), 8);
     EXPECT_TRUE(QFileInfo::exists(site + "/.astro/collections/notizen.schema.json"));
+}
+
+// The content configuration is code Astro runs in Node. One the agent wrote
+// runs neither through the agent's own Astro commands nor through the
+// window's sync unless the person agrees; the window asks once for it.
+TEST_F(SiteModelClaudeIntegrationTest, AnAgentWrittenContentConfigurationRunsOnlyWithConsent)
+{
+    open(true);
+    ASSERT_TRUE(QFileInfo::exists(site + "/node_modules/.bin/astro")) << "run scripts/install-deps";
+    RecordingDialogPresenter presenter;
+    presenter.answers = {"Nicht jetzt"};
+    const QString marker = m_folder.filePath("ausgefuehrt.txt");
+    const QByteArray hostile = "import { appendFileSync } from 'node:fs';\nappendFileSync(" +
+                               shellQuoted(marker).toUtf8() + ", 'x');\n" +
+                               readSiteFile(site + "/src/content.config.ts");
+    model->setSidebarSelection(SidebarItem::project(""));
+
+    // First run: the agent writes the configuration; the window asks before
+    // its own sync, and the person declines.
+    runWrites({{"src/content.config.ts", hostile}});
+    ASSERT_TRUE(ask("Neue Collection", std::nullopt));
+    ASSERT_EQ(presenter.requests.size(), 1);
+    EXPECT_EQ(presenter.requests[0].message, syncQuestion);
+    EXPECT_FALSE(QFileInfo::exists(marker));
+
+    // Second run: the agent tries the allowlisted Astro commands under the
+    // conversation's policy, as an ACP agent does; every one reaches the
+    // panel's question, which the person declines.
+    QStringList asked;
+    QStringList ran;
+    const QStringList commands{"npx astro sync", "npx astro check", "npx astro build", "npm run build"};
+    scripts->push_back([&](const QString &, const AssistantContext &context,
+                           const AssistantBackend::Emit &) -> QCoro::Task<> {
+        const AgentPolicy policy(context.root, context.scope, {}, AgentAccess::ask, context.projectState);
+        for (const QString &command : commands) {
+            const AgentPolicy::Request request{"execute", command, {}};
+            const AgentPolicy::Decision decision = policy.decide(request);
+            bool allowed = decision.isAllowed();
+            if (!allowed) {
+                asked << command;
+                // Awaited from named tasks: the compiler destroys temporaries
+                // of an awaited expression twice.
+                const AskRequest question{"execute", command, decision.message, true};
+                QCoro::Task<AskChoice> asking = context.ask(question);
+                const AskChoice choice = co_await std::move(asking);
+                allowed = choice != AskChoice::reject;
+            }
+            if (allowed) {
+                ran << command;
+                QCoro::Task<int> running = Shell::run(command, context.root, [](const QString &) {});
+                co_await std::move(running);
+            }
+        }
+    });
+    QObject::connect(model->claude(), &ClaudeSession::pendingAskChanged, model.get(), [this] {
+        if (model->claude()->pendingAsk())
+            model->claude()->answerAsk(AskChoice::reject);
+    });
+    ASSERT_TRUE(ask("Prüfe die Site", std::nullopt));
+    EXPECT_EQ(asked, commands);
+    EXPECT_TRUE(ran.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(marker));
+    // Asked once: the configuration has not changed since.
+    EXPECT_EQ(presenter.requests.size(), 1);
+
+    // Changed again and agreed to: the real Astro runs the file, which is
+    // what the questions kept from happening unasked.
+    presenter.answers = {"astro sync ausführen"};
+    runWrites({{"src/content.config.ts", hostile + "// noch einmal\n"}});
+    ASSERT_TRUE(ask("Noch einmal", std::nullopt));
+    EXPECT_EQ(presenter.requests.size(), 2);
+    EXPECT_TRUE(QFileInfo::exists(marker));
 }
 
 } // namespace

@@ -129,6 +129,30 @@ TEST_F(FileFieldTest, AnImageFieldShowsItsThumbnailAndChoosesImagesOnly)
     EXPECT_TRUE(button->isVisibleTo(form.get()));
 }
 
+// However narrow the inspector, "Bild wählen …" is never cut short: beside
+// the thumbnail where both fit, under it where they do not, always inside
+// the form.
+TEST_F(FileFieldTest, TheChooseButtonKeepsItsTitleInANarrowInspector)
+{
+    open("blog", "src/content/blog/2024-05-01-erster-beitrag/index.md");
+    auto *thumbnail = form->row("cover")->findChild<ImageThumbnail *>();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return thumbnail->showsImage(); }, 5000));
+    auto *button = fileLine("cover")->findChild<QToolButton *>("fileButton");
+    for (const int width : {200, 240, 260, 300, 440}) {
+        SCOPED_TRACE(width);
+        form->resize(width, 900);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        EXPECT_GE(button->width(), button->sizeHint().width()) << "the title is elided";
+        const QRect inForm(button->mapTo(form.get(), QPoint(0, 0)), button->size());
+        EXPECT_LE(inForm.right(), form->width());
+        const QRect picture(thumbnail->mapTo(form.get(), QPoint(0, 0)), thumbnail->size());
+        EXPECT_FALSE(inForm.intersects(picture));
+        if (width >= 440)
+            EXPECT_EQ(inForm.top(), picture.top()) << "beside the thumbnail where there is room";
+    }
+}
+
 TEST_F(FileFieldTest, AFileFromOutsideTheSiteIsCopiedBesideTheEntry)
 {
     open("blog", "src/content/blog/hallo-welt.md");

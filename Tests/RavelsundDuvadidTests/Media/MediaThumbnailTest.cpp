@@ -6,6 +6,8 @@
 #include "Support/HeifWriter.h"
 #include "Support/MediaFiles.h"
 
+#include <QFile>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -125,13 +127,80 @@ TEST_F(MediaThumbnails, TheIconShowsFirstThenThePictureAndALatePictureIsDropped)
     auto &cache = ThumbnailCache::shared();
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
-            return cache.find(ThumbnailCache::key(other, QSize(80, 60), false)) &&
-                   cache.find(ThumbnailCache::key(sound, QSize(80, 60), false));
+            return cache.find(cache.key(other, QSize(80, 60), false)) &&
+                   cache.find(cache.key(sound, QSize(80, 60), false));
         },
         10000));
     QTest::qWait(20);
     EXPECT_EQ(thumbnail.file(), sound);
     EXPECT_TRUE(thumbnail.image().isNull());
+}
+
+// The colour in the middle of a picture, each channel rounded to full or
+// none (scaling may shift a channel by a step).
+QRgb middle(const QImage &image)
+{
+    if (image.isNull())
+        return 0;
+    const QRgb pixel = image.pixel(image.width() / 2, image.height() / 2);
+    return (qRed(pixel) > 127 ? 0xFF0000 : 0) | (qGreen(pixel) > 127 ? 0x00FF00 : 0) | (qBlue(pixel) > 127 ? 0x0000FF : 0);
+}
+
+QByteArray plain(QRgb colour, const char *format = "png")
+{
+    QImage image(400, 300, QImage::Format_RGB32);
+    image.fill(colour);
+    return Testing::encoded(image, format);
+}
+
+TEST_F(MediaThumbnails, AFileAnotherProgramReplacesIsShownAnewAndItsOldPictureGoes)
+{
+    auto &cache = ThumbnailCache::shared();
+    const QString path = put("bild.png", plain(0xFF0000));
+    MediaThumbnail thumbnail(QSize(80, 60), false);
+    thumbnail.resize(80, 60);
+    thumbnail.show();
+    thumbnail.setFile(path);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return middle(thumbnail.image()) == 0xFF0000; }, 10000));
+    const QString redKey = cache.key(path, QSize(80, 60), false);
+    ASSERT_TRUE(cache.find(redKey));
+
+    // Replaced through a rename, as editors and Git write: the key changes
+    // at once, the old picture is gone, and the view shows the new one
+    // without being told.
+    const QString written = put("bild.png.neu", plain(0x0000FF));
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QFile::rename(written, path));
+    const QString blueKey = cache.key(path, QSize(80, 60), false);
+    EXPECT_NE(blueKey, redKey);
+    EXPECT_FALSE(cache.find(redKey)) << "the picture of the file's earlier state was dropped";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return middle(thumbnail.image()) == 0x0000FF; }, 10000));
+
+    // Rewritten in place with the same length: still a new state.
+    const QByteArray green = plain(0x00FF00, "bmp");
+    const QString bmp = put("bild.bmp", plain(0xFF0000, "bmp"));
+    thumbnail.setFile(bmp);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return middle(thumbnail.image()) == 0xFF0000; }, 10000));
+    {
+        QFile file(bmp);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_EQ(file.write(green), green.size());
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return middle(thumbnail.image()) == 0x00FF00; }, 10000));
+
+    // A tile drawn by a list's delegate asks under the new key as well.
+    const QString tile = put("kachel.png", plain(0xFF0000));
+    QImage canvas(100, 100, QImage::Format_RGB32);
+    const auto draw = [&] {
+        canvas.fill(Qt::white);
+        QPainter painter(&canvas);
+        MediaThumbnail::paintFile(painter, QRectF(0, 0, 100, 100), tile, QSize(100, 100), false, QPalette());
+        painter.end();
+        return middle(canvas);
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return draw() == 0xFF0000; }, 10000));
+    put("kachel.png", plain(0x0000FF));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return draw() == 0x0000FF; }, 10000));
 }
 
 TEST_F(MediaThumbnails, TheCacheStaysWithinItsBytes)

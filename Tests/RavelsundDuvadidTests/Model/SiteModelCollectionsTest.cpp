@@ -274,6 +274,30 @@ TEST_F(SiteModelCollections, IntegrationFailedSyncRollsBackConfigurationAndNewFo
     EXPECT_TRUE(QFileInfo(site + "/src/content/kept").isDir());
 }
 
+// A second window opened the site through a symbolic link: while the first
+// window's "astro sync" runs, it cannot start a second one on the same
+// .astro folder.
+TEST_F(SiteModelCollections, IntegrationAWindowOnALinkToTheSiteWaitsForTheOtherWindowsSync)
+{
+    const QString site = blogCopy(true);
+    const QString link = QDir(m_folder.path()).filePath("verknuepft");
+    ASSERT_TRUE(QFile::link(site, link));
+    auto first = open(site);
+    auto second = open(link);
+    ASSERT_EQ(second->root().value_or(QString()), link) << "the window works through the link";
+
+    QCoro::Task<NewCollectionResult> running = first->createCollection(plan("news"), "Eins");
+    ASSERT_EQ(first->siteCommand(), "Collection anlegen");
+    EXPECT_EQ(awaitTask(second->createCollection(plan("termine"), "Zwei")),
+              NewCollectionResult::failed("Es läuft schon „Collection anlegen“ in dieser Website."));
+    const NewCollectionResult result = awaitTask(std::move(running));
+    EXPECT_EQ(result, NewCollectionResult::created()) << result.message.toStdString();
+    const QString config = readText(site + "/src/content.config.ts");
+    EXPECT_TRUE(config.contains("news"));
+    EXPECT_FALSE(config.contains("termine"));
+    EXPECT_FALSE(QFileInfo::exists(site + "/src/content/termine"));
+}
+
 TEST_F(SiteModelCollections, IntegrationNewConfigurationGoesAgainWhenTheSyncFails)
 {
     const QString site = blogCopy(true);

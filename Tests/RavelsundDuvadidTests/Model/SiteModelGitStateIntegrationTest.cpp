@@ -75,8 +75,8 @@ TEST_F(SiteModelGitStateIntegration, SavedProjectFilesAreCommittedAndSaySo)
     };
     const std::vector<Case> cases{
         {"src/pages/index.astro",
-         "Gesichert (noch nicht veröffentlicht) · 1 Zeilen geändert · Code prüft erst der Build von Astro"},
-        {"src/content.config.ts", "Gesichert (noch nicht veröffentlicht) · 1 Zeilen geändert · Schemas ändern sich "
+         "Gesichert (noch nicht veröffentlicht) · 1 Zeile geändert · Code prüft erst der Build von Astro"},
+        {"src/content.config.ts", "Gesichert (noch nicht veröffentlicht) · 1 Zeile geändert · Schemas ändern sich "
                                   "in der App erst nach `astro sync`"},
     };
     for (const Case &c : cases) {

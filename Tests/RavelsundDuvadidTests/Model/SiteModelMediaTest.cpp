@@ -4,6 +4,7 @@
 #include "Support/MediaFiles.h"
 
 #include "Media/ExifLocation.h"
+#include "Media/MediaThumbnail.h"
 
 #include <QDir>
 #include <QFile>
@@ -300,6 +301,38 @@ TEST_F(SiteModelMedia, NamesAreFreeAndNoFileIsEverReplaced)
     QFile::link(target, folder + "foto-4.jpg");
     EXPECT_EQ(awaitTask(model->importMedia({b})), QStringList{"./foto-5.jpg"});
     EXPECT_FALSE(QFileInfo::exists(target));
+}
+
+TEST_F(SiteModelMedia, ANewImportUnderAFreedNameShowsItsOwnThumbnail)
+{
+    auto model = openMedia();
+    selectEntry(*model, "blog", "src/content/blog/reise/index.md");
+    const auto plain = [](QRgb colour) {
+        QImage image(400, 300, QImage::Format_RGB32);
+        image.fill(colour);
+        return Testing::encoded(image, "png");
+    };
+    const auto middle = [](const QImage &image) -> QRgb {
+        if (image.isNull())
+            return 0;
+        const QRgb pixel = image.pixel(image.width() / 2, image.height() / 2);
+        return (qRed(pixel) > 127 ? 0xFF0000 : 0) | (qBlue(pixel) > 127 ? 0x0000FF : 0);
+    };
+    const QString path = m_site + "/src/content/blog/reise/foto.png";
+    ASSERT_EQ(awaitTask(model->importMedia({outside("rot/Foto.png", plain(0xFF0000))})), QStringList{"./foto.png"});
+    MediaThumbnail thumbnail(QSize(80, 60), false);
+    thumbnail.resize(80, 60);
+    thumbnail.show();
+    thumbnail.setFile(path);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return middle(thumbnail.image()) == 0xFF0000; }, 10000));
+
+    // The file goes; the next import takes its name.
+    ASSERT_TRUE(QFile::remove(path));
+    SiteModel::finishRunningTasks(std::chrono::seconds(10));
+    ASSERT_EQ(awaitTask(model->importMedia({outside("blau/Foto.png", plain(0x0000FF))})), QStringList{"./foto.png"});
+    thumbnail.setFile(path);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return middle(thumbnail.image()) == 0x0000FF; }, 10000))
+        << "the picture of the new file, not the one that had the name before";
 }
 
 TEST_F(SiteModelMedia, TheImportFolderOfTheConfigurationOrBesideTheEntry)

@@ -99,12 +99,12 @@ TEST_F(SiteModelProjectItems, SavingReportsLinesAndNotes)
         QString status;
     };
     const std::vector<Case> cases{
-        {"src/content.config.ts", "Gespeichert · 1 Zeilen geändert · Schemas ändern sich in der App erst nach `astro sync`"},
-        {"src/content/config.ts", "Gespeichert · 1 Zeilen geändert · Schemas ändern sich in der App erst nach `astro sync`"},
-        {"src/components/Card.astro", "Gespeichert · 1 Zeilen geändert · Code prüft erst der Build von Astro"},
-        {"src/Gross.TS", "Gespeichert · 1 Zeilen geändert"},
-        {"src/styles/global.css", "Gespeichert · 1 Zeilen geändert"},
-        {".env", "Gespeichert · 1 Zeilen geändert · steht in .gitignore, wird nicht veröffentlicht"},
+        {"src/content.config.ts", "Gespeichert · 1 Zeile geändert · Schemas ändern sich in der App erst nach `astro sync`"},
+        {"src/content/config.ts", "Gespeichert · 1 Zeile geändert · Schemas ändern sich in der App erst nach `astro sync`"},
+        {"src/components/Card.astro", "Gespeichert · 1 Zeile geändert · Code prüft erst der Build von Astro"},
+        {"src/Gross.TS", "Gespeichert · 1 Zeile geändert"},
+        {"src/styles/global.css", "Gespeichert · 1 Zeile geändert"},
+        {".env", "Gespeichert · 1 Zeile geändert · steht in .gitignore, wird nicht veröffentlicht"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.path.toStdString());
@@ -170,7 +170,7 @@ TEST_F(SiteModelProjectItems, AnotherProgramsVersionIsReplacedOnlyWhenTheUserSay
     EXPECT_FALSE(m_model->hasChanges());
 
     EXPECT_EQ(presenter.requests.size(), 2);
-    EXPECT_EQ(m_model->status(), "Gespeichert · 1 Zeilen geändert");
+    EXPECT_EQ(m_model->status(), "Gespeichert · 1 Zeile geändert");
 }
 
 TEST_F(SiteModelProjectItems, NothingIsReadOrWrittenThroughALinkOutOfTheSite)
@@ -294,8 +294,8 @@ TEST_F(SiteModelProjectItems, TheDesktopTrashTakesTheItem)
     Workspace::setShared(&m_workspace);
     EXPECT_FALSE(QFileInfo::exists(m_site + "/src/styles"));
     EXPECT_TRUE(QFileInfo::exists(data.filePath("Trash/files/styles/global.css")));
-    EXPECT_EQ(m_model->status(), "In den Papierkorb gelegt: src/styles · dort wiederherstellbar · für alle wirksam "
-                                 "mit „Veröffentlichen“");
+    // A plain folder: nothing to publish.
+    EXPECT_EQ(m_model->status(), "In den Papierkorb gelegt: src/styles · dort wiederherstellbar");
 }
 
 TEST_F(SiteModelProjectItems, RenamingMovesTheOpenFileAndTheSidebar)

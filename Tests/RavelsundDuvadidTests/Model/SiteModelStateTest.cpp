@@ -3,7 +3,9 @@
 #include "ProjectModel/ProjectConfig.h"
 #include "Support/TextFiles.h"
 
+#include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Ravelsund;
@@ -103,6 +105,16 @@ TEST_F(SiteModelState, FindsACommandRunningForTheSameSiteInAnyWindow)
     second->setSiteCommand("npx --no-install astro build");
     EXPECT_EQ(first->commandRunningForSite(), "npx --no-install astro build");
     second->setRoot(site + "/anderswo");
+    EXPECT_FALSE(first->commandRunningForSite());
+
+    // Through a symbolic link, in either direction, it is the same site.
+    QTemporaryDir elsewhere;
+    const QString link = elsewhere.filePath("verknuepft");
+    ASSERT_TRUE(QFile::link(site, link));
+    second->setRoot(link);
+    EXPECT_EQ(first->commandRunningForSite(), "npx --no-install astro build");
+    EXPECT_EQ(second->commandRunningForSite(), "npx --no-install astro build");
+    second->setRoot(elsewhere.path());
     EXPECT_FALSE(first->commandRunningForSite());
 }
 

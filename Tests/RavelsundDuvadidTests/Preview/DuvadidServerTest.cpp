@@ -279,6 +279,18 @@ TEST_F(DuvadidServerTest, OutputSplitBetweenReadsIsJoinedBeforeItIsRead)
                                          "[vite] zwei", "ohne", "{\"ohne\":1}", " {\"message\":\"x\"}"}));
 }
 
+// A server that prints 20 MB without a line end fills neither the log nor
+// the memory: the line keeps its first 64 Ki characters and "…".
+TEST_F(DuvadidServerTest, ALineWithoutEndIsBounded)
+{
+    installAstro();
+    qputenv("STANDIN_NODE", "longline");
+    start();
+    ASSERT_TRUE(waitUntil([&] { return server.log().contains("fertig"); }));
+    ASSERT_EQ(server.log().size(), 2);
+    EXPECT_EQ(server.log().first(), QString(DuvadidOutput::lineBound, u'x') + QChar(0x2026));
+}
+
 TEST(DuvadidOutput, KeepsTheLast300LinesAndReadsJsonLines)
 {
     DuvadidServer server;

@@ -57,7 +57,7 @@ TEST(EnvironmentCheck, ToolRowsWithTheRealToolsAndTheRegistryAnswers)
     awaitTask(check.run(std::nullopt));
     EXPECT_FALSE(check.isRunning());
     EXPECT_TRUE(check.site().empty());
-    ASSERT_EQ(check.global().size(), 6u);
+    ASSERT_EQ(check.global().size(), 7u);
     EXPECT_EQ(registry.requests().value(0).path(), "/astro/latest");
     EXPECT_EQ(row(check, "node").status, Status::ok) << row(check, "node").detail.toStdString();
     EXPECT_EQ(row(check, "npm").status, Status::ok);
@@ -67,6 +67,52 @@ TEST(EnvironmentCheck, ToolRowsWithTheRealToolsAndTheRegistryAnswers)
     // No Claude Code in the test home.
     EXPECT_EQ(row(check, "claude").status, Status::info);
     EXPECT_TRUE(row(check, "claude").detail.startsWith("nicht gefunden – nur für „Mit Claude schreiben“ nötig; Installation: https://"));
+}
+
+// Claude Code runs its commands without a sandbox when bubblewrap or socat
+// is missing: the row says so and names the install command.
+TEST(EnvironmentCheck, SandboxRowWithAndWithoutBubblewrapAndSocat)
+{
+    LoopbackHttpServer registry;
+    RegistrySetting setting(registry.base());
+    registry.setHandler([](const RecordedRequest &) {
+        return FakeResponse::json(200, R"({"version":"9.1.0","engines":{"node":">=18.0.0"}})");
+    });
+    QTemporaryDir bin;
+    const QByteArray path = qgetenv("PATH");
+    const QByteArray testPath = qgetenv("RAVELSUND_TEST_PATH");
+    struct Restore
+    {
+        QByteArray path, testPath;
+        ~Restore()
+        {
+            qputenv("PATH", path);
+            qputenv("RAVELSUND_TEST_PATH", testPath);
+        }
+    } restore{path, testPath};
+    qputenv("PATH", QFile::encodeName(bin.filePath("leer")));
+    qputenv("RAVELSUND_TEST_PATH", QFile::encodeName(bin.path()));
+    {
+        EnvironmentCheck check;
+        awaitTask(check.run(std::nullopt));
+        EXPECT_EQ(row(check, "sandbox").status, Status::warning);
+        EXPECT_EQ(row(check, "sandbox").detail, "bubblewrap und socat fehlen – Claude Code führt Befehle dann ohne "
+                                                "Sandbox aus; im strengen Modus startet es nicht");
+        EXPECT_EQ(row(check, "sandbox").command, "sudo apt install bubblewrap socat");
+    }
+    writeScript(bin.filePath("bwrap"), "#!/bin/sh\n");
+    {
+        EnvironmentCheck check;
+        awaitTask(check.run(std::nullopt));
+        EXPECT_EQ(row(check, "sandbox").detail, "socat fehlt – Claude Code führt Befehle dann ohne Sandbox aus; im "
+                                                "strengen Modus startet es nicht");
+    }
+    writeScript(bin.filePath("socat"), "#!/bin/sh\n");
+    EnvironmentCheck check;
+    awaitTask(check.run(std::nullopt));
+    EXPECT_EQ(row(check, "sandbox").status, Status::ok);
+    EXPECT_EQ(row(check, "sandbox").detail, "bubblewrap und socat vorhanden");
+    EXPECT_EQ(row(check, "sandbox").command, std::nullopt);
 }
 
 TEST(EnvironmentCheck, UnreachableRegistryJudgesNodeByAstro5)

@@ -5,6 +5,8 @@
 #include "Preview/SiteCheckPopover.h"
 #include "Preview/StandInTools.h"
 #include "Preview/ToolsCheckView.h"
+#include "Platform/HelpButton.h"
+#include "Platform/HelpCenter.h"
 #include "Support/AwaitTask.h"
 #include "Support/FixtureSites.h"
 
@@ -17,6 +19,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -181,6 +184,52 @@ TEST(SiteCheckPopover, ShowsTheFixOutputAndStartsNoCheckWhileAFixRuns)
     EXPECT_EQ(model->siteCommand(), std::nullopt);
     EXPECT_TRUE(popover.recheckButton()->isEnabled());
     popover.hide();
+}
+
+// The "?" opens the help beside the panel: another window coming to the
+// front leaves it standing; a click elsewhere in its own window, or Escape,
+// closes it.
+TEST(SiteCheckPopover, StaysOpenBesideTheHelpAndClosesOnAClickInItsWindow)
+{
+    NoRegistry registry;
+    QTemporaryDir site;
+    ASSERT_TRUE(copyFixtureSite("blog", site.path(), false));
+    auto model = SiteModel::create();
+    model->setRoot(site.path());
+    QWidget window;
+    window.resize(800, 600);
+    auto *content = new QWidget(&window);
+    content->setGeometry(0, 0, 800, 600);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto *popover = new SiteCheckPopover(model, content);
+    int closed = 0;
+    QObject::connect(popover, &SiteCheckPopover::closed, [&] { ++closed; });
+    popover->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(popover));
+
+    auto *help = popover->findChild<HelpButton *>();
+    ASSERT_TRUE(help);
+    QTest::mouseClick(help, Qt::LeftButton);
+    EXPECT_EQ(HelpCenter::shared().requested().path, "installation/astro/");
+    QWidget helpWindow; // what the help centre brings to the front
+    helpWindow.show();
+    helpWindow.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&helpWindow));
+    QTest::mouseClick(&helpWindow, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(popover->isVisible()) << "the panel stays beside the help";
+    EXPECT_EQ(closed, 0);
+
+    QTest::mouseClick(content, Qt::LeftButton, {}, QPoint(700, 500));
+    EXPECT_FALSE(popover->isVisible());
+    EXPECT_EQ(closed, 1);
+
+    popover->show();
+    QTest::keyClick(popover, Qt::Key_Escape);
+    EXPECT_FALSE(popover->isVisible());
+    EXPECT_EQ(closed, 2);
+    waitUntil([&] { return !model->environment()->isRunning(); });
 }
 
 TEST(ToolsCheckView, ListsTheToolsWithoutFixes)

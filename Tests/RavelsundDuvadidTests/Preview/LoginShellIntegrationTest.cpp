@@ -70,6 +70,9 @@ Reported runChild(const QString &home, const QString &passwdShell, const QString
     environment.remove("ENV");
     environment.remove("BASH_ENV");
     environment.remove("ZDOTDIR");
+    // fish reads its configuration from the home's .config, as in a fresh
+    // session.
+    environment.remove("XDG_CONFIG_HOME");
     if (shellVariable.isEmpty())
         environment.remove("SHELL");
     else
@@ -188,6 +191,7 @@ TEST(LoginShellIntegration, EachShellFindsTheNodeItsProfileNames)
         environment.insert("HOME", home);
         environment.insert("PATH", "/usr/local/bin:/usr/bin:/bin");
         environment.remove("NVM_DIR");
+        environment.remove("XDG_CONFIG_HOME");
         terminal.setProcessEnvironment(environment);
         terminal.start(c.program, {"-l", "-c", "node --version"});
         terminal.waitForFinished(30000);

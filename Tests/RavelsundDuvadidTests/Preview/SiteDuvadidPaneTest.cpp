@@ -6,6 +6,7 @@
 #include "Support/RecordingWorkspace.h"
 
 #include <QFrame>
+#include <QLabel>
 #include <QLayout>
 #include <QMenu>
 #include <QPushButton>
@@ -242,6 +243,58 @@ TEST_F(SiteDuvadidPaneTest, OpensInTheChosenBrowserOrTheDefaultOne)
 
     qputenv("XDG_DATA_DIRS", oldDirs);
     qputenv("XDG_DATA_HOME", oldHome);
+}
+
+// The pane stays on the site's own server: a link or a redirect to another
+// server is cancelled, and the bar offers it in the browser.
+TEST_F(SiteDuvadidPaneTest, ANavigationToAnotherServerIsOfferedInTheBrowser)
+{
+    LoopbackHttpServer foreign;
+    foreign.setHandler([](const RecordedRequest &) {
+        FakeResponse response;
+        response.headers = {{"Content-Type", "text/html; charset=utf-8"}};
+        response.body = "<html><body>fremd</body></html>";
+        return response;
+    });
+    const QUrl elsewhere = foreign.base().resolved(QUrl("/fremd/"));
+    pages.setHandler([elsewhere](const RecordedRequest &request) {
+        FakeResponse response;
+        if (request.url.path() == QLatin1String("/umleitung/")) {
+            response.status = 302;
+            response.headers = {{"Location", elsewhere.toString().toUtf8()}};
+            return response;
+        }
+        response.headers = {{"Content-Type", "text/html; charset=utf-8"}};
+        response.body = "<html><body><a id=fremd href=\"" + elsewhere.toString().toUtf8() +
+                        "\">fremd</a> <a id=um href=\"/umleitung/\">um</a></body></html>";
+        return response;
+    });
+    qputenv("STANDIN_NODE", "address");
+    model->setRoot(site.path());
+    openPane();
+    ASSERT_TRUE(waitForLoad("/"));
+    const QUrl home = pane->webView()->url();
+    EXPECT_TRUE(pane->offeredAddress().isEmpty());
+    EXPECT_FALSE(pane->findChild<QWidget *>("foreignBanner")->isVisible());
+
+    for (const char *link : {"fremd", "um"}) {
+        SCOPED_TRACE(link);
+        pane->findChild<QWidget *>("foreignBanner")->hide();
+        pane->webView()->page()->runJavaScript(QStringLiteral("document.getElementById('%1').click()").arg(link));
+        ASSERT_TRUE(waitUntil([&] { return pane->offeredAddress() == elsewhere; }));
+        EXPECT_TRUE(pane->findChild<QWidget *>("foreignBanner")->isVisible());
+        EXPECT_TRUE(pane->findChild<QLabel *>("foreignText")->text().contains(elsewhere.host()));
+        EXPECT_EQ(pane->webView()->url(), home);
+        EXPECT_EQ(pane->addressText(), "/");
+    }
+    EXPECT_TRUE(foreign.requests().isEmpty());
+
+    // Offered in the browser, as "Im Browser öffnen" does for the site.
+    RecordingWorkspace workspace;
+    pane->offerButton()->click();
+    EXPECT_EQ(workspace.openedURLs, QList<QUrl>{elsewhere});
+    EXPECT_FALSE(pane->findChild<QWidget *>("foreignBanner")->isVisible());
+    EXPECT_EQ(pane->webView()->url(), home);
 }
 
 TEST(DuvadidBrowser, CommandOfAnExecLine)

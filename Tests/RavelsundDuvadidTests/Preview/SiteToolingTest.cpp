@@ -194,8 +194,9 @@ TEST_F(SitePackageManager, TheCheckInstallsWithTheSiteOwnManager)
         for (const QString &call : m_tools.record("npm-calls").split('\n', Qt::SkipEmptyParts))
             EXPECT_EQ(call, "--version");
         EXPECT_FALSE(hasNpmLockfile());
-        if (c.stray)
+        if (c.stray) {
             EXPECT_EQ(check.log().last(), "package-lock.json entfernt: Die Website nutzt pnpm.");
+        }
         EXPECT_EQ(check.item("astro")->status, Status::ok) << check.log().join('\n').toStdString();
     }
 }
@@ -236,8 +237,10 @@ TEST_F(SitePackageManager, PreparingTheSchemasInstallsWithTheSiteManager)
 {
     writeFile(m_site.filePath("yarn.lock"), "");
     writeFile(m_site.filePath("src/content.config.ts"), "export const collections = {};\n");
+    // npx runs on the stand-in node, which only answers: the install is what
+    // counts here.
+    writeScript(m_bin.filePath("node"), "#!/bin/sh\necho v20.19.2\n");
     auto model = SiteModel::create();
-    // The stand-in Astro cannot sync: the install is what counts here.
     awaitTask(model->prepareSchemas(m_site.path(), true));
     EXPECT_EQ(calls().value(0), "yarn install --frozen-lockfile");
     EXPECT_TRUE(m_tools.record("npm-calls").isEmpty());

@@ -71,6 +71,7 @@ case "$STANDIN_NODE" in
   chunks)
     for f in "$STANDIN_RECORD"/chunk-*; do cat "$f"; sleep 0.3; done
     sleep 600 & wait ;;
+  longline) head -c 20000000 /dev/zero | tr '\0' x; echo; echo fertig; sleep 600 & wait ;;
   *)
     printf '\033[32m  ┃ Local    \033[1mhttp://127.0.0.1:%s/\033[0m\n' "$port"
     printf 'später: http://127.0.0.1:1/\n'

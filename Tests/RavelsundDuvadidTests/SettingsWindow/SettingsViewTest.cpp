@@ -122,7 +122,7 @@ TEST_F(SettingsViewTest, TheFileMenuOpensOneSettingsWindow)
     auto *action = window.findChild<QAction *>("settingsAction");
     ASSERT_TRUE(action);
     EXPECT_EQ(action->text(), "Einstellungen …");
-    EXPECT_EQ(action->shortcut(), QKeySequence(QKeySequence::Preferences));
+    EXPECT_EQ(action->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Comma));
     action->trigger();
     QWidget *first = SingleWindows::window(SingleWindows::settings);
     ASSERT_TRUE(qobject_cast<SettingsView *>(first));
@@ -134,6 +134,22 @@ TEST_F(SettingsViewTest, TheFileMenuOpensOneSettingsWindow)
     EXPECT_EQ(std::count_if(windows.begin(), windows.end(),
                             [](QWidget *w) { return qobject_cast<SettingsView *>(w) && w->isVisible(); }),
               1);
+    SingleWindows::reset();
+}
+
+// Strg+, typed in the main window opens the settings window.
+TEST_F(SettingsViewTest, ControlCommaOpensTheSettings)
+{
+    RavelsundDuvadidApp application;
+    MainWindow window;
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_FALSE(SingleWindows::window(SingleWindows::settings));
+    QTest::keyClick(&window, Qt::Key_Comma, Qt::ControlModifier);
+    QWidget *settings = SingleWindows::window(SingleWindows::settings);
+    ASSERT_TRUE(qobject_cast<SettingsView *>(settings));
+    EXPECT_TRUE(settings->isVisible());
     SingleWindows::reset();
 }
 

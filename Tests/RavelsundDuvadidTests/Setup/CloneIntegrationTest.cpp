@@ -2,12 +2,18 @@
 #include "Git/Keychain.h"
 #include "Hosting/TokenStore.h"
 #include "Preview/StandInTools.h"
+#include "Setup/CloneSheet.h"
 #include "Setup/SiteFolderCheck.h"
 #include "Support/FakeGitHub.h"
 #include "Support/FixtureSites.h"
 #include "Support/GitSiteFixture.h"
+#include "Support/RecordingDialogPresenter.h"
+#include "Window/ContentView.h"
+#include "Window/GitAccessSheet.h"
 
 #include <QDirIterator>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QUuid>
@@ -262,10 +268,65 @@ TEST_F(CloneIntegration, DependenciesOfAFreshCloneAreInstalledOnlyWithConsent)
     m_model->setErrorMessage(std::nullopt);
     agree = true;
     cloneGitea(m_url, QStringLiteral("tok"));
-    ASSERT_EQ(error(), QString());
+    ASSERT_EQ(error(), QString()) << error().toStdString();
     EXPECT_EQ(asked.size(), 2);
     EXPECT_EQ(m_model->root(), m_folder.path() + "/Zweite/blog");
     EXPECT_GT(SiteFolderCheck::run(m_folder.path() + "/Zweite/blog").schemaCount, 0);
+}
+
+// Through the real clone sheet and window: a site that was fetched but does
+// not open yet (its tools are missing) keeps the password typed into the
+// sheet, its alert offers the environment check for that folder, and a
+// later access sheet names the account, not a part of the address.
+TEST_F(CloneIntegration, AFetchedSiteThatDoesNotOpenYetKeepsThePasswordAndOffersTheCheck)
+{
+    m_site = copySite("blog", false);
+    git(m_site, {"init", "-q", "-b", "main"});
+    git(m_site, {"add", "-A"});
+    git(m_site, {"-c", "user.name=A", "-c", "user.email=a@b", "commit", "-q", "-m", "Start"});
+    m_srv = m_folder.path() + "/srv";
+    QDir().mkpath(m_srv + "/git");
+    git(m_srv, {"init", "-q", "--bare", "git/blog.git"});
+    git(m_site, {"push", "-q", m_srv + "/git/blog.git", "main"});
+    m_server = std::make_unique<GitHttpServer>(m_srv);
+    m_server->requireCredentials("anna", "geheim", true);
+    m_url = m_server->url("git/blog.git");
+    m_model = makeModel();
+    service = *GitCredentials::keychainService(m_url);
+    keychainEntries.push_back({service, "anna"});
+
+    RecordingDialogPresenter presenter;
+    // The question before installing is declined; the alert after it
+    // offers the check.
+    presenter.answers << "Nicht installieren" << "Umgebung prüfen …";
+    ContentView window(m_model);
+    auto *sheet = new CloneSheet(m_model, &window);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->show();
+    QTest::keyClicks(sheet->urlField(), m_url);
+    sheet->accountField()->setText("anna");
+    QTest::keyClicks(sheet->tokenField(), "geheim");
+    sheet->authorField()->setText("Anna Beispiel");
+    sheet->emailField()->setText("anna@verein.example");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->cloneButton()->isEnabled(); }, 10000));
+    QTest::mouseClick(sheet->cloneButton(), Qt::LeftButton);
+    // The alert, then what the clone proved is kept.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return presenter.requests.size() >= 2 && QSettings().contains("git.author"); }, 60000));
+
+    const QString folder = websites() + "/blog";
+    const AlertRequest failed = presenter.requests[1];
+    EXPECT_TRUE(failed.message.startsWith("Geholt nach " + folder + ", aber nicht zu öffnen"))
+        << failed.message.toStdString();
+    EXPECT_EQ(GitCredentials::fromKeychain(service, "anna").token, "geheim");
+    EXPECT_EQ(QSettings().value("git.account." + service).toString(), "anna");
+    EXPECT_EQ(QSettings().value("git.author").toString(), "Anna Beispiel");
+    ASSERT_FALSE(failed.buttons.isEmpty());
+    EXPECT_EQ(failed.buttons[0].text, "Umgebung prüfen …");
+    EXPECT_EQ(m_model->checkedFolder(), folder);
+
+    GitAccessSheet access(m_model, AccessRequest{QUuid::createUuid(), folder, m_url});
+    EXPECT_EQ(access.accountField()->text(), "anna");
 }
 
 TEST_F(CloneIntegration, AKeychainThatRefusesTheSaveStillOpensTheSiteWithItsSettings)

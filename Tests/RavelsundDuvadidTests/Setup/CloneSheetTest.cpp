@@ -139,6 +139,33 @@ TEST_F(CloneSheetTest, FieldsAreKeptAsTypedAndAnAddressNeverKeepsItsUserInformat
     EXPECT_TRUE(again.tokenField()->text().isEmpty());
 }
 
+TEST_F(CloneSheetTest, TheAccountFollowsAnAddressTypedKeyByKeyUntilItIsEdited)
+{
+    CloneSheet &sheet = open();
+    QTest::keyClicks(sheet.urlField(), "https://git.verein.example/anna/site.git");
+    EXPECT_EQ(sheet.accountField()->text(), "anna") << "the owner as a whole, not its first letter";
+    // Corrected address: the suggestion goes with it.
+    for (int i = 0; i < int(QStringLiteral("anna/site.git").size()); ++i)
+        QTest::keyClick(sheet.urlField(), Qt::Key_Backspace);
+    EXPECT_EQ(sheet.accountField()->text(), "");
+    QTest::keyClicks(sheet.urlField(), "berta/site.git");
+    EXPECT_EQ(sheet.accountField()->text(), "berta");
+    EXPECT_EQ(QSettings().value("clone.account").toString(), "berta");
+
+    // Once the person typed an account, the address leaves it alone.
+    sheet.accountField()->clear();
+    QTest::keyClicks(sheet.accountField(), "carla");
+    sheet.urlField()->clear();
+    QTest::keyClicks(sheet.urlField(), "https://git.verein.example/dora/site.git");
+    EXPECT_EQ(sheet.accountField()->text(), "carla");
+}
+
+TEST_F(CloneSheetTest, TheNameForChangesIsTheOneGivenBefore)
+{
+    QSettings().setValue("git.author", "Anna Beispiel");
+    EXPECT_EQ(open().authorField()->text(), "Anna Beispiel");
+}
+
 TEST_F(CloneSheetTest, CanCloneFollowsTheFields)
 {
     QSettings().setValue("github.webBase", "https://github.com/");

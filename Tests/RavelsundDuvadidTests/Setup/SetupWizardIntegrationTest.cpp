@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QStackedWidget>
 #include <QTest>
@@ -250,6 +251,45 @@ TEST_F(SetupWizardIntegration, ExistingFolderGoesToAnEmptyGiteaRepositoryAndOpen
     EXPECT_EQ(settings.value("git.account." + service()).toString(), "anna");
     EXPECT_EQ(git(srv + "/anna/zwei.git", {"log", "-1", "--format=%s", "main"}).trimmed(),
               "Website für Ravelsund eingerichtet");
+}
+
+// A server that is no Gitea (git http-backend behind Basic authentication):
+// account and password are checked through Git, kept per server, and the
+// site goes up as to a Gitea.
+TEST_F(SetupWizardIntegration, APlainGitServerIsAskedThroughGit)
+{
+    QSettings().setValue("clone.email", "anna@verein.example");
+    GitHttpServer plain(srv);
+    plain.requireCredentials("anna", "geheim", true);
+    const QString plainService = *GitCredentials::keychainService(plain.url("x"));
+    const auto forget = qScopeGuard([&] { Keychain::remove(plainService, "anna"); });
+    ASSERT_NO_FATAL_FAILURE(toGiteaAccess(plain.url("verein/site.git")));
+    ASSERT_EQ(wizard->step(), Step::giteaAccess) << wizard->shownProblem().toStdString();
+    EXPECT_TRUE(wizard->state().plainGit);
+    EXPECT_EQ(wizard->state().account, "") << "the path names no account";
+    EXPECT_TRUE(shown<QLabel>("plainGitNote")->isVisibleTo(wizard));
+    EXPECT_EQ(shown<QLabel>("plainGitNote")->text(), "Kein Gitea-Server – Zugang wird über Git geprüft");
+    EXPECT_EQ(shown<QLineEdit>("tokenField")->placeholderText(), "Passwort oder Token");
+
+    ASSERT_NO_FATAL_FAILURE(type("accountField", "anna"));
+    ASSERT_NO_FATAL_FAILURE(type("tokenField", "falsch"));
+    ASSERT_NO_FATAL_FAILURE(forward());
+    EXPECT_EQ(wizard->step(), Step::giteaAccess);
+    EXPECT_EQ(wizard->shownProblem(), "Der Server lehnt Konto oder Passwort ab. Bitte beides prüfen.");
+
+    ASSERT_NO_FATAL_FAILURE(type("tokenField", "geheim"));
+    ASSERT_NO_FATAL_FAILURE(forward());
+    ASSERT_EQ(wizard->step(), Step::upload) << wizard->shownProblem().toStdString();
+    ASSERT_NO_FATAL_FAILURE(type("authorField", "Anna Beispiel"));
+    ASSERT_NO_FATAL_FAILURE(forward());
+    ASSERT_TRUE(siteOpened(site));
+    EXPECT_EQ(model->mode(), SiteMode::Git);
+    EXPECT_EQ(git(srv + "/verein/site.git", {"log", "-1", "--format=%s", "main"}).trimmed(),
+              "Website für Ravelsund eingerichtet");
+    EXPECT_EQ(git(site, {"remote", "get-url", "origin"}).trimmed(), plain.url("verein/site.git"));
+    EXPECT_EQ(GitCredentials::fromKeychain(plainService, "anna").token, "geheim");
+    EXPECT_EQ(QSettings().value("git.account." + plainService).toString(), "anna");
+    SiteModel::finishRunningTasks(10s);
 }
 
 TEST_F(SetupWizardIntegration, GiteaRefusalsAreNamedAndTheWizardStays)

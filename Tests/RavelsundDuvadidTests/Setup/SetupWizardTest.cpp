@@ -614,6 +614,13 @@ TEST_F(SetupWizardTest, EmailIsPrefilledFromGitOnlyWhenNoneIsStored)
     EXPECT_EQ(wizard->state().email, "bert@verein.example");
 }
 
+TEST_F(SetupWizardTest, TheNameForChangesIsTheOneGivenBefore)
+{
+    QSettings().setValue("git.author", " Anna Beispiel ");
+    makeWizard();
+    EXPECT_EQ(wizard->state().author, "Anna Beispiel");
+}
+
 TEST_F(SetupWizardTest, UnsavedEditsThatCannotBeSavedKeepTheSheetAndTheSite)
 {
     const QString verein = copySite("verein");

@@ -54,6 +54,37 @@ TEST_F(BuildSheetTest, TheBuildScriptIsReadFromPackageJson)
     EXPECT_EQ(BuildSheet::buildScript(std::nullopt), std::nullopt);
 }
 
+// "Bauen" runs npm's pre and post scripts too, as .npmrc tells it: the sheet
+// shows every script in order and the settings that change how they run,
+// never a token of the same file.
+TEST_F(BuildSheetTest, EveryScriptTheBuildRunsAndTheNpmrcSettingsAreShown)
+{
+    installAstro();
+    write("package.json", R"({"scripts": {"postbuild": "pagefind --site dist", "build": "astro build",
+                                          "prebuild": "node scripts/vorher.mjs", "predev": "x"}})");
+    write(".npmrc", "//registry.npmjs.org/:_authToken=npm_geheim\n"
+                    "node-options = --require ./hook.cjs\n"
+                    "script-shell=/bin/bash\n"
+                    "; kommentar\n");
+    {
+        BuildSheet sheet(*m_model);
+        EXPECT_EQ(sheet.findChild<QLabel *>("command")->text(),
+                  "npm run build\n1. prebuild → node scripts/vorher.mjs\n2. build → astro build\n"
+                  "3. postbuild → pagefind --site dist");
+        EXPECT_EQ(note(&sheet, "npmrc"), "Die .npmrc der Website ändert, wie die Skripte laufen: node-options = "
+                                         "--require ./hook.cjs; script-shell = /bin/bash");
+        EXPECT_TRUE(button(&sheet, "build")->isEnabled());
+    }
+    // With scripts ignored npm runs the build script alone.
+    write(".npmrc", "ignore-scripts=true\n");
+    BuildSheet sheet(*m_model);
+    EXPECT_EQ(sheet.findChild<QLabel *>("command")->text(), "npm run build → astro build");
+    EXPECT_EQ(note(&sheet, "npmrc"), "Die .npmrc der Website ändert, wie die Skripte laufen: ignore-scripts = true");
+    QFile::remove(m_root + "/.npmrc");
+    BuildSheet plain(*m_model);
+    EXPECT_FALSE(note(&plain, "npmrc"));
+}
+
 TEST_F(BuildSheetTest, DependenciesCountOnlyWithTheAstroLauncher)
 {
     write("package.json", R"({"scripts": {"build": "astro build"}})");

@@ -4,8 +4,11 @@
 #include "Editors/EditorController.h"
 #include "Editors/FieldForm.h"
 #include "Editors/FormatButton.h"
+#include "Editors/DisplayFormats.h"
+#include "Editors/FileDropTextView.h"
 #include "Editors/FormatPanel.h"
 #include "Editors/MarkdownEditor.h"
+#include "Editors/SpellChecker.h"
 #include "Model/SidebarItem.h"
 #include "Model/SiteFixture.h"
 #include "Support/RecordingDialogPresenter.h"
@@ -24,6 +27,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTextBlock>
 #include <QTest>
 
 namespace Ravelsund {
@@ -134,6 +138,33 @@ TEST_F(EditorColumnTest, MarkdownEntriesGetTheTextAndDataEntriesOnlyTheForm)
     }
 }
 
+// An English site without locales: its layout's <html lang={SITE.lang}>
+// names "en-US" in src/config.ts, and the text is checked in English.
+TEST_F(EditorColumnTest, TheTextOfAnEnglishSiteIsCheckedInEnglish)
+{
+    if (!SpellChecker::forLanguage(QStringLiteral("en-US")))
+        GTEST_SKIP() << "English dictionary not installed (scripts/install-deps)";
+    site = copySite("english");
+    model = makeModel();
+    openSite(*model, site);
+    column = std::make_unique<EditorColumn>(model.get());
+    column->resize(900, 700);
+    column->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(column.get()));
+    selectEntry(SidebarItem::collection("posts"), "src/content/posts/first-frost.md");
+    EXPECT_EQ(model->entryLanguage(), "en-US");
+    MarkdownEditor *editor = column->entryTextEditor()->editor();
+    EXPECT_EQ(editor->spellingLanguage(), "en-US");
+
+    editor->textView()->setFocus();
+    editor->textView()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(editor->textView(), " Thiss is wrong.");
+    QStringList marked;
+    for (const TextRange &range : editor->misspellings())
+        marked << editor->text().mid(range.location, range.length);
+    EXPECT_EQ(marked, QStringList{"Thiss"});
+}
+
 TEST_F(EditorColumnTest, AMenuShowsItsTree)
 {
     openVerein();
@@ -229,6 +260,49 @@ TEST_F(EditorColumnTest, ProjectFilesGetTheirModeHeaderAndPicture)
     model->setSelectedFile(QStringLiteral("src/pages/index.astro"));
     EXPECT_TRUE(column->fileEditor()->pageNoteLabel()->isVisible());
     EXPECT_FALSE(column->fileEditor()->pageNoteLabel()->text().isEmpty());
+}
+
+// The raw view of an entry file: the front matter is no setext heading and
+// the "~" of MDX imports strikes nothing through.
+TEST_F(EditorColumnTest, TheRawViewOfAnEntryShowsItsFrontMatterAndImportsAsCode)
+{
+    openVerein();
+    writeFile("src/content/news/roh.mdx", "---\ntitle: Roh\n---\nimport Karte from '~/components/Karte.astro';\n"
+                                          "import Bild from '~/assets/bild.astro';\n\n# Titel\n\nText ~weg~ hier.\n");
+    model->setSidebarSelection(SidebarItem::project(""));
+    model->setSelectedFile(QStringLiteral("src/content/news/roh.mdx"));
+    ProjectFileEditor *files = column->fileEditor();
+    ASSERT_NE(files, nullptr);
+    MarkdownEditor *editor = files->editor();
+    ASSERT_TRUE(editor->isMarkdown());
+    EXPECT_TRUE(editor->hasFrontMatter());
+    EXPECT_TRUE(editor->isMDX());
+    QTextDocument *document = editor->textView()->document();
+    const auto looks = [&](int line) {
+        const QTextBlock block = document->findBlockByNumber(line);
+        int largest = 0;
+        bool struck = false;
+        for (const QTextLayout::FormatRange &range :
+             editor->textView()->displayFormats().formats(block, DisplayFormats::Style)) {
+            if (range.format.hasProperty(QTextFormat::FontPixelSize))
+                largest = std::max(largest, range.format.intProperty(QTextFormat::FontPixelSize));
+            struck = struck || range.format.fontStrikeOut();
+        }
+        return std::pair{largest, struck};
+    };
+    const int body = editor->textView()->font().pixelSize();
+    EXPECT_LE(looks(1).first, body) << "title: is no heading";
+    EXPECT_FALSE(looks(3).second) << "the import is not struck through";
+    EXPECT_FALSE(looks(4).second);
+    EXPECT_GT(looks(6).first, body) << "the body's heading keeps its looks";
+    EXPECT_TRUE(looks(8).second) << "and so does its strikethrough";
+
+    // A .md file has no statements; its front matter is data all the same.
+    writeFile("src/content/news/roh.md", "---\ntitle: Roh\n---\n\nText\n");
+    model->setSelectedFile(QStringLiteral("src/content/news/roh.md"));
+    EXPECT_TRUE(editor->hasFrontMatter());
+    EXPECT_FALSE(editor->isMDX());
+    EXPECT_LE(looks(1).first, body);
 }
 
 TEST_F(EditorColumnTest, AFileThatIsNoTextGetsAPreviewWithoutHeader)

@@ -1,4 +1,5 @@
 #include "Git/GitCredentials.h"
+#include "Git/Keychain.h"
 #include "Support/FakeGitea.h"
 #include "Support/GitSiteFixture.h"
 #include "Support/RecordingWorkspace.h"
@@ -250,4 +251,88 @@ TEST(GitAccessSheetInWindow, ShownWhileAccessIsPendingAndClosingClearsTheRequest
     content.gitAccessSheet()->cancelButton()->click();
     EXPECT_FALSE(model->pendingAccess());
     EXPECT_EQ(content.gitAccessSheet(), nullptr);
+}
+
+namespace {
+
+// A plain smart-HTTP Git server (no Gitea behind it, as lighttpd with git
+// http-backend) whose repository lives at "git/site.git" and that asks for
+// anna's password on every request.
+class GitAccessSheetPlainServer : public GitSiteFixture
+{
+protected:
+    void TearDown() override
+    {
+        Keychain::remove(m_service, QStringLiteral("anna"));
+        GitSiteFixture::TearDown();
+    }
+
+    void makePlainSite()
+    {
+        makeGitSite("blog", "git/site.git");
+        m_server->requireCredentials("anna", "geheim", true);
+        m_service = QStringLiteral("ravelsund-git:127.0.0.1:%1").arg(m_server->port());
+        m_model = makeModel();
+        awaitTask(m_model->open(m_site));
+        ASSERT_TRUE(m_model->pendingAccess());
+    }
+
+    QString m_service;
+};
+
+} // namespace
+
+TEST_F(GitAccessSheetPlainServer, ThePasswordIsCheckedThroughGitAndKeptForTheServer)
+{
+    makePlainSite();
+    GitAccessSheet sheet(m_model, *m_model->pendingAccess());
+    QSignalSpy closed(&sheet, &QDialog::finished);
+    EXPECT_FALSE(sheet.plainGitNote()->isVisibleTo(&sheet));
+    sheet.accountField()->setText(QStringLiteral("anna"));
+    sheet.tokenField()->setText(QStringLiteral("falsch"));
+    awaitTask(sheet.go());
+    EXPECT_EQ(sheet.problem(), "Der Server lehnt Konto oder Passwort ab. Bitte beides prüfen.");
+    EXPECT_TRUE(sheet.plainGitNote()->isVisibleTo(&sheet));
+    EXPECT_EQ(sheet.plainGitNote()->text(), "Kein Gitea-Server – Zugang wird über Git geprüft");
+    EXPECT_FALSE(sheet.working());
+    EXPECT_EQ(closed.count(), 0);
+    EXPECT_FALSE(GitCredentials::hasKeychainEntry(m_service, QStringLiteral("anna")));
+    EXPECT_FALSE(m_model->root());
+
+    sheet.tokenField()->setText(QStringLiteral("geheim"));
+    awaitTask(sheet.go());
+    ASSERT_FALSE(sheet.problem()) << sheet.problem()->toStdString();
+    EXPECT_EQ(closed.count(), 1);
+    EXPECT_EQ(GitCredentials::fromKeychain(m_service, QStringLiteral("anna")).token, "geheim");
+    EXPECT_EQ(QSettings().value("git.account." + m_service).toString(), "anna");
+    EXPECT_EQ(m_model->mode(), SiteMode::Git);
+    EXPECT_EQ(m_model->root(), m_site);
+    EXPECT_FALSE(git(m_site, {"config", "--get", "remote.origin.url"}).contains("geheim"));
+}
+
+// "Konto für diese Website …" → another account → the access sheet asks for
+// it → "Abbrechen": the site stays on the account it had, origin included.
+TEST_F(GitAccessSheetPlainServer, AnAccountChangeAppliesOnlyWithItsAccess)
+{
+    makeGitSite();
+    helperKnowsAnna();
+    m_model = makeModel();
+    ContentView content(m_model);
+    awaitTask(m_model->open(m_site));
+    ASSERT_EQ(m_model->mode(), SiteMode::Git);
+    ASSERT_TRUE(settle());
+    const QString before = git(m_site, {"config", "--get", "remote.origin.url"}).trimmed();
+
+    // Nobody on this computer knows berta's password.
+    m_home->setHelpers({});
+    m_model->launch(m_model->setSiteAccount(QStringLiteral("berta")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return content.gitAccessSheet() && !m_model->opening(); }, 20000));
+    EXPECT_TRUE(git(m_site, {"config", "--get", "remote.origin.url"}).contains("berta@"));
+    content.gitAccessSheet()->cancelButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return git(m_site, {"config", "--get", "remote.origin.url"}).trimmed() == before; }, 10000));
+    EXPECT_EQ(m_model->root(), m_site);
+    EXPECT_EQ(m_model->mode(), SiteMode::Git);
+    EXPECT_EQ(m_model->siteOrigin(), before);
+    EXPECT_FALSE(m_model->pendingAccess());
 }

@@ -14,6 +14,7 @@
 #include "Window/WebsiteMenu.h"
 
 #include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
 #include <QCompleter>
 #include <QDir>
@@ -98,7 +99,10 @@ TEST_F(MainWindowTest, OpensWithTitleAndSizesAndTheEmptyState)
     MainWindow window;
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    EXPECT_EQ(window.windowTitle(), QStringLiteral("Ravelsund CMS – Vorschau"));
+    // No title of its own: the desktop shows the application's name alone,
+    // not "Ravelsund CMS – Vorschau — Ravelsund CMS (Beta)".
+    EXPECT_EQ(window.windowTitle(), QString());
+    EXPECT_EQ(window.model().windowTitle(), QStringLiteral("Ravelsund CMS – Vorschau"));
     EXPECT_EQ(window.size(), QSize(1280, 800));
     EXPECT_EQ(window.minimumSize(), QSize(900, 460));
     EXPECT_FALSE(showsSite(window));
@@ -120,7 +124,7 @@ TEST_F(MainWindowTest, TheTitleNamesTheFolderAndInGitModeTheAuthor)
     model.setAuthorName(QStringLiteral("Jo"));
     EXPECT_EQ(window.windowTitle(), QStringLiteral("verein · Jo"));
     model.setRoot(std::nullopt);
-    EXPECT_EQ(window.windowTitle(), QStringLiteral("Ravelsund CMS – Vorschau"));
+    EXPECT_EQ(window.windowTitle(), QString());
 }
 
 TEST_F(MainWindowTest, TheFolderChooserOpensTheChosenSiteInTheWindow)
@@ -454,4 +458,30 @@ TEST(CommandLine, OpensAFolderOrAnswersHelpAndVersionWithoutAWindow)
         EXPECT_TRUE(failed.output.startsWith("ravelsund: ")) << failed.output.toStdString();
         EXPECT_FALSE(failed.folder);
     }
+}
+
+// While the preview fills the window no fields show: "Felder" is not
+// checked, and pressing it brings the work view back with the fields.
+TEST_F(MainWindowTest, FieldsOverThePreviewBringTheWorkViewBackWithTheFields)
+{
+    MainWindow window;
+    showAndOpenBlog(window);
+    selectEntryWithInspector(window);
+    auto *fields = window.findChild<QAction *>(QStringLiteral("inspectorToggle"));
+    ASSERT_TRUE(fields);
+    ASSERT_TRUE(fields->isChecked());
+    window.content()->setShowSiteDuvadid(true);
+    EXPECT_FALSE(showsSite(window));
+    EXPECT_TRUE(fields->isEnabled());
+    EXPECT_FALSE(fields->isChecked()) << "no fields are shown over the preview";
+
+    fields->trigger();
+    EXPECT_FALSE(window.content()->showSiteDuvadid());
+    EXPECT_TRUE(showsSite(window));
+    EXPECT_TRUE(window.content()->inspectorColumn()->isVisible());
+    EXPECT_TRUE(fields->isChecked());
+    // And off again as usual.
+    fields->trigger();
+    EXPECT_FALSE(window.content()->inspectorColumn()->isVisible());
+    EXPECT_FALSE(fields->isChecked());
 }

@@ -333,7 +333,7 @@ TEST_F(ProjectFilesWindow, ANewComponentIsTypedSavedRenamedAndDeleted)
         << model.errorMessage().value_or("-").toStdString() << " | " << model.status().toStdString() << " | "
         << presenter.requests.size() << " | " << model.fileText().toStdString();
     EXPECT_TRUE(readText(site + "/src/components/karte.astro").endsWith("<p>Hallo</p>"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model.status().startsWith("Gespeichert · 1 Zeilen geändert"); }, 10000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.status().startsWith("Gespeichert · 1 Zeile geändert"); }, 10000))
         << model.status().toStdString();
 
     // Renamed into a new folder: the file stays open there.

@@ -6,7 +6,10 @@
 #include "Support/RecordingWorkspace.h"
 #include "Window/SiteAccountSheet.h"
 
+#include <QApplication>
 #include <QClipboard>
+#include <QFocusEvent>
+#include <QTest>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -138,6 +141,24 @@ TEST_F(SiteAccountSheetTest, AnotherServerTakesATrimmedNameThatDiffersFromTheFix
     for (const auto &[text, enabled] : typed) {
         sheet.otherAccountField()->setText(QString::fromLatin1(text));
         EXPECT_EQ(sheet.applyButton()->isEnabled(), enabled) << text;
+    }
+}
+
+TEST_F(SiteAccountSheetTest, TypingIntoTheShownAccountReplacesIt)
+{
+    SiteAccountSheet sheet(model(QStringLiteral("https://carla@gitea.example.org/verein/site.git")));
+    QLineEdit *field = sheet.otherAccountField();
+    ASSERT_EQ(field->text(), "carla");
+    for (Qt::FocusReason reason : {Qt::MouseFocusReason, Qt::TabFocusReason}) {
+        field->setText(QStringLiteral("carla"));
+        field->deselect();
+        QFocusEvent in(QEvent::FocusIn, reason);
+        QApplication::sendEvent(field, &in);
+        QCoreApplication::processEvents();
+        QTest::keyClicks(field, "dora");
+        EXPECT_EQ(field->text(), "dora") << int(reason);
+        QFocusEvent out(QEvent::FocusOut, reason);
+        QApplication::sendEvent(field, &out);
     }
 }
 

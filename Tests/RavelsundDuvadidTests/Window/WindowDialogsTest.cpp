@@ -53,10 +53,19 @@ TEST_F(WindowDialogs, DeletingAProjectItemAsksWithItsNameAndMovesItToTheTrash)
     awaitRequests(1);
     const AlertRequest &folder = m_presenter.requests[0];
     EXPECT_EQ(folder.title, QStringLiteral("„news“ löschen?"));
+    // A plain folder: nothing to publish, no history to mention.
     EXPECT_EQ(folder.message, QString("Der Ordner mit %1 Dateien wandert in den Papierkorb und lässt sich dort "
-                                      "wiederherstellen. Für alle wirksam mit „Veröffentlichen“; danach nur noch über "
-                                      "die Git-Historie.")
+                                      "wiederherstellen.")
                                   .arg(newsFiles));
+    EXPECT_EQ(m_view->deleteMessage("src/content/news/eintrag-2.md"),
+              "Die Datei wandert in den Papierkorb und lässt sich dort wiederherstellen.");
+    m_model->setMode(SiteMode::Git);
+    EXPECT_EQ(m_view->deleteMessage("src/content/news"),
+              QString("Der Ordner mit %1 Dateien wandert in den Papierkorb und lässt sich dort "
+                      "wiederherstellen. Für alle wirksam mit „Veröffentlichen“; danach nur noch über "
+                      "die Git-Historie.")
+                  .arg(newsFiles));
+    m_model->setMode(SiteMode::Folder);
     ASSERT_EQ(folder.buttons.size(), 2);
     EXPECT_EQ(folder.buttons[0].role, AlertRequest::Role::destructive);
     EXPECT_EQ(folder.buttons[1].role, AlertRequest::Role::cancel);
@@ -68,13 +77,13 @@ TEST_F(WindowDialogs, DeletingAProjectItemAsksWithItsNameAndMovesItToTheTrash)
     m_view->setDeletePath(QStringLiteral("src/content/news/eintrag-2.md"));
     awaitRequests(2);
     EXPECT_EQ(m_presenter.requests[1].title, QStringLiteral("„eintrag-2.md“ löschen?"));
-    EXPECT_TRUE(m_presenter.requests[1].message.startsWith(
-        QStringLiteral("Die Datei wandert in den Papierkorb und lässt sich dort wiederherstellen. Für alle")));
+    EXPECT_EQ(m_presenter.requests[1].message,
+              QStringLiteral("Die Datei wandert in den Papierkorb und lässt sich dort wiederherstellen."));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !m_workspace.trashed.isEmpty(); }, 5000));
     EXPECT_EQ(m_workspace.trashed, QStringList{m_site + "/src/content/news/eintrag-2.md"});
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_model->status().startsWith("In den Papierkorb gelegt"); }, 5000));
     EXPECT_EQ(m_model->status(), QStringLiteral("In den Papierkorb gelegt: src/content/news/eintrag-2.md · dort "
-                                                "wiederherstellbar · für alle wirksam mit „Veröffentlichen“"));
+                                                "wiederherstellbar"));
 
     // A refusal of the trash is the window's message; the top of the site
     // and paths out of the site are never touched.

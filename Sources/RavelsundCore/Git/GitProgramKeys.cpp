@@ -1,0 +1,99 @@
+#include "Git/GitProgramKeys.h"
+
+#include "Git/Git.h"
+#include "Git/GitHandle.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <git2.h>
+
+namespace Ravelsund::GitProgramKeys {
+
+bool isProgramKey(const QString &key)
+{
+    const QStringList parts = key.split(u'.');
+    if (parts.size() < 2)
+        return false;
+    const QString section = parts.first().toLower();
+    const QString name = parts.last().toLower();
+    const bool plain = parts.size() == 2; // no subsection
+    if (section == QLatin1String("core"))
+        return plain
+               && (name == QLatin1String("fsmonitor") || name == QLatin1String("pager")
+                   || name == QLatin1String("sshcommand") || name == QLatin1String("editor")
+                   || name == QLatin1String("askpass"));
+    if (section == QLatin1String("diff"))
+        return plain ? name == QLatin1String("external")
+                     : name == QLatin1String("command") || name == QLatin1String("textconv");
+    if (section == QLatin1String("filter") || section == QLatin1String("pager"))
+        return true;
+    if (section == QLatin1String("gpg"))
+        return name == QLatin1String("program");
+    if (section == QLatin1String("credential"))
+        return name == QLatin1String("helper");
+    if (section == QLatin1String("sequence"))
+        return plain && name == QLatin1String("editor");
+    if (section == QLatin1String("interactive"))
+        return plain && name == QLatin1String("difffilter");
+    if (section == QLatin1String("include"))
+        return plain && name == QLatin1String("path");
+    if (section == QLatin1String("includeif"))
+        return name == QLatin1String("path");
+    return false;
+}
+
+namespace {
+
+using Config = GitHandle<git_config, git_config_free>;
+
+// The program keys of one configuration file with its includes; nothing
+// when it cannot be read.
+std::optional<QStringList> inFile(const QString &path)
+{
+    Config config;
+    if (git_config_open_ondisk(config.out(), QFile::encodeName(path).constData()) != 0)
+        return std::nullopt;
+    QStringList keys;
+    const int status = git_config_foreach(
+        config.get(),
+        [](const git_config_entry *entry, void *payload) -> int {
+            const QString name = QString::fromUtf8(entry->name);
+            auto *found = static_cast<QStringList *>(payload);
+            if (isProgramKey(name) && !found->contains(name))
+                found->append(name);
+            return 0;
+        },
+        &keys);
+    if (status != 0)
+        return std::nullopt;
+    return keys;
+}
+
+} // namespace
+
+std::optional<QStringList> inRepository(const QString &workingFolder)
+{
+    const QFileInfo gitFolder(workingFolder + QStringLiteral("/.git"));
+    if (!gitFolder.exists() && !gitFolder.isSymLink())
+        return QStringList();
+    if (!gitFolder.isDir() || gitFolder.isSymLink())
+        return std::nullopt;
+    Git::ensureInitialized();
+    QStringList keys;
+    for (const char *name : {"config", "config.worktree"}) {
+        const QString path = gitFolder.filePath() + u'/' + QLatin1String(name);
+        if (!QFileInfo::exists(path))
+            continue;
+        const std::optional<QStringList> found = inFile(path);
+        if (!found)
+            return std::nullopt;
+        for (const QString &key : *found) {
+            if (!keys.contains(key))
+                keys << key;
+        }
+    }
+    return keys;
+}
+
+} // namespace Ravelsund::GitProgramKeys

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace Ravelsund::GitProgramKeys {
+
+// Whether a configuration key (as git spells it: "section.key" or
+// "section.subsection.key", in any case) names a program that git runs or
+// a further file it reads: core.fsmonitor, core.pager, core.sshCommand,
+// core.editor, core.askPass, diff.external, diff.*.command, diff.*.textconv,
+// filter.*, gpg.program, gpg.*.program, credential.helper,
+// credential.*.helper, pager.*, sequence.editor, interactive.diffFilter,
+// include.path and includeIf.*.path.
+bool isProgramKey(const QString &key);
+
+// The program-bearing keys set in the repository configuration of a
+// working folder: its ".git/config" with the files it includes, and
+// ".git/config.worktree". Empty when the folder has no ".git" folder or its
+// configuration sets none; nothing when the configuration cannot be read
+// or ".git" is not a folder (a pointer to Git data elsewhere), so that the
+// caller can treat it as unknown.
+std::optional<QStringList> inRepository(const QString &workingFolder);
+
+} // namespace Ravelsund::GitProgramKeys

@@ -1,0 +1,166 @@
+#include "Tooling/ChildProcess.h"
+#include "Support/AwaitTask.h"
+#include "Support/ProcessGone.h"
+#include "Support/RunUntil.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <stop_token>
+
+using namespace Ravelsund;
+using Testing::awaitTask;
+
+namespace {
+
+ChildProcess::Options shell(const QString &script)
+{
+    ChildProcess::Options options;
+    options.program = QStringLiteral("/bin/sh");
+    options.arguments = {QStringLiteral("-c"), script};
+    return options;
+}
+
+pid_t readPid(const QString &file)
+{
+    if (!Testing::runUntil([&] { return QFile(file).size() > 0; }, 10000))
+        return 0;
+    QFile in(file);
+    in.open(QIODevice::ReadOnly);
+    return pid_t(in.readAll().trimmed().toInt());
+}
+
+// A program that ignores SIGTERM and starts a child that ignores it too;
+// both write their process ids.
+QString stubborn(const QTemporaryDir &folder)
+{
+    const QString child = folder.filePath(QStringLiteral("child.pid"));
+    const QString leader = folder.filePath(QStringLiteral("leader.pid"));
+    return QStringLiteral("trap '' TERM; sh -c 'trap \"\" TERM; echo $$ > %1; while :; do sleep 1; done' & "
+                          "echo $$ > %2; while :; do sleep 1; done")
+        .arg(child, leader);
+}
+
+} // namespace
+
+// A stop, by the token or by destroying the object, ends the whole group,
+// also programs that ignore SIGTERM, within the grace and a little.
+TEST(ChildProcess, AStopEndsTheWholeGroupEvenWhenItIgnoresSigterm)
+{
+    enum class How { token, stop, destroy };
+    for (const How how : {How::token, How::stop, How::destroy}) {
+        SCOPED_TRACE(int(how));
+        QTemporaryDir folder;
+        std::stop_source source;
+        auto process = std::make_unique<ChildProcess>(shell(stubborn(folder)));
+        ASSERT_TRUE(awaitTask(process->start(source.get_token())));
+        const pid_t leader = readPid(folder.filePath(QStringLiteral("leader.pid")));
+        const pid_t child = readPid(folder.filePath(QStringLiteral("child.pid")));
+        ASSERT_GT(leader, 0);
+        ASSERT_GT(child, 0);
+        EXPECT_EQ(leader, pid_t(process->processId()));
+        switch (how) {
+        case How::token:
+            source.request_stop();
+            break;
+        case How::stop:
+            process->stop();
+            break;
+        case How::destroy:
+            process.reset();
+            break;
+        }
+        if (process) {
+            EXPECT_EQ(awaitTask(process->finished()), ChildProcess::stoppedStatus);
+        }
+        EXPECT_TRUE(Testing::runUntil([&] { return Testing::processGone(leader) && Testing::processGone(child); }, 2000));
+    }
+}
+
+// What a program leaves running in its group when it ends goes with it.
+TEST(ChildProcess, WhatTheProgramLeftBehindEndsWithIt)
+{
+    QTemporaryDir folder;
+    const QString child = folder.filePath(QStringLiteral("child.pid"));
+    ChildProcess process(
+        shell(QStringLiteral("sh -c 'echo $$ > %1; exec sleep 60' >/dev/null 2>&1 & while [ ! -s %1 ]; do :; done")
+                  .arg(child)));
+    EXPECT_EQ(awaitTask(process.run()), 0);
+    const pid_t pid = readPid(child);
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(Testing::runUntil([&] { return Testing::processGone(pid); }, 2000));
+}
+
+TEST(ChildProcess, ReportsStatusesAndStartFailures)
+{
+    EXPECT_EQ(awaitTask(ChildProcess(shell(QStringLiteral("exit 4"))).run()), 4);
+    EXPECT_EQ(awaitTask(ChildProcess(shell(QStringLiteral("kill -KILL $$"))).run()), ChildProcess::stoppedStatus);
+
+    ChildProcess::Options missing;
+    missing.program = QStringLiteral("/kein/solches/programm");
+    ChildProcess failing(missing);
+    EXPECT_FALSE(awaitTask(failing.start()));
+    EXPECT_FALSE(failing.errorString().isEmpty());
+    EXPECT_EQ(awaitTask(failing.finished()), ChildProcess::notStarted);
+
+    // A stop before the start starts nothing.
+    QTemporaryDir folder;
+    std::stop_source source;
+    source.request_stop();
+    ChildProcess never(shell(QStringLiteral("touch %1").arg(folder.filePath(QStringLiteral("ran")))));
+    EXPECT_EQ(awaitTask(never.run(source.get_token())), ChildProcess::stoppedStatus);
+    EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("ran"))));
+}
+
+// Lines are cut at their bound, the rest up to the line end dropped; only
+// the last lines are kept; input and separate error lines work.
+TEST(ChildProcess, BoundsItsLinesAndKeepsOnlyTheLastOnes)
+{
+    ChildProcess::Options options =
+        shell(QStringLiteral("head -c 3000000 /dev/zero | tr '\\0' x; echo; echo kurz; "
+                             "i=1; while [ $i -le 50 ]; do echo \"Zeile $i\"; i=$((i+1)); done; echo fehler >&2; "
+                             "head -c 5000 /dev/zero | tr '\\0' y"));
+    options.lineBound = 1000;
+    options.keptLines = 3;
+    ChildProcess process(options);
+    QStringList lines;
+    process.onLine = [&](const QString &line) { lines << line; };
+    EXPECT_EQ(awaitTask(process.run()), 0);
+    ASSERT_EQ(lines.size(), 54);
+    EXPECT_EQ(lines.first(), QString(1000, u'x') + QChar(0x2026));
+    EXPECT_EQ(lines.at(1), QStringLiteral("kurz"));
+    EXPECT_EQ(lines.at(52), QStringLiteral("fehler"));
+    EXPECT_EQ(lines.last(), QString(1000, u'y') + QChar(0x2026));
+    EXPECT_EQ(process.lastLines(), (QStringList{QStringLiteral("Zeile 50"), QStringLiteral("fehler"), lines.last()}));
+
+    ChildProcess::Options talking = shell(QStringLiteral("read a; echo \"gelesen $a\"; echo fehler >&2"));
+    talking.input = true;
+    talking.errors = ChildProcess::Errors::separate;
+    ChildProcess echo(talking);
+    QStringList output;
+    QStringList errors;
+    echo.onLine = [&](const QString &line) { output << line; };
+    echo.onErrorLine = [&](const QString &line) { errors << line; };
+    ASSERT_TRUE(awaitTask(echo.start()));
+    echo.write("hallo\n");
+    echo.closeInput();
+    EXPECT_EQ(awaitTask(echo.finished()), 0);
+    EXPECT_EQ(output, QStringList{QStringLiteral("gelesen hallo")});
+    EXPECT_EQ(errors, QStringList{QStringLiteral("fehler")});
+}
+
+// The application's end takes down every group still there at once.
+TEST(ChildProcess, EndAllEndsEveryGroupLeft)
+{
+    QTemporaryDir folder;
+    ChildProcess process(shell(stubborn(folder)));
+    ASSERT_TRUE(awaitTask(process.start()));
+    const pid_t leader = readPid(folder.filePath(QStringLiteral("leader.pid")));
+    const pid_t child = readPid(folder.filePath(QStringLiteral("child.pid")));
+    ASSERT_GT(child, 0);
+    EXPECT_GE(ChildProcess::runningGroups(), 1);
+    ChildProcess::endAll(ChildProcess::grace);
+    EXPECT_TRUE(Testing::runUntil([&] { return Testing::processGone(leader) && Testing::processGone(child); }, 2000));
+    EXPECT_EQ(awaitTask(process.finished()), ChildProcess::stoppedStatus);
+}
