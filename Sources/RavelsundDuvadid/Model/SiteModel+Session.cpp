@@ -157,7 +157,17 @@ void SiteModel::beginSession()
         else if (DataFile::formatOfPath(path.file))
             kind = DocumentSession::Kind::document;
     }
-    replaceSession(std::make_shared<DocumentSession>(++m_sessionCount, kind, m_open->selectedEntry, file));
+    auto session = std::make_shared<DocumentSession>(++m_sessionCount, kind, m_open->selectedEntry, file);
+    // Until its load ends the editor keeps showing what it showed as loaded
+    // (never as edits of this document: nothing of it is saved before the
+    // load); a load that fails leaves it so.
+    const DocumentSession &before = *m_open->session;
+    session->loadedText = before.loadedText;
+    session->loadedData = before.loadedData;
+    session->loadedBody = before.loadedBody;
+    session->draft = before.loadedData;
+    session->body = before.loadedBody;
+    replaceSession(std::move(session));
     watchOpenFiles();
 }
 
