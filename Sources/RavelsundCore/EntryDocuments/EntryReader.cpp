@@ -617,7 +617,7 @@ QCoro::Task<std::vector<EntryReader::Reading>> EntryReader::read(std::vector<Fil
         // What is kept is copied from the readings side by side on the
         // pool's threads, and stored there too: copying every entry's data
         // is no work for the caller's thread.
-        co_await QtConcurrent::run([&] {
+        QFuture<void> keeping = QtConcurrent::run([&] {
             std::vector<std::optional<Kept>> made(pending.size());
             QtConcurrent::blockingMap(pending, [&](const Pending &item) {
                 const size_t i = size_t(item.index);
@@ -632,6 +632,7 @@ QCoro::Task<std::vector<EntryReader::Reading>> EntryReader::read(std::vector<Fil
                     cache().files.insert(files[size_t(pending[p].index)].absolute, std::move(*made[p]));
             }
         });
+        co_await keeping;
     }
     // Racy files found unchanged stop being racy once their change lies far
     // enough back.
