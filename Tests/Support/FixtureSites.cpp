@@ -70,4 +70,12 @@ bool copyFixtureSite(const QString &name, const QString &target, bool linkNodeMo
     return true;
 }
 
+bool breakEntryFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    return file.write("---\ntitle: \xff\xfe\n---\n") > 0;
+}
+
 } // namespace Ravelsund::Testing

@@ -13,4 +13,9 @@ QString fixtureSitePath(const QString &name);
 // Returns false, with a reason, when something cannot be copied.
 bool copyFixtureSite(const QString &name, const QString &target, bool linkNodeModules, QString *reason = nullptr);
 
+// Makes an entry file that can no longer be read as text (its front matter
+// is not UTF-8), so a save of the open entry fails. A file that is gone is a
+// question of its own, and an unreadable mode does not stop root.
+bool breakEntryFile(const QString &path);
+
 } // namespace Ravelsund::Testing

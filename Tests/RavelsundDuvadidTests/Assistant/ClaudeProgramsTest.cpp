@@ -1,6 +1,7 @@
 // Finding the Claude Code program and asking the login shell, with stand-in
 // programs in a temporary home folder and first on the search path.
 #include "Assistant/ClaudeSession.h"
+#include "Tooling/Shell.h"
 #include "ScriptedBackend.h"
 #include "Support/AwaitTask.h"
 
@@ -33,6 +34,18 @@ protected:
         qunsetenv("RAVELSUND_TEST_PATH");
     }
 
+    // The profile the user's login shell reads: the test runs in whatever
+    // shell the account has.
+    static QString loginProfile()
+    {
+        const QString shell = Shell::name();
+        if (shell == "zsh")
+            return ".zprofile";
+        if (shell == "bash")
+            return ".bash_profile";
+        return ".profile";
+    }
+
     QTemporaryDir dir;
     QString home;
     QString bin;
@@ -56,7 +69,7 @@ TEST_F(ClaudeProgramsTest, AShellThatDoesNotEndInTimeGivesNoAnswer)
 {
     // A login profile that waits: the command is killed at the limit and
     // the output it printed before does not count.
-    writeSiteFile(home, ".zprofile", "echo profil\n");
+    writeSiteFile(home, loginProfile(), "echo profil\n");
     QElapsedTimer clock;
     clock.start();
     EXPECT_EQ(awaitTask(ClaudeSession::shell("echo vorher; sleep 30; echo nachher", std::chrono::milliseconds(300))),
@@ -70,13 +83,18 @@ TEST_F(ClaudeProgramsTest, FindsTheProgramInTheHomeFolderFirstAndOnlyAPathFromTh
     // Nothing anywhere (the machine has no such program).
     EXPECT_EQ(awaitTask(ClaudeSession::findExecutable()), std::nullopt);
 
-    // An alias in the login profile is not a program.
-    writeSiteFile(home, ".zprofile", "alias claude='npx claude'\n");
-    EXPECT_EQ(awaitTask(ClaudeSession::shell("command -v claude")), "alias claude='npx claude'");
-    EXPECT_EQ(awaitTask(ClaudeSession::findExecutable()), std::nullopt);
+    // An alias in the login profile is not a program (fish has functions
+    // instead, which "command -v" does not name).
+    if (Shell::name() != "fish") {
+        writeSiteFile(home, loginProfile(), "alias claude='npx claude'\n");
+        // zsh names the alias; a non-interactive bash does not see it at all.
+        const std::optional<QString> answer = awaitTask(ClaudeSession::shell("command -v claude"));
+        EXPECT_TRUE(!answer || *answer == "alias claude='npx claude'") << answer->toStdString();
+        EXPECT_EQ(awaitTask(ClaudeSession::findExecutable()), std::nullopt);
+        QFile::remove(home + "/" + loginProfile());
+    }
 
     // A program on the search path.
-    QFile::remove(home + "/.zprofile");
     writeProgram(bin + "/claude", "#!/bin/sh\necho 2.0.1 '(Claude Code)'\n");
     EXPECT_EQ(awaitTask(ClaudeSession::findExecutable()), bin + "/claude");
 

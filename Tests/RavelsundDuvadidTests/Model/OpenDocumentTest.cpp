@@ -3,6 +3,7 @@
 // where a version would be lost. The real script in the real engine on
 // copies of the fixture sites; interleavings are forced by acting while an
 // operation waits for the engine, a pool job or the repository's thread.
+#include "Support/FixtureSites.h"
 #include "Model/SiteModel.h"
 #include "SiteFixture.h"
 #include "Support/GitSiteFixture.h"
@@ -254,10 +255,7 @@ TEST_F(OpenDocument, ASaveThatWroteItsFileNeverReportsThatSavingFailed)
     const QString fresh = "src/content/news/neu.md";
     writeText(site + "/" + fresh, "---\ntitle: Neu\n---\n\nText.\n");
     QDir().mkpath(site + "/.ravelsund/papierkorb/src/content/news");
-    QFile broken(site + "/.ravelsund/papierkorb/src/content/news/kaputt.md");
-    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
-    broken.write("---\ntitle: \xff\xfe\n---\n");
-    broken.close();
+    ASSERT_TRUE(Testing::breakEntryFile(site + "/.ravelsund/papierkorb/src/content/news/kaputt.md"));
     model->setMode(SiteMode::Git);
     model->setSelectedEntry(fresh);
     ASSERT_TRUE(shows(*model, fresh));

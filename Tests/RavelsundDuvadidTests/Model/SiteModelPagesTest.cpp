@@ -1,3 +1,4 @@
+#include "Support/FixtureSites.h"
 #include "Model/SiteModel.h"
 #include "SiteFixture.h"
 
@@ -182,13 +183,7 @@ TEST_F(SiteModelPages, OpeningAPageSelectsItsSourceByKind)
     ASSERT_TRUE(QTest::qWaitFor([&] { return model->loadedData().count("title"); }, 10000));
     model->setBody(model->body() + "\nNeu.");
     ASSERT_TRUE(model->hasChanges());
-    {
-        // No longer readable as text: the save fails. (A file that is gone
-        // is a question of its own.)
-        QFile broken(site + "/src/content/blog/hallo-welt.md");
-        broken.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        broken.write("---\ntitle: \xff\xfe\n---\n");
-    }
+    ASSERT_TRUE(Testing::breakEntryFile(site + "/src/content/blog/hallo-welt.md")); // the save fails
     model->openPage(
         SitePage{"/", std::nullopt, SitePage::File{"src/pages/index.astro"}, SitePage::BuildState::unknown});
     ASSERT_TRUE(QTest::qWaitFor([&] { return model->errorMessage().has_value(); }, 10000));
@@ -218,13 +213,7 @@ TEST_F(SiteModelPages, ATrialBuildStartsNeitherBesideAnotherCommandNorAfterAFail
     model->setSelectedEntry("src/content/blog/hallo-welt.md");
     ASSERT_TRUE(QTest::qWaitFor([&] { return model->loadedData().count("title"); }, 10000));
     model->setBody(model->body() + "\nNeu.");
-    {
-        // No longer readable as text: the save fails. (A file that is gone
-        // is a question of its own.)
-        QFile broken(site + "/src/content/blog/hallo-welt.md");
-        broken.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        broken.write("---\ntitle: \xff\xfe\n---\n");
-    }
+    ASSERT_TRUE(Testing::breakEntryFile(site + "/src/content/blog/hallo-welt.md")); // the save fails
     Testing::awaitTask(model->buildStructure());
     EXPECT_TRUE(model->hasChanges());
     EXPECT_TRUE(model->errorMessage());

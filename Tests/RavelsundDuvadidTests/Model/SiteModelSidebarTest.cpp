@@ -1,3 +1,4 @@
+#include "Support/FixtureSites.h"
 #include "Model/SiteModel.h"
 #include "SiteFixture.h"
 
@@ -124,13 +125,7 @@ TEST_F(SiteModelSidebar, ChangesTheSelectionOnlyWhenNothingIsLeftUnsaved)
     JSONValue::Object draft = model->draft();
     draft["title"] = JSONValue("Geändert");
     model->setDraft(draft);
-    {
-        // No longer readable as text: the save fails. (A file that is gone
-        // is a question of its own.)
-        QFile broken(site + "/src/content/news/eintrag-1.md");
-        broken.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        broken.write("---\ntitle: \xff\xfe\n---\n");
-    }
+    ASSERT_TRUE(Testing::breakEntryFile(site + "/src/content/news/eintrag-1.md")); // the save fails
     model->changeSelection([&] { model->setSidebarSelection(SidebarItem::collection("orte")); });
     ASSERT_TRUE(QTest::qWaitFor([&] { return model->errorMessage().has_value(); }, 10000));
     EXPECT_EQ(model->sidebarSelection(), SidebarItem::collection("news"));

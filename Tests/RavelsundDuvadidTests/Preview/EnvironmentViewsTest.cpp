@@ -240,7 +240,7 @@ TEST(ToolsCheckView, ListsTheToolsWithoutFixes)
     ASSERT_TRUE(waitUntil([&] { return !view.check()->isRunning() && !view.check()->global().empty(); }));
     EXPECT_TRUE(view.check()->site().empty());
     const auto rows = view.findChildren<EnvironmentRow *>();
-    EXPECT_EQ(rows.size(), 6);
+    EXPECT_EQ(rows.size(), 7); // Node, npm, Git, Git identity, registry, Claude Code, sandbox
     for (const EnvironmentRow *row : rows)
         EXPECT_EQ(row->fixButton(), nullptr);
 }

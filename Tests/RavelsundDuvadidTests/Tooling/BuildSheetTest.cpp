@@ -1,6 +1,7 @@
 #include "Tooling/BuildSheet.h"
 
 #include "Preview/StandInTools.h"
+#include "Support/FixtureSites.h"
 #include "Tooling/ToolSheetFixture.h"
 
 #include <QSignalSpy>
@@ -252,7 +253,7 @@ TEST_F(BuildSheetTest, AFailedSaveKeepsTheEarlierOutputAndRunsNothing)
     ASSERT_TRUE(waitUntil([&] { return !model->loadedText().isEmpty() && model->draft() == model->loadedData(); }));
     model->setBody(model->body() + "\nNeu.");
     ASSERT_TRUE(model->hasChanges());
-    QFile::remove(site + "/" + path);
+    ASSERT_TRUE(breakEntryFile(site + "/" + path)); // the save fails
     awaitTask(sheet.run());
     ASSERT_TRUE(model->hasChanges());
     ASSERT_TRUE(model->errorMessage());

@@ -39,10 +39,14 @@ protected:
             script.setPermissions(script.permissions() | QFile::ExeOwner);
         }
         qputenv("PATH", QFile::encodeName(bin) + ":" + m_path);
+        // The login shell's profile may set its own search path (Debian's
+        // /etc/profile does): the stand-ins come first after it too.
+        qputenv("RAVELSUND_TEST_PATH", QFile::encodeName(bin));
     }
     void TearDown() override
     {
         qputenv("PATH", m_path);
+        qunsetenv("RAVELSUND_TEST_PATH");
         SiteModel::finishRunningTasks(std::chrono::seconds(10));
         EXPECT_EQ(SiteModel::runningTasks(), 0);
     }

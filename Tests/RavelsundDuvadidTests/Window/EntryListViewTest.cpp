@@ -1,3 +1,4 @@
+#include "Support/FixtureSites.h"
 #include "Window/EntryListView.h"
 
 #include "EntryDocuments/ScriptEngine.h"
@@ -252,12 +253,7 @@ TEST_F(EntryListViewTest, SelectingARowSavesFirstAndStaysWhenTheSaveFails)
     JSONValue::Object draft = model->draft();
     draft["title"] = JSONValue("Geändert");
     model->setDraft(draft);
-    // The file can no longer be read as text: the save fails. (A file that
-    // is gone is a question of its own, see the document session's tests.)
-    QFile broken(site + "/" + one);
-    ASSERT_TRUE(broken.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    broken.write("---\ntitle: \xff\xfe\n---\n");
-    broken.close();
+    ASSERT_TRUE(Testing::breakEntryFile(site + "/" + one));
     view.list()->selectionModel()->setCurrentIndex(rowOf(two), QItemSelectionModel::ClearAndSelect);
     ASSERT_TRUE(QTest::qWaitFor([&] { return model->errorMessage().has_value(); }, 10000));
     EXPECT_EQ(model->selectedEntry(), one);

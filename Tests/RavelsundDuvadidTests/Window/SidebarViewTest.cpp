@@ -2,6 +2,7 @@
 
 #include "Model/SiteFixture.h"
 #include "Model/SiteModel.h"
+#include "Support/FixtureSites.h"
 #include "Support/RecordingWorkspace.h"
 #include "Window/RowRoles.h"
 #include "Window/SidebarModel.h"
@@ -246,7 +247,7 @@ TEST_F(SidebarViewTest, SelectionGoesThroughTheModelAndStaysWhenTheSaveFails)
     // Choosing the row that is selected saves nothing.
     view.choose(find(rows, "news"));
     EXPECT_TRUE(model->hasChanges());
-    QFile::remove(site + "/src/content/news/eintrag-1.md");
+    ASSERT_TRUE(Testing::breakEntryFile(site + "/src/content/news/eintrag-1.md")); // the save fails
     view.choose(find(rows, "orte"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return model->errorMessage().has_value(); }, 10000));
     EXPECT_EQ(model->sidebarSelection(), SidebarItem::collection("news"));

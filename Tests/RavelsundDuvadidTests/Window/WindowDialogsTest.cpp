@@ -1,3 +1,4 @@
+#include "Support/FixtureSites.h"
 #include "Model/SiteFixture.h"
 #include "Support/RecordingDialogPresenter.h"
 #include "Support/RecordingWorkspace.h"
@@ -105,13 +106,7 @@ TEST_F(WindowDialogs, DeletingSavesPendingEditsFirstAndStopsWhenThatFails)
     m_model->setSelectedEntry(entry);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !m_model->loadedText().isEmpty(); }, 10000));
     m_model->setBody(m_model->body() + QStringLiteral("\nNeu."));
-    {
-        // No longer readable as text: the save fails. (A file that is gone
-        // is a question of its own.)
-        QFile broken(m_site + "/" + entry);
-        broken.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        broken.write("---\ntitle: \xff\xfe\n---\n");
-    }
+    ASSERT_TRUE(Testing::breakEntryFile(m_site + "/" + entry)); // the save fails
     awaitTask(m_model->deleteProjectItem(QStringLiteral("src/content/notizen/erste.md")));
     EXPECT_TRUE(m_workspace.trashed.isEmpty());
     EXPECT_TRUE(m_model->hasChanges());
@@ -164,13 +159,7 @@ TEST_F(WindowDialogs, AnotherSiteOpensOnlyOnceTheOpenEntryIsSaved)
         QFile f(m_site + "/" + entry);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }();
-    {
-        // No longer readable as text: the save fails. (A file that is gone
-        // is a question of its own.)
-        QFile broken(m_site + "/" + entry);
-        broken.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        broken.write("---\ntitle: \xff\xfe\n---\n");
-    }
+    ASSERT_TRUE(Testing::breakEntryFile(m_site + "/" + entry)); // the save fails
     m_view->perform(WebsiteAction::openRecent(other));
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_model->errorMessage().has_value(); }, 10000));
     QTest::qWait(100);
