@@ -296,6 +296,8 @@ QCoro::Task<> SiteModel::clone(QString url, QString keychainService, QString acc
 
 QCoro::Task<> SiteModel::cloneFromGitHub(QString url, QString author)
 {
+    QCoro::Task<> reading = gitHubAccountsRead();
+    co_await std::move(reading);
     const std::optional<QString> login = m_gitHubLogin;
     if (!login)
         co_return;

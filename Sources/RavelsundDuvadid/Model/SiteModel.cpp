@@ -38,7 +38,10 @@ std::shared_ptr<SiteModel> SiteModel::create()
 
 std::shared_ptr<SiteModel> SiteModel::create(const EngineFactory &makeEngine)
 {
-    return std::make_shared<SiteModel>(Key(), makeEngine);
+    auto model = std::make_shared<SiteModel>(Key(), makeEngine);
+    // The GitHub logins come from the keychain, which may take its time.
+    model->readGitHubAccounts();
+    return model;
 }
 
 SiteModel::SiteModel(Key, const EngineFactory &makeEngine)
@@ -84,14 +87,12 @@ SiteModel::SiteModel(Key, const EngineFactory &makeEngine)
 
     // Git mode: the background synchronisation's timer, the context of the
     // questions the repository's thread puts to this window, and the GitHub
-    // accounts signed in on this computer.
+    // device flow (the accounts signed in are read by create()).
     m_draftSyncTask = new QTimer(this);
     m_draftSyncTask->setSingleShot(true);
     connect(m_draftSyncTask, &QTimer::timeout, this, [this] { launch(syncDraft(true)); });
     m_questionContext = new QObject(this);
     m_gitHub = std::make_unique<GitHubDeviceFlow>(GitHubDeviceFlow::standard());
-    m_gitHubLogin = migratedGitHubLogin();
-    m_gitHubAccounts = storedGitHubAccounts();
     setUpDuvadid();
 
     // The engine comes last; without it the window still opens and says why.

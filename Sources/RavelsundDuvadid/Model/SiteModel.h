@@ -992,13 +992,15 @@ public:
     // -- GitHub accounts (SiteModel+GitHub.cpp) --
     using SignedIn = std::function<QCoro::Task<>(QString login)>;
     void signInToGitHub(SignedIn then = {});
-    void signOutOfGitHub(std::optional<QString> login = std::nullopt);
+    // Takes the login's token out of the keychain (and out of the user's Git
+    // helper when it holds the same) and the login out of the list.
+    QCoro::Task<> signOutOfGitHub(std::optional<QString> login = std::nullopt);
     QCoro::Task<std::optional<GitHubDeviceFlow::Token>> gitHubToken(std::optional<QString> login = std::nullopt);
     QCoro::Task<> setSiteAccount(std::optional<QString> account);
-    static QStringList storedGitHubAccounts();
+    // The signed-in logins are read from the keychain off the GUI thread
+    // when the model is made; this ends once they are known.
+    QCoro::Task<> gitHubAccountsRead();
     static void rememberGitHubAccount(const QString &login, qint64 id);
-    static std::optional<QString> migratedGitHubLogin();
-    static std::optional<QString> storedAccount(const QString &service, const QString &origin);
     static QString gitHubNoreplyEmail(const QString &login);
     // How the device flow waits between polls (tests wait less).
     void setDeviceFlowSleeper(GitHubDeviceFlow::Sleeper sleeper) { m_deviceFlowSleeper = std::move(sleeper); }
@@ -1052,6 +1054,9 @@ private:
     QStringList m_gitHubAccounts;
     std::optional<GitHubDeviceFlow::Code> m_gitHubCode;
     std::optional<std::stop_source> m_signInTask; // plain
+    QFuture<void> m_gitHubAccountsRead;           // plain
+    void readGitHubAccounts();
+    QCoro::Task<> applyStoredGitHubAccounts(std::shared_ptr<QPromise<void>> done);
     GitHubDeviceFlow::Sleeper m_deviceFlowSleeper; // plain
     SyncDelays m_syncDelays;                        // plain
     QObject *m_questionContext = nullptr;           // plain: goes with the window

@@ -106,7 +106,7 @@ GitHubAccountView::GitHubAccountView(SiteModel &model, QWidget *parent)
     auto *signOut = new QPushButton(tr("Abmelden"), m_signedIn);
     signOut->setObjectName(QStringLiteral("signOutButton"));
     signOut->setAutoDefault(false);
-    connect(signOut, &QPushButton::clicked, this, [this] { m_model.signOutOfGitHub(); });
+    connect(signOut, &QPushButton::clicked, this, [this] { m_model.launch(m_model.signOutOfGitHub()); });
     signedInRow->addWidget(signOut);
     states->addWidget(m_signedIn);
 

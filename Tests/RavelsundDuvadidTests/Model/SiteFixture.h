@@ -42,7 +42,14 @@ protected:
         return target;
     }
 
-    std::shared_ptr<SiteModel> makeModel() { return SiteModel::create(); }
+    // Made as the window makes it; returned once it knows the GitHub logins
+    // of the keychain.
+    std::shared_ptr<SiteModel> makeModel()
+    {
+        std::shared_ptr<SiteModel> model = SiteModel::create();
+        awaitTask(model->gitHubAccountsRead());
+        return model;
+    }
 
     void openSite(SiteModel &model, const QString &folder)
     {

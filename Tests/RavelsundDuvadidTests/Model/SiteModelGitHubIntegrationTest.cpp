@@ -2,6 +2,7 @@
 #include "Git/GitError.h"
 #include "Git/Keychain.h"
 #include "Hosting/HostingSettings.h"
+#include "Hosting/StoredAccounts.h"
 #include "Hosting/TokenStore.h"
 #include "Support/FakeGitHub.h"
 #include "Support/GitSiteFixture.h"
@@ -249,17 +250,17 @@ TEST_F(SiteModelGitHubIntegration, SignsInWithTheDeviceFlow)
     // Signing the current login out makes the next one current, and drops
     // the old login's id beside it.
     settings.setValue("github.id", 4711);
-    m_model->signOutOfGitHub();
+    awaitTask(m_model->signOutOfGitHub());
     EXPECT_EQ(m_model->gitHubLogin(), bert);
     EXPECT_EQ(settings.value("github.login").toString(), bert);
     EXPECT_FALSE(settings.contains("github.id"));
     EXPECT_EQ(settings.value("github.logins").toStringList(), QStringList{bert});
     EXPECT_FALSE(TokenStore::load(TokenStore::gitHubService(), anna));
     EXPECT_EQ(awaitTask(m_model->gitHubToken(anna)), std::nullopt);
-    m_model->signOutOfGitHub(bert);
+    awaitTask(m_model->signOutOfGitHub(bert));
     EXPECT_EQ(m_model->gitHubLogin(), std::nullopt);
     EXPECT_FALSE(settings.contains("github.login"));
-    m_model->signOutOfGitHub();
+    awaitTask(m_model->signOutOfGitHub());
     EXPECT_TRUE(m_model->gitHubAccounts().isEmpty());
 }
 
@@ -290,9 +291,9 @@ TEST_F(SiteModelGitHubIntegration, StoredAccountsAndNoReplyAddresses)
     QSettings settings;
     settings.setValue("git.account." + service, "dora");
     settings.setValue("clone.account", "carla");
-    EXPECT_EQ(SiteModel::storedAccount(service, "https://gitea.example:3000/emil/site.git"), "carla");
+    EXPECT_EQ(StoredAccounts::forServer(service, "https://gitea.example:3000/emil/site.git"), "carla");
     settings.remove("clone.account");
-    EXPECT_EQ(SiteModel::storedAccount(service, "https://gitea.example:3000/emil/site.git"), std::nullopt);
+    EXPECT_EQ(StoredAccounts::forServer(service, "https://gitea.example:3000/emil/site.git"), std::nullopt);
     Keychain::remove(service, "carla");
 
     SiteModel::rememberGitHubAccount("emil", 0);
@@ -302,7 +303,7 @@ TEST_F(SiteModelGitHubIntegration, StoredAccountsAndNoReplyAddresses)
     EXPECT_EQ(SiteModel::gitHubNoreplyEmail("emil"), "7+emil@users.noreply.github.com");
     EXPECT_EQ(settings.value("github.logins").toStringList(), QStringList{"emil"});
     // A login whose token went elsewhere is not offered, but stays listed.
-    EXPECT_TRUE(SiteModel::storedGitHubAccounts().isEmpty());
+    EXPECT_TRUE(StoredAccounts::gitHubLogins().isEmpty());
 }
 
 } // namespace
