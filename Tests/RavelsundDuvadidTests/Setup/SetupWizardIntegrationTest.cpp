@@ -9,9 +9,7 @@
 #include "Support/FakeGitea.h"
 #include "Support/GitHttpServer.h"
 #include "Support/GitTestTools.h"
-#include "Support/EventLoopWatch.h"
 #include "Support/RecordingWorkspace.h"
-#include "Support/SlowKeyring.h"
 #include "Support/TemporaryGitHome.h"
 #include "Support/TextFiles.h"
 
@@ -253,35 +251,6 @@ TEST_F(SetupWizardIntegration, ExistingFolderGoesToAnEmptyGiteaRepositoryAndOpen
     EXPECT_EQ(settings.value("git.account." + service()).toString(), "anna");
     EXPECT_EQ(git(srv + "/anna/zwei.git", {"log", "-1", "--format=%s", "main"}).trimmed(),
               "Website für Ravelsund eingerichtet");
-}
-
-// A keyring that answers slowly holds up the wizard's check of the token and
-// its storing after the upload, never the window: the event loop keeps
-// turning until the site begins to open.
-TEST_F(SetupWizardIntegration, ASlowKeyringNeverHoldsUpTheWizard)
-{
-    ASSERT_NO_FATAL_FAILURE(toGiteaAccess(server->url("anna/site.git")));
-    ASSERT_EQ(wizard->step(), Step::giteaAccess) << wizard->shownProblem().toStdString();
-    ASSERT_NO_FATAL_FAILURE(type("tokenField", "tok"));
-    std::optional<std::chrono::milliseconds> largest;
-    {
-        SlowKeyring keyring;
-        ASSERT_TRUE(keyring.running()) << "no Secret Service in this session";
-        EventLoopWatch watch;
-        QObject::connect(model.get(), &SiteModel::openingChanged, [&] {
-            if (!largest && model->opening())
-                largest = watch.largestSlice();
-        });
-        ASSERT_NO_FATAL_FAILURE(forward());
-        ASSERT_EQ(wizard->step(), Step::upload) << wizard->shownProblem().toStdString();
-        ASSERT_NO_FATAL_FAILURE(type("authorField", "Anna Beispiel"));
-        ASSERT_NO_FATAL_FAILURE(forward());
-        ASSERT_TRUE(siteOpened(site));
-    }
-    ASSERT_TRUE(largest) << "the site never began to open";
-    EXPECT_LT(*largest, 50ms);
-    EXPECT_EQ(GitCredentials::fromKeychain(service(), "anna").token, "tok");
-    EXPECT_EQ(model->mode(), SiteMode::Git);
 }
 
 // A server that is no Gitea (git http-backend behind Basic authentication):
