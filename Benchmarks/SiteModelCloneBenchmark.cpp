@@ -34,6 +34,8 @@
 #include <QTest>
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+
 using namespace Ravelsund;
 using namespace Ravelsund::Testing;
 
@@ -42,6 +44,14 @@ namespace {
 constexpr int entryCount = 5000;
 constexpr int imageCount = 300;
 constexpr int commitCount = 50;
+
+// Mean seconds of each road, for the side-by-side line at the end.
+struct Means
+{
+    double appClone = 0;
+    double appUntilOpen = 0;
+    double gitClone = 0;
+} means;
 
 struct Repository
 {
@@ -98,6 +108,7 @@ void CloneUntilOpen(benchmark::State &state)
     std::chrono::milliseconds largest{0};
     std::chrono::milliseconds largestClone{0};
     qint64 cloneTime = 0;
+    qint64 wholeTime = 0;
     int round = 0;
     resetPeak();
     for (auto _ : state) {
@@ -127,6 +138,7 @@ void CloneUntilOpen(benchmark::State &state)
         const bool opened = QTest::qWaitFor(
             [&] { return model->root() == folder && !model->isBusy() && !model->opening(); }, 300000);
         largest = std::max(largest, watch.largestSlice());
+        wholeTime += cloning.elapsed();
 
         state.PauseTiming();
         if (!opened || model->errorMessage())
@@ -144,6 +156,10 @@ void CloneUntilOpen(benchmark::State &state)
     state.counters["largestSliceOpeningMs"] = double(largest.count());
     state.counters["peakMB"] = double(peakKiB()) / 1024.0;
     state.counters["cloneSeconds"] = round > 0 ? double(cloneTime) / 1000.0 / round : 0.0;
+    if (round > 0) {
+        means.appClone = double(cloneTime) / 1000.0 / round;
+        means.appUntilOpen = double(wholeTime) / 1000.0 / round;
+    }
 }
 BENCHMARK(CloneUntilOpen)->Unit(benchmark::kSecond)->Iterations(3)->UseRealTime();
 
@@ -153,20 +169,28 @@ void GitCommandLineClone(benchmark::State &state)
     TemporaryGitHome home;
     QString address = served.url;
     address.replace(QStringLiteral("http://"), QStringLiteral("http://anna:tok@"));
+    qint64 gitTime = 0;
+    int round = 0;
     for (auto _ : state) {
         state.PauseTiming();
         QTemporaryDir websites;
         state.ResumeTiming();
+        QElapsedTimer cloning;
+        cloning.start();
         const int cloned = Testing::gitStatus(websites.path(), {"clone", "-q", address, "verein"});
+        gitTime += cloning.elapsed();
         state.PauseTiming();
         if (cloned != 0) {
             state.SkipWithError("git clone failed");
             break;
         }
+        ++round;
         state.ResumeTiming();
     }
     state.counters["entries"] = entryCount;
     state.counters["images"] = imageCount;
+    if (round > 0)
+        means.gitClone = double(gitTime) / 1000.0 / round;
 }
 BENCHMARK(GitCommandLineClone)->Unit(benchmark::kSecond)->Iterations(3)->UseRealTime();
 
@@ -180,6 +204,12 @@ int main(int argc, char **argv)
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    // Both roads side by side, when both ran.
+    if (means.appClone > 0 && means.gitClone > 0)
+        std::printf("\nClone of %d entries, %d images and %d commits from the same loopback server:\n"
+                    "  clone sheet %.2f s (until open %.2f s), git clone %.2f s, ratio %.2f (until open %.2f)\n",
+                    entryCount, imageCount, commitCount, means.appClone, means.appUntilOpen, means.gitClone,
+                    means.appClone / means.gitClone, means.appUntilOpen / means.gitClone);
     benchmark::Shutdown();
     return 0;
 }
