@@ -55,6 +55,21 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// The git program in `folder`, waited for as long as it takes (a push of
+// 150 MB on a loaded machine may take minutes); its exit status, -1 when it
+// did not end by itself.
+int runGit(const QString &folder, const QStringList &arguments)
+{
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.start(QStringLiteral("git"), arguments);
+    if (!process.waitForFinished(-1))
+        return -1;
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
 constexpr int entryCount = 5000;
 constexpr int imageCount = 300;
 
@@ -232,16 +247,16 @@ void GitCommandLineUpload(benchmark::State &state)
 
         QElapsedTimer pushing;
         pushing.start();
-        Testing::git(site, {"init", "-q", "-b", "main"});
-        Testing::git(site, {"add", "-A"});
-        Testing::git(site, {"-c", "user.name=Anna Beispiel", "-c", "user.email=anna@verein.example", "commit", "-q",
-                            "-m", "Erste Version"});
-        const int pushed = Testing::gitStatus(site, {"push", "-q", address, "main"});
+        const bool committed =
+            runGit(site, {"init", "-q", "-b", "main"}) == 0 && runGit(site, {"add", "-A"}) == 0
+            && runGit(site, {"-c", "user.name=Anna Beispiel", "-c", "user.email=anna@verein.example", "commit", "-q",
+                             "-m", "Erste Version"}) == 0;
+        const int pushed = committed ? runGit(site, {"push", "-q", address, "main"}) : -1;
         gitTime += pushing.elapsed();
 
         state.PauseTiming();
         if (pushed != 0) {
-            state.SkipWithError("git push failed");
+            state.SkipWithError("git commit or push failed");
             break;
         }
         ++round;

@@ -27,6 +27,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QSettings>
 #include <QStandardPaths>
@@ -40,6 +41,21 @@ using namespace Ravelsund;
 using namespace Ravelsund::Testing;
 
 namespace {
+
+// The git program in `folder`, waited for as long as it takes (a push of
+// 150 MB on a loaded machine may take minutes); its exit status, -1 when it
+// did not end by itself.
+int runGit(const QString &folder, const QStringList &arguments)
+{
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.start(QStringLiteral("git"), arguments);
+    if (!process.waitForFinished(-1))
+        return -1;
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
 
 constexpr int entryCount = 5000;
 constexpr int imageCount = 300;
@@ -69,24 +85,24 @@ Repository &repository()
     static const bool ready = [] {
         const QString site =
             GeneratedSite::createWithImages(made.folder.filePath(QStringLiteral("verein")), entryCount, imageCount);
-        Testing::git(site, {"init", "-q", "-b", "main"});
-        Testing::git(site, {"config", "user.name", "Anna"});
-        Testing::git(site, {"config", "user.email", "anna@verein.example"});
+        runGit(site, {"init", "-q", "-b", "main"});
+        runGit(site, {"config", "user.name", "Anna"});
+        runGit(site, {"config", "user.email", "anna@verein.example"});
         // The frame first, then one commit per entry folder; the last takes
         // the images.
-        Testing::git(site, {"add", "package.json", "astro.config.mjs", "src/content.config.ts", "src/data", "src/pages",
-                            ".astro"});
-        Testing::git(site, {"commit", "-q", "-m", "Gerüst"});
+        runGit(site, {"add", "package.json", "astro.config.mjs", "src/content.config.ts", "src/data", "src/pages",
+                      ".astro"});
+        runGit(site, {"commit", "-q", "-m", "Gerüst"});
         for (int folder = 0; folder < commitCount - 1; ++folder) {
-            Testing::git(site, {"add", QStringLiteral("src/content/blog/ordner-%1").arg(folder)});
-            Testing::git(site, {"commit", "-q", "-m", QStringLiteral("Ordner %1").arg(folder)});
+            runGit(site, {"add", QStringLiteral("src/content/blog/ordner-%1").arg(folder)});
+            runGit(site, {"commit", "-q", "-m", QStringLiteral("Ordner %1").arg(folder)});
         }
-        Testing::git(site, {"add", "-A"});
-        Testing::git(site, {"commit", "-q", "-m", "Bilder"});
+        runGit(site, {"add", "-A"});
+        runGit(site, {"commit", "-q", "-m", "Bilder"});
         const QString srv = made.folder.filePath(QStringLiteral("srv"));
         QDir().mkpath(srv + QStringLiteral("/anna"));
-        Testing::git(srv, {"init", "-q", "--bare", "anna/verein.git"});
-        Testing::git(site, {"push", "-q", srv + QStringLiteral("/anna/verein.git"), "main"});
+        runGit(srv, {"init", "-q", "--bare", "anna/verein.git"});
+        runGit(site, {"push", "-q", srv + QStringLiteral("/anna/verein.git"), "main"});
         made.server = std::make_unique<GitHttpServer>(srv);
         made.server->requireCredentials(QStringLiteral("anna"), QStringLiteral("tok"), true);
         made.url = made.server->url(QStringLiteral("anna/verein.git"));
@@ -177,7 +193,7 @@ void GitCommandLineClone(benchmark::State &state)
         state.ResumeTiming();
         QElapsedTimer cloning;
         cloning.start();
-        const int cloned = Testing::gitStatus(websites.path(), {"clone", "-q", address, "verein"});
+        const int cloned = runGit(websites.path(), {"clone", "-q", address, "verein"});
         gitTime += cloning.elapsed();
         state.PauseTiming();
         if (cloned != 0) {
