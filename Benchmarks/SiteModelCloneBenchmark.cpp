@@ -157,8 +157,13 @@ void CloneUntilOpen(benchmark::State &state)
         wholeTime += cloning.elapsed();
 
         state.PauseTiming();
-        if (!opened || model->errorMessage())
-            state.SkipWithError(model->errorMessage().value_or(QStringLiteral("not opened")).toUtf8().constData());
+        if (!opened || model->errorMessage()) {
+            const QString why = model->errorMessage().value_or(QStringLiteral("not opened"));
+            qWarning("not opened: %s; opening %d, busy %d", qPrintable(why), int(model->opening().has_value()),
+                     int(model->isBusy()));
+            state.SkipWithError(why.toUtf8().constData());
+            break;
+        }
         state.counters["residentMBAboveIdle"] = double(residentKiB() - idle) / 1024.0;
         SiteModel::finishRunningTasks(std::chrono::seconds(10));
         Keychain::remove(QStringLiteral("ravelsund-git:127.0.0.1:%1").arg(served.server->port()),
