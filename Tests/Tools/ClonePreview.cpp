@@ -7,6 +7,8 @@
 //   github-out       GitHub, nobody signed in
 //   github-in        GitHub, signed in
 //   github-waiting   GitHub, a sign-in waiting for its code
+//   installing       no sheet: the empty window while a fresh clone installs
+//                    its packages
 #include "App/RavelsundDuvadidApp.h"
 #include "Model/SiteModel.h"
 #include "Setup/CloneSheet.h"
@@ -62,12 +64,18 @@ int main(int argc, char **argv)
             code.verificationURI = QUrl(QStringLiteral("https://github.com/login/device"));
             model.setGitHubCode(code);
         }
+    } else if (scene == u"installing") {
+        model.setIsBusy(true);
+        model.setStatus(QStringLiteral("Installiere die Pakete der Website … · added 312 packages, and audited 313 "
+                                       "packages in 41s"));
     } else if (scene != u"github-out") {
         qWarning("unknown scene");
         return 2;
     }
     settings.sync();
     QTimer::singleShot(200, content, [content, scene] {
+        if (scene == u"installing")
+            return;
         content->perform(WebsiteAction::of(WebsiteAction::Kind::clone));
         CloneSheet *sheet = content->cloneSheet();
         if (!sheet)

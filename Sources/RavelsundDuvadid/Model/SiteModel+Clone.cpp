@@ -147,7 +147,11 @@ std::optional<QString> SiteModel::gitHubAddressRefusal(const QString &url)
 QCoro::Task<std::optional<QString>> SiteModel::clone(QString url, CredentialProvider credentials)
 {
     setIsBusy(true);
-    const auto done = [this](std::optional<QString> folder) {
+    // What the clone says while it works goes when it fails; a success
+    // hands the status on to the opening.
+    const auto done = [this, before = status()](std::optional<QString> folder) {
+        if (!folder)
+            setStatus(before);
         setIsBusy(false);
         return folder;
     };
@@ -175,6 +179,7 @@ QCoro::Task<std::optional<QString>> SiteModel::clone(QString url, CredentialProv
         co_return done(std::nullopt);
     }
 
+    setStatus(tr("Hole die Website …"));
     QFuture<bool> cloning = runInPool([url, folder = target.folder, given, stop = m_windowStop.get_token()] {
         GitRepository::clone(url, folder, given, stop);
         return true;

@@ -1,5 +1,7 @@
 #include "Setup/SetupWizard.h"
 
+#include "Foundation/PoolRun.h"
+
 #include "Git/AsyncKeychain.h"
 #include "Collections/CollectionWidgets.h"
 #include "Git/GitCredentials.h"
@@ -23,6 +25,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QCoroFuture>
 #include <QSettings>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -444,8 +447,10 @@ QCoro::Task<> SetupWizard::runStep()
         if (m_state.plainGit) {
             auto checking = checkPlainGitAccess();
             co_await checking;
-            if (self && m_state.repository)
-                go(Step::upload);
+            if (self && m_state.repository) {
+                auto going = goToUpload();
+                co_await going;
+            }
             co_return;
         }
         if (!m_state.api)
@@ -470,8 +475,10 @@ QCoro::Task<> SetupWizard::runStep()
             setAccount(*login);
         auto checking = checkRepository();
         co_await checking;
-        if (self && m_state.repository)
-            go(Step::upload);
+        if (self && m_state.repository) {
+            auto going = goToUpload();
+            co_await going;
+        }
         co_return;
     }
     case Step::githubAccount:
@@ -480,8 +487,10 @@ QCoro::Task<> SetupWizard::runStep()
     case Step::githubRepo: {
         auto checking = checkGitHubRepository();
         co_await checking;
-        if (self && m_state.gitHubRepo)
-            go(Step::upload);
+        if (self && m_state.gitHubRepo) {
+            auto going = goToUpload();
+            co_await going;
+        }
         co_return;
     }
     case Step::upload: {
@@ -501,6 +510,20 @@ QCoro::Task<bool> SetupWizard::saveEdits()
     co_await saving;
     // The model reports a failed save itself.
     co_return !model->hasChanges();
+}
+
+QCoro::Task<> SetupWizard::goToUpload()
+{
+    QPointer<SetupWizard> self(this);
+    if (m_state.folder) {
+        const QString folder = *m_state.folder;
+        QFuture<SiteUpload::Plan> reading = runInPool([folder] { return SiteUpload::plan(folder); });
+        const SiteUpload::Plan plan = co_await reading;
+        if (!self)
+            co_return;
+        m_plan.emplace(folder, plan);
+    }
+    go(Step::upload);
 }
 
 void SetupWizard::go(Step step)
