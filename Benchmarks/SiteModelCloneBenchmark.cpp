@@ -101,7 +101,7 @@ Repository &repository()
         runGit(site, {"commit", "-q", "-m", "Bilder"});
         const QString srv = made.folder.filePath(QStringLiteral("srv"));
         QDir().mkpath(srv + QStringLiteral("/anna"));
-        runGit(srv, {"init", "-q", "--bare", "anna/verein.git"});
+        runGit(srv, {"init", "-q", "--bare", "-b", "main", "anna/verein.git"});
         runGit(site, {"push", "-q", srv + QStringLiteral("/anna/verein.git"), "main"});
         made.server = std::make_unique<GitHttpServer>(srv);
         made.server->requireCredentials(QStringLiteral("anna"), QStringLiteral("tok"), true);
