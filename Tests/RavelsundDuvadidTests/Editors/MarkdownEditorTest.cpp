@@ -87,7 +87,7 @@ TEST(MarkdownEditor, TheTextKeptFollowsEveryKindOfEdit)
             {"new line", [&] { QTest::keyClick(view, Qt::Key_Return); }},
             {"lines joined", [&] { QTest::keyClick(view, Qt::Key_Backspace); QTest::keyClick(view, Qt::Key_Backspace); }},
             {"selection replaced", [&] { view->selectRange({2, 10}); type(view, QStringLiteral("Neu")); }},
-            {"at the end", [&] { view->moveCursor(QTextCursor::End); type(view, QStringLiteral("!\n*")); }},
+            {"at the end", [&] { view->moveCursor(QTextCursor::End); type(view, QStringLiteral("!")); QTest::keyClick(view, Qt::Key_Return); type(view, QStringLiteral("*")); }},
             {"at the start", [&] { view->moveCursor(QTextCursor::Start); QTest::keyClick(view, Qt::Key_Delete); }},
             {"large paste", [&] { view->selectRange({5, 3}); view->insertPlainText(QString(6000, u'a') + u'\n'); }},
             {"lines cut", [&] { view->selectRange({1, 7000}); view->cut(); }},
