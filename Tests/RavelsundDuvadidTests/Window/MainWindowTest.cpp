@@ -6,6 +6,7 @@
 #include "Model/OpenModels.h"
 #include "Model/SiteModel.h"
 #include "ProjectModel/RecentSites.h"
+#include "Support/AwaitTask.h"
 #include "Support/FixtureSites.h"
 #include "Support/RecordingDialogPresenter.h"
 #include "Window/ContentView.h"
@@ -294,6 +295,8 @@ TEST_F(MainWindowTest, OpenModelsKeepEachModelOnceInTheOrderOfRegistration)
     EXPECT_EQ(std::count(all.begin(), all.end(), first.get()), 1);
     EXPECT_LT(position(second.get()), position(first.get()));
     SiteModel *gone = second.get();
+    // The model's first read of the stored accounts holds it until it ends.
+    Testing::awaitTask(second->gitHubAccountsRead());
     second.reset();
     all = OpenModels::all();
     EXPECT_EQ(std::count(all.begin(), all.end(), gone), 0);
