@@ -18,6 +18,7 @@
 // "git add -A", "git commit") and pushed ("git push") to a fresh empty
 // repository on the same loopback server with the same account.
 
+#include "BenchmarkGit.h"
 #include "EventLoopWatch.h"
 #include "GeneratedSite.h"
 #include "Git/GitCredentials.h"
@@ -55,20 +56,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// The git program in `folder`, waited for as long as it takes (a push of
-// 150 MB on a loaded machine may take minutes); its exit status, -1 when it
-// did not end by itself.
-int runGit(const QString &folder, const QStringList &arguments)
-{
-    QProcess process;
-    process.setWorkingDirectory(folder);
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.start(QStringLiteral("git"), arguments);
-    if (!process.waitForFinished(-1))
-        return -1;
-    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-}
+using BenchmarkGit::runGit;
 
 constexpr int entryCount = 5000;
 constexpr int imageCount = 300;

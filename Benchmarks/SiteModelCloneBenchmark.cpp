@@ -13,6 +13,7 @@
 // GitCommandLineClone: "git clone" of the same repository from the same
 // server with the same account, in the same run, for comparison.
 
+#include "BenchmarkGit.h"
 #include "EventLoopWatch.h"
 #include "GeneratedSite.h"
 #include "ProcessStatus.h"
@@ -42,20 +43,7 @@ using namespace Ravelsund::Testing;
 
 namespace {
 
-// The git program in `folder`, waited for as long as it takes (a push of
-// 150 MB on a loaded machine may take minutes); its exit status, -1 when it
-// did not end by itself.
-int runGit(const QString &folder, const QStringList &arguments)
-{
-    QProcess process;
-    process.setWorkingDirectory(folder);
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.start(QStringLiteral("git"), arguments);
-    if (!process.waitForFinished(-1))
-        return -1;
-    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-}
+using BenchmarkGit::runGit;
 
 constexpr int entryCount = 5000;
 constexpr int imageCount = 300;
