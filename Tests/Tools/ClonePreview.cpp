@@ -8,6 +8,7 @@
 //   github-in        GitHub, signed in
 //   github-waiting   GitHub, a sign-in waiting for its code
 #include "App/RavelsundDuvadidApp.h"
+#include "Model/GitWorkspace.h"
 #include "Model/SiteModel.h"
 #include "Setup/CloneSheet.h"
 #include "Window/ContentView.h"
@@ -55,12 +56,12 @@ int main(int argc, char **argv)
         settings.setValue(QStringLiteral("clone.email"), QStringLiteral("anna@"));
     } else if (scene == u"github-in" || scene == u"github-waiting") {
         settings.setValue(QStringLiteral("clone.githubURL"), QStringLiteral("https://github.com/verein/website.git"));
-        model.setGitHubLogin(QStringLiteral("anna-beispiel"));
+        model.git()->setGitHubLogin(QStringLiteral("anna-beispiel"));
         if (scene == u"github-waiting") {
             GitHubDeviceFlow::Code code;
             code.userCode = QStringLiteral("WDJB-MJHT");
             code.verificationURI = QUrl(QStringLiteral("https://github.com/login/device"));
-            model.setGitHubCode(code);
+            model.git()->setGitHubCode(code);
         }
     } else if (scene != u"github-out") {
         qWarning("unknown scene");

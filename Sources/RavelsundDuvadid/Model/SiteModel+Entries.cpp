@@ -1,4 +1,8 @@
+#include "Model/SiteMedia.h"
 #include "Model/SiteModel.h"
+#include "Model/MenuLinks.h"
+#include "Model/SiteProjectFiles.h"
+#include "Model/OpenSite.h"
 
 #include "EntryDocuments/EntryReader.h"
 #include "SiteStructure/MarkdownLinks.h"
@@ -94,8 +98,8 @@ QCoro::Task<> SiteModel::reloadEntries()
         collections.push_back({schema.name, source(schema.name), outsideReason(schema.name).has_value()});
 
     // The project tree and the media are scanned meanwhile on pool threads.
-    QFuture<ProjectFiles::Folder> projectTree = QtConcurrent::run(&SiteModel::scanProjectTree, site.root);
-    QFuture<MediaFiles> mediaScan = QtConcurrent::run(&MediaLibrary::scan, site.root, m_projectConfig.media.exclude);
+    QFuture<ProjectFiles::Folder> projectTree = QtConcurrent::run(&SiteProjectFiles::scanProjectTree, site.root);
+    QFuture<SiteMedia::MediaFiles> mediaScan = QtConcurrent::run(&MediaLibrary::scan, site.root, m_projectConfig.media.exclude);
     QFuture<std::optional<QString>> languageScan = QtConcurrent::run(&SiteLanguage::find, site.root);
     // Futures are named before they are awaited: g++ 12 destroys some
     // temporaries of a co_await expression twice.
@@ -175,19 +179,19 @@ QCoro::Task<> SiteModel::reloadEntries()
         });
 
     refreshMenus();
-    co_await refreshMenuPlacements();
+    co_await m_menuLinks->refreshMenuPlacements();
 
     scheduleValidation();
-    applyProjectTree(co_await projectTree);
+    m_projectFiles->applyProjectTree(co_await projectTree);
 
     // The site's media state.
-    setMediaUsage(std::move(result.mediaUsage));
-    setMediaAlts(std::move(result.mediaAlts));
-    setMediaEntryTitles(std::move(result.entryTitles));
-    setMediaFiles(co_await mediaScan);
+    m_media->setMediaUsage(std::move(result.mediaUsage));
+    m_media->setMediaAlts(std::move(result.mediaAlts));
+    m_media->setMediaEntryTitles(std::move(result.entryTitles));
+    m_media->setMediaFiles(co_await mediaScan);
     if (m_open->selectedMedia && std::none_of(m_open->mediaFiles.begin(), m_open->mediaFiles.end(),
                                         [&](const MediaLibrary::File &file) { return file.path == *m_open->selectedMedia; }))
-        setSelectedMedia(std::nullopt);
+        m_media->setSelectedMedia(std::nullopt);
 
     if (m_open->sidebarSelection && m_open->sidebarSelection->kind == SidebarItem::Kind::Folder
         && !folders(m_open->sidebarSelection->name).contains(m_open->sidebarSelection->folder))

@@ -1,4 +1,6 @@
 #include "Model/SiteModel.h"
+#include "Model/SiteProjectFiles.h"
+#include "Model/GitWorkspace.h"
 
 #include "EntryDocuments/ScriptEngine.h"
 #include "Foundation/FileError.h"
@@ -82,7 +84,7 @@ QCoro::Task<> SiteModel::reloadSite()
     try {
         co_await loadSite(*m_root);
         co_await reloadAfterChange();
-        refreshProjectTree();
+        m_projectFiles->refreshProjectTree();
     } catch (const Error &error) {
         setErrorMessage(tr("Neu laden fehlgeschlagen: ") + error.description());
     } catch (const std::exception &error) {
@@ -94,8 +96,8 @@ QCoro::Task<> SiteModel::reloadAfterChange()
 {
     // In a Git working copy the refresh of the Git state commits the
     // window's own changes first and reads the lists again.
-    if (m_mode == SiteMode::Git && m_site) {
-        co_await refreshGitState();
+    if (m_mode == SiteMode::Git && m_git->m_site) {
+        co_await m_git->refreshGitState();
         co_return;
     }
     co_await reloadEntries();

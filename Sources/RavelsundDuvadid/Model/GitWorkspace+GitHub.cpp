@@ -1,4 +1,7 @@
+#include "Model/GitWorkspace.h"
+
 #include "Model/SiteModel.h"
+#include "Model/OpenSite.h"
 
 #include "Git/AsyncKeychain.h"
 #include "Platform/Workspace.h"
@@ -77,7 +80,7 @@ QCoro::Task<> forgetInGitHelper(QString login, QString accessToken)
 
 } // namespace
 
-QStringList SiteModel::storedGitHubAccounts()
+QStringList GitWorkspace::storedGitHubAccounts()
 {
     QStringList logins;
     for (const QString &login : QSettings().value(loginsKey).toStringList()) {
@@ -87,7 +90,7 @@ QStringList SiteModel::storedGitHubAccounts()
     return logins;
 }
 
-void SiteModel::rememberGitHubAccount(const QString &login, qint64 id)
+void GitWorkspace::rememberGitHubAccount(const QString &login, qint64 id)
 {
     QSettings settings;
     QStringList logins = settings.value(loginsKey).toStringList();
@@ -103,7 +106,7 @@ void SiteModel::rememberGitHubAccount(const QString &login, qint64 id)
     settings.setValue(idsKey, map);
 }
 
-std::optional<QString> SiteModel::migratedGitHubLogin()
+std::optional<QString> GitWorkspace::migratedGitHubLogin()
 {
     QSettings settings;
     const QString login = settings.value(loginKey).toString();
@@ -121,7 +124,7 @@ std::optional<QString> SiteModel::migratedGitHubLogin()
     return login;
 }
 
-std::optional<QString> SiteModel::storedAccount(const QString &service, const QString &origin)
+std::optional<QString> GitWorkspace::storedAccount(const QString &service, const QString &origin)
 {
     const QSettings settings;
     const std::optional<QString> candidates[] = {settings.value(QStringLiteral("git.account.") + service).toString(),
@@ -134,7 +137,7 @@ std::optional<QString> SiteModel::storedAccount(const QString &service, const QS
     return std::nullopt;
 }
 
-QString SiteModel::gitHubNoreplyEmail(const QString &login)
+QString GitWorkspace::gitHubNoreplyEmail(const QString &login)
 {
     const qint64 id = storedIDs(QSettings()).value(login, 0);
     if (id != 0)
@@ -147,14 +150,14 @@ namespace {
 // The sign-in's steps, kept apart from the model so the task only touches
 // the model through a guarded pointer.
 QCoro::Task<> runSignIn(QPointer<SiteModel> model, GitHubDeviceFlow flow, GitHubDeviceFlow::Sleeper sleeper,
-                        std::stop_token stop, SiteModel::SignedIn then)
+                        std::stop_token stop, GitWorkspace::SignedIn then)
 {
     QString login;
     try {
         const GitHubDeviceFlow::Code code = co_await flow.requestCode(stop);
         if (!model)
             co_return;
-        model->setGitHubCode(code);
+        model->git()->setGitHubCode(code);
         if (QClipboard *clipboard = QGuiApplication::clipboard()) {
             clipboard->clear();
             clipboard->setText(code.userCode);
@@ -168,17 +171,17 @@ QCoro::Task<> runSignIn(QPointer<SiteModel> model, GitHubDeviceFlow flow, GitHub
             AsyncKeychain::run([&] { TokenStore::save(token, TokenStore::gitHubService(), user.login); });
         co_await std::move(saving);
         login = user.login;
-        SiteModel::rememberGitHubAccount(login, user.id);
+        GitWorkspace::rememberGitHubAccount(login, user.id);
         if (!model)
             co_return;
-        model->setGitHubAccounts(SiteModel::storedGitHubAccounts());
-        if (!model->gitHubLogin()) {
+        model->git()->setGitHubAccounts(GitWorkspace::storedGitHubAccounts());
+        if (!model->git()->gitHubLogin()) {
             QSettings settings;
             // Another login's id must not stay beside this one.
             if (settings.value(QStringLiteral("github.login")).toString() != login)
                 settings.remove(QStringLiteral("github.id"));
             settings.setValue(QStringLiteral("github.login"), login);
-            model->setGitHubLogin(login);
+            model->git()->setGitHubLogin(login);
         }
         const GitCredentials credentials = GitHubDeviceFlow::gitCredentials(token, login);
         const QString web = gitHubWeb();
@@ -192,34 +195,34 @@ QCoro::Task<> runSignIn(QPointer<SiteModel> model, GitHubDeviceFlow flow, GitHub
     } catch (const CancellationError &) {
         if (model) {
             model->setStatus(SiteModel::tr("GitHub-Anmeldung abgebrochen"));
-            model->setGitHubCode(std::nullopt);
+            model->git()->setGitHubCode(std::nullopt);
         }
         co_return;
     } catch (const std::exception &error) {
         if (model) {
-            model->setErrorMessage(SiteModel::explain(error));
-            model->setGitHubCode(std::nullopt);
+            model->setErrorMessage(GitWorkspace::explain(error));
+            model->git()->setGitHubCode(std::nullopt);
         }
         co_return;
     }
     if (then && model)
         co_await then(login);
     if (model)
-        model->setGitHubCode(std::nullopt);
+        model->git()->setGitHubCode(std::nullopt);
 }
 
 } // namespace
 
-void SiteModel::signInToGitHub(SignedIn then)
+void GitWorkspace::signInToGitHub(SignedIn then)
 {
     if (m_signInTask)
         m_signInTask->request_stop();
     m_signInTask.emplace();
-    launch(runSignIn(QPointer<SiteModel>(this), *m_gitHub, m_deviceFlowSleeper, m_signInTask->get_token(),
+    m_model.launch(runSignIn(QPointer<SiteModel>(&m_model), *m_gitHub, m_deviceFlowSleeper, m_signInTask->get_token(),
                      std::move(then)));
 }
 
-void SiteModel::signOutOfGitHub(std::optional<QString> which)
+void GitWorkspace::signOutOfGitHub(std::optional<QString> which)
 {
     const std::optional<QString> login = which ? which : m_gitHubLogin;
     if (!login)
@@ -230,7 +233,7 @@ void SiteModel::signOutOfGitHub(std::optional<QString> which)
     } catch (...) {
     }
     if (token)
-        launch(forgetInGitHelper(*login, token->accessToken));
+        m_model.launch(forgetInGitHelper(*login, token->accessToken));
     TokenStore::remove(TokenStore::gitHubService(), *login);
     QSettings settings;
     QStringList logins = settings.value(loginsKey).toStringList();
@@ -252,7 +255,7 @@ void SiteModel::signOutOfGitHub(std::optional<QString> which)
     }
 }
 
-QCoro::Task<std::optional<GitHubDeviceFlow::Token>> SiteModel::gitHubToken(std::optional<QString> which)
+QCoro::Task<std::optional<GitHubDeviceFlow::Token>> GitWorkspace::gitHubToken(std::optional<QString> which)
 {
     const std::optional<QString> login = which ? which : m_gitHubLogin;
     if (!login || !m_gitHubAccounts.contains(*login))
@@ -260,12 +263,12 @@ QCoro::Task<std::optional<GitHubDeviceFlow::Token>> SiteModel::gitHubToken(std::
     co_return co_await TokenStore::validToken(*m_gitHub, TokenStore::gitHubService(), *login);
 }
 
-QCoro::Task<> SiteModel::setSiteAccount(std::optional<QString> account)
+QCoro::Task<> GitWorkspace::setSiteAccount(std::optional<QString> account)
 {
     const std::shared_ptr<SiteRepository> site = m_site;
-    if (m_mode != SiteMode::Git || !site || !m_root)
+    if (m_model.m_mode != SiteMode::Git || !site || !m_model.m_root)
         co_return;
-    const QString folder = *m_root;
+    const QString folder = *m_model.m_root;
     std::optional<QString> origin;
     try {
         origin = co_await site->origin();
@@ -277,35 +280,35 @@ QCoro::Task<> SiteModel::setSiteAccount(std::optional<QString> account)
         GitCredentialHelper::withUser(*origin, account && !account->isEmpty() ? account : std::nullopt);
     if (!address || *address == *origin)
         co_return;
-    if (hasChanges()) {
-        co_await save();
-        if (hasChanges())
+    if (m_model.hasChanges()) {
+        co_await m_model.save();
+        if (m_model.hasChanges())
             co_return;
     }
     try {
         co_await site->setOrigin(*address);
     } catch (const std::exception &error) {
-        setErrorMessage(tr("Konto konnte nicht eingetragen werden: ") + explain(error));
+        m_model.setErrorMessage(tr("Konto konnte nicht eingetragen werden: ") + explain(error));
         co_return;
     }
     // The new account applies once the site opens with it.
-    auto opening = open(folder);
+    auto opening = m_model.open(folder);
     co_await opening;
     // Asked for access to it: decided when the access sheet closes. Given,
     // the site opens again at once (after the sheet closed).
     while (m_pendingAccess && m_pendingAccess->folder == folder)
-        co_await qCoro(this, &SiteModel::pendingAccessChanged);
+        co_await qCoro(this, &GitWorkspace::pendingAccessChanged);
     co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-    while (m_opening)
-        co_await qCoro(this, &SiteModel::openingChanged);
-    if (m_site && m_site != site && m_mode == SiteMode::Git)
+    while (m_model.m_opening)
+        co_await qCoro(&m_model, &SiteModel::openingChanged);
+    if (m_site && m_site != site && m_model.m_mode == SiteMode::Git)
         co_return;
     // Not opened with the new account: the origin is the one the site had.
     if (m_site == site) {
         try {
             co_await site->setOrigin(*origin);
         } catch (const std::exception &error) {
-            setErrorMessage(tr("Konto konnte nicht zurückgesetzt werden: ") + explain(error));
+            m_model.setErrorMessage(tr("Konto konnte nicht zurückgesetzt werden: ") + explain(error));
         }
         co_return;
     }
@@ -316,7 +319,7 @@ QCoro::Task<> SiteModel::setSiteAccount(std::optional<QString> account)
     try {
         co_await restoring;
     } catch (const std::exception &error) {
-        setErrorMessage(tr("Konto konnte nicht zurückgesetzt werden: ") + explain(error));
+        m_model.setErrorMessage(tr("Konto konnte nicht zurückgesetzt werden: ") + explain(error));
     }
 }
 
