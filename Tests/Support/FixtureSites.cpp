@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
 
 namespace Ravelsund::Testing {
 
@@ -68,6 +70,27 @@ bool copyFixtureSite(const QString &name, const QString &target, bool linkNodeMo
         }
     }
     return true;
+}
+
+std::optional<QString> runSiteAstro(const QString &site, const QStringList &arguments)
+{
+    QProcess process;
+    process.setWorkingDirectory(site);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("ASTRO_TELEMETRY_DISABLED", "1");
+    environment.insert("NO_COLOR", "1");
+    environment.insert("CI", "1");
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(QDir(site).filePath("node_modules/.bin/astro"), arguments);
+    if (!process.waitForStarted())
+        return process.errorString();
+    if (!process.waitForFinished(300000))
+        return QStringLiteral("astro %1 did not finish").arg(arguments.join(u' '));
+    const QString output = QString::fromUtf8(process.readAll());
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return output.isEmpty() ? QStringLiteral("astro failed without output") : output;
+    return std::nullopt;
 }
 
 bool breakEntryFile(const QString &path)

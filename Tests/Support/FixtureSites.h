@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+
+#include <optional>
 
 namespace Ravelsund::Testing {
 
@@ -12,6 +15,10 @@ QString fixtureSitePath(const QString &name);
 // gets a symbolic link to the fixture's installed node_modules instead.
 // Returns false, with a reason, when something cannot be copied.
 bool copyFixtureSite(const QString &name, const QString &target, bool linkNodeModules, QString *reason = nullptr);
+
+// Runs a site copy's own Astro (node_modules/.bin/astro) with arguments,
+// without telemetry and colours; none when it succeeded, else its output.
+std::optional<QString> runSiteAstro(const QString &site, const QStringList &arguments);
 
 // Makes an entry file that can no longer be read as text (its front matter
 // is not UTF-8), so a save of the open entry fails. A file that is gone is a

@@ -95,6 +95,11 @@ QString PackageManager::installArguments() const
     return QStringLiteral("ci");
 }
 
+QString PackageManager::addArguments() const
+{
+    return kind == Kind::npm ? QStringLiteral("install --") : QStringLiteral("add");
+}
+
 QString PackageManager::runArguments(const QString &script) const
 {
     return QStringLiteral("run ") + script;

@@ -36,6 +36,10 @@ struct PackageManager
     // as its lockfile says when there is one ("ci", "install
     // --frozen-lockfile", "install --immutable"), else "install".
     QString installArguments() const;
+    // The arguments that add packages to the site's dependencies, before
+    // their names: "install --" for npm, "add" for pnpm and yarn (names of
+    // packages never begin with a dash, so they need no "--").
+    QString addArguments() const;
     // The arguments that run a script of package.json ("run build").
     QString runArguments(const QString &script) const;
 

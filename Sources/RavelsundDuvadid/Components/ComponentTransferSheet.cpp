@@ -20,6 +20,7 @@
 #include "Settings/AppSettings.h"
 #include "Tooling/AstroIntegrations.h"
 #include "Tooling/ComponentLibrary.h"
+#include "Tooling/PackageManager.h"
 #include "Tooling/Shell.h"
 
 #include <QCheckBox>
@@ -750,14 +751,24 @@ QCoro::Task<> ComponentTransferSheet::run(QPointer<ComponentTransferSheet> sheet
                     sheet->appendLog(tr("Nicht installiert (kein npm-Paketname): %1").arg(name));
             }
             if (!names.isEmpty()) {
-                if (const std::optional<QString> busy = model->commandRunningForSite()) {
-                    sheet->m_error = tr("npm install ist nicht gelaufen: Es läuft schon „%1“ in dieser Website.").arg(*busy);
+                // The site's own package manager adds them: another one
+                // would write a second lockfile beside the site's.
+                const PackageManager manager = PackageManager::of(root);
+                QCoro::Task<std::optional<QString>> locating = manager.program(root, model->stopToken());
+                const std::optional<QString> program = co_await std::move(locating);
+                if (!sheet)
+                    co_return;
+                const QString marker = manager.name() + u' ' + manager.addArguments().section(u' ', 0, 0);
+                if (!program) {
+                    sheet->m_error = manager.unavailableText();
+                } else if (const std::optional<QString> busy = model->commandRunningForSite()) {
+                    sheet->m_error = tr("%1 ist nicht gelaufen: Es läuft schon „%2“ in dieser Website.").arg(marker, *busy);
                 } else {
                     model->backupBeforeOverwrite(QStringLiteral("package.json"));
-                    model->backupBeforeOverwrite(QStringLiteral("package-lock.json"));
-                    const QString command = QStringLiteral("npm install -- ")
+                    model->backupBeforeOverwrite(manager.lockfile.value_or(QStringLiteral("package-lock.json")));
+                    const QStringList lockfilesBefore = PackageManager::lockfilesIn(root);
+                    const QString command = *program + u' ' + manager.addArguments() + u' '
                                             + shellQuoted(ComponentLibrary::installSpecs(names, library));
-                    const QString marker = tr("npm install");
                     model->setSiteCommand(marker);
                     int status = -1;
                     try {
@@ -773,6 +784,7 @@ QCoro::Task<> ComponentTransferSheet::run(QPointer<ComponentTransferSheet> sheet
                         if (sheet)
                             sheet->appendLog(tr("Start fehlgeschlagen: ") + errorDescription(error));
                     }
+                    manager.removeStrayLockfiles(root, lockfilesBefore);
                     if (model->siteCommand() == marker)
                         model->setSiteCommand(std::nullopt);
                     if (!sheet)
@@ -781,7 +793,7 @@ QCoro::Task<> ComponentTransferSheet::run(QPointer<ComponentTransferSheet> sheet
                         if (status == 127)
                             sheet->appendLog(
                                 tr("Node/npm wurde nicht gefunden. Installieren z. B. mit `sudo apt install nodejs npm`."));
-                        sheet->m_error = tr("npm install ist fehlgeschlagen (Exit %1).").arg(status);
+                        sheet->m_error = tr("%1 ist fehlgeschlagen (Exit %2).").arg(marker).arg(status);
                     }
                 }
             }

@@ -5,6 +5,7 @@
 #include "SiteStructure/PageSources.h"
 #include "SiteStructure/SitePages.h"
 #include "SiteStructure/SiteRoutes.h"
+#include "Tooling/PackageManager.h"
 #include "Tooling/Shell.h"
 
 #include <QCoroFuture>
@@ -202,7 +203,8 @@ QCoro::Task<> SiteModel::buildStructure()
         const QString hint =
             tail.contains(QLatin1String("Cannot find")) || tail.contains(QLatin1String("not found"))
                 ? QStringLiteral("\n\n") +
-                      tr("Fehlen die Pakete der Website? Dann im Projektordner einmal `npm install` ausführen.")
+                      tr("Fehlen die Pakete der Website? Dann im Projektordner einmal `%1` ausführen.")
+                          .arg(PackageManager::of(root).name() + QStringLiteral(" install"))
                 : QString();
         setErrorMessage(
             tr("Der Build ist fehlgeschlagen (Exit %1); die Seitenliste bleibt wie sie war.").arg(exitStatus) +

@@ -12,8 +12,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -39,23 +37,7 @@ void write(const QString &path, const QString &text)
 // Runs the site's own Astro; the output on failure.
 std::optional<QString> astro(const QString &site, const QStringList &arguments)
 {
-    QProcess process;
-    process.setWorkingDirectory(site);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("ASTRO_TELEMETRY_DISABLED", "1");
-    environment.insert("NO_COLOR", "1");
-    environment.insert("CI", "1");
-    process.setProcessEnvironment(environment);
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(QDir(site).filePath("node_modules/.bin/astro"), arguments);
-    if (!process.waitForStarted())
-        return process.errorString();
-    if (!process.waitForFinished(300000))
-        return QStringLiteral("astro did not finish");
-    const QString output = QString::fromUtf8(process.readAll());
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        return output;
-    return std::nullopt;
+    return Testing::runSiteAstro(site, arguments);
 }
 
 TEST(EntryWritesAstroIntegration, newEntriesAndEditsOfTextFieldsAndFlowListsBuild)

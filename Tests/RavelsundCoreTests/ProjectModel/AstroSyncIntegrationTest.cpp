@@ -3,8 +3,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -27,20 +25,8 @@ TEST(AstroSyncIntegration, RegeneratesTheCommittedSchemas)
     QString reason;
     ASSERT_TRUE(Testing::copyFixtureSite("blog", copy.path(), true, &reason)) << reason.toStdString();
 
-    QProcess astro;
-    astro.setWorkingDirectory(copy.path());
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("ASTRO_TELEMETRY_DISABLED", "1");
-    environment.insert("NO_COLOR", "1");
-    environment.insert("CI", "1");
-    astro.setProcessEnvironment(environment);
-    astro.setProcessChannelMode(QProcess::MergedChannels);
-    astro.start(QDir(copy.path()).filePath("node_modules/.bin/astro"), {"sync"});
-    ASSERT_TRUE(astro.waitForStarted()) << astro.errorString().toStdString();
-    ASSERT_TRUE(astro.waitForFinished(180000)) << "astro sync did not finish";
-    const QByteArray output = astro.readAll();
-    ASSERT_EQ(astro.exitStatus(), QProcess::NormalExit) << output.toStdString();
-    ASSERT_EQ(astro.exitCode(), 0) << output.toStdString();
+    const std::optional<QString> failure = Testing::runSiteAstro(copy.path(), {"sync"});
+    ASSERT_EQ(failure, std::nullopt) << failure->toStdString();
 
     const QDir committed(Testing::fixtureSitePath("blog") + "/.astro/collections");
     const QDir generated(copy.path() + "/.astro/collections");

@@ -253,6 +253,21 @@ TEST_F(TransferIntoSite, addsComponentsAndInstallsTheMissingPackages)
     }));
 }
 
+// A site on pnpm gets its packages from pnpm: npm would write a
+// package-lock.json beside the site's own lockfile.
+TEST_F(TransferIntoSite, aPnpmSiteAddsThePackagesWithPnpm)
+{
+    QFile::remove(m_site + "/package-lock.json");
+    writeFile(m_site + "/pnpm-lock.yaml", "lockfileVersion: '9.0'\n");
+    sheet().setChosen("components/Card.astro", true);
+    awaitTask(sheet().copy());
+    EXPECT_EQ(m_npm.arguments(), (QStringList{"add", "clsx", "react@^19.1.0"}));
+    EXPECT_TRUE(sheet().log().contains("$ pnpm add 'clsx' 'react@^19.1.0'")) << sheet().log().join('\n').toStdString();
+    EXPECT_EQ(sheet().error(), std::nullopt);
+    EXPECT_FALSE(QFileInfo::exists(m_site + "/package-lock.json"));
+    EXPECT_TRUE(QFileInfo::exists(backup("pnpm-lock.yaml")));
+}
+
 TEST_F(TransferIntoSite, anOverwrittenFileIsBackedUpFirst)
 {
     writeFile(m_site + "/src/components/Card.astro", "alt");

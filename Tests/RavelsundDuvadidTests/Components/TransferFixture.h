@@ -86,7 +86,7 @@ protected:
     QString m_source;
 };
 
-// A stand-in "npm" first on the search path that writes each argument it
+// A stand-in "npm" (and "pnpm") first on the search path that writes each argument it
 // was called with on a line of its own, prints a line and ends as
 // STANDIN_NPM says ("fail": status 1, "missing": 127 as for a program the
 // shell cannot find, "wait": until released).
@@ -99,7 +99,7 @@ public:
         qputenv("RAVELSUND_TEST_PATH", QFile::encodeName(m_bin.path()));
         qputenv("STANDIN_RECORD", QFile::encodeName(m_record.path()));
         qputenv("STANDIN_NPM", "ok");
-        writeScript(m_bin.filePath("npm"), R"(#!/bin/bash
+        const QByteArray script = QByteArrayLiteral(R"(#!/bin/bash
 printf '%s\n' "$@" > "$STANDIN_RECORD/args"
 pwd > "$STANDIN_RECORD/folder"
 echo "added 1 package in 1s"
@@ -111,6 +111,9 @@ case "$STANDIN_NPM" in
 esac
 exit 0
 )");
+        // pnpm stands in the same way, for sites whose lockfile is its own.
+        for (const char *name : {"npm", "pnpm"})
+            writeScript(m_bin.filePath(name), script);
     }
     ~RecordingNpm()
     {

@@ -31,15 +31,6 @@ using Fix = EnvironmentCheck::Fix;
 
 namespace {
 
-// The registry is a closed loopback port: the check does not wait for the
-// network.
-class NoRegistry
-{
-public:
-    NoRegistry() { QSettings().setValue("npm.registryBase", "http://127.0.0.1:9/"); }
-    ~NoRegistry() { QSettings().remove("npm.registryBase"); }
-};
-
 TEST(EnvironmentRow, SymbolCopyButtonAndFixButtonPerItem)
 {
     EnvironmentCheck check;

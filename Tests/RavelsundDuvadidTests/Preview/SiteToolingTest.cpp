@@ -21,13 +21,6 @@ using Fix = EnvironmentCheck::Fix;
 
 namespace {
 
-class NoRegistry
-{
-public:
-    NoRegistry() { QSettings().setValue("npm.registryBase", "http://127.0.0.1:9/"); }
-    ~NoRegistry() { QSettings().remove("npm.registryBase"); }
-};
-
 void writeFile(const QString &path, const QByteArray &bytes)
 {
     QDir().mkpath(QFileInfo(path).path());

@@ -4,6 +4,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -32,6 +33,15 @@ inline void writeScript(const QString &path, const QByteArray &text)
     file.close();
     file.setPermissions(file.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeUser);
 }
+
+// The npm registry is a closed loopback port while the object lives: the
+// check does not wait for the network.
+class NoRegistry
+{
+public:
+    NoRegistry() { QSettings().setValue("npm.registryBase", "http://127.0.0.1:9/"); }
+    ~NoRegistry() { QSettings().remove("npm.registryBase"); }
+};
 
 // Stand-in "npm" and "node" programs first on the product's search path
 // (RAVELSUND_TEST_PATH). They write what they were called with into the
