@@ -77,8 +77,25 @@ void SiteModel::refreshMenus()
 
 QCoro::Task<> SiteModel::reloadEntries()
 {
+    // A request while a reading runs joins the one waiting: that one begins
+    // after this call, so it reads what the caller changed, and an older
+    // reading never lands after a newer one.
+    QCoro::Task<> reading = m_entryReadings.run([this] { return readEntries(); });
+    co_await std::move(reading);
+}
+
+QCoro::Task<> SiteModel::readEntries()
+{
     if (!m_root || !m_engine)
         co_return;
+    // What this reading is for: when another site or other schemas are
+    // shown by the time it ends, its lists are not applied.
+    const std::optional<QString> readRoot = m_root;
+    const SiteMode readMode = m_mode;
+    const std::shared_ptr<const Schemas> readSchemas = m_schemas;
+    const auto outdated = [this, readRoot, readMode, readSchemas] {
+        return m_root != readRoot || m_mode != readMode || m_schemas != readSchemas;
+    };
     // The site as values: the walks, the route map and the back-links are
     // made from these on the pool's threads, and the GUI thread only applies
     // the result.
@@ -159,6 +176,8 @@ QCoro::Task<> SiteModel::reloadEntries()
         });
     EntryListing::Result result = co_await building;
     checkCancelled();
+    if (outdated())
+        co_return;
 
     // One step: the lists, the route map and what derives from them.
     m_siteLanguage = std::move(siteLanguage);
@@ -182,13 +201,19 @@ QCoro::Task<> SiteModel::reloadEntries()
     co_await m_menuLinks->refreshMenuPlacements();
 
     scheduleValidation();
-    m_projectFiles->applyProjectTree(co_await projectTree);
+    ProjectFiles::Folder tree = co_await projectTree;
+    if (outdated())
+        co_return;
+    m_projectFiles->applyProjectTree(std::move(tree));
 
     // The site's media state.
     m_media->setMediaUsage(std::move(result.mediaUsage));
     m_media->setMediaAlts(std::move(result.mediaAlts));
     m_media->setMediaEntryTitles(std::move(result.entryTitles));
-    m_media->setMediaFiles(co_await mediaScan);
+    SiteMedia::MediaFiles mediaFiles = co_await mediaScan;
+    if (outdated())
+        co_return;
+    m_media->setMediaFiles(std::move(mediaFiles));
     if (m_open->selectedMedia && std::none_of(m_open->mediaFiles.begin(), m_open->mediaFiles.end(),
                                         [&](const MediaLibrary::File &file) { return file.path == *m_open->selectedMedia; }))
         m_media->setSelectedMedia(std::nullopt);

@@ -1,4 +1,5 @@
 #include "Model/SiteModel.h"
+#include "Model/TrialBuild.h"
 #include "Model/SiteProjectFiles.h"
 #include "Model/GitWorkspace.h"
 
@@ -63,9 +64,9 @@ QCoro::Task<> SiteModel::loadSite(QString folder)
     if (previousRoot != folder) {
         // The consent to trial builds holds until the window changes sites.
         if (previousRoot)
-            forgetBuildStructure(*previousRoot);
-        setBuiltPages(std::nullopt);
-        setBuiltAt(std::nullopt);
+            m_trialBuild->forgetBuildStructure(*previousRoot);
+        m_trialBuild->setBuiltPages(std::nullopt);
+        m_trialBuild->setBuiltAt(std::nullopt);
     }
     if (!names.isEmpty())
         setSidebarSelection(SidebarItem::collection(names.first()));

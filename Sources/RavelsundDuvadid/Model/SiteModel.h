@@ -29,8 +29,6 @@
 #include "ProjectModel/ProjectFiles+Templates.h"
 #include "Foundation/CoalescedRun.h"
 #include "Foundation/FileRevision.h"
-#include "SiteStructure/BuiltSite.h"
-#include "SiteStructure/SitePageNode.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -61,6 +59,7 @@ namespace Ravelsund {
 class BuildStatusSource;
 class ClaudeSession;
 class GitWorkspace;
+class TrialBuild;
 class MenuLinks;
 class SiteScaffolding;
 class SiteProjectFiles;
@@ -136,6 +135,8 @@ public:
     // The media of the open site: the library's scan, the files beside the
     // selected entry, imports and uploads.
     SiteMedia *media() const { return m_media.get(); }
+    // The site's pages and the trial build that finds the built ones.
+    TrialBuild *trialBuild() const { return m_trialBuild.get(); }
     // The links of entries in the site's menus.
     MenuLinks *menuLinks() const { return m_menuLinks.get(); }
     // New collections and route pages for the open site.
@@ -195,7 +196,7 @@ public:
     const PathLists &backlinks() const;
     void setBacklinks(PathLists value);
 
-    // ---- Site structure and trial build ----
+    // ---- Site structure ----
     const SiteRoutes *routes() const { return m_routes.get(); }
     std::shared_ptr<const SiteRoutes> sharedRoutes() const { return m_routes; }
     void setRoutes(std::shared_ptr<const SiteRoutes> value);
@@ -203,12 +204,6 @@ public:
     void setCollectionRouteFiles(PathLists value) { writeEqual(m_collectionRouteFiles, std::move(value), &SiteModel::collectionRouteFilesChanged); }
     const std::set<QString> &guessedURLCollections() const { return m_guessedURLCollections; }
     void setGuessedURLCollections(std::set<QString> value) { writeEqual(m_guessedURLCollections, std::move(value), &SiteModel::guessedURLCollectionsChanged); }
-    const std::optional<std::vector<BuiltSite::Page>> &builtPages() const { return m_builtPages; }
-    void setBuiltPages(std::optional<std::vector<BuiltSite::Page>> value) { writeEqual(m_builtPages, std::move(value), &SiteModel::builtPagesChanged); }
-    const std::optional<QDateTime> &builtAt() const { return m_builtAt; }
-    void setBuiltAt(std::optional<QDateTime> value) { writeEqual(m_builtAt, std::move(value), &SiteModel::builtAtChanged); }
-    bool isBuildingStructure() const { return m_isBuildingStructure; }
-    void setIsBuildingStructure(bool value) { writeEqual(m_isBuildingStructure, value, &SiteModel::isBuildingStructureChanged); }
 
     // ---- Menu-tree editing ----
     const std::optional<IndexPath> &selectedNode() const;
@@ -295,6 +290,9 @@ public:
     QCoro::Task<> reloadAfterChange();
 
     // ---- Entry lists (SiteModel+Entries.cpp) ----
+    // Reads the lists again. One reading runs at a time; a request while one
+    // runs joins the one that waits, which begins after the request. A
+    // reading of a site or schemas no longer shown is not applied.
     QCoro::Task<> reloadEntries();
 
     // ---- Reading entries (SiteModel+Reading.cpp) ----
@@ -359,30 +357,6 @@ public:
     // Writes kept files back, each whole and atomically through the site's
     // write rules; every write is tried. True when all succeeded.
     QCoro::Task<bool> restoreSiteFiles(std::map<QString, QByteArray> kept);
-
-    // ---- Pages and the trial build (SiteModel+Pages.cpp) ----
-    // The site's pages as a tree of addresses: page files and routes, the
-    // entries with an address (not those of the trash) and the pages of the
-    // last trial build. Computed on each call: callers keep the result and
-    // ask again when routes, entries or builtPages change.
-    std::vector<SitePageNode> sitePageTree() const;
-    // Records that the user allows trial builds of the open site.
-    void allowBuildStructure();
-    bool isBuildStructureAllowed() const;
-    // Builds the open site once into a temporary folder (always removed
-    // afterwards), matches the built pages to their sources and keeps them
-    // in builtPages; the outcome goes to status or errorMessage. Does not
-    // ask for consent; a second call while one runs does nothing.
-    QCoro::Task<> buildStructure();
-    // Opens the source of a page: the entry in the editor, a page file in
-    // the project browser; nothing for a page only the build knows.
-    void openPage(const SitePage &page);
-    // The site command a trial build holds while it runs.
-    static QString buildStructureCommand();
-    // The shell command line that builds the site into folder.
-    static QString buildStructureCommandLine(const QString &folder);
-    // The user-defaults key of the sites that allow trial builds.
-    static QString buildStructureAllowedKey() { return QStringLiteral("buildStructureAllowed"); }
 
     // ==== Project files: saving, creating, renaming and the reference
     // warning (SiteModel+ProjectEditing.cpp, +ProjectItems.cpp,
@@ -773,9 +747,6 @@ signals:
     void routesChanged();
     void collectionRouteFilesChanged();
     void guessedURLCollectionsChanged();
-    void builtPagesChanged();
-    void builtAtChanged();
-    void isBuildingStructureChanged();
     void selectedNodeChanged();
     void pendingNodeChanged();
     void menusChanged();
@@ -816,8 +787,6 @@ private:
 
     // Loading.
     QCoro::Task<> loadSite(QString folder);
-    // Takes a site the window leaves out of the trial-build consent.
-    static void forgetBuildStructure(const QString &folder);
 
     // Reading.
     struct DataEntry
@@ -849,6 +818,9 @@ private:
     // the first save; they stop when a save begins.
     QCoro::Task<> warmUpSaving();
     int m_savesBegun = 0; // plain
+    // One reading of the lists: reloadEntries without the queue.
+    QCoro::Task<> readEntries();
+    CoalescedRun m_entryReadings; // plain
     std::shared_ptr<EntryListSources> m_listSources; // plain
 
     SiteMode m_mode = SiteMode::Folder;
@@ -864,9 +836,6 @@ private:
     std::shared_ptr<const SiteRoutes> m_routes;
     PathLists m_collectionRouteFiles;
     std::set<QString> m_guessedURLCollections;
-    std::optional<std::vector<BuiltSite::Page>> m_builtPages;
-    std::optional<QDateTime> m_builtAt;
-    bool m_isBuildingStructure = false;
     std::vector<MenuRef> m_menus;
     ProjectConfig m_projectConfig;
     // The language the site's pages or configuration name, read with the
@@ -911,6 +880,8 @@ private:
     friend class MenuLinks;
     std::unique_ptr<GitWorkspace> m_git;
     std::unique_ptr<SiteMedia> m_media;
+    friend class TrialBuild;
+    std::unique_ptr<TrialBuild> m_trialBuild;
     std::unique_ptr<SiteAssistant> m_assistant;
     std::unique_ptr<SiteCloning> m_cloning;
     std::unique_ptr<SitePreview> m_preview;
