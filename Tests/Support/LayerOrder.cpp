@@ -288,18 +288,37 @@ QStringList sourceRuleViolations(const QString &sources)
          QRegularExpression(QStringLiteral(R"((->|\w\.)waitFor(Started|Finished)\s*\()")), true, {}},
         {QStringLiteral("keychain call on the GUI thread"),
          QRegularExpression(QStringLiteral(
-             R"(\bKeychain::|TokenStore::(load|save|remove)\s*\(|GitCredentials::(fromKeychain|hasKeychainEntry)\s*\(|\bsaveToKeychain\s*\()")),
-         true,
-         // Signing in and out of GitHub still read the token list on the
-         // GUI thread.
-         {QStringLiteral("RavelsundDuvadid/Model/GitWorkspace+GitHub.cpp")}},
+             R"(\bKeychain::|TokenStore::(load|save|remove)\s*\(|GitCredentials::(fromKeychain|hasKeychainEntry)\s*\(|\bsaveToKeychain\s*\(|StoredAccounts::(gitHubLogins|migratedGitHubLogin|forServer)\s*\()")),
+         true, {}},
         {QStringLiteral("co_await on a temporary QtConcurrent::run"),
          QRegularExpression(QStringLiteral(R"(co_await\s+QtConcurrent::run\b)")), false, {}},
     };
     // A keychain call is fine inside work for the keychain's worker, a pool
-    // job, or a credential source that the Git thread calls.
+    // job, or a credential source that the Git thread calls: from the line
+    // that hands the work over to the end of the braces opened there.
     static const QRegularExpression offThread(
         QStringLiteral(R"(AsyncKeychain::run|runInPool|QtConcurrent::run|fallback\s*=)"));
+    const auto offThreadLines = [](const QStringList &lines) {
+        std::vector<bool> inside(size_t(lines.size()), false);
+        int depth = 0;
+        std::optional<int> regionDepth;
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const QString &line = lines.at(i);
+            if (!regionDepth && offThread.match(line).hasMatch())
+                regionDepth = depth;
+            if (regionDepth)
+                inside[size_t(i)] = true;
+            for (const QChar c : line) {
+                if (c == u'{')
+                    ++depth;
+                else if (c == u'}')
+                    --depth;
+            }
+            if (regionDepth && depth <= *regionDepth)
+                regionDepth.reset();
+        }
+        return inside;
+    };
     QStringList found;
     const QDir top(sources);
     QDirIterator it(sources, {QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files,
@@ -311,6 +330,7 @@ QStringList sourceRuleViolations(const QString &sources)
         if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
             continue;
         const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
+        const std::vector<bool> inWorker = offThreadLines(lines);
         for (const Rule &rule : rules) {
             if ((rule.applicationOnly && !relative.startsWith(application)) || rule.allowed.contains(relative))
                 continue;
@@ -318,13 +338,8 @@ QStringList sourceRuleViolations(const QString &sources)
                 const QString line = lines.at(i).trimmed();
                 if (line.startsWith(QLatin1String("//")) || !rule.pattern.match(line).hasMatch())
                     continue;
-                if (rule.name.startsWith(QLatin1String("keychain"))) {
-                    bool inside = false;
-                    for (qsizetype back = i; back >= 0 && back >= i - 4 && !inside; --back)
-                        inside = offThread.match(lines.at(back)).hasMatch();
-                    if (inside)
-                        continue;
-                }
+                if (rule.name.startsWith(QLatin1String("keychain")) && inWorker[size_t(i)])
+                    continue;
                 found << QStringLiteral("%1:%2: %3").arg(relative).arg(i + 1).arg(rule.name);
             }
         }

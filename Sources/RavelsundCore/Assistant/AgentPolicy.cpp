@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <fnmatch.h>
@@ -211,7 +212,7 @@ AgentPolicy::Decision AgentPolicy::decide(const Request &request) const
         return strictDecision(request);
     case Access::ask: {
         const Decision strict = strictDecision(request);
-        if (strict.kind == Decision::Kind::reject)
+        if (strict.kind != Decision::Kind::allow)
             return Decision::ask(strict.message);
         return Decision::allow();
     }
@@ -228,6 +229,16 @@ AgentPolicy::Decision AgentPolicy::strictDecision(const Request &request) const
         const Decision decision = writeDecision(request.paths);
         if (decision.isAllowed() && !request.unknownPaths.isEmpty())
             return Decision::reject(tr("Schreiben nur im erlaubten Bereich: ") + unknown);
+        // Astro runs its configuration as a program: the running preview
+        // at once, and sync, check and build later. The person decides
+        // before the agent writes it, in every mode.
+        if (decision.isAllowed()) {
+            for (const QString &path : request.paths) {
+                const std::optional<QString> location = resolve(path);
+                if (location && isRunConfiguration(*location))
+                    return Decision::ask(runConfigurationQuestion(path));
+            }
+        }
         return decision;
     }
     if (request.kind == QLatin1String("read") || request.kind == QLatin1String("search")) {
@@ -365,6 +376,8 @@ AgentPolicy::Decision AgentPolicy::commandDecision(const QString &command) const
                 return Decision::reject(tr("Gesperrt (Zugangsdaten oder .git): ") + argument.text);
             if (argument.role == Role::written && isInsideInstalled(*location))
                 return Decision::reject(tr("Gesperrt (node_modules): ") + argument.text);
+            if (argument.role == Role::written && isRunConfiguration(*location))
+                return Decision::reject(runConfigurationQuestion(argument.text));
         }
     }
     return Decision::allow();
@@ -556,6 +569,22 @@ bool AgentPolicy::isInsideInstalled(const QString &location) const
     const QString prefix = m_root.endsWith(u'/') ? m_root : m_root + u'/';
     const QString relative = location.startsWith(prefix) ? location.mid(prefix.size()) : location;
     return PathText::pieces(relative).contains(QStringLiteral("node_modules"));
+}
+
+bool AgentPolicy::isRunConfiguration(const QString &location) const
+{
+    if (!isInside(location, m_root))
+        return false;
+    static const QRegularExpression pattern(
+        QStringLiteral("^(astro\\.config\\.[^/]+|src/content\\.config\\.[^/]+|src/content/config\\.[^/]+)$"));
+    return pattern.match(QDir(m_root).relativeFilePath(location)).hasMatch();
+}
+
+QString AgentPolicy::runConfigurationQuestion(const QString &path)
+{
+    return tr("„%1“ ist Programmcode, den Astro ausführt – die laufende Vorschau sofort, „astro sync“ und Bauen "
+              "später. Soll Claude die Datei ändern?")
+        .arg(path);
 }
 
 bool AgentPolicy::holdsGit(const QString &location) const

@@ -100,6 +100,10 @@ private:
     bool isInsideGit(const QString &location) const;
     bool isInsideInstalled(const QString &location) const;
     bool holdsGit(const QString &location) const;
+    // Whether a resolved location is a configuration Astro runs as code: the
+    // Astro configuration or the content configuration.
+    bool isRunConfiguration(const QString &location) const;
+    static QString runConfigurationQuestion(const QString &path);
     bool projectChanged() const;
     // The names a command word stands for once the shell expanded its
     // patterns; the word itself when it has none or matches nothing;

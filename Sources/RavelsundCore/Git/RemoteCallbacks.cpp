@@ -31,7 +31,8 @@ void RemoteCallbacks::install(git_remote_callbacks &callbacks)
 int RemoteCallbacks::progress(void *payload)
 {
     auto *self = static_cast<RemoteCallbacks *>(payload);
-    if (!self || !self->m_stop.stop_requested())
+    // Its own stop, or that of the work around it (a window's).
+    if (!self || !self->m_transfer.stopRequested())
         return 0;
     self->m_stopped = true;
     git_error_set_str(GIT_ERROR_CALLBACK, "cancelled");
@@ -40,7 +41,7 @@ int RemoteCallbacks::progress(void *payload)
 
 void RemoteCallbacks::checkNotStopped() const
 {
-    if (m_stop.stop_requested())
+    if (m_transfer.stopRequested())
         throw CancellationError();
 }
 
@@ -61,7 +62,7 @@ int RemoteCallbacks::acquireCredentials(void **out, const char *url, const char 
     auto *self = static_cast<RemoteCallbacks *>(payload);
     if (!self)
         return -1;
-    if (self->m_stop.stop_requested())
+    if (self->m_transfer.stopRequested())
         return progress(payload);
     ++self->m_attempts;
     // A server that refuses what it got is not asked again: the second
@@ -96,7 +97,7 @@ int RemoteCallbacks::updateReference(const char *ref, const char *status, void *
 
 void RemoteCallbacks::check(int result, const QString &step) const
 {
-    if (result < 0 && (m_stopped || m_transfer.stopped() || (result == GIT_EUSER && m_stop.stop_requested())))
+    if (result < 0 && (m_stopped || m_transfer.stopped() || (result == GIT_EUSER && m_transfer.stopRequested())))
         throw CancellationError();
     if (result < 0 && m_transfer.timedOut())
         throw GitError(result, step + QStringLiteral(": ") + QCoreApplication::translate("RemoteCallbacks", "Server antwortet nicht"),

@@ -15,8 +15,10 @@ namespace Ravelsund {
 // The callbacks of one libgit2 transfer (fetch, push or clone): offers the
 // provider's credentials once, to the remote's own address only, collects
 // the references the server refused, and ends the transfer at its next
-// progress report once `stop` is requested (or at once while it waits for the
-// server). Made anew for every transfer, on the thread that runs it.
+// progress report once `stop` is requested, or the stop of a
+// GitNetworkStream::Transfer around it on the same thread (a window's work),
+// and at once while it waits for the server. Made anew for every transfer, on
+// the thread that runs it.
 class RemoteCallbacks
 {
 public:

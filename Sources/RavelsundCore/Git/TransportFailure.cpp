@@ -32,8 +32,9 @@ std::optional<TransportFailure> TransportFailure::of(int code, const QString &li
     if (containsAny(t, {QStringLiteral("SSL"), QStringLiteral("TLS"), QStringLiteral("certificate"),
                         QStringLiteral("Zertifikat")}))
         return TransportFailure{tls};
+    // "Server antwortet nicht": our own network stream's time limit.
     if (containsAny(t, {QStringLiteral("timed out"), QStringLiteral("timeout"), QStringLiteral("Zeitüberschreitung"),
-                        QStringLiteral("Wartezeit")}))
+                        QStringLiteral("Wartezeit"), QStringLiteral("antwortet nicht")}))
         return TransportFailure{timeout};
     if (containsAny(t, {QStringLiteral("refused"), QStringLiteral("abgelehnt")}))
         return TransportFailure{refused};

@@ -2,6 +2,7 @@
 
 #include "EntryDocuments/ScriptEngine.h"
 #include "Foundation/ActorThread.h"
+#include "Git/GitNetworkStream.h"
 #include "Git/GitRepository.h"
 
 #include <QCoreApplication>
@@ -27,9 +28,10 @@ template <> struct Outcome<void>
 } // namespace
 
 SiteRepository::SiteRepository(std::unique_ptr<GitRepository> repo, QString folder, CredentialSource credentials,
-                               std::shared_ptr<ScriptEngine> engine, SiteSync::Author author)
+                               std::shared_ptr<ScriptEngine> engine, SiteSync::Author author, std::stop_token stop)
     : m_repo(std::move(repo)), m_folder(std::move(folder)), m_credentials(std::move(credentials)),
-      m_engine(std::move(engine)), m_author(std::move(author)), m_thread(std::make_unique<ActorThread>())
+      m_engine(std::move(engine)), m_author(std::move(author)), m_ownerStop(std::move(stop)),
+      m_thread(std::make_unique<ActorThread>())
 {}
 
 SiteRepository::~SiteRepository()
@@ -53,8 +55,11 @@ template <class R> QCoro::Task<R> awaitOutcome(QFuture<std::shared_ptr<Outcome<R
 template <class F> auto SiteRepository::perform(F job) -> QCoro::Task<std::invoke_result_t<F &>>
 {
     using R = std::invoke_result_t<F &>;
-    return awaitOutcome<R>(m_thread->run([job = std::move(job)]() mutable {
+    return awaitOutcome<R>(m_thread->run([job = std::move(job), stop = m_ownerStop]() mutable {
         auto outcome = std::make_shared<Outcome<R>>();
+        // Every transfer the job makes (and the server it waits for) ends
+        // when the owner stops.
+        const GitNetworkStream::Transfer owned(stop);
         try {
             if constexpr (std::is_void_v<R>)
                 job();
@@ -84,12 +89,14 @@ QCoro::Task<std::shared_ptr<SiteRepository>> cloned(std::shared_ptr<SiteReposito
 } // namespace
 
 QCoro::Task<SiteRepository::Opened> SiteRepository::open(QString folder, CredentialSource credentials,
-                                                         std::shared_ptr<ScriptEngine> engine, SiteSync::Author author)
+                                                         std::shared_ptr<ScriptEngine> engine, SiteSync::Author author,
+                                                         std::stop_token stop, std::stop_token openingStop)
 {
-    std::shared_ptr<SiteRepository> site(
-        new SiteRepository(nullptr, folder, std::move(credentials), std::move(engine), std::move(author)));
+    std::shared_ptr<SiteRepository> site(new SiteRepository(nullptr, folder, std::move(credentials), std::move(engine),
+                                                            std::move(author), std::move(stop)));
     SiteRepository *self = site.get();
-    QCoro::Task<> opening = self->perform([self] {
+    QCoro::Task<> opening = self->perform([self, openingStop] {
+        const GitNetworkStream::Transfer cancellable(openingStop);
         auto repo = std::make_unique<GitRepository>(GitRepository::open(self->m_folder));
         if (repo->isInMiddleOfOperation())
             throw GitError(-1,
@@ -117,10 +124,10 @@ QCoro::Task<SiteRepository::Opened> SiteRepository::open(QString folder, Credent
 QCoro::Task<std::shared_ptr<SiteRepository>> SiteRepository::clone(QString address, QString folder,
                                                                    CredentialSource credentials,
                                                                    std::shared_ptr<ScriptEngine> engine,
-                                                                   SiteSync::Author author)
+                                                                   SiteSync::Author author, std::stop_token stop)
 {
-    std::shared_ptr<SiteRepository> site(
-        new SiteRepository(nullptr, folder, std::move(credentials), std::move(engine), std::move(author)));
+    std::shared_ptr<SiteRepository> site(new SiteRepository(nullptr, folder, std::move(credentials), std::move(engine),
+                                                            std::move(author), std::move(stop)));
     SiteRepository *self = site.get();
     QCoro::Task<> cloning = self->perform([self, address] {
         const std::optional<GitCredentials> credentials = self->m_credentials ? self->m_credentials() : std::nullopt;

@@ -17,6 +17,7 @@
 
 #include <functional>
 #include <memory>
+#include <stop_token>
 #include <optional>
 #include <vector>
 
@@ -77,12 +78,17 @@ public:
     // Opens the working copy in `folder`, fetches and switches to the draft.
     // Refuses a repository in the middle of a Git operation; a refused
     // sign-in ends the opening, any other failed fetch opens it offline.
+    // `stop` is the owner's (a window's): once it is requested, every
+    // transfer of this repository, running or later, ends at once with
+    // CancellationError; its local work goes on. `openingStop` ends only the
+    // opening's fetch the same way.
     static QCoro::Task<Opened> open(QString folder, CredentialSource credentials, std::shared_ptr<ScriptEngine> engine,
-                                    SiteSync::Author author);
+                                    SiteSync::Author author, std::stop_token stop = {},
+                                    std::stop_token openingStop = {});
     static QCoro::Task<std::shared_ptr<SiteRepository>> clone(QString address, QString folder,
                                                               CredentialSource credentials,
                                                               std::shared_ptr<ScriptEngine> engine,
-                                                              SiteSync::Author author);
+                                                              SiteSync::Author author, std::stop_token stop = {});
 
     const QString &folder() const { return m_folder; }
     const std::optional<GitError> &openFetchError() const { return m_openFetchError; }
@@ -110,7 +116,7 @@ public:
 
 private:
     SiteRepository(std::unique_ptr<GitRepository> repo, QString folder, CredentialSource credentials,
-                   std::shared_ptr<ScriptEngine> engine, SiteSync::Author author);
+                   std::shared_ptr<ScriptEngine> engine, SiteSync::Author author, std::stop_token stop);
 
     // Runs `job` on the repository's thread, whole, and hands back its result
     // or its exception.
@@ -124,6 +130,7 @@ private:
     std::shared_ptr<ScriptEngine> m_engine;
     SiteSync::Author m_author;
     std::optional<GitError> m_openFetchError;
+    std::stop_token m_ownerStop; // the owner's: ends every transfer
     std::unique_ptr<ActorThread> m_thread; // last: its jobs end before the rest goes
 };
 

@@ -118,8 +118,10 @@ QCoro::Task<QString> GitWorkspace::explainUpload(std::exception_ptr failure)
         // Only a GitHub repository's refusal says anything about a GitHub
         // sign-in.
         const bool onGitHub = origin && GitHubRepoCheck::make(*origin, HostingSettings::gitHubAPIBase(), HttpExchange::sharedSession());
-        if (signedIn && onGitHub && user)
-            signOutOfGitHub(*user);
+        if (signedIn && onGitHub && user) {
+            QCoro::Task<> signingOut = signOutOfGitHub(*user);
+            co_await std::move(signingOut);
+        }
         if (source == CredentialSource::gitHelper)
             co_return RemoteAddress::redactedText(
                 tr("Der Server hat den Git-Zugang dieses Computers abgelehnt (Token abgelaufen oder widerrufen?). "

@@ -1,7 +1,6 @@
 #include "Model/GitWorkspace.h"
 
 #include "Model/SiteModel.h"
-#include "Model/OpenSite.h"
 
 #include "Git/AsyncKeychain.h"
 #include "Platform/Workspace.h"
@@ -10,6 +9,7 @@
 #include "Git/GitCredentialHelper.h"
 #include "Git/GitRepository.h"
 #include "Hosting/HostingSettings.h"
+#include "Hosting/StoredAccounts.h"
 #include "Hosting/TokenStore.h"
 
 #include <QClipboard>
@@ -18,6 +18,7 @@
 #include <QCoroTimer>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QVariantMap>
 
@@ -25,8 +26,6 @@ namespace Ravelsund {
 
 namespace {
 
-const QString loginsKey = QStringLiteral("github.logins");
-const QString idsKey = QStringLiteral("github.ids");
 const QString loginKey = QStringLiteral("github.login");
 const QString idKey = QStringLiteral("github.id");
 
@@ -37,33 +36,6 @@ QString gitHubWeb()
     while (web.endsWith(u'/'))
         web.chop(1);
     return web;
-}
-
-// "github.ids" as login → id; anything else reads as empty.
-QMap<QString, qint64> storedIDs(const QSettings &settings)
-{
-    QMap<QString, qint64> ids;
-    const QVariant value = settings.value(idsKey);
-    if (value.typeId() != QMetaType::QVariantMap)
-        return ids;
-    const QVariantMap map = value.toMap();
-    for (auto it = map.cbegin(); it != map.cend(); ++it) {
-        bool whole = false;
-        const qint64 id = it.value().toLongLong(&whole);
-        if (!whole)
-            return {};
-        ids.insert(it.key(), id);
-    }
-    return ids;
-}
-
-bool hasToken(const QString &login)
-{
-    try {
-        return TokenStore::load(TokenStore::gitHubService(), login).has_value();
-    } catch (...) {
-        return false;
-    }
 }
 
 // Drops the user's Git helper entry for GitHub when it holds this very token.
@@ -80,66 +52,49 @@ QCoro::Task<> forgetInGitHelper(QString login, QString accessToken)
 
 } // namespace
 
-QStringList GitWorkspace::storedGitHubAccounts()
-{
-    QStringList logins;
-    for (const QString &login : QSettings().value(loginsKey).toStringList()) {
-        if (hasToken(login))
-            logins << login;
-    }
-    return logins;
-}
-
 void GitWorkspace::rememberGitHubAccount(const QString &login, qint64 id)
 {
-    QSettings settings;
-    QStringList logins = settings.value(loginsKey).toStringList();
-    if (!logins.contains(login))
-        logins << login;
-    settings.setValue(loginsKey, logins);
-    QMap<QString, qint64> ids = storedIDs(settings);
-    if (id != 0)
-        ids.insert(login, id);
-    QVariantMap map;
-    for (auto it = ids.cbegin(); it != ids.cend(); ++it)
-        map.insert(it.key(), it.value());
-    settings.setValue(idsKey, map);
+    StoredAccounts::rememberGitHub(login, id);
 }
 
-std::optional<QString> GitWorkspace::migratedGitHubLogin()
+void GitWorkspace::readGitHubAccounts()
 {
-    QSettings settings;
-    const QString login = settings.value(loginKey).toString();
-    if (login.isEmpty())
-        return std::nullopt;
-    TokenStore::remove(TokenStore::legacyGitHubService(), login);
-    if (!hasToken(login)) {
-        settings.remove(loginKey);
-        settings.remove(idKey);
-        return std::nullopt;
-    }
-    // "github.id" is removed whenever "github.login" moves to another login,
-    // so an id still stored belongs to this login.
-    rememberGitHubAccount(login, settings.value(idKey).toLongLong());
-    return login;
+    auto done = std::make_shared<QPromise<void>>();
+    done->start();
+    m_gitHubAccountsRead = done->future();
+    m_model.launch(applyStoredGitHubAccounts(std::move(done)));
 }
 
-std::optional<QString> GitWorkspace::storedAccount(const QString &service, const QString &origin)
+QCoro::Task<> GitWorkspace::applyStoredGitHubAccounts(std::shared_ptr<QPromise<void>> done)
 {
-    const QSettings settings;
-    const std::optional<QString> candidates[] = {settings.value(QStringLiteral("git.account.") + service).toString(),
-                                                 settings.value(QStringLiteral("clone.account")).toString(),
-                                                 GitCredentials::suggestedAccount(origin)};
-    for (const std::optional<QString> &candidate : candidates) {
-        if (candidate && !candidate->isEmpty() && GitCredentials::hasKeychainEntry(service, *candidate))
-            return candidate;
-    }
-    return std::nullopt;
+    const auto finish = qScopeGuard([done] { done->finish(); });
+    // A list written meanwhile (a sign-in that ended first) is newer than
+    // the one read here.
+    const std::optional<QString> loginBefore = m_gitHubLogin;
+    const QStringList accountsBefore = m_gitHubAccounts;
+    std::optional<QString> login;
+    QStringList accounts;
+    QCoro::Task<> reading = AsyncKeychain::run([&] {
+        login = StoredAccounts::migratedGitHubLogin();
+        accounts = StoredAccounts::gitHubLogins();
+    });
+    co_await std::move(reading);
+    if (m_gitHubLogin != loginBefore || m_gitHubAccounts != accountsBefore)
+        co_return;
+    setGitHubLogin(login);
+    setGitHubAccounts(accounts);
+}
+
+QCoro::Task<> GitWorkspace::gitHubAccountsRead()
+{
+    QFuture<void> reading = m_gitHubAccountsRead;
+    if (!reading.isFinished())
+        co_await reading;
 }
 
 QString GitWorkspace::gitHubNoreplyEmail(const QString &login)
 {
-    const qint64 id = storedIDs(QSettings()).value(login, 0);
+    const qint64 id = StoredAccounts::gitHubID(login);
     if (id != 0)
         return GitHubDeviceFlow::User::noreplyEmail(id, login);
     return login + u'@' + HostingSettings::gitHubNoreplyDomain();
@@ -167,14 +122,17 @@ QCoro::Task<> runSignIn(QPointer<SiteModel> model, GitHubDeviceFlow flow, GitHub
         const GitHubDeviceFlow::User user = co_await flow.user(token, HostingSettings::gitHubAPIBase(), stop);
         if (stop.stop_requested())
             throw CancellationError();
-        QCoro::Task<> saving =
-            AsyncKeychain::run([&] { TokenStore::save(token, TokenStore::gitHubService(), user.login); });
+        QStringList accounts;
+        QCoro::Task<> saving = AsyncKeychain::run([&] {
+            TokenStore::save(token, TokenStore::gitHubService(), user.login);
+            StoredAccounts::rememberGitHub(user.login, user.id);
+            accounts = StoredAccounts::gitHubLogins();
+        });
         co_await std::move(saving);
         login = user.login;
-        GitWorkspace::rememberGitHubAccount(login, user.id);
         if (!model)
             co_return;
-        model->git()->setGitHubAccounts(GitWorkspace::storedGitHubAccounts());
+        model->git()->setGitHubAccounts(accounts);
         if (!model->git()->gitHubLogin()) {
             QSettings settings;
             // Another login's id must not stay beside this one.
@@ -222,25 +180,28 @@ void GitWorkspace::signInToGitHub(SignedIn then)
                      std::move(then)));
 }
 
-void GitWorkspace::signOutOfGitHub(std::optional<QString> which)
+QCoro::Task<> GitWorkspace::signOutOfGitHub(std::optional<QString> which)
 {
     const std::optional<QString> login = which ? which : m_gitHubLogin;
     if (!login)
-        return;
+        co_return;
     std::optional<GitHubDeviceFlow::Token> token;
-    try {
-        token = TokenStore::load(TokenStore::gitHubService(), *login);
-    } catch (...) {
-    }
+    QStringList accounts;
+    QCoro::Task<> removing = AsyncKeychain::run([&, signedOut = *login] {
+        try {
+            token = TokenStore::load(TokenStore::gitHubService(), signedOut);
+        } catch (...) {
+        }
+        TokenStore::remove(TokenStore::gitHubService(), signedOut);
+        StoredAccounts::forgetGitHub(signedOut);
+        accounts = StoredAccounts::gitHubLogins();
+    });
+    co_await std::move(removing);
     if (token)
         m_model.launch(forgetInGitHelper(*login, token->accessToken));
-    TokenStore::remove(TokenStore::gitHubService(), *login);
-    QSettings settings;
-    QStringList logins = settings.value(loginsKey).toStringList();
-    logins.removeAll(*login);
-    settings.setValue(loginsKey, logins);
-    setGitHubAccounts(storedGitHubAccounts());
+    setGitHubAccounts(accounts);
     if (m_gitHubLogin == login) {
+        QSettings settings;
         if (!m_gitHubAccounts.isEmpty()) {
             setGitHubLogin(m_gitHubAccounts.first());
             // The old login's id goes with it: no login gets another's
@@ -257,6 +218,8 @@ void GitWorkspace::signOutOfGitHub(std::optional<QString> which)
 
 QCoro::Task<std::optional<GitHubDeviceFlow::Token>> GitWorkspace::gitHubToken(std::optional<QString> which)
 {
+    QCoro::Task<> reading = gitHubAccountsRead();
+    co_await std::move(reading);
     const std::optional<QString> login = which ? which : m_gitHubLogin;
     if (!login || !m_gitHubAccounts.contains(*login))
         co_return std::nullopt;

@@ -16,15 +16,13 @@ GitWorkspace::GitWorkspace(SiteModel &model)
     connect(this, &GitWorkspace::siteChanged, this, &GitWorkspace::endBuildWatch);
 
     // The background synchronisation's timer, the context of the questions
-    // the repository's thread puts to this window, and the GitHub accounts
-    // signed in on this computer.
+    // the repository's thread puts to this window, and the GitHub device
+    // flow (the accounts signed in are read by SiteModel::create()).
     m_draftSyncTask = new QTimer(this);
     m_draftSyncTask->setSingleShot(true);
     connect(m_draftSyncTask, &QTimer::timeout, this, [this] { m_model.launch(syncDraft(true)); });
     m_questionContext = new QObject(this);
     m_gitHub = std::make_unique<GitHubDeviceFlow>(GitHubDeviceFlow::standard());
-    m_gitHubLogin = migratedGitHubLogin();
-    m_gitHubAccounts = storedGitHubAccounts();
 }
 
 GitWorkspace::~GitWorkspace()

@@ -15,6 +15,7 @@
 #include "Sync/SyncReport.h"
 
 #include <QCoroTask>
+#include <QFuture>
 #include <QObject>
 #include <QPointer>
 #include <QPromise>
@@ -132,13 +133,15 @@ public:
     // -- GitHub accounts (GitWorkspace+GitHub.cpp) --
     using SignedIn = std::function<QCoro::Task<>(QString login)>;
     void signInToGitHub(SignedIn then = {});
-    void signOutOfGitHub(std::optional<QString> login = std::nullopt);
+    // Takes the login's token out of the keychain (and out of the user's Git
+    // helper when it holds the same) and the login out of the list.
+    QCoro::Task<> signOutOfGitHub(std::optional<QString> login = std::nullopt);
     QCoro::Task<std::optional<GitHubDeviceFlow::Token>> gitHubToken(std::optional<QString> login = std::nullopt);
     QCoro::Task<> setSiteAccount(std::optional<QString> account);
-    static QStringList storedGitHubAccounts();
+    // The signed-in logins are read from the keychain off the GUI thread
+    // when the model is made; this ends once they are known.
+    QCoro::Task<> gitHubAccountsRead();
     static void rememberGitHubAccount(const QString &login, qint64 id);
-    static std::optional<QString> migratedGitHubLogin();
-    static std::optional<QString> storedAccount(const QString &service, const QString &origin);
     static QString gitHubNoreplyEmail(const QString &login);
     // How the device flow waits between polls (tests wait less).
     void setDeviceFlowSleeper(GitHubDeviceFlow::Sleeper sleeper) { m_deviceFlowSleeper = std::move(sleeper); }
@@ -260,6 +263,10 @@ private:
     // The window goes: the build watch ends and an open conflict question
     // is let go, its asker ends without an answer.
     void letGo();
+    // Reads the signed-in GitHub logins from the keychain's worker.
+    void readGitHubAccounts();
+    QCoro::Task<> applyStoredGitHubAccounts(std::shared_ptr<QPromise<void>> done);
+    QFuture<void> m_gitHubAccountsRead; // plain
 
     template <class T> void writeEqual(T &slot, T value, void (GitWorkspace::*changed)())
     {

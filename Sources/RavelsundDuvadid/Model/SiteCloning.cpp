@@ -305,6 +305,8 @@ QCoro::Task<> SiteCloning::clone(QString url, QString keychainService, QString a
 
 QCoro::Task<> SiteCloning::cloneFromGitHub(QString url, QString author)
 {
+    QCoro::Task<> reading = m_model.git()->gitHubAccountsRead();
+    co_await std::move(reading);
     const std::optional<QString> login = m_model.git()->gitHubLogin();
     if (!login)
         co_return;

@@ -14,6 +14,7 @@
 #include "Hosting/GitHubBuildStatusClient.h"
 #include "Hosting/GiteaBuildStatusClient.h"
 #include "Hosting/HostingSettings.h"
+#include "Hosting/StoredAccounts.h"
 #include "Hosting/TokenStore.h"
 #include "Model/OpeningCancelled.h"
 #include "Tooling/Shell.h"
@@ -207,6 +208,8 @@ QCoro::Task<> SiteModel::openGit(QString folder, QString origin)
         std::optional<QString> fallbackAccount;
         const std::optional<QString> named = GitCredentialHelper::user(origin);
         if (isGitHub) {
+            QCoro::Task<> reading = m_git->gitHubAccountsRead();
+            co_await std::move(reading);
             const std::optional<QString> login = named ? named : m_git->m_gitHubLogin;
             if (login && m_git->m_gitHubAccounts.contains(*login)) {
                 GuiQuestion<std::optional<GitCredentials>> ask(
@@ -222,7 +225,7 @@ QCoro::Task<> SiteModel::openGit(QString folder, QString origin)
                 if (named)
                     stored = GitCredentials::hasKeychainEntry(keychain, *named) ? named : std::nullopt;
                 else
-                    stored = m_git->storedAccount(keychain, origin);
+                    stored = StoredAccounts::forServer(keychain, origin);
             });
             co_await std::move(asking);
             if (stored) {
@@ -263,7 +266,12 @@ QCoro::Task<> SiteModel::openGit(QString folder, QString origin)
     std::exception_ptr failure;
     try {
         const SiteSync::Author author{authorName, email};
-        const SiteRepository::Opened opened = co_await SiteRepository::open(folder, provider, m_engine, author);
+        // The window's stop ends the site's transfers for good, "Abbrechen"
+        // the opening's fetch.
+        QCoro::Task<SiteRepository::Opened> opening =
+            SiteRepository::open(folder, provider, m_engine, author, m_windowStop.get_token(),
+                                 m_openTask ? m_openTask->get_token() : std::stop_token());
+        const SiteRepository::Opened opened = co_await std::move(opening);
         checkCancelled();
         // Nothing of the previous site runs on.
         m_git->m_draftSyncTask->stop();

@@ -48,7 +48,10 @@ std::shared_ptr<SiteModel> SiteModel::create()
 
 std::shared_ptr<SiteModel> SiteModel::create(const EngineFactory &makeEngine)
 {
-    return std::make_shared<SiteModel>(Key(), makeEngine);
+    auto model = std::make_shared<SiteModel>(Key(), makeEngine);
+    // The GitHub logins come from the keychain, which may take its time.
+    model->m_git->readGitHubAccounts();
+    return model;
 }
 
 SiteModel::SiteModel(Key, const EngineFactory &makeEngine)

@@ -97,7 +97,7 @@ TEST_P(AgentPolicyStrictTest, StrictAndAskDecisions)
 
     // Asking turns every refusal into a question with the same reason.
     const AgentPolicy::Decision ask = site->policy(AgentAccess::ask).decide(request);
-    EXPECT_EQ(ask.kind, c.strict == Kind::reject ? Kind::ask : Kind::allow);
+    EXPECT_EQ(ask.kind, c.strict == Kind::allow ? Kind::allow : Kind::ask);
     EXPECT_EQ(ask.message, message);
 
     EXPECT_TRUE(site->policy(AgentAccess::free).decide(request).isAllowed());
@@ -113,6 +113,8 @@ const QString compound = QStringLiteral("Verkettete oder zusammengesetzte Befehl
 const QString installed = QStringLiteral("Gesperrt (node_modules): ");
 const QString astroConfig =
     QStringLiteral("Astro mit einer anderen Konfiguration oder einem anderen Ordner (%1) läuft nur nach Rückfrage.");
+const QString runConfiguration = QStringLiteral("„%1“ ist Programmcode, den Astro ausführt – die laufende Vorschau "
+                                                "sofort, „astro sync“ und Bauen später. Soll Claude die Datei ändern?");
 const QString astroAsks = QStringLiteral("Nur „astro check“, „astro sync“ und „astro build“ laufen ohne Rückfrage.");
 
 INSTANTIATE_TEST_SUITE_P(
@@ -227,6 +229,18 @@ INSTANTIATE_TEST_SUITE_P(
                    installed + "node_modules/.bin/astro"},
         PolicyCase{"ls node_modules", "execute", QString("ls node_modules"), {}, Kind::allow, {}},
         // zsh's "=name" stands for a program's path outside the site
+        // The configurations Astro runs as code: asked before the agent
+        // writes them, in every mode (the running preview runs them at once).
+        PolicyCase{"edit astro config", "edit", {}, {"astro.config.mjs"}, Kind::ask, runConfiguration.arg("astro.config.mjs")},
+        PolicyCase{"edit content config", "edit", {}, {"@site/src/content.config.ts"}, Kind::ask,
+                   runConfiguration.arg("@site/src/content.config.ts")},
+        PolicyCase{"edit old content config", "edit", {}, {"src/content/config.mjs"}, Kind::ask,
+                   runConfiguration.arg("src/content/config.mjs")},
+        PolicyCase{"edit a config-like entry", "edit", {}, {"src/content/blog/astro.config.mjs"}, Kind::allow, {}},
+        PolicyCase{"cp over astro config", "execute", QString("cp a.mjs astro.config.mjs"), {}, Kind::reject,
+                   runConfiguration.arg("astro.config.mjs")},
+        PolicyCase{"mv onto content config", "execute", QString("mv x.ts src/content.config.ts"), {}, Kind::reject,
+                   runConfiguration.arg("src/content.config.ts")},
         PolicyCase{"cp =program", "execute", QString("cp =zsh public/zsh"), {}, Kind::reject, compound},
         PolicyCase{"ls =program", "execute", QString("ls -l =git"), {}, Kind::reject, compound},
         PolicyCase{"mv =program", "execute", QString("mv  =node public/n"), {}, Kind::reject, compound},

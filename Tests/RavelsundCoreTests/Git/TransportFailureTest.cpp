@@ -45,6 +45,7 @@ const Case cases[] = {
     {-1, "Abgleich: failed to connect to 192.0.2.1: Connection timed out", Kind::timeout},
     {-1, "Abgleich: failed to connect to 192.0.2.1: Die Wartezeit für die Verbindung ist abgelaufen", Kind::timeout},
     {-1, "Abgleich: Zeitüberschreitung: der Server hat 30 s lang nichts gesendet", Kind::timeout},
+    {-1, "Abrufen: Server antwortet nicht", Kind::timeout},
     {GIT_ECERTIFICATE, "Klonen von https://git.example.org/a/b: the SSL certificate is invalid", Kind::tls},
     {-1, "Abgleich: SSL error: error:0A000086:SSL routines::certificate verify failed", Kind::tls},
     // The server answered: no transport failure.

@@ -133,6 +133,8 @@ TEST(LayerOrder, ASixthLauncherInACopyOfTheSourcesIsFound)
          "blocking wait in the application"},
         {"RavelsundDuvadid/Setup/SetupWizard.cpp", "bool stored() { return Keychain::contains(\"a\", \"b\"); }",
          "keychain call on the GUI thread"},
+        {"RavelsundDuvadid/Model/SiteModel+GitHub.cpp", "QStringList logins() { return StoredAccounts::gitHubLogins(); }",
+         "keychain call on the GUI thread"},
         {"RavelsundCore/Media/MediaImport.cpp", "QCoro::Task<> f() { co_await QtConcurrent::run([] {}); }",
          "co_await on a temporary QtConcurrent::run"},
     };
@@ -146,4 +148,28 @@ TEST(LayerOrder, ASixthLauncherInACopyOfTheSourcesIsFound)
         EXPECT_TRUE(found.first().startsWith(QString(c.file) + ":")) << found.first().toStdString();
         EXPECT_TRUE(found.first().endsWith(QString(": ") + c.rule)) << found.first().toStdString();
     }
+}
+
+// A keychain call belongs inside the work handed to the keychain's worker,
+// however long that work is; the same call after it is on the GUI thread.
+TEST(LayerOrder, AKeychainCallCountsAsOffTheGuiThreadOnlyInsideTheWorkersJob)
+{
+    QTemporaryDir folder;
+    const QString copy = scratchCopy(folder);
+    const QString file = "RavelsundDuvadid/Window/GitAccessSheet.cpp";
+    const QStringList before = QString::fromUtf8([&] {
+                                   QFile in(copy + "/" + file);
+                                   in.open(QIODevice::ReadOnly);
+                                   return in.readAll();
+                               }())
+                                   .split('\n');
+    addLine(copy + "/" + file, "QCoro::Task<> forget()\n{\n    QCoro::Task<> removing = AsyncKeychain::run([] {\n"
+                               "        const int first = 1;\n        const int second = 2;\n"
+                               "        const int third = first + second;\n        (void)third;\n"
+                               "        Keychain::remove(\"dienst\", \"anna\");\n    });\n"
+                               "    co_await std::move(removing);\n    Keychain::remove(\"dienst\", \"bert\");\n}");
+    // The appended text starts on the line after the file's last one.
+    const qsizetype bertLine = before.size() + 10;
+    EXPECT_EQ(LayerOrder::sourceRuleViolations(copy),
+              QStringList{QString("%1:%2: keychain call on the GUI thread").arg(file).arg(bertLine)});
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Model/GitWorkspace.h"
 #include "Model/SiteModel.h"
 #include "Support/AwaitTask.h"
 #include "Support/FixtureSites.h"
@@ -42,7 +43,14 @@ protected:
         return target;
     }
 
-    std::shared_ptr<SiteModel> makeModel() { return SiteModel::create(); }
+    // Made as the window makes it; returned once it knows the GitHub logins
+    // of the keychain.
+    std::shared_ptr<SiteModel> makeModel()
+    {
+        std::shared_ptr<SiteModel> model = SiteModel::create();
+        awaitTask(model->git()->gitHubAccountsRead());
+        return model;
+    }
 
     void openSite(SiteModel &model, const QString &folder)
     {

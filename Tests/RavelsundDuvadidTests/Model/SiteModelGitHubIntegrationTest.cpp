@@ -3,6 +3,7 @@
 #include "Git/GitError.h"
 #include "Git/Keychain.h"
 #include "Hosting/HostingSettings.h"
+#include "Hosting/StoredAccounts.h"
 #include "Hosting/TokenStore.h"
 #include "Support/FakeGitHub.h"
 #include "Support/GitSiteFixture.h"
@@ -250,17 +251,17 @@ TEST_F(SiteModelGitHubIntegration, SignsInWithTheDeviceFlow)
     // Signing the current login out makes the next one current, and drops
     // the old login's id beside it.
     settings.setValue("github.id", 4711);
-    m_model->git()->signOutOfGitHub();
+    awaitTask(m_model->git()->signOutOfGitHub());
     EXPECT_EQ(m_model->git()->gitHubLogin(), bert);
     EXPECT_EQ(settings.value("github.login").toString(), bert);
     EXPECT_FALSE(settings.contains("github.id"));
     EXPECT_EQ(settings.value("github.logins").toStringList(), QStringList{bert});
     EXPECT_FALSE(TokenStore::load(TokenStore::gitHubService(), anna));
     EXPECT_EQ(awaitTask(m_model->git()->gitHubToken(anna)), std::nullopt);
-    m_model->git()->signOutOfGitHub(bert);
+    awaitTask(m_model->git()->signOutOfGitHub(bert));
     EXPECT_EQ(m_model->git()->gitHubLogin(), std::nullopt);
     EXPECT_FALSE(settings.contains("github.login"));
-    m_model->git()->signOutOfGitHub();
+    awaitTask(m_model->git()->signOutOfGitHub());
     EXPECT_TRUE(m_model->git()->gitHubAccounts().isEmpty());
 }
 
@@ -291,9 +292,9 @@ TEST_F(SiteModelGitHubIntegration, StoredAccountsAndNoReplyAddresses)
     QSettings settings;
     settings.setValue("git.account." + service, "dora");
     settings.setValue("clone.account", "carla");
-    EXPECT_EQ(GitWorkspace::storedAccount(service, "https://gitea.example:3000/emil/site.git"), "carla");
+    EXPECT_EQ(StoredAccounts::forServer(service, "https://gitea.example:3000/emil/site.git"), "carla");
     settings.remove("clone.account");
-    EXPECT_EQ(GitWorkspace::storedAccount(service, "https://gitea.example:3000/emil/site.git"), std::nullopt);
+    EXPECT_EQ(StoredAccounts::forServer(service, "https://gitea.example:3000/emil/site.git"), std::nullopt);
     Keychain::remove(service, "carla");
 
     GitWorkspace::rememberGitHubAccount("emil", 0);
@@ -303,7 +304,7 @@ TEST_F(SiteModelGitHubIntegration, StoredAccountsAndNoReplyAddresses)
     EXPECT_EQ(GitWorkspace::gitHubNoreplyEmail("emil"), "7+emil@users.noreply.github.com");
     EXPECT_EQ(settings.value("github.logins").toStringList(), QStringList{"emil"});
     // A login whose token went elsewhere is not offered, but stays listed.
-    EXPECT_TRUE(GitWorkspace::storedGitHubAccounts().isEmpty());
+    EXPECT_TRUE(StoredAccounts::gitHubLogins().isEmpty());
 }
 
 } // namespace

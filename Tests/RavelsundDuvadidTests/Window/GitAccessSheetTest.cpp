@@ -3,7 +3,9 @@
 #include "Git/Keychain.h"
 #include "Support/FakeGitea.h"
 #include "Support/GitSiteFixture.h"
+#include "Support/EventLoopWatch.h"
 #include "Support/RecordingWorkspace.h"
+#include "Support/SlowKeyring.h"
 #include "Window/ContentView.h"
 #include "Window/GitAccessSheet.h"
 
@@ -187,6 +189,29 @@ TEST_P(GitAccessSheetIntegration, RejectedTokenStoresNothingAndKeepsTheFields)
     EXPECT_FALSE(GitCredentials::hasKeychainEntry(m_service, QStringLiteral("verein")));
     EXPECT_FALSE(QSettings().contains("git.account." + m_service));
     EXPECT_FALSE(m_model->root());
+}
+
+// A keyring that answers slowly holds up the check and the storing of the
+// token, never the window: the event loop keeps turning throughout.
+TEST_P(GitAccessSheetIntegration, ASlowKeyringNeverHoldsUpTheWindow)
+{
+    using namespace std::chrono_literals;
+    makeGiteaSite();
+    GitAccessSheet sheet(m_model, *m_model->git()->pendingAccess());
+    sheet.tokenField()->setText(QStringLiteral("tok"));
+    std::optional<std::chrono::milliseconds> largest;
+    {
+        SlowKeyring keyring;
+        ASSERT_TRUE(keyring.running()) << "no Secret Service in this session";
+        EventLoopWatch watch;
+        QObject::connect(&sheet, &QDialog::accepted, [&] { largest = watch.largestSlice(); });
+        awaitTask(sheet.go());
+    }
+    ASSERT_FALSE(sheet.problem()) << sheet.problem()->toStdString();
+    ASSERT_TRUE(largest) << "the token was not stored";
+    EXPECT_LT(*largest, 50ms);
+    EXPECT_EQ(GitCredentials::fromKeychain(m_service, QStringLiteral("anna")).token, "tok");
+    EXPECT_EQ(m_model->mode(), SiteMode::Git);
 }
 
 INSTANTIATE_TEST_SUITE_P(Prefixes, GitAccessSheetIntegration, ::testing::Values("", "/gitea"));
