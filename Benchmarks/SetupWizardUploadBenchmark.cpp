@@ -18,10 +18,12 @@
 // "git add -A", "git commit") and pushed ("git push") to a fresh empty
 // repository on the same loopback server with the same account.
 
+#include "BenchmarkGit.h"
 #include "EventLoopWatch.h"
 #include "GeneratedSite.h"
 #include "Git/GitCredentials.h"
 #include "Git/Keychain.h"
+#include "Model/GitWorkspace.h"
 #include "Model/SiteModel.h"
 #include "ProcessStatus.h"
 #include "RunUntil.h"
@@ -47,14 +49,26 @@
 #include <QTest>
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+
 using namespace Ravelsund;
 using namespace Ravelsund::Testing;
 using namespace std::chrono_literals;
 
 namespace {
 
+using BenchmarkGit::runGit;
+
 constexpr int entryCount = 5000;
 constexpr int imageCount = 300;
+
+// Mean seconds of each road, for the side-by-side line at the end.
+struct Means
+{
+    double appUpload = 0;
+    double appUntilOpen = 0;
+    double gitUpload = 0;
+} means;
 
 // The generated site as a plain folder (no Git), its images of
 // incompressible bytes (about 500 KB each); every round uploads a copy.
@@ -111,6 +125,7 @@ void UploadUntilOpen(benchmark::State &state)
     std::chrono::milliseconds largestUpload{0};
     std::chrono::milliseconds largestOpening{0};
     qint64 uploadTime = 0;
+    qint64 wholeTime = 0;
     int round = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -127,7 +142,7 @@ void UploadUntilOpen(benchmark::State &state)
         gitea.addRepository({QStringLiteral("anna"), name, true, true, {QStringLiteral("tok")}});
 
         auto model = SiteModel::create();
-        model->setSyncDelays({1h, 1h});
+        model->git()->setSyncDelays({1h, 1h});
         QPointer<SetupWizard> wizard = new SetupWizard(model, {}, nullptr, websites.path());
         wizard->show();
         shown<QAbstractButton>(wizard, QStringLiteral("sourceFolder"))->click();
@@ -152,6 +167,8 @@ void UploadUntilOpen(benchmark::State &state)
         EventLoopWatch watch;
         QElapsedTimer uploading;
         uploading.start();
+        QElapsedTimer whole;
+        whole.start();
         wizard->forwardButton()->click();
         // The upload (until the opening starts), then the opening.
         runUntil([&] { return model->opening() || model->root() == site || (wizard && wizard->shownProblem() != QString()); },
@@ -162,6 +179,7 @@ void UploadUntilOpen(benchmark::State &state)
         const bool opened = runUntil(
             [&] { return model->root() == site && !model->opening() && !model->isBusy(); }, 300s);
         largestOpening = std::max(largestOpening, watch.largestSlice());
+        wholeTime += whole.elapsed();
 
         state.PauseTiming();
         if (!opened || model->errorMessage() || model->mode() != SiteMode::Git) {
@@ -186,6 +204,10 @@ void UploadUntilOpen(benchmark::State &state)
     state.counters["largestSliceUploadMs"] = double(largestUpload.count());
     state.counters["largestSliceOpeningMs"] = double(largestOpening.count());
     state.counters["uploadSeconds"] = round > 0 ? double(uploadTime) / 1000.0 / round : 0.0;
+    if (round > 0) {
+        means.appUpload = double(uploadTime) / 1000.0 / round;
+        means.appUntilOpen = double(wholeTime) / 1000.0 / round;
+    }
 }
 BENCHMARK(UploadUntilOpen)->Unit(benchmark::kSecond)->Iterations(3)->UseRealTime();
 
@@ -197,6 +219,7 @@ void GitCommandLineUpload(benchmark::State &state)
     GitHttpServer server(srv.path());
     server.requireCredentials(QStringLiteral("anna"), QStringLiteral("tok"), false);
     int round = 0;
+    qint64 gitTime = 0;
     for (auto _ : state) {
         state.PauseTiming();
         QTemporaryDir websites;
@@ -211,15 +234,18 @@ void GitCommandLineUpload(benchmark::State &state)
         address.replace(QStringLiteral("http://"), QStringLiteral("http://anna:tok@"));
         state.ResumeTiming();
 
-        Testing::git(site, {"init", "-q", "-b", "main"});
-        Testing::git(site, {"add", "-A"});
-        Testing::git(site, {"-c", "user.name=Anna Beispiel", "-c", "user.email=anna@verein.example", "commit", "-q",
-                            "-m", "Erste Version"});
-        const int pushed = Testing::gitStatus(site, {"push", "-q", address, "main"});
+        QElapsedTimer pushing;
+        pushing.start();
+        const bool committed =
+            runGit(site, {"init", "-q", "-b", "main"}) == 0 && runGit(site, {"add", "-A"}) == 0
+            && runGit(site, {"-c", "user.name=Anna Beispiel", "-c", "user.email=anna@verein.example", "commit", "-q",
+                             "-m", "Erste Version"}) == 0;
+        const int pushed = committed ? runGit(site, {"push", "-q", address, "main"}) : -1;
+        gitTime += pushing.elapsed();
 
         state.PauseTiming();
         if (pushed != 0) {
-            state.SkipWithError("git push failed");
+            state.SkipWithError("git commit or push failed");
             break;
         }
         ++round;
@@ -227,6 +253,8 @@ void GitCommandLineUpload(benchmark::State &state)
     }
     state.counters["entries"] = entryCount;
     state.counters["images"] = imageCount;
+    if (round > 0)
+        means.gitUpload = double(gitTime) / 1000.0 / round;
 }
 BENCHMARK(GitCommandLineUpload)->Unit(benchmark::kSecond)->Iterations(3)->UseRealTime();
 
@@ -242,6 +270,13 @@ int main(int argc, char **argv)
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    // Both roads side by side, when both ran.
+    if (means.appUpload > 0 && means.gitUpload > 0)
+        std::printf("\nFirst upload of %d entries and %d images to the same loopback server:\n"
+                    "  wizard upload %.2f s (until open %.2f s), git init+add+commit+push %.2f s, "
+                    "ratio %.2f (until open %.2f)\n",
+                    entryCount, imageCount, means.appUpload, means.appUntilOpen, means.gitUpload,
+                    means.appUpload / means.gitUpload, means.appUntilOpen / means.gitUpload);
     benchmark::Shutdown();
     return 0;
 }

@@ -13,6 +13,7 @@
 // GitCommandLineClone: "git clone" of the same repository from the same
 // server with the same account, in the same run, for comparison.
 
+#include "BenchmarkGit.h"
 #include "EventLoopWatch.h"
 #include "GeneratedSite.h"
 #include "ProcessStatus.h"
@@ -27,6 +28,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QSettings>
 #include <QStandardPaths>
@@ -34,14 +36,26 @@
 #include <QTest>
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+
 using namespace Ravelsund;
 using namespace Ravelsund::Testing;
 
 namespace {
 
+using BenchmarkGit::runGit;
+
 constexpr int entryCount = 5000;
 constexpr int imageCount = 300;
 constexpr int commitCount = 50;
+
+// Mean seconds of each road, for the side-by-side line at the end.
+struct Means
+{
+    double appClone = 0;
+    double appUntilOpen = 0;
+    double gitClone = 0;
+} means;
 
 struct Repository
 {
@@ -59,24 +73,24 @@ Repository &repository()
     static const bool ready = [] {
         const QString site =
             GeneratedSite::createWithImages(made.folder.filePath(QStringLiteral("verein")), entryCount, imageCount);
-        Testing::git(site, {"init", "-q", "-b", "main"});
-        Testing::git(site, {"config", "user.name", "Anna"});
-        Testing::git(site, {"config", "user.email", "anna@verein.example"});
+        runGit(site, {"init", "-q", "-b", "main"});
+        runGit(site, {"config", "user.name", "Anna"});
+        runGit(site, {"config", "user.email", "anna@verein.example"});
         // The frame first, then one commit per entry folder; the last takes
         // the images.
-        Testing::git(site, {"add", "package.json", "astro.config.mjs", "src/content.config.ts", "src/data", "src/pages",
-                            ".astro"});
-        Testing::git(site, {"commit", "-q", "-m", "Gerüst"});
+        runGit(site, {"add", "package.json", "astro.config.mjs", "src/content.config.ts", "src/data", "src/pages",
+                      ".astro"});
+        runGit(site, {"commit", "-q", "-m", "Gerüst"});
         for (int folder = 0; folder < commitCount - 1; ++folder) {
-            Testing::git(site, {"add", QStringLiteral("src/content/blog/ordner-%1").arg(folder)});
-            Testing::git(site, {"commit", "-q", "-m", QStringLiteral("Ordner %1").arg(folder)});
+            runGit(site, {"add", QStringLiteral("src/content/blog/ordner-%1").arg(folder)});
+            runGit(site, {"commit", "-q", "-m", QStringLiteral("Ordner %1").arg(folder)});
         }
-        Testing::git(site, {"add", "-A"});
-        Testing::git(site, {"commit", "-q", "-m", "Bilder"});
+        runGit(site, {"add", "-A"});
+        runGit(site, {"commit", "-q", "-m", "Bilder"});
         const QString srv = made.folder.filePath(QStringLiteral("srv"));
         QDir().mkpath(srv + QStringLiteral("/anna"));
-        Testing::git(srv, {"init", "-q", "--bare", "anna/verein.git"});
-        Testing::git(site, {"push", "-q", srv + QStringLiteral("/anna/verein.git"), "main"});
+        runGit(srv, {"init", "-q", "--bare", "-b", "main", "anna/verein.git"});
+        runGit(site, {"push", "-q", srv + QStringLiteral("/anna/verein.git"), "main"});
         made.server = std::make_unique<GitHttpServer>(srv);
         made.server->requireCredentials(QStringLiteral("anna"), QStringLiteral("tok"), true);
         made.url = made.server->url(QStringLiteral("anna/verein.git"));
@@ -98,6 +112,7 @@ void CloneUntilOpen(benchmark::State &state)
     std::chrono::milliseconds largest{0};
     std::chrono::milliseconds largestClone{0};
     qint64 cloneTime = 0;
+    qint64 wholeTime = 0;
     int round = 0;
     resetPeak();
     for (auto _ : state) {
@@ -127,10 +142,16 @@ void CloneUntilOpen(benchmark::State &state)
         const bool opened = QTest::qWaitFor(
             [&] { return model->root() == folder && !model->isBusy() && !model->opening(); }, 300000);
         largest = std::max(largest, watch.largestSlice());
+        wholeTime += cloning.elapsed();
 
         state.PauseTiming();
-        if (!opened || model->errorMessage())
-            state.SkipWithError(model->errorMessage().value_or(QStringLiteral("not opened")).toUtf8().constData());
+        if (!opened || model->errorMessage()) {
+            const QString why = model->errorMessage().value_or(QStringLiteral("not opened"));
+            qWarning("not opened: %s; opening %d, busy %d", qPrintable(why), int(model->opening().has_value()),
+                     int(model->isBusy()));
+            state.SkipWithError(why.toUtf8().constData());
+            break;
+        }
         state.counters["residentMBAboveIdle"] = double(residentKiB() - idle) / 1024.0;
         SiteModel::finishRunningTasks(std::chrono::seconds(10));
         Keychain::remove(QStringLiteral("ravelsund-git:127.0.0.1:%1").arg(served.server->port()),
@@ -144,6 +165,10 @@ void CloneUntilOpen(benchmark::State &state)
     state.counters["largestSliceOpeningMs"] = double(largest.count());
     state.counters["peakMB"] = double(peakKiB()) / 1024.0;
     state.counters["cloneSeconds"] = round > 0 ? double(cloneTime) / 1000.0 / round : 0.0;
+    if (round > 0) {
+        means.appClone = double(cloneTime) / 1000.0 / round;
+        means.appUntilOpen = double(wholeTime) / 1000.0 / round;
+    }
 }
 BENCHMARK(CloneUntilOpen)->Unit(benchmark::kSecond)->Iterations(3)->UseRealTime();
 
@@ -153,20 +178,28 @@ void GitCommandLineClone(benchmark::State &state)
     TemporaryGitHome home;
     QString address = served.url;
     address.replace(QStringLiteral("http://"), QStringLiteral("http://anna:tok@"));
+    qint64 gitTime = 0;
+    int round = 0;
     for (auto _ : state) {
         state.PauseTiming();
         QTemporaryDir websites;
         state.ResumeTiming();
-        const int cloned = Testing::gitStatus(websites.path(), {"clone", "-q", address, "verein"});
+        QElapsedTimer cloning;
+        cloning.start();
+        const int cloned = runGit(websites.path(), {"clone", "-q", address, "verein"});
+        gitTime += cloning.elapsed();
         state.PauseTiming();
         if (cloned != 0) {
             state.SkipWithError("git clone failed");
             break;
         }
+        ++round;
         state.ResumeTiming();
     }
     state.counters["entries"] = entryCount;
     state.counters["images"] = imageCount;
+    if (round > 0)
+        means.gitClone = double(gitTime) / 1000.0 / round;
 }
 BENCHMARK(GitCommandLineClone)->Unit(benchmark::kSecond)->Iterations(3)->UseRealTime();
 
@@ -180,6 +213,12 @@ int main(int argc, char **argv)
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    // Both roads side by side, when both ran.
+    if (means.appClone > 0 && means.gitClone > 0)
+        std::printf("\nClone of %d entries, %d images and %d commits from the same loopback server:\n"
+                    "  clone sheet %.2f s (until open %.2f s), git clone %.2f s, ratio %.2f (until open %.2f)\n",
+                    entryCount, imageCount, commitCount, means.appClone, means.appUntilOpen, means.gitClone,
+                    means.appClone / means.gitClone, means.appUntilOpen / means.gitClone);
     benchmark::Shutdown();
     return 0;
 }

@@ -4,6 +4,8 @@
 // SCENE is one of
 //   access-github        the access sheet of a GitHub repository
 //   access-gitea         the access sheet of a Gitea repository with a problem
+//   access-plain         the access sheet of a plain Git server (the loopback
+//                        server of the tests) after a wrong password
 //   site-account         the site account sheet with two GitHub logins
 //   account-gitea        the site account sheet of another server, as it
 //                        shows again after an account change was cancelled
@@ -24,6 +26,7 @@
 #include "Window/GitAccessSheet.h"
 #include "Window/MainWindow.h"
 #include "Window/SiteAccountSheet.h"
+#include "Support/GitHttpServer.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -32,7 +35,11 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTimer>
+
+#include <memory>
 
 using namespace Ravelsund;
 
@@ -49,6 +56,9 @@ int main(int argc, char **argv)
     const QString scene = QString::fromLocal8Bit(argv[1]);
     const QString folder = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
 
+    // The plain Git server of "access-plain", for as long as the window.
+    std::unique_ptr<QTemporaryDir> plainRoot;
+    std::unique_ptr<Testing::GitHttpServer> server;
     MainWindow window;
     window.resize(1100, 720);
     window.move(0, 0);
@@ -66,6 +76,22 @@ int main(int argc, char **argv)
         QTimer::singleShot(300, [content] {
             GitAccessSheet *sheet = content->gitAccessSheet();
             sheet->tokenField()->setText(QStringLiteral("0123456789abcdef"));
+            content->model().launch(sheet->go());
+        });
+    } else if (scene == u"access-plain") {
+        // A bare repository behind the loopback smart-HTTP server: no Gitea
+        // API, Basic authentication for anna.
+        plainRoot = std::make_unique<QTemporaryDir>();
+        QProcess::execute(QStringLiteral("git"), {QStringLiteral("init"), QStringLiteral("-q"), QStringLiteral("--bare"),
+                                                  plainRoot->filePath(QStringLiteral("verein/website.git"))});
+        server = std::make_unique<Testing::GitHttpServer>(plainRoot->path());
+        server->requireCredentials(QStringLiteral("anna"), QStringLiteral("geheim"), true);
+        model.git()->setPendingAccess(AccessRequest{QUuid::createUuid(), QStringLiteral("/home/anna/Websites/verein"),
+                                             server->url(QStringLiteral("verein/website.git"))});
+        QTimer::singleShot(300, [content] {
+            GitAccessSheet *sheet = content->gitAccessSheet();
+            sheet->accountField()->setText(QStringLiteral("anna"));
+            sheet->tokenField()->setText(QStringLiteral("falsch"));
             content->model().launch(sheet->go());
         });
     } else if (scene == u"site-account" || scene == u"account-waiting") {

@@ -7,7 +7,10 @@
 //   github-out       GitHub, nobody signed in
 //   github-in        GitHub, signed in
 //   github-waiting   GitHub, a sign-in waiting for its code
+//   installing       no sheet: the empty window while a fresh clone installs
+//                    its packages
 #include "App/RavelsundDuvadidApp.h"
+#include "Model/BusyScope.h"
 #include "Model/GitWorkspace.h"
 #include "Model/SiteModel.h"
 #include "Setup/CloneSheet.h"
@@ -22,6 +25,8 @@
 #include <QSettings>
 #include <QTimer>
 #include <QToolButton>
+
+#include <memory>
 
 using namespace Ravelsund;
 
@@ -45,6 +50,8 @@ int main(int argc, char **argv)
     auto *content = window.findChild<ContentView *>();
     window.show();
 
+    // The install of a fresh clone holds the window busy, as the clone does.
+    std::unique_ptr<BusyScope> busy;
     const bool github = scene.startsWith(u"github");
     settings.setValue(QStringLiteral("clone.provider"), github ? QStringLiteral("GitHub") : QStringLiteral("Gitea"));
     if (scene == u"gitea") {
@@ -63,12 +70,18 @@ int main(int argc, char **argv)
             code.verificationURI = QUrl(QStringLiteral("https://github.com/login/device"));
             model.git()->setGitHubCode(code);
         }
+    } else if (scene == u"installing") {
+        busy = std::make_unique<BusyScope>(model);
+        model.setStatus(QStringLiteral("Installiere die Pakete der Website … · added 312 packages, and audited 313 "
+                                       "packages in 41s"));
     } else if (scene != u"github-out") {
         qWarning("unknown scene");
         return 2;
     }
     settings.sync();
     QTimer::singleShot(200, content, [content, scene] {
+        if (scene == u"installing")
+            return;
         content->perform(WebsiteAction::of(WebsiteAction::Kind::clone));
         CloneSheet *sheet = content->cloneSheet();
         if (!sheet)

@@ -17,6 +17,7 @@
 #include <QDataStream>
 #include <QFile>
 #include <QHash>
+#include <QSysInfo>
 
 #include <sys/stat.h>
 #include <time.h>
@@ -171,6 +172,8 @@ struct Kept
         Kept kept{stamp, isDataFile, fingerprint, racy, {}};
         QDataStream out(&kept.packed, QIODevice::WriteOnly);
         out.setVersion(QDataStream::Qt_6_0);
+        // (the machine's own order: strings are copied, not turned byte by byte)
+        out.setByteOrder(QDataStream::ByteOrder(QSysInfo::ByteOrder));
         pack(out, reading.data);
         out << reading.bodyLinks;
         // (a body with a lone surrogate, which UTF-8 cannot hold, as it is)
@@ -190,6 +193,7 @@ struct Kept
         EntryReader::Reading result;
         QDataStream in(packed);
         in.setVersion(QDataStream::Qt_6_0);
+        in.setByteOrder(QDataStream::ByteOrder(QSysInfo::ByteOrder));
         result.data = unpack(in);
         in >> result.bodyLinks;
         bool asUtf8 = false;
@@ -469,7 +473,7 @@ std::vector<std::shared_ptr<ScriptEngine>> EntryReader::enginesFor(qsizetype fil
 
 QCoro::Task<std::vector<EntryReader::Reading>> EntryReader::read(std::vector<File> files,
                                                                   std::function<void()> checkpoint,
-                                                                  Unreadable unreadable)
+                                                                  Unreadable unreadable, qsizetype wholeReading)
 {
     const qsizetype count = qsizetype(files.size());
     std::vector<Reading> readings(static_cast<size_t>(count));
@@ -588,8 +592,12 @@ QCoro::Task<std::vector<EntryReader::Reading>> EntryReader::read(std::vector<Fil
         for (size_t start = 0; start < scripted.size(); start += size_t(batchSize))
             ranges.emplace_back(start, std::min(scripted.size(), start + size_t(batchSize)));
         std::vector<std::shared_ptr<ScriptEngine>> engines;
-        if (!ranges.empty())
-            engines = enginesFor(qsizetype(scripted.size()));
+        if (!ranges.empty()) {
+            const qsizetype share = count > 0 && wholeReading > count
+                ? qsizetype(double(scripted.size()) * double(wholeReading) / double(count))
+                : qsizetype(scripted.size());
+            engines = enginesFor(share);
+        }
         std::vector<QFuture<std::vector<Outcome>>> calls;
         calls.reserve(ranges.size());
         for (size_t b = 0; b < ranges.size(); ++b) {

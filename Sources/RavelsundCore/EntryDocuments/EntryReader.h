@@ -64,9 +64,12 @@ public:
     // in that order, that cannot be read as UTF-8 (FileError) or that the
     // script cannot parse (ScriptError, JSONError); with Unreadable::list
     // such a file gets a reading that names the reason instead. checkpoint
-    // runs between batches and may throw to stop the read.
+    // runs between batches and may throw to stop the read. A large reading
+    // read a part at a time (so that only one part's readings are held at
+    // once) names its whole size as wholeReading: the script's files of each
+    // part get as many engines as that share of the whole would.
     QCoro::Task<std::vector<Reading>> read(std::vector<File> files, std::function<void()> checkpoint = {},
-                                           Unreadable unreadable = Unreadable::fail);
+                                           Unreadable unreadable = Unreadable::fail, qsizetype wholeReading = 0);
 
     // What was kept for the file when it was last read with this very text,
     // or nothing.

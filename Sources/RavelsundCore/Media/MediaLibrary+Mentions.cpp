@@ -100,6 +100,11 @@ QString withoutCode(const QString &text)
 
 std::vector<Mention> mentions(const QString &body)
 {
+    // Most bodies show no picture: neither an image nor a tag, so nothing
+    // needs the copy without code. (Taking code out never joins a "!" and
+    // a "[", nor makes a "<".)
+    if (!body.contains(QLatin1String("![")) && !body.contains(u'<'))
+        return {};
     const Expressions &x = expressions();
     const QString text = withoutCode(body);
     std::vector<Mention> result;

@@ -167,22 +167,23 @@ QString reference(const QString &mediaPath, const QString &entryPath, const QStr
     return QStringLiteral("./") + rest.join(u'/');
 }
 
+bool mayNameMedia(const QString &target)
+{
+    // Most targets of an entry are pages and texts.
+    const auto cut = std::find_if(target.cbegin(), target.cend(), [](QChar c) { return c == u'?' || c == u'#'; });
+    const QStringView written = QStringView(target).left(cut - target.cbegin());
+    if (written.contains(u'%'))
+        return true;
+    const qsizetype slash = written.lastIndexOf(u'/');
+    const QStringView name = written.mid(slash + 1);
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot > 0 && extensionSet().contains(name.mid(dot + 1).toString().toLower());
+}
+
 std::optional<QString> file(const QString &target, const QString &entryPath, const QString &base)
 {
-    // Most targets of an entry are pages and texts: a target whose own
-    // extension is not media (and holds no escape that could change it)
-    // cannot name a media file.
-    {
-        const auto cut = std::find_if(target.cbegin(), target.cend(), [](QChar c) { return c == u'?' || c == u'#'; });
-        const QStringView written = QStringView(target).left(cut - target.cbegin());
-        if (!written.contains(u'%')) {
-            const qsizetype slash = written.lastIndexOf(u'/');
-            const QStringView name = written.mid(slash + 1);
-            const qsizetype dot = name.lastIndexOf(u'.');
-            if (dot <= 0 || !extensionSet().contains(name.mid(dot + 1).toString().toLower()))
-                return std::nullopt;
-        }
-    }
+    if (!mayNameMedia(target))
+        return std::nullopt;
     std::optional<QString> path;
     if (const std::optional<QString> relative = RelativeFiles::relativePath(target))
         path = RelativeFiles::resolve(*relative, entryPath);

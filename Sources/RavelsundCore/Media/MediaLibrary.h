@@ -67,6 +67,11 @@ std::vector<File> scan(const QString &siteRoot, const QStringList &exclude);
 // under the base path, else a path relative to the entry's folder.
 QString reference(const QString &mediaPath, const QString &entryPath, const QString &base);
 
+// Whether a link target can name a media file at all: its own extension is
+// a media file's (or it holds an escape that could make it one). What
+// cannot is never looked up, nor kept for looking up later.
+bool mayNameMedia(const QString &target);
+
 // The media file a link target in the entry points to.
 std::optional<QString> file(const QString &target, const QString &entryPath, const QString &base);
 

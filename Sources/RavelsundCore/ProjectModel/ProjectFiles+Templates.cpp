@@ -7,8 +7,10 @@
 #include <QCoreApplication>
 #include <QRegularExpression>
 #include <QSet>
+#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
+#include <vector>
 
 namespace Ravelsund::ProjectFiles {
 
@@ -359,18 +361,28 @@ QStringList referencing(const QStringList &paths, const std::optional<QString> &
     for (const QString &path : skipping)
         leftOut.insert(path);
 
-    QStringList out;
+    std::vector<QString> searched;
     for (const QString &file : allFiles(tree)) {
-        if (leftOut.contains(file) || !searchableExtensions().contains(extension(file)))
-            continue;
+        if (!leftOut.contains(file) && searchableExtensions().contains(extension(file)))
+            searched.push_back(file);
+    }
+    // Thousands of files are read and searched side by side; the hits keep
+    // the tree's order.
+    std::vector<char> hits(searched.size(), 0);
+    const QString *const first = searched.data();
+    QtConcurrent::blockingMap(searched, [&](const QString &file) {
         const auto text = read(file);
         if (!text)
-            continue;
+            return;
         const bool refers = folder ? mentionsFolder(*folder, *text)
                                    : std::any_of(paths.cbegin(), paths.cend(),
                                                  [&](const QString &path) { return mentions(path, *text); });
-        if (refers)
-            out << file;
+        hits[size_t(&file - first)] = refers;
+    });
+    QStringList out;
+    for (size_t i = 0; i < searched.size(); ++i) {
+        if (hits[i])
+            out << searched[i];
     }
     return out;
 }

@@ -43,7 +43,8 @@ bool mentionsFolder(const QString &folderPath, const QString &text);
 
 // The files of the tree that refer to the given files, or to the folder when
 // one is given. The files concerned and those in `skipping` are left out;
-// `read` gives a file's text or nothing.
+// `read` gives a file's text or nothing; it is called from several threads
+// at once.
 QStringList referencing(const QStringList &paths, const std::optional<QString> &folder, const QStringList &skipping,
                         const Folder &tree, const std::function<std::optional<QString>(const QString &)> &read);
 

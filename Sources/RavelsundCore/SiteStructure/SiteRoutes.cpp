@@ -311,6 +311,32 @@ std::optional<QString> SiteRoutes::url(const Entry &entry) const
     return k + u'/';
 }
 
+JSONValue::Object SiteRoutes::placing(const QString &collection, const JSONValue::Object &data) const
+{
+    const auto it = m_patterns.find(collection);
+    return placingUnder(it == m_patterns.end() ? std::nullopt : it->second.url, data);
+}
+
+JSONValue::Object SiteRoutes::placingUnder(const std::optional<QString> &pattern, const JSONValue::Object &data)
+{
+    JSONValue::Object kept;
+    const auto keep = [&](const QString &name) {
+        if (const auto member = data.find(name); member != data.end())
+            kept.insert(*member);
+    };
+    keep(QStringLiteral("draft"));
+    keep(QStringLiteral("lang"));
+    if (!pattern)
+        return kept;
+    for (qsizetype open = pattern->indexOf(u'{'); open >= 0; open = pattern->indexOf(u'{', open + 1)) {
+        const qsizetype close = pattern->indexOf(u'}', open + 1);
+        if (close < 0)
+            break;
+        keep(splitPlaceholder(QStringView(*pattern).mid(open + 1, close - open - 1)).first);
+    }
+    return kept;
+}
+
 std::optional<QString> SiteRoutes::pageFile(const QString &url) const
 {
     const auto it = m_pageFiles.constFind(key(url));

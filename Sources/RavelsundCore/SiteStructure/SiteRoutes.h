@@ -89,6 +89,14 @@ public:
     std::optional<QString> url(const Entry &entry) const;
     // The page file serving an address ("src/pages/…"), or nothing.
     std::optional<QString> pageFile(const QString &url) const;
+    // The members of an entry's data the map reads (its draft state, its
+    // language and the fields its collection's address pattern names): the
+    // entry with only these placed by the map (or url()) lands where it
+    // lands with all of its data. What is kept of every entry to build the
+    // map again needs no more.
+    JSONValue::Object placing(const QString &collection, const JSONValue::Object &data) const;
+    // The same for a collection with the given address pattern.
+    static JSONValue::Object placingUnder(const std::optional<QString> &pattern, const JSONValue::Object &data);
 
     const AstroSettings &settings() const { return m_settings; }
     const QStringList &extraPatterns() const { return m_extraPatterns; }

@@ -16,7 +16,7 @@ namespace Ravelsund {
 FileDropTextView::FileDropTextView(QWidget *parent) : QPlainTextEdit(parent), m_display(document())
 {
     // (connected first, so every other listener reads the new text)
-    connect(document(), &QTextDocument::contentsChange, this, [this] { m_textKnown = false; });
+    connect(document(), &QTextDocument::contentsChange, this, &FileDropTextView::followChange);
     // Each undo step the document adds gets the name given for it, if any,
     // under the document's undo state after it. (The document counts its
     // inner commands: one step of an edit block may be several. Typing that
@@ -28,6 +28,34 @@ FileDropTextView::FileDropTextView(QWidget *parent) : QPlainTextEdit(parent), m_
         m_undoNames.append({state, m_nextUndoName});
         m_nextUndoName.clear();
     });
+}
+
+void FileDropTextView::followChange(int position, int removed, int added)
+{
+    // A keystroke changes a few characters: they are changed in the text
+    // kept, instead of copying the whole document out again. A large change
+    // (a paste, a new text) is read whole when the text is next asked for.
+    constexpr int largestFollowed = 4096;
+    if (!m_textKnown)
+        return;
+    const QTextDocument *document = this->document();
+    const qsizetype length = qsizetype(document->characterCount()) - 1;
+    if (position < 0 || removed < 0 || added < 0 || added > largestFollowed
+        || qsizetype(position) + removed > m_text.size()
+        || m_text.size() - removed + added != length) {
+        m_textKnown = false;
+        return;
+    }
+    QString inserted(added, Qt::Uninitialized);
+    for (int i = 0; i < added; ++i) {
+        const QChar c = document->characterAt(position + i);
+        inserted[i] = c == QChar::ParagraphSeparator ? QChar(u'\n') : c;
+    }
+    // (a change of the display formats marks its lines as changed with the
+    // same characters: the text, perhaps shared, stays untouched then)
+    if (removed == added && QStringView(m_text).mid(position, removed) == QStringView(inserted))
+        return;
+    m_text.replace(position, removed, inserted);
 }
 
 QString FileDropTextView::plainText() const

@@ -76,6 +76,8 @@ protected:
 
 private:
     bool handlesFormatShortcuts() const;
+    // Keeps plainText() up to date with a change of the document.
+    void followChange(int position, int removed, int added);
     static QStringList fileURLs(const QMimeData *data);
 
     DisplayFormats m_display;

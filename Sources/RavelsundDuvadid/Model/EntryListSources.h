@@ -14,7 +14,8 @@
 namespace Ravelsund {
 
 // What the entry lists were derived from, entry by entry in reading order:
-// the entry's route-map entry, the addresses it links to and what it names
+// the entry's route-map entry (with only the data that places it, see
+// SiteRoutes::placing), the addresses it links to and what it names
 // of the media. Kept so that a save can renew one entry's part of the route
 // map, back-links and media tables without reading every entry again.
 struct EntryListSources

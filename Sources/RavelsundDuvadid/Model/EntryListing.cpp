@@ -23,17 +23,26 @@ namespace Ravelsund {
 
 namespace {
 
-// What one entry contributes to back-links: its path, data and body. Data
-// that is an object travels in the entry's route-map entry instead (moved
-// there, not copied), and its body as the targets of the body's links.
+// What one entry contributes to back-links and to the media tables besides
+// its route-map entry: a data file's entry its data, worked out once the map
+// is made; a glob entry what its digest found.
 struct LinkSource
 {
     QString path;
     JSONValue data;
-    QString body;
-    bool dataInRoute = false;
-    QStringList bodyLinks;
+    bool digested = false;
+    QStringList links;
+    QStringList mediaTargets;
+    std::vector<MediaLibrary::Mention> mediaMentions;
 };
+
+// A string that may lead inside the site (SiteRoutes::internalPath takes
+// nothing else): a path from the site's root or an http(s) address.
+bool mayLeadInside(const QString &text)
+{
+    return (text.startsWith(u'/') && !text.startsWith(QLatin1String("//"))) || text.startsWith(QLatin1String("http:"))
+        || text.startsWith(QLatin1String("https:"));
+}
 
 // The file part of an entry path: "data/menus.json#main" is an entry of a
 // data file, "blog/c#-tipps.md" a file whose name holds a "#".
@@ -118,15 +127,57 @@ std::vector<std::vector<EntryReader::File>> EntryListing::globFiles(const Site &
     return result;
 }
 
+std::vector<EntryListing::Digest> EntryListing::digest(const Site &site, const Collection &collection,
+                                                       const std::vector<EntryReader::File> &files,
+                                                       std::vector<EntryReader::Reading> readings)
+{
+    const QString &name = collection.name;
+    const qsizetype prefix = collection.source.base.size() + 1;
+    const auto pattern = site.config.collections.find(name);
+    const std::optional<QString> url = pattern == site.config.collections.end() ? std::nullopt : pattern->second.url;
+    const size_t count = std::min(files.size(), readings.size());
+    std::vector<Digest> digests(count);
+    std::vector<size_t> order(count);
+    for (size_t i = 0; i < count; ++i)
+        order[i] = i;
+    QtConcurrent::blockingMap(order, [&](size_t i) {
+        const QString &path = files[i].path;
+        EntryReader::Reading &reading = readings[i];
+        Digest &digest = digests[i];
+        const bool changed = site.mode == SiteMode::Git && site.unpublished.contains(filePart(path));
+        digest.ref = ref(name, path, reading.data, EntryFolderPath::baseName(path), changed);
+        if (reading.unreadable) {
+            digest.ref.title = QCoreApplication::translate("Ravelsund::SiteModel", "%1 (nicht lesbar)")
+                                   .arg(EntryFolderPath::baseName(path));
+            digest.ref.unreadable = reading.unreadable;
+        }
+        // (the reader extracts every document body's links)
+        QStringList bodyLinks = std::move(reading.bodyLinks);
+        auto [targets, mentions] = EntryMedia::named(path, reading.data, reading.body, &bodyLinks);
+        digest.mediaTargets = std::move(targets.second);
+        digest.mediaMentions = std::move(mentions.second);
+        digest.links = std::move(bodyLinks);
+        for (const QString &text : MediaLibrary::strings(reading.data)) {
+            if (mayLeadInside(text))
+                digest.links << text;
+        }
+        // (they become a set of address keys: a target named twice is kept once)
+        digest.links.removeDuplicates();
+        if (const JSONValue::Object *object = reading.data.objectValue())
+            digest.route = {name, AstroID::glob(path.mid(prefix), *object), SiteRoutes::placingUnder(url, *object)};
+        else
+            digest.route = {name, AstroID::glob(path.mid(prefix)), JSONValue::Object()};
+        reading = EntryReader::Reading();
+    });
+    return digests;
+}
+
 EntryListing::Result EntryListing::build(const Site &site, const std::vector<Collection> &collections,
                                          std::vector<Read> reads, std::optional<std::vector<EntryRef>> trash)
 {
     Result result;
     std::vector<SiteRoutes::Entry> routeEntries;
     std::vector<LinkSource> linkSources;
-    const auto changed = [&site](const QString &path) {
-        return site.mode == SiteMode::Git && site.unpublished.contains(filePart(path));
-    };
 
     for (size_t c = 0; c < collections.size() && c < reads.size(); ++c) {
         const Collection &collection = collections[c];
@@ -143,32 +194,16 @@ EntryListing::Result EntryListing::build(const Site &site, const std::vector<Col
                 list.push_back(row);
                 const JSONValue::Object *object = entry.data.objectValue();
                 routeEntries.push_back({name, entry.id, object ? *object : JSONValue::Object()});
-                linkSources.push_back({row.relativePath, std::move(entry.data), QString()});
+                linkSources.push_back({row.relativePath, std::move(entry.data)});
             }
             break;
         case CollectionSource::Loader::Kind::Glob: {
-            list.reserve(read.files.size());
-            const qsizetype prefix = collection.source.base.size() + 1;
-            for (size_t i = 0; i < read.files.size() && i < read.readings.size(); ++i) {
-                const QString &path = read.files[i].path;
-                EntryReader::Reading &reading = read.readings[i];
-                list.push_back(ref(name, path, reading.data, EntryFolderPath::baseName(path), changed(path)));
-                if (reading.unreadable) {
-                    list.back().title = QCoreApplication::translate("Ravelsund::SiteModel", "%1 (nicht lesbar)")
-                                            .arg(EntryFolderPath::baseName(path));
-                    list.back().unreadable = reading.unreadable;
-                }
-                // The data moves on: into the route map when it is an object
-                // (back-links read it there), else into the link sources.
-                if (JSONValue::Object *object = reading.data.objectValue()) {
-                    QString id = AstroID::glob(path.mid(prefix), *object);
-                    routeEntries.push_back({name, std::move(id), std::move(*object)});
-                    linkSources.push_back(
-                        {path, JSONValue(), std::move(reading.body), true, std::move(reading.bodyLinks)});
-                } else {
-                    routeEntries.push_back({name, AstroID::glob(path.mid(prefix)), JSONValue::Object()});
-                    linkSources.push_back({path, std::move(reading.data), std::move(reading.body), false, {}});
-                }
+            list.reserve(read.digests.size());
+            for (Digest &digest : read.digests) {
+                list.push_back(digest.ref);
+                routeEntries.push_back(std::move(digest.route));
+                linkSources.push_back({digest.ref.relativePath, JSONValue(), true, std::move(digest.links),
+                                       std::move(digest.mediaTargets), std::move(digest.mediaMentions)});
             }
             sortByTitle(list);
             break;
@@ -189,6 +224,7 @@ EntryListing::Result EntryListing::build(const Site &site, const std::vector<Col
     kept->sources.reserve(sourceCount);
     for (size_t i = 0; i < sourceCount; ++i)
         kept->add({linkSources[i].path, std::move(routeEntries[i]), {}});
+    reads.clear();
 
     QStringList names;
     for (const Collection &collection : collections)
@@ -197,27 +233,28 @@ EntryListing::Result EntryListing::build(const Site &site, const std::vector<Col
 
     // Every entry's links on its own, side by side on the pool's threads: the
     // route map is only read.
-    // The media each entry names (targets and mentions) are worked out on
-    // the same threads.
+    // The media a data file's entry names (targets and mentions) are worked
+    // out on the same threads.
     std::vector<MediaLibrary::EntryTargets> mediaTargets(sourceCount);
     std::vector<MediaLibrary::EntryMentions> mediaMentions(sourceCount);
     EntryListSources::Source *const first = kept->sources.data();
     QtConcurrent::blockingMap(kept->sources, [&](EntryListSources::Source &source) {
         const size_t i = size_t(&source - first);
         LinkSource &links = linkSources[i];
-        source.linkedKeys = links.dataInRoute ? routes->linkedKeys(source.route.data, links.bodyLinks)
-                                              : routes->linkedKeys(links.data, links.body);
-        // The route entry's data lends itself as a value for the media's
-        // sake and goes back: moved both ways, never copied.
-        if (links.dataInRoute)
-            links.data = JSONValue(std::move(source.route.data));
-        auto named = EntryMedia::named(links.path, links.data, links.body, links.dataInRoute ? &links.bodyLinks : nullptr);
-        if (links.dataInRoute)
-            source.route.data = std::move(*links.data.objectValue());
-        source.mediaTargets = named.first.second;
-        source.mediaMentions = named.second.second;
-        mediaTargets[i] = std::move(named.first);
-        mediaMentions[i] = std::move(named.second);
+        if (links.digested) {
+            source.linkedKeys = routes->linkedKeys(JSONValue::Object(), links.links);
+            source.mediaTargets = std::move(links.mediaTargets);
+            source.mediaMentions = std::move(links.mediaMentions);
+        } else {
+            source.linkedKeys = routes->linkedKeys(links.data, QString());
+            auto named = EntryMedia::named(links.path, links.data, QString());
+            source.mediaTargets = std::move(named.first.second);
+            source.mediaMentions = std::move(named.second.second);
+            // Of the data, only what places the entry in the route map is kept.
+            source.route.data = routes->placing(source.route.collection, source.route.data);
+        }
+        mediaTargets[i] = {source.path, source.mediaTargets};
+        mediaMentions[i] = {source.path, source.mediaMentions};
         links = LinkSource();
     });
     result.backlinks = kept->backlinks();

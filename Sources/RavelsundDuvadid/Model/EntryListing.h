@@ -2,11 +2,13 @@
 
 #include "EntryDocuments/DataFile.h"
 #include "EntryDocuments/EntryReader.h"
+#include "Media/MediaLibrary.h"
 #include "Model/EntryRef.h"
 #include "Model/SiteMode.h"
 #include "ProjectModel/CollectionSource.h"
 #include "ProjectModel/JSONValue.h"
 #include "ProjectModel/ProjectConfig.h"
+#include "SiteStructure/SiteRoutes.h"
 
 #include <QSet>
 #include <QString>
@@ -20,7 +22,6 @@
 namespace Ravelsund {
 
 struct EntryListSources;
-class SiteRoutes;
 
 // A full reading of the entry lists, as values, so that the work runs on the
 // pool's threads and the GUI thread only applies the result: first the walk
@@ -54,12 +55,33 @@ struct EntryListing
     static std::vector<std::vector<EntryReader::File>> globFiles(const Site &site,
                                                                  const std::vector<Collection> &collections);
 
-    // What reading gave for one collection: the glob files and their
-    // readings, or the entries of a shared data file with their list rows.
+    // What the lists keep of one glob entry, worked out as soon as a part
+    // of the files is read: the reading itself (the body, all of the data)
+    // goes then, so that only one part's readings are held at once.
+    struct Digest
+    {
+        EntryRef ref;
+        // The entry's identifier and the data that places it in the route map.
+        SiteRoutes::Entry route;
+        // The body's link targets and the strings of the data that may lead
+        // inside the site (worked into address keys once the map is made).
+        QStringList links;
+        QStringList mediaTargets;
+        std::vector<MediaLibrary::Mention> mediaMentions;
+    };
+
+    // The digests of one part of a glob collection's files and their
+    // readings, side by side on the pool's threads.
+    static std::vector<Digest> digest(const Site &site, const Collection &collection,
+                                      const std::vector<EntryReader::File> &files,
+                                      std::vector<EntryReader::Reading> readings);
+
+    // What reading gave for one collection: the digests of the glob files
+    // in path order, or the entries of a shared data file with their list
+    // rows.
     struct Read
     {
-        std::vector<EntryReader::File> files;
-        std::vector<EntryReader::Reading> readings;
+        std::vector<Digest> digests;
         std::vector<std::pair<EntryRef, DataFile::Entry>> dataEntries;
     };
 

@@ -1,4 +1,3 @@
-#include "Model/GitWorkspace.h"
 #include "Model/SiteCloning.h"
 
 #include "Model/GitWorkspace.h"
@@ -160,16 +159,23 @@ std::optional<QString> SiteCloning::gitHubAddressRefusal(const QString &url)
 QCoro::Task<std::optional<QString>> SiteCloning::clone(QString url, CredentialProvider credentials)
 {
     const BusyScope busy(m_model);
+    // What the clone says while it works goes when it fails; a success
+    // hands the status on to the opening.
+    const auto done = [this, before = m_model.status()](std::optional<QString> folder) {
+        if (!folder)
+            m_model.setStatus(before);
+        return folder;
+    };
 
     QFuture<CloneTarget> finding = runInPool(
         [base = websitesFolder(), name = repositoryName(url), url] { return findTarget(base, name, url); });
     const CloneTarget target = co_await finding;
     if (target.failure) {
         m_model.setErrorMessage(*target.failure);
-        co_return std::nullopt;
+        co_return done(std::nullopt);
     }
     if (target.earlier)
-        co_return target.folder;
+        co_return done(target.folder);
 
     std::optional<GitCredentials> given;
     std::exception_ptr failure;
@@ -181,9 +187,10 @@ QCoro::Task<std::optional<QString>> SiteCloning::clone(QString url, CredentialPr
     }
     if (failure) {
         m_model.setErrorMessage(RemoteAddress::redactedText(GitWorkspace::explain(failure)));
-        co_return std::nullopt;
+        co_return done(std::nullopt);
     }
 
+    m_model.setStatus(tr("Hole die Website …"));
     QFuture<bool> cloning = runInPool([url, folder = target.folder, given, stop = m_model.m_windowStop.get_token()] {
         GitRepository::clone(url, folder, given, stop);
         return true;
@@ -195,7 +202,7 @@ QCoro::Task<std::optional<QString>> SiteCloning::clone(QString url, CredentialPr
     }
     if (failure) {
         m_model.setErrorMessage(RemoteAddress::redactedText(GitWorkspace::explain(failure)));
-        co_return std::nullopt;
+        co_return done(std::nullopt);
     }
     auto preparing = prepareClonedSchemas(target.folder);
     const std::optional<QString> problem = co_await preparing;
@@ -206,9 +213,9 @@ QCoro::Task<std::optional<QString>> SiteCloning::clone(QString url, CredentialPr
             m_model.preview()->setUnpreparedSite(target.folder);
         m_model.setErrorMessage(tr("Geholt nach %1, aber nicht zu öffnen: %2").arg(QDir::toNativeSeparators(target.folder),
                                                                           *problem));
-        co_return std::nullopt;
+        co_return done(std::nullopt);
     }
-    co_return target.folder;
+    co_return done(target.folder);
 }
 
 QCoro::Task<std::optional<QString>> SiteCloning::prepareClonedSchemas(QString folder)

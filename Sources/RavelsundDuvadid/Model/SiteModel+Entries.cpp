@@ -29,12 +29,17 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <iterator>
 #include <set>
 #include <utility>
 
 namespace Ravelsund {
 
 namespace {
+
+// Glob entries read (and digested) at once: their readings are the
+// opening's largest passing memory.
+constexpr size_t entriesPerPart = 2000;
 
 // The route map of the given entries, with the model's site, configuration
 // and collection sources.
@@ -142,13 +147,30 @@ QCoro::Task<> SiteModel::readEntries()
                 reads[c].dataEntries.emplace_back(std::move(pair.ref), std::move(pair.entry));
             break;
         }
-        case CollectionSource::Loader::Kind::Glob:
-            reads[c].files = std::move(globFiles[c]);
+        case CollectionSource::Loader::Kind::Glob: {
+            // Read a part at a time, each part digested on the pool's threads
+            // before the next is read: the readings (bodies and all data) of
+            // one part are held at once, not those of the whole site.
             // One file that cannot be read (broken front matter, no UTF-8…)
             // is listed with its reason; the others open as usual.
-            reads[c].readings =
-                co_await m_reader->read(reads[c].files, [this] { checkCancelled(); }, EntryReader::Unreadable::list);
+            const std::vector<EntryReader::File> &files = globFiles[c];
+            reads[c].digests.reserve(files.size());
+            for (size_t start = 0; start < files.size(); start += entriesPerPart) {
+                std::vector<EntryReader::File> part(files.begin() + qsizetype(start),
+                                                    files.begin() + qsizetype(std::min(files.size(), start + entriesPerPart)));
+                QCoro::Task<std::vector<EntryReader::Reading>> reading = m_reader->read(
+                    part, [this] { checkCancelled(); }, EntryReader::Unreadable::list, qsizetype(files.size()));
+                std::vector<EntryReader::Reading> readings = co_await std::move(reading);
+                QFuture<std::vector<EntryListing::Digest>> digesting =
+                    QtConcurrent::run([site, collection, part = std::move(part), readings = std::move(readings)]() mutable {
+                        return EntryListing::digest(site, collection, part, std::move(readings));
+                    });
+                std::vector<EntryListing::Digest> digests = co_await digesting;
+                std::move(digests.begin(), digests.end(), std::back_inserter(reads[c].digests));
+            }
+            std::vector<EntryReader::File>().swap(globFiles[c]);
             break;
+        }
         }
     }
 

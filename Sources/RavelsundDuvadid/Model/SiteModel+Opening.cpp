@@ -173,8 +173,14 @@ QCoro::Task<std::optional<QString>> SiteModel::prepareSchemas(QString folder, bo
     std::optional<QString> installStep;
     const auto collect = [this, &tail, &installStep](const QString &line) {
         tail.add(line);
-        if (installStep && !line.trimmed().isEmpty())
+        if (!installStep || line.trimmed().isEmpty())
+            return;
+        // Opening: the card's step. A clone's install, before any opening:
+        // the status, which the empty window shows as well.
+        if (m_opening)
             setOpeningStep(*installStep + u'\n' + line.trimmed());
+        else
+            setStatus(*installStep + QStringLiteral(" · ") + line.trimmed());
     };
     // The commands end at once when the window closes or the opening is
     // cancelled.

@@ -85,7 +85,7 @@ bool SiteModel::renewDataFile(const QString &collection, const std::vector<DataE
         const JSONValue::Object *object = pair.entry.data.objectValue();
         auto [targets, mentions] = EntryMedia::named(pair.ref.relativePath, pair.entry.data, QString());
         renewed.push_back({pair.ref.relativePath,
-                           {collection, pair.entry.id, object ? *object : JSONValue::Object()},
+                           {collection, pair.entry.id, object ? m_routes->placing(collection, *object) : JSONValue::Object()},
                            m_routes->linkedKeys(pair.entry.data, QString()),
                            std::move(targets.second),
                            std::move(mentions.second)});
@@ -129,7 +129,8 @@ bool SiteModel::renewEntryFile(const QString &collection, const QString &id, con
     const JSONValue::Object *object = data.objectValue();
     const JSONValue::Object dataObject = object ? *object : JSONValue::Object();
     EntryListSources::Source &entry = kept.sources[*at];
-    SiteRoutes::Entry route{collection, AstroID::glob(id.mid(prefix.size()), dataObject), dataObject};
+    SiteRoutes::Entry route{collection, AstroID::glob(id.mid(prefix.size()), dataObject),
+                            m_routes->placing(collection, dataObject)};
     QSet<QString> keys = m_routes->linkedKeys(data, body);
     const bool routesChanged = !sameRoute(*m_routes, entry.route, route);
     const bool linksChanged = keys != entry.linkedKeys;

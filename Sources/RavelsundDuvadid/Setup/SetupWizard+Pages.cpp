@@ -299,7 +299,13 @@ QStringList SetupWizard::planLines(const State &state)
 {
     if (!state.folder)
         return {};
-    const SiteUpload::Plan plan = SiteUpload::plan(*state.folder);
+    return planLines(state, SiteUpload::plan(*state.folder));
+}
+
+QStringList SetupWizard::planLines(const State &state, const SiteUpload::Plan &plan)
+{
+    if (!state.folder)
+        return {};
     QStringList lines;
     if (plan.fixGitignore)
         lines << tr("die .gitignore anpassen, damit die Schemas mitkommen");
@@ -822,7 +828,12 @@ void SetupWizard::refreshPages()
                                             "die Änderungen bei dir an."));
         m_planSection->setVisible(m_state.folder.has_value());
         clear(m_planRows);
-        for (const QString &line : planLines(m_state)) {
+        // The plan read on the way to this step; read here only when the
+        // step was reached another way.
+        if (m_state.folder && (!m_plan || m_plan->first != *m_state.folder))
+            m_plan.emplace(*m_state.folder, SiteUpload::plan(*m_state.folder));
+        const QStringList plan = m_plan ? planLines(m_state, m_plan->second) : QStringList();
+        for (const QString &line : plan) {
             QLabel *row = plain(line, m_planRows->parentWidget());
             row->setObjectName(QStringLiteral("planLine"));
             m_planRows->addWidget(row);

@@ -1,5 +1,7 @@
 #include "Setup/SetupWizard.h"
 
+#include "Foundation/PoolRun.h"
+
 #include "Git/AsyncKeychain.h"
 #include "Collections/CollectionWidgets.h"
 #include "Git/GitCredentials.h"
@@ -24,6 +26,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QCoroFuture>
 #include <QSettings>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -445,8 +448,10 @@ QCoro::Task<> SetupWizard::runStep()
         if (m_state.plainGit) {
             auto checking = checkPlainGitAccess();
             co_await checking;
-            if (self && m_state.repository)
-                go(Step::upload);
+            if (self && m_state.repository) {
+                auto going = goToUpload();
+                co_await going;
+            }
             co_return;
         }
         if (!m_state.api)
@@ -471,8 +476,10 @@ QCoro::Task<> SetupWizard::runStep()
             setAccount(*login);
         auto checking = checkRepository();
         co_await checking;
-        if (self && m_state.repository)
-            go(Step::upload);
+        if (self && m_state.repository) {
+            auto going = goToUpload();
+            co_await going;
+        }
         co_return;
     }
     case Step::githubAccount:
@@ -481,8 +488,10 @@ QCoro::Task<> SetupWizard::runStep()
     case Step::githubRepo: {
         auto checking = checkGitHubRepository();
         co_await checking;
-        if (self && m_state.gitHubRepo)
-            go(Step::upload);
+        if (self && m_state.gitHubRepo) {
+            auto going = goToUpload();
+            co_await going;
+        }
         co_return;
     }
     case Step::upload: {
@@ -502,6 +511,20 @@ QCoro::Task<bool> SetupWizard::saveEdits()
     co_await saving;
     // The model reports a failed save itself.
     co_return !model->hasChanges();
+}
+
+QCoro::Task<> SetupWizard::goToUpload()
+{
+    QPointer<SetupWizard> self(this);
+    if (m_state.folder) {
+        const QString folder = *m_state.folder;
+        QFuture<SiteUpload::Plan> reading = runInPool([folder] { return SiteUpload::plan(folder); });
+        const SiteUpload::Plan plan = co_await reading;
+        if (!self)
+            co_return;
+        m_plan.emplace(folder, plan);
+    }
+    go(Step::upload);
 }
 
 void SetupWizard::go(Step step)

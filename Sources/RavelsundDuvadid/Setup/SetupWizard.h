@@ -3,6 +3,7 @@
 #include "Hosting/GitHubRepoCheck.h"
 #include "Hosting/GiteaAPI.h"
 #include "Setup/SiteFolderCheck.h"
+#include "Setup/SiteUpload.h"
 
 #include <QCoroTask>
 #include <QDialog>
@@ -125,6 +126,8 @@ public:
     static QString targetName(const State &state);
     // The lines of the upload page's plan for a folder.
     static QStringList planLines(const State &state);
+    // The same from a plan read before.
+    static QStringList planLines(const State &state, const SiteUpload::Plan &plan);
     // The address the first upload pushes to; empty while nothing is confirmed.
     static QString remoteAddress(const State &state);
     // The lines of the create page's progress: the last 60 of the log.
@@ -204,6 +207,9 @@ private:
     // nobody is signed in any more (missing), the problem is shown and
     // there is none.
     QCoro::Task<std::optional<QString>> gitHubAccessToken(QString missing);
+    // Reads the upload's plan of the folder afresh, off the GUI thread (a
+    // Git status of every file of a large site), then shows the upload step.
+    QCoro::Task<> goToUpload();
     QCoro::Task<> upload();
     QCoro::Task<> uploadToGitHub();
     QCoro::Task<bool> finish(bool gitHub);
@@ -227,6 +233,9 @@ private:
     // a token is stored there.
     std::optional<std::pair<QString, QString>> m_askedKeychain;
     bool m_storedToken = false;
+    // The upload's plan and the folder it was read for: the upload page
+    // shows it on every refresh without reading the folder again.
+    std::optional<std::pair<QString, SiteUpload::Plan>> m_plan;
 
     QLabel *m_title = nullptr;
     QLabel *m_subtitle = nullptr;

@@ -88,6 +88,14 @@ ContentView::ContentView(std::shared_ptr<SiteModel> model, QWidget *parent)
     auto *empty = new EmptyStateView(this);
     connect(empty, &EmptyStateView::openFolderRequested, this, [this] { setShowImporter(true); });
     m_empty = empty;
+    // A clone and its install run before any site is open: their status
+    // shows in the empty window, not only as the toolbar's spinner.
+    const auto showProgress = [empty, model = m_model.get()] {
+        empty->setProgress(model->isBusy() && !model->root() ? model->status() : QString());
+    };
+    for (auto signal : {&SiteModel::isBusyChanged, &SiteModel::statusChanged, &SiteModel::rootChanged})
+        connect(m_model.get(), signal, empty, showProgress);
+    showProgress();
 
     m_split = new QSplitter(Qt::Horizontal, this);
     m_split->setObjectName(QStringLiteral("splitView"));

@@ -1,9 +1,11 @@
 #include "Window/EmptyStateView.h"
 
+#include "Platform/BusyIndicator.h"
 #include "Platform/SemanticColor.h"
 #include "Platform/SymbolIcon.h"
 #include "Foundation/ResourceBundle.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
@@ -80,6 +82,51 @@ EmptyStateView::EmptyStateView(QWidget *parent) : QWidget(parent)
     layout->addWidget(description, 0, Qt::AlignHCenter);
     layout->addSpacing(24);
     layout->addWidget(openFolder, 0, Qt::AlignHCenter);
+
+    // The status of work before a site is open, as wide as the text above.
+    m_progress = new QWidget(this);
+    m_progress->setObjectName(QStringLiteral("emptyStateProgress"));
+    m_progress->setFixedWidth(440);
+    auto *row = new QHBoxLayout(m_progress);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    row->addStretch(1);
+    row->addWidget(new BusyIndicator(16, m_progress), 0, Qt::AlignVCenter);
+    m_progressLabel = new QLabel(m_progress);
+    m_progressLabel->setObjectName(QStringLiteral("emptyStateProgressText"));
+    m_progressLabel->setTextFormat(Qt::PlainText);
+    QFont callout = m_progressLabel->font();
+    callout.setPixelSize(12);
+    m_progressLabel->setFont(callout);
+    m_progressLabel->setPalette(descriptionPalette);
+    row->addWidget(m_progressLabel, 0, Qt::AlignVCenter);
+    row->addStretch(1);
+    // The row keeps its place while hidden, so nothing above it moves when
+    // work starts or ends.
+    QSizePolicy keep = m_progress->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    m_progress->setSizePolicy(keep);
+    m_progress->hide();
+    layout->addSpacing(24);
+    layout->addWidget(m_progress, 0, Qt::AlignHCenter);
+}
+
+void EmptyStateView::setProgress(const QString &text)
+{
+    if (text == m_progressText)
+        return;
+    m_progressText = text;
+    // One line: the meaning is in the first words, the rest in the tooltip.
+    const int room = m_progress->width() - 16 - 8;
+    m_progressLabel->setText(m_progressLabel->fontMetrics().elidedText(text, Qt::ElideRight, room));
+    m_progressLabel->setToolTip(text);
+    m_progress->setAccessibleName(text);
+    m_progress->setVisible(!text.isEmpty());
+}
+
+QString EmptyStateView::shownProgress() const
+{
+    return m_progress->isHidden() ? QString() : m_progressLabel->text();
 }
 
 } // namespace Ravelsund

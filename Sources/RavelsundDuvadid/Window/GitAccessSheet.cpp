@@ -145,6 +145,7 @@ GitAccessSheet::GitAccessSheet(std::shared_ptr<SiteModel> model, AccessRequest r
         auto *note = wrappingLabel(tr("Neues Token: Name „Ravelsund“, Berechtigung „repository: Lesen und Schreiben“ "
                                       "(und „user: Lesen“, dann trägt Ravelsund das Konto selbst ein)."),
                                    group);
+        note->setObjectName(QStringLiteral("giteaTokenNote"));
         useColor(note, SemanticColor::secondaryText);
         useSize(note, 12);
         groupColumn->addWidget(note);
@@ -384,6 +385,11 @@ QCoro::Task<> GitAccessSheet::go()
         co_return;
     if (!gitea) {
         m_gitNote->setVisible(true);
+        // Gitea's token page and its advice mean nothing here.
+        if (m_tokenPage)
+            m_tokenPage->hide();
+        if (auto *giteaNote = findChild<QLabel *>(QStringLiteral("giteaTokenNote")))
+            giteaNote->hide();
         m_token->setPlaceholderText(tr("Passwort oder Token"));
         m_account->setPlaceholderText(tr("Benutzername"));
         adjustSize();

@@ -1,3 +1,4 @@
+#include "Media/EntryMedia.h"
 #include "Media/MediaLibrary.h"
 #include "ProjectModel/JSONValue.h"
 
@@ -185,3 +186,33 @@ TEST(MediaLibrary, mentionsAndStringsInData)
 }
 
 } // namespace
+
+// What an entry names is kept beside every entry of a site: only what may
+// be a media file, and the tables made from it are those made from all of
+// it.
+TEST(MediaLibrary, anEntryKeepsOnlyWhatMayNameMedia)
+{
+    const struct
+    {
+        const char *target;
+        bool media;
+    } cases[] = {{"./cover.jpg", true},     {"/img/logo.PNG?v=2#x", true}, {"https://x.org/a.png", true},
+                 {"./bild%2Epng", true},    {"/blog/beitrag/", false},     {"./notes.md", false},
+                 {"https://x.org/", false}, {"Ein Titel", false},          {".png", false},
+                 {"/img.png/seite", false}};
+    for (const auto &c : cases)
+        EXPECT_EQ(MediaLibrary::mayNameMedia(c.target), c.media) << c.target;
+
+    const QString entry = QStringLiteral("src/content/blog/post.md");
+    const JSONValue data = JSONValue::parse(R"({"title": "T", "cover": "./c.png", "alt": "C",
+        "links": [{"href": "/blog/x/", "label": "X"}], "logo": "/img/logo.png"})");
+    const QString body = QStringLiteral("Text [Seite](/blog/y/) ![Ufer](./ufer.jpg) [Plan](./plan.pdf)");
+    const auto [targets, mentions] = EntryMedia::named(entry, data, body);
+    EXPECT_EQ(targets.second, (QStringList{"./ufer.jpg", "./plan.pdf", "./c.png", "/img/logo.png", "./ufer.jpg",
+                                           "./c.png", "/img/logo.png"}));
+    EXPECT_EQ(mentions.second, (std::vector<Mention>{{"./ufer.jpg", "Ufer"}, {"./c.png", "C"}, {"/img/logo.png", "C"}}));
+
+    QStringList everything{"/blog/y/", "./ufer.jpg", "./plan.pdf"};
+    everything << MediaLibrary::strings(data) << "./ufer.jpg";
+    EXPECT_EQ(MediaLibrary::usage({targets}, ""), MediaLibrary::usage({{entry, everything}}, ""));
+}

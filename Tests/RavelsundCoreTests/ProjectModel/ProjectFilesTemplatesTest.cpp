@@ -3,6 +3,8 @@
 #include <QMap>
 #include <gtest/gtest.h>
 
+#include <mutex>
+
 using namespace Ravelsund;
 using namespace Ravelsund::ProjectFiles;
 
@@ -160,8 +162,12 @@ TEST(ProjectFilesTemplates, ReferencingFilesOfTheTree)
                                        {"src/d.txt", "'utils.ts'"},
                                        {"src/utils.ts", "// utils.ts refers to /utils.ts"}};
     QStringList asked;
+    std::mutex asking; // (files are read side by side)
     const auto read = [&](const QString &path) -> std::optional<QString> {
-        asked << path;
+        {
+            const std::lock_guard lock(asking);
+            asked << path;
+        }
         if (!texts.contains(path))
             return std::nullopt;
         return texts.value(path);
@@ -169,6 +175,7 @@ TEST(ProjectFilesTemplates, ReferencingFilesOfTheTree)
     EXPECT_EQ(referencing({"src/utils.ts"}, std::nullopt, {"src/b.md"}, tree, read),
               QStringList({"astro.config.mjs", "src/a.astro"}));
     // Images, text files, the file itself and skipped files are never read.
+    asked.sort();
     EXPECT_EQ(asked, QStringList({"astro.config.mjs", "src/a.astro", "src/c.astro"}));
 
     EXPECT_EQ(referencing({"src/x/A.astro"}, QString("src/x"), {}, tree,

@@ -205,6 +205,15 @@ TEST(SiteRoutes, ExpandsPlaceholdersAndModifiers)
         if (!c.url) {
             EXPECT_EQ(routes.unresolved(), QStringList{"c/" + c.entry.id});
         }
+        // What is kept of an entry to place it again places it alike and
+        // holds nothing else.
+        SiteRoutes::Entry crowded = c.entry;
+        crowded.data["beschreibung"] = JSONValue("Ein /langer/ Text");
+        crowded.data["draft"] = JSONValue(true);
+        const SiteRoutes::Entry placed{"c", c.entry.id, routes.placing("c", crowded.data)};
+        EXPECT_EQ(routes.url(placed), c.url) << c.pattern << " (placing)";
+        EXPECT_FALSE(placed.data.contains("beschreibung")) << c.pattern;
+        EXPECT_TRUE(placed.data.contains("draft")) << c.pattern;
     }
 }
 

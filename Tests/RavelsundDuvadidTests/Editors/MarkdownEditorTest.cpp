@@ -7,6 +7,7 @@
 #include <QMimeData>
 #include <QTextBlock>
 #include <QUrl>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace Ravelsund;
@@ -63,6 +64,42 @@ TEST(MarkdownEditor, KeepsTheTextExactlyAsBound)
     f.view()->moveCursor(QTextCursor::End);
     type(f.view(), QStringLiteral("d"));
     EXPECT_EQ(f.source.text(), text + QStringLiteral("d"));
+}
+
+// The view follows each edit in the text it keeps instead of copying the
+// document out again: after every kind of edit, styled as Markdown and
+// coloured as code, it is the document's text exactly.
+TEST(MarkdownEditor, TheTextKeptFollowsEveryKindOfEdit)
+{
+    for (const bool markdown : {true, false}) {
+        EditorFixture f(QStringLiteral("# Titel\n\nEin *Absatz* mit [Link](/a/).\n\n```js\nlet a = 1;\n```\nEnde\u00a0hier"));
+        f.editor.setMarkdown(markdown);
+        if (!markdown)
+            f.editor.setCodeLanguage(SyntaxLanguage::typescript);
+        FileDropTextView *view = f.view();
+        const auto document = [view] {
+            QString text = view->document()->toRawText();
+            text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+            return text;
+        };
+        const std::vector<std::pair<const char *, std::function<void()>>> steps = {
+            {"typing", [&] { view->selectRange({12, 0}); type(view, QStringLiteral("xy")); }},
+            {"new line", [&] { QTest::keyClick(view, Qt::Key_Return); }},
+            {"lines joined", [&] { QTest::keyClick(view, Qt::Key_Backspace); QTest::keyClick(view, Qt::Key_Backspace); }},
+            {"selection replaced", [&] { view->selectRange({2, 10}); type(view, QStringLiteral("Neu")); }},
+            {"at the end", [&] { view->moveCursor(QTextCursor::End); type(view, QStringLiteral("!")); QTest::keyClick(view, Qt::Key_Return); type(view, QStringLiteral("*")); }},
+            {"at the start", [&] { view->moveCursor(QTextCursor::Start); QTest::keyClick(view, Qt::Key_Delete); }},
+            {"large paste", [&] { view->selectRange({5, 3}); view->insertPlainText(QString(6000, u'a') + u'\n'); }},
+            {"lines cut", [&] { view->selectRange({1, 7000}); view->cut(); }},
+            {"undo", [&] { view->undo(); view->undo(); }},
+            {"redo", [&] { view->redo(); }},
+        };
+        for (const auto &[name, step] : steps) {
+            step();
+            EXPECT_EQ(view->plainText(), document()) << name << (markdown ? " (Markdown)" : " (code)");
+            EXPECT_EQ(f.source.text(), document()) << name;
+        }
+    }
 }
 
 TEST(MarkdownEditor, StylingAndColouringNeverTouchUndoOrTheModifiedFlag)

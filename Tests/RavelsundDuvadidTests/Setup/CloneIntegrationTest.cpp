@@ -12,6 +12,7 @@
 #include "Support/GitSiteFixture.h"
 #include "Support/RecordingDialogPresenter.h"
 #include "Window/ContentView.h"
+#include "Window/EmptyStateView.h"
 #include "Window/GitAccessSheet.h"
 
 #include <QDirIterator>
@@ -190,7 +191,10 @@ TEST_F(CloneIntegration, FailuresBeforeAndDuringTheCloneLeaveNothingAndSayWhy)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         m_model->setErrorMessage(std::nullopt);
+        // What the window said before stays: the clone's own words go.
+        m_model->setStatus("Gespeichert: start.md");
         cloneGitea(c.url, c.token, "anna@verein.example", c.keychainService);
+        EXPECT_EQ(m_model->status(), "Gespeichert: start.md");
         EXPECT_TRUE(error().startsWith(c.expectedStart)) << error().toStdString();
         EXPECT_FALSE(error().contains("tok@"));
         EXPECT_EQ(m_model->root(), std::nullopt);
@@ -275,6 +279,60 @@ TEST_F(CloneIntegration, DependenciesOfAFreshCloneAreInstalledOnlyWithConsent)
     EXPECT_EQ(asked.size(), 2);
     EXPECT_EQ(m_model->root(), m_folder.path() + "/Zweite/blog");
     EXPECT_GT(SiteFolderCheck::run(m_folder.path() + "/Zweite/blog").schemaCount, 0);
+}
+
+// The install of a fresh clone runs before any site is open: the empty
+// window shows it with the installer's last line, not only a spinner.
+TEST_F(CloneIntegration, TheInstallOfAFreshCloneShowsItsLastLineInTheEmptyWindow)
+{
+    m_site = copySite("blog", false);
+    git(m_site, {"init", "-q", "-b", "main"});
+    git(m_site, {"add", "-A"});
+    git(m_site, {"-c", "user.name=A", "-c", "user.email=a@b", "commit", "-q", "-m", "Start"});
+    m_srv = m_folder.path() + "/srv";
+    QDir().mkpath(m_srv + "/anna");
+    git(m_srv, {"init", "-q", "--bare", "anna/blog.git"});
+    git(m_site, {"push", "-q", m_srv + "/anna/blog.git", "main"});
+    m_server = std::make_unique<GitHttpServer>(m_srv);
+    m_server->requireCredentials("anna", "tok", true);
+    m_url = m_server->url("anna/blog.git");
+    m_model = makeModel();
+    service = *GitCredentials::keychainService(m_url);
+    keychainEntries.push_back({service, "anna"});
+
+    // npm stands in: it says two lines, then waits at a gate the test
+    // opens, then links the fixture's installed packages.
+    QTemporaryDir bin;
+    const QString gate = bin.filePath("weiter");
+    const QByteArray searchPath = qgetenv("RAVELSUND_TEST_PATH");
+    qputenv("RAVELSUND_TEST_PATH", QFile::encodeName(bin.path()));
+    const auto restore = qScopeGuard([&] { qputenv("RAVELSUND_TEST_PATH", searchPath); });
+    writeScript(bin.filePath("npm"), "#!/bin/bash\necho 'npm WARN deprecated etwas@1.0.0'\n"
+                                     "echo 'added 312 packages in 41s'\n"
+                                     "while [ ! -e '" + QFile::encodeName(gate) + "' ]; do sleep 0.02; done\n"
+                                     "ln -s '" + QFile::encodeName(fixtureSitePath("blog")) + "/node_modules' node_modules\n");
+    ContentView window(m_model);
+    m_model->cloning()->setCloneInstallConsent([](QString) -> QCoro::Task<bool> { co_return true; });
+    auto *empty = window.findChild<EmptyStateView *>();
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->shownProgress(), QString());
+
+    m_model->launch(m_model->cloning()->clone(m_url, service, "anna", QStringLiteral("tok"), "Anna Beispiel",
+                                   "anna@verein.example"));
+    const QString installing = "Installiere die Pakete der Website … · added 312 packages in 41s";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return empty->progressText() == installing; }, 60000))
+        << empty->progressText().toStdString() << " / " << error().toStdString();
+    EXPECT_TRUE(empty->shownProgress().startsWith("Installiere die Pakete der Website …"));
+    EXPECT_EQ(m_model->status(), installing);
+    EXPECT_TRUE(m_model->isBusy());
+
+    writeText(gate, "");
+    const QString folder = websites() + "/blog";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_model->root() == folder && !m_model->opening(); }, 120000))
+        << error().toStdString();
+    EXPECT_EQ(error(), QString());
+    EXPECT_EQ(empty->shownProgress(), QString());
+    EXPECT_FALSE(m_model->status().startsWith("Installiere")) << m_model->status().toStdString();
 }
 
 // Through the real clone sheet and window: a site that was fetched but does

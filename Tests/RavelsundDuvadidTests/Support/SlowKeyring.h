@@ -10,7 +10,10 @@
 #include <thread>
 
 #include <signal.h>
+#include <string>
 #include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace Ravelsund::Testing {
 
@@ -30,6 +33,15 @@ public:
         if (!owner.isValid() || owner.value() == 0)
             return;
         m_pid = pid_t(owner.value());
+        // Should this test process die while the daemon is held, a watchdog
+        // lets it run on: the suite's other tests share it.
+        const std::string watch = "while kill -0 " + std::to_string(::getpid()) + " 2>/dev/null; do sleep 0.2; done; "
+                                  "kill -CONT " + std::to_string(m_pid);
+        m_watchdog = ::fork();
+        if (m_watchdog == 0) {
+            ::execl("/bin/sh", "sh", "-c", watch.c_str(), static_cast<char *>(nullptr));
+            ::_exit(127);
+        }
         m_thread = std::thread([this, pause, run] {
             std::unique_lock lock(m_mutex);
             while (!m_done) {
@@ -52,6 +64,10 @@ public:
         m_wake.notify_one();
         m_thread.join();
         ::kill(m_pid, SIGCONT);
+        if (m_watchdog > 0) {
+            ::kill(m_watchdog, SIGKILL);
+            ::waitpid(m_watchdog, nullptr, 0);
+        }
     }
 
     SlowKeyring(const SlowKeyring &) = delete;
@@ -62,6 +78,7 @@ public:
 
 private:
     pid_t m_pid = 0;
+    pid_t m_watchdog = -1;
     std::mutex m_mutex;
     std::condition_variable m_wake;
     bool m_done = false;

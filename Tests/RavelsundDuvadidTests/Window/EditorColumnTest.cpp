@@ -214,6 +214,33 @@ TEST_F(EditorColumnTest, TheStatusBarShowsTheStatusAndHidesWithoutOne)
     EXPECT_EQ(column->statusBar()->statusText(), "Gespeichert: eintrag-1.md");
 }
 
+TEST_F(EditorColumnTest, ALongStatusKeepsItsFirstWordsAndShowsWholeInItsTooltip)
+{
+    openVerein();
+    auto *label = column->statusBar()->findChild<QLabel *>("statusText");
+    ASSERT_NE(label, nullptr);
+    const QString status = "Auf diesem Computer gesichert, noch nicht hochgeladen (Server nicht erreichbar?): "
+                           "Der Server antwortet nicht. Ravelsund versucht es beim nächsten Sichern wieder; "
+                           "Veröffentlichen lädt alles hoch, sobald er wieder erreichbar ist.";
+    model->setStatus(status);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    // Narrower than the text: cut at its end, never at its start, on a
+    // line of its own as wide as the column.
+    EXPECT_TRUE(label->text().startsWith("Auf diesem Computer gesichert, noch nicht hochgeladen"))
+        << label->text().toStdString();
+    EXPECT_TRUE(label->text().endsWith(QChar(0x2026))) << label->text().toStdString();
+    EXPECT_GE(label->width(), column->width() - 40);
+    EXPECT_EQ(label->toolTip(), status);
+    EXPECT_EQ(column->statusBar()->statusText(), status);
+
+    // Wide enough: all of it; narrower again: cut again.
+    column->resize(2400, 700);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return label->text() == status; }, 2000)) << label->text().toStdString();
+    column->resize(700, 700);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return label->text().endsWith(QChar(0x2026)); }, 2000));
+}
+
 TEST_F(EditorColumnTest, ProjectFilesGetTheirModeHeaderAndPicture)
 {
     openVerein();

@@ -320,6 +320,9 @@ TEST_F(GitAccessSheetPlainServer, ThePasswordIsCheckedThroughGitAndKeptForTheSer
     EXPECT_EQ(sheet.problem(), "Der Server lehnt Konto oder Passwort ab. Bitte beides prüfen.");
     EXPECT_TRUE(sheet.plainGitNote()->isVisibleTo(&sheet));
     EXPECT_EQ(sheet.plainGitNote()->text(), "Kein Gitea-Server – Zugang wird über Git geprüft");
+    // Gitea's token page and advice are gone.
+    EXPECT_FALSE(sheet.tokenPageButton() && sheet.tokenPageButton()->isVisibleTo(&sheet));
+    EXPECT_FALSE(sheet.findChild<QLabel *>("giteaTokenNote")->isVisibleTo(&sheet));
     EXPECT_FALSE(sheet.working());
     EXPECT_EQ(closed.count(), 0);
     EXPECT_FALSE(GitCredentials::hasKeychainEntry(m_service, QStringLiteral("anna")));

@@ -3,9 +3,11 @@
 #include "App/CommandLine.h"
 #include "App/RavelsundDuvadidApp.h"
 #include "Model/SidebarItem.h"
+#include "Model/GitWorkspace.h"
 #include "Model/OpenModels.h"
 #include "Model/SiteModel.h"
 #include "ProjectModel/RecentSites.h"
+#include "Support/AwaitTask.h"
 #include "Support/FixtureSites.h"
 #include "Support/RecordingDialogPresenter.h"
 #include "Window/ContentView.h"
@@ -294,6 +296,8 @@ TEST_F(MainWindowTest, OpenModelsKeepEachModelOnceInTheOrderOfRegistration)
     EXPECT_EQ(std::count(all.begin(), all.end(), first.get()), 1);
     EXPECT_LT(position(second.get()), position(first.get()));
     SiteModel *gone = second.get();
+    // The model's first read of the stored accounts holds it until it ends.
+    Testing::awaitTask(second->git()->gitHubAccountsRead());
     second.reset();
     all = OpenModels::all();
     EXPECT_EQ(std::count(all.begin(), all.end(), gone), 0);
