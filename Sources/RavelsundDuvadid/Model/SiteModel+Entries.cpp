@@ -1,4 +1,8 @@
+#include "Model/SiteMedia.h"
 #include "Model/SiteModel.h"
+#include "Model/MenuLinks.h"
+#include "Model/SiteProjectFiles.h"
+#include "Model/OpenSite.h"
 
 #include "EntryDocuments/EntryReader.h"
 #include "SiteStructure/MarkdownLinks.h"
@@ -79,8 +83,25 @@ void SiteModel::refreshMenus()
 
 QCoro::Task<> SiteModel::reloadEntries()
 {
+    // A request while a reading runs joins the one waiting: that one begins
+    // after this call, so it reads what the caller changed, and an older
+    // reading never lands after a newer one.
+    QCoro::Task<> reading = m_entryReadings.run([this] { return readEntries(); });
+    co_await std::move(reading);
+}
+
+QCoro::Task<> SiteModel::readEntries()
+{
     if (!m_root || !m_engine)
         co_return;
+    // What this reading is for: when another site or other schemas are
+    // shown by the time it ends, its lists are not applied.
+    const std::optional<QString> readRoot = m_root;
+    const SiteMode readMode = m_mode;
+    const std::shared_ptr<const Schemas> readSchemas = m_schemas;
+    const auto outdated = [this, readRoot, readMode, readSchemas] {
+        return m_root != readRoot || m_mode != readMode || m_schemas != readSchemas;
+    };
     // The site as values: the walks, the route map and the back-links are
     // made from these on the pool's threads, and the GUI thread only applies
     // the result.
@@ -100,8 +121,8 @@ QCoro::Task<> SiteModel::reloadEntries()
         collections.push_back({schema.name, source(schema.name), outsideReason(schema.name).has_value()});
 
     // The project tree and the media are scanned meanwhile on pool threads.
-    QFuture<ProjectFiles::Folder> projectTree = QtConcurrent::run(&SiteModel::scanProjectTree, site.root);
-    QFuture<MediaFiles> mediaScan = QtConcurrent::run(&MediaLibrary::scan, site.root, m_projectConfig.media.exclude);
+    QFuture<ProjectFiles::Folder> projectTree = QtConcurrent::run(&SiteProjectFiles::scanProjectTree, site.root);
+    QFuture<SiteMedia::MediaFiles> mediaScan = QtConcurrent::run(&MediaLibrary::scan, site.root, m_projectConfig.media.exclude);
     QFuture<std::optional<QString>> languageScan = QtConcurrent::run(&SiteLanguage::find, site.root);
     // Futures are named before they are awaited: g++ 12 destroys some
     // temporaries of a co_await expression twice.
@@ -192,6 +213,8 @@ QCoro::Task<> SiteModel::reloadEntries()
         });
     EntryListing::Result result = co_await building;
     checkCancelled();
+    if (outdated())
+        co_return;
 
     // One step: the lists, the route map and what derives from them.
     if (m_root == site.root)
@@ -214,19 +237,25 @@ QCoro::Task<> SiteModel::reloadEntries()
         });
 
     refreshMenus();
-    co_await refreshMenuPlacements();
+    co_await m_menuLinks->refreshMenuPlacements();
 
     scheduleValidation();
-    applyProjectTree(co_await projectTree);
+    ProjectFiles::Folder tree = co_await projectTree;
+    if (outdated())
+        co_return;
+    m_projectFiles->applyProjectTree(std::move(tree));
 
     // The site's media state.
-    setMediaUsage(std::move(result.mediaUsage));
-    setMediaAlts(std::move(result.mediaAlts));
-    setMediaEntryTitles(std::move(result.entryTitles));
-    setMediaFiles(co_await mediaScan);
+    m_media->setMediaUsage(std::move(result.mediaUsage));
+    m_media->setMediaAlts(std::move(result.mediaAlts));
+    m_media->setMediaEntryTitles(std::move(result.entryTitles));
+    SiteMedia::MediaFiles mediaFiles = co_await mediaScan;
+    if (outdated())
+        co_return;
+    m_media->setMediaFiles(std::move(mediaFiles));
     if (m_open->selectedMedia && std::none_of(m_open->mediaFiles.begin(), m_open->mediaFiles.end(),
                                         [&](const MediaLibrary::File &file) { return file.path == *m_open->selectedMedia; }))
-        setSelectedMedia(std::nullopt);
+        m_media->setSelectedMedia(std::nullopt);
 
     if (m_open->sidebarSelection && m_open->sidebarSelection->kind == SidebarItem::Kind::Folder
         && !folders(m_open->sidebarSelection->name).contains(m_open->sidebarSelection->folder))

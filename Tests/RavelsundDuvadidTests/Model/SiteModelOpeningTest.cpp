@@ -1,5 +1,6 @@
 #include "EntryDocuments/ScriptEngine.h"
 #include "EntryDocuments/ScriptError.h"
+#include "Model/SitePreview.h"
 #include "Model/SiteModel.h"
 #include "SiteFixture.h"
 #include "Preview/StandInTools.h"
@@ -152,8 +153,8 @@ TEST_F(SiteModelOpening, RefusesFoldersThatCannotBeOpened)
         model->setErrorMessage(std::nullopt);
         awaitTask(model->open(c.folder));
         EXPECT_EQ(model->errorMessage(), c.message);
-        EXPECT_EQ(model->unpreparedSite(), c.unprepared ? std::optional<QString>(c.folder) : std::nullopt);
-        EXPECT_EQ(model->checkedFolder(), c.unprepared ? c.folder : previous);
+        EXPECT_EQ(model->preview()->unpreparedSite(), c.unprepared ? std::optional<QString>(c.folder) : std::nullopt);
+        EXPECT_EQ(model->preview()->checkedFolder(), c.unprepared ? c.folder : previous);
         // The site that was open stays open.
         EXPECT_EQ(model->root(), previous);
         EXPECT_FALSE(model->opening());
@@ -163,7 +164,7 @@ TEST_F(SiteModelOpening, RefusesFoldersThatCannotBeOpened)
 
     // The next opening looks at its own folder.
     awaitTask(model->open(previous));
-    EXPECT_FALSE(model->unpreparedSite());
+    EXPECT_FALSE(model->preview()->unpreparedSite());
 }
 
 TEST_F(SiteModelOpening, WithoutTheScriptNothingIsOpenedOrRemembered)
