@@ -130,9 +130,8 @@ QCoro::Task<> SiteModel::readEntries()
         QtConcurrent::run(&EntryListing::globFiles, site, collections);
     std::vector<std::vector<EntryReader::File>> globFiles = co_await walking;
 
-    // What the last reading of this site digested is taken for this one (a
-    // reading that runs alongside starts afresh), and what this one digests
-    // replaces it once it is applied.
+    // What the last reading of this site digested is taken for this one, and
+    // what this one digests replaces it once it is applied.
     const std::shared_ptr<const EntryDigests> known = std::exchange(m_open->entryDigests, nullptr);
     const auto digested = std::make_shared<EntryDigests>();
 
@@ -217,8 +216,7 @@ QCoro::Task<> SiteModel::readEntries()
         co_return;
 
     // One step: the lists, the route map and what derives from them.
-    if (m_root == site.root)
-        m_open->entryDigests = digested;
+    m_open->entryDigests = digested;
     m_siteLanguage = std::move(siteLanguage);
     setEntries(std::move(result.lists));
     setRoutes(std::move(result.routes));
