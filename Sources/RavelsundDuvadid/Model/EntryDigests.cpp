@@ -1,5 +1,7 @@
 #include "Model/EntryDigests.h"
 
+#include <utility>
+
 namespace Ravelsund {
 
 QString EntryDigests::context(const EntryListing::Site &site, const EntryListing::Collection &collection)
@@ -22,12 +24,13 @@ std::vector<quint64> EntryDigests::versions(const std::vector<EntryReader::File>
     return result;
 }
 
-const EntryListing::Digest *EntryDigests::find(const QString &absolute, quint64 version, const QString &context) const
+EntryListing::Digest *EntryDigests::find(const QString &absolute, quint64 version, const QString &context)
 {
-    const auto kept = m_files.constFind(absolute);
+    // (a look-up that never changes the table: threads may look up side by side)
+    const auto kept = std::as_const(m_files).constFind(absolute);
     if (version == 0 || kept == m_files.cend() || kept->version != version || kept->context != context)
         return nullptr;
-    return &kept->digest;
+    return const_cast<EntryListing::Digest *>(&kept->digest);
 }
 
 void EntryDigests::keep(const std::vector<EntryReader::File> &files, const std::vector<quint64> &versions,

@@ -24,8 +24,10 @@ public:
     // for that context.
     std::vector<quint64> versions(const std::vector<EntryReader::File> &files, const QString &context) const;
 
-    // The digest kept for the file at that version, or nothing.
-    const EntryListing::Digest *find(const QString &absolute, quint64 version, const QString &context) const;
+    // The digest kept for the file at that version, or nothing. A reading
+    // moves it out (each file's at most once, on any thread): what it
+    // digests replaces this whole anyway.
+    EntryListing::Digest *find(const QString &absolute, quint64 version, const QString &context);
 
     // Keeps the digests of one part, made from readings of these versions
     // (0: not kept, the file could not be read).

@@ -131,7 +131,7 @@ std::vector<std::vector<EntryReader::File>> EntryListing::globFiles(const Site &
 std::vector<EntryListing::Digest> EntryListing::digest(const Site &site, const Collection &collection,
                                                        const std::vector<EntryReader::File> &files,
                                                        std::vector<std::optional<EntryReader::Reading>> readings,
-                                                       const std::vector<quint64> &versions, const EntryDigests *known)
+                                                       const std::vector<quint64> &versions, EntryDigests *known)
 {
     const QString context = known ? EntryDigests::context(site, collection) : QString();
     const QString &name = collection.name;
@@ -150,10 +150,9 @@ std::vector<EntryListing::Digest> EntryListing::digest(const Site &site, const C
         if (!readings[i]) {
             // Unchanged since the last reading: only the mark of a change
             // not yet published may differ.
-            const Digest *kept =
-                known && i < versions.size() ? known->find(files[i].absolute, versions[i], context) : nullptr;
+            Digest *kept = known && i < versions.size() ? known->find(files[i].absolute, versions[i], context) : nullptr;
             if (kept) {
-                digest = *kept;
+                digest = std::move(*kept);
                 digest.ref.changed = changed;
                 return;
             }

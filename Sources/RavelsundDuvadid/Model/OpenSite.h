@@ -57,7 +57,7 @@ struct OpenSite
     std::vector<MediaItem> entryMedia;
 
     // What the last reading of the entry lists made of each entry.
-    std::shared_ptr<const EntryDigests> entryDigests;
+    std::shared_ptr<EntryDigests> entryDigests;
 };
 
 } // namespace Ravelsund

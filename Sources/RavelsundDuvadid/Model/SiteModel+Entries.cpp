@@ -132,7 +132,7 @@ QCoro::Task<> SiteModel::readEntries()
 
     // What the last reading of this site digested is taken for this one, and
     // what this one digests replaces it once it is applied.
-    const std::shared_ptr<const EntryDigests> known = std::exchange(m_open->entryDigests, nullptr);
+    const std::shared_ptr<EntryDigests> known = std::exchange(m_open->entryDigests, nullptr);
     const auto digested = std::make_shared<EntryDigests>();
 
     std::vector<EntryListing::Read> reads(collections.size());
