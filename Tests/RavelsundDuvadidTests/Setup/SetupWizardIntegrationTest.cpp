@@ -200,6 +200,7 @@ TEST_F(SetupWizardIntegration, ExistingFolderGoesToAnEmptyGiteaRepositoryAndOpen
     ASSERT_EQ(wizard->step(), Step::giteaAccess) << wizard->shownProblem().toStdString();
     EXPECT_EQ(wizard->state().account, "anna") << "the owner part, as no account was stored";
     EXPECT_EQ(shown<QLineEdit>("tokenField")->placeholderText(), "Token aus Gitea");
+    EXPECT_EQ(shown<QLabel>("tokenLabel")->text(), "Token");
     EXPECT_FALSE(wizard->forwardButton()->isEnabled());
     EXPECT_EQ(shown<QLabel>("accessFooter")->text(), "„Prüfen und weiter“ prüft das Token und sieht nach, ob es "
                                                      "anna/site gibt, ob es leer ist und ob du hineinschreiben darfst.");
@@ -343,6 +344,7 @@ TEST_F(SetupWizardIntegration, APlainGitServerIsAskedThroughGit)
     EXPECT_TRUE(shown<QLabel>("plainGitNote")->isVisibleTo(wizard));
     EXPECT_EQ(shown<QLabel>("plainGitNote")->text(), "Kein Gitea-Server – Zugang wird über Git geprüft");
     EXPECT_EQ(shown<QLineEdit>("tokenField")->placeholderText(), "Passwort oder Token");
+    EXPECT_EQ(shown<QLabel>("tokenLabel")->text(), "Passwort");
 
     ASSERT_NO_FATAL_FAILURE(type("accountField", "anna"));
     ASSERT_NO_FATAL_FAILURE(type("tokenField", "falsch"));
