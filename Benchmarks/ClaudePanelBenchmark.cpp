@@ -8,6 +8,7 @@
 #include "AssistantPanel/ClaudePanel.h"
 #include "AssistantPanel/TranscriptDelegate.h"
 #include "AssistantPanel/TranscriptModel.h"
+#include "Model/SiteAssistant.h"
 #include "Model/SiteModel.h"
 #include "ProcessStatus.h"
 
@@ -78,16 +79,16 @@ void BM_StreamIntoLongTranscript(benchmark::State &state)
         Measured measured;
         bool rowsReady = false;
         long before = 0;
-        model->claude()->setBackendFactory([&](AssistantBackendKind) {
+        model->assistant()->claude()->setBackendFactory([&](AssistantBackendKind) {
             return std::make_unique<StreamingBackend>(&measured, &rowsReady, &before);
         });
         ClaudePanel panel(model.get());
         panel.resize(320, 800);
         panel.show();
-        QCoro::Task<> sending = model->claude()->send(QStringLiteral("Schreib"), std::nullopt, site.path(),
+        QCoro::Task<> sending = model->assistant()->claude()->send(QStringLiteral("Schreib"), std::nullopt, site.path(),
                                                       ClaudeScope::site(), QString(), QString(), std::nullopt);
         const QDeadlineTimer deadline(600000);
-        while (model->claude()->isRunning() && !deadline.hasExpired())
+        while (model->assistant()->claude()->isRunning() && !deadline.hasExpired())
             QApplication::processEvents(QEventLoop::AllEvents, 5);
         const long after = Testing::residentKiB();
         state.SetIterationTime(double(measured.nanoseconds) / 1e9);

@@ -11,6 +11,7 @@
 #include "Media/MediaStrip.h"
 #include "Media/ThumbnailCache.h"
 #include "Model/SidebarItem.h"
+#include "Model/SiteMedia.h"
 #include "Model/SiteModel.h"
 #include "ProcessStatus.h"
 #include "Support/HeifWriter.h"
@@ -95,7 +96,7 @@ std::shared_ptr<SiteModel> libraryModel()
 {
     auto model = SiteModel::create();
     model->setRoot(site());
-    model->setMediaFiles(MediaLibrary::scan(*model->root(), {}));
+    model->media()->setMediaFiles(MediaLibrary::scan(*model->root(), {}));
     return model;
 }
 
@@ -227,7 +228,7 @@ void stripOfTwoHundredFiles(benchmark::State &state)
     for (int i = 0; i < stripCount; ++i)
         body += QStringLiteral("![](./foto-%1.jpg)\n").arg(i, 3, 10, QLatin1Char('0'));
     model->setBody(body);
-    model->refreshEntryMedia();
+    model->media()->refreshEntryMedia();
     for (auto _ : state) {
         MediaStrip strip(model.get(), true, {});
         strip.resize(900, MediaStrip::bandHeight);

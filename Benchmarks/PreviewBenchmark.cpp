@@ -18,6 +18,7 @@
 #include "Model/DuvadidServer.h"
 #include "Model/EnvironmentCheck.h"
 #include "Model/SiteModel.h"
+#include "Model/SitePreview.h"
 #include "Platform/Launch.h"
 #include "Preview/SiteDuvadidPane.h"
 #include "Window/ContentView.h"
@@ -79,7 +80,7 @@ void previewFirstPaint(benchmark::State &state)
         state.SkipWithError("the site did not open");
         return;
     }
-    DuvadidServer *server = window->model().duvadid();
+    DuvadidServer *server = window->model().preview()->duvadid();
     double startSeconds = 0, paintSeconds = 0;
     qint64 slice = 0, wholeSlice = 0;
     for (auto _ : state) {
@@ -160,7 +161,7 @@ time.sleep(600)
     SiteDuvadidPane pane(model);
     pane.resize(1000, 700);
     pane.show();
-    DuvadidServer *server = model->duvadid();
+    DuvadidServer *server = model->preview()->duvadid();
     qint64 slice = 0;
     int lines = 0;
     for (auto _ : state) {
@@ -210,7 +211,7 @@ void serverLineWithoutEnd(benchmark::State &state)
     SiteDuvadidPane pane(model);
     pane.resize(1000, 700);
     pane.show();
-    DuvadidServer *server = model->duvadid();
+    DuvadidServer *server = model->preview()->duvadid();
     qint64 slice = 0;
     qsizetype longest = 0;
     const qint64 before = residentKiB();
@@ -246,7 +247,7 @@ void fullCheck(benchmark::State &state)
     QDir().mkpath(site);
     copyFixtureSite("blog", site, true);
     auto model = SiteModel::create();
-    EnvironmentCheck *check = model->environment();
+    EnvironmentCheck *check = model->preview()->environment();
     qint64 slice = 0;
     double seconds = 0;
     for (auto _ : state) {

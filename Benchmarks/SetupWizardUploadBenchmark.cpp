@@ -23,6 +23,7 @@
 #include "GeneratedSite.h"
 #include "Git/GitCredentials.h"
 #include "Git/Keychain.h"
+#include "Model/GitWorkspace.h"
 #include "Model/SiteModel.h"
 #include "ProcessStatus.h"
 #include "RunUntil.h"
@@ -138,7 +139,7 @@ void UploadUntilOpen(benchmark::State &state)
         gitea.addRepository({QStringLiteral("anna"), name, true, true, {QStringLiteral("tok")}});
 
         auto model = SiteModel::create();
-        model->setSyncDelays({1h, 1h});
+        model->git()->setSyncDelays({1h, 1h});
         QPointer<SetupWizard> wizard = new SetupWizard(model, {}, nullptr, websites.path());
         wizard->show();
         shown<QAbstractButton>(wizard, QStringLiteral("sourceFolder"))->click();

@@ -10,6 +10,7 @@
 #include "Collections/NewRouteSheet.h"
 #include "GeneratedSite.h"
 #include "Model/SiteModel.h"
+#include "Model/SiteScaffolding.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -125,7 +126,7 @@ void LayoutPropsRead(benchmark::State &state)
 {
     auto model = openedSite();
     for (auto _ : state)
-        benchmark::DoNotOptimize(model->layoutProps(QStringLiteral("src/layouts/Base.astro")));
+        benchmark::DoNotOptimize(model->scaffolding()->layoutProps(QStringLiteral("src/layouts/Base.astro")));
 }
 BENCHMARK(LayoutPropsRead)->Unit(benchmark::kMicrosecond);
 

@@ -13,6 +13,7 @@
 #include "EventLoopWatch.h"
 #include "ProcessStatus.h"
 #include "GeneratedSite.h"
+#include "Model/GitWorkspace.h"
 #include "Model/SiteModel.h"
 #include "Support/GitHttpServer.h"
 #include "Support/GitTestTools.h"
@@ -88,17 +89,17 @@ qint64 gitCacheKB()
     return qint64(current / 1024);
 }
 
-std::shared_ptr<SiteModel> openedModel(benchmark::State &state, SiteModel::SyncDelays delays)
+std::shared_ptr<SiteModel> openedModel(benchmark::State &state, GitWorkspace::SyncDelays delays)
 {
     GitSite &git = gitSite();
     auto model = SiteModel::create();
-    model->setSyncDelays(delays);
+    model->git()->setSyncDelays(delays);
     QCoro::waitFor(model->open(git.site));
     if (model->mode() != SiteMode::Git || model->errorMessage()) {
         state.SkipWithError("the site did not open as a Git copy");
         return model;
     }
-    QTest::qWaitFor([&] { return !model->draftSyncTask()->isActive() && !model->isBusy(); }, 60000);
+    QTest::qWaitFor([&] { return !model->git()->draftSyncTask()->isActive() && !model->isBusy(); }, 60000);
     const QString id = model->entries().at(QStringLiteral("blog")).front().relativePath;
     model->setSelectedEntry(id);
     if (!QTest::qWaitFor([&] { return !model->draft().empty(); }, 10000))
@@ -119,7 +120,7 @@ void OpenLargestSlice(benchmark::State &state)
     resetPeak();
     for (auto _ : state) {
         auto model = SiteModel::create();
-        model->setSyncDelays({std::chrono::hours(1), std::chrono::hours(1)});
+        model->git()->setSyncDelays({std::chrono::hours(1), std::chrono::hours(1)});
         EventLoopWatch watch;
         QCoro::waitFor(model->open(git.site));
         QTest::qWaitFor([&] { return !model->isBusy(); }, 60000);
@@ -149,10 +150,10 @@ void SaveCommitRefresh(benchmark::State &state)
     int n = 0;
     for (auto _ : state) {
         saveTitle(*model, n++);
-        if (model->hasChanges() || model->errorMessage() || model->gitInfo().isEmpty())
+        if (model->hasChanges() || model->errorMessage() || model->git()->gitInfo().isEmpty())
             state.SkipWithError("the save failed");
     }
-    model->draftSyncTask()->stop();
+    model->git()->draftSyncTask()->stop();
     state.counters["entries"] = entryCount;
 }
 BENCHMARK(SaveCommitRefresh)->Unit(benchmark::kMillisecond)->Iterations(10);
@@ -164,7 +165,7 @@ void SaveAndSyncRounds(benchmark::State &state)
     auto model = openedModel(state, {std::chrono::milliseconds(0), std::chrono::milliseconds(0)});
     const auto round = [&](int n) {
         saveTitle(*model, n);
-        QTest::qWaitFor([&] { return !model->draftSyncTask()->isActive() && !model->isBusy(); }, 60000);
+        QTest::qWaitFor([&] { return !model->git()->draftSyncTask()->isActive() && !model->isBusy(); }, 60000);
         return model->status() == QStringLiteral("Im Entwurf gesichert und hochgeladen (noch nicht veröffentlicht)");
     };
     qint64 warm = 0;

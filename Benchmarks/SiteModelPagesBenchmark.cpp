@@ -6,6 +6,7 @@
 // rows rebuilt from it. Goal for the tree: 30 ms.
 #include "GeneratedSite.h"
 #include "Model/SiteModel.h"
+#include "Model/TrialBuild.h"
 #include "Pages/PagesView.h"
 #include "SiteStructure/SiteRoutes.h"
 
@@ -81,7 +82,7 @@ void Tree(benchmark::State &state)
     auto model = openedModel();
     size_t nodes = 0;
     for (auto _ : state) {
-        std::vector<SitePageNode> tree = model->sitePageTree();
+        std::vector<SitePageNode> tree = model->trialBuild()->sitePageTree();
         nodes = countNodes(tree);
         benchmark::DoNotOptimize(tree);
     }
@@ -94,10 +95,10 @@ BENCHMARK(Tree)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 void TreeWithBuild(benchmark::State &state)
 {
     auto model = openedModel();
-    model->setBuiltPages(buildResult(*model));
+    model->trialBuild()->setBuiltPages(buildResult(*model));
     size_t nodes = 0;
     for (auto _ : state) {
-        std::vector<SitePageNode> tree = model->sitePageTree();
+        std::vector<SitePageNode> tree = model->trialBuild()->sitePageTree();
         nodes = countNodes(tree);
         benchmark::DoNotOptimize(tree);
     }
@@ -110,7 +111,7 @@ BENCHMARK(TreeWithBuild)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 void ViewRefresh(benchmark::State &state)
 {
     auto model = openedModel();
-    model->setBuiltPages(buildResult(*model));
+    model->trialBuild()->setBuiltPages(buildResult(*model));
     PagesView view(model.get());
     view.resize(500, 800);
     view.show();

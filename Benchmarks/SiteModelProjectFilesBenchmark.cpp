@@ -9,6 +9,7 @@
 #include "Platform/Workspace.h"
 #include "GeneratedSite.h"
 #include "Model/SiteModel.h"
+#include "Model/SiteProjectFiles.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -102,10 +103,10 @@ void RefreshAfterSave(benchmark::State &state)
     double slice = 0;
     for (auto _ : state) {
         SliceWatch watch;
-        QCoro::waitFor(model->updateProjectTree());
+        QCoro::waitFor(model->project()->updateProjectTree());
         slice = std::max(slice, watch.longestMs());
     }
-    state.counters["files"] = double(model->projectTree()->totalFiles());
+    state.counters["files"] = double(model->project()->projectTree()->totalFiles());
     state.counters["longestGuiSliceMs"] = slice;
 }
 BENCHMARK(RefreshAfterSave)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -117,7 +118,7 @@ void RefreshGuiThreadTime(benchmark::State &state)
 {
     auto model = openedSite();
     for (auto _ : state)
-        QCoro::waitFor(model->updateProjectTree());
+        QCoro::waitFor(model->project()->updateProjectTree());
 }
 BENCHMARK(RefreshGuiThreadTime)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -127,9 +128,9 @@ void ListFolderOf2000Files(benchmark::State &state)
     for (auto _ : state) {
         model->setSidebarSelection(SidebarItem::project(QStringLiteral("public")));
         model->setSidebarSelection(SidebarItem::project(QStringLiteral("public/viele")));
-        benchmark::DoNotOptimize(model->visibleProjectFiles());
+        benchmark::DoNotOptimize(model->project()->visibleProjectFiles());
     }
-    state.counters["listed"] = double(model->visibleProjectFiles().size());
+    state.counters["listed"] = double(model->project()->visibleProjectFiles().size());
 }
 BENCHMARK(ListFolderOf2000Files)->Unit(benchmark::kMillisecond);
 
@@ -142,7 +143,7 @@ void ReferenceSearchAfterDelete(benchmark::State &state)
     for (auto _ : state) {
         model->setErrorMessage(std::nullopt);
         SliceWatch watch;
-        QCoro::waitFor(model->deleteProjectItem(QStringLiteral("src/components/Karte.astro")));
+        QCoro::waitFor(model->project()->deleteProjectItem(QStringLiteral("src/components/Karte.astro")));
         slice = std::max(slice, watch.longestMs());
     }
     Workspace::setShared(nullptr);

@@ -6,6 +6,7 @@
 // thread's event loop while the publication ran (a 2 ms timer measures it).
 
 #include "GeneratedSite.h"
+#include "Model/GitWorkspace.h"
 #include "Model/SiteModel.h"
 #include "Support/GitHttpServer.h"
 #include "Support/GitTestTools.h"
@@ -58,14 +59,14 @@ void PublishTwentyEntries(benchmark::State &state)
     git(site, {"remote", "add", "origin", server.url(QStringLiteral("site.git"))});
 
     auto model = SiteModel::create();
-    model->setSyncDelays({std::chrono::hours(1), std::chrono::hours(1)});
+    model->git()->setSyncDelays({std::chrono::hours(1), std::chrono::hours(1)});
     QCoro::waitFor(model->open(site));
     if (model->mode() != SiteMode::Git || model->errorMessage()) {
         state.SkipWithError("the site did not open as a Git copy");
         return;
     }
     QTest::qWaitFor([&] { return !model->isBusy(); }, 60000);
-    model->draftSyncTask()->stop();
+    model->git()->draftSyncTask()->stop();
     const std::vector<EntryRef> entries = model->entries().at(QStringLiteral("blog"));
 
     qint64 longestGap = 0;
@@ -89,12 +90,12 @@ void PublishTwentyEntries(benchmark::State &state)
         state.ResumeTiming();
         sinceLastTurn.start();
         probe.start();
-        QCoro::waitFor(model->publish(false));
+        QCoro::waitFor(model->git()->publish(false));
         probe.stop();
         state.PauseTiming();
         allPublished = allPublished && model->status() == QStringLiteral("Veröffentlicht") &&
                        git(srv + "/site.git", {"rev-parse", "main"}) != liveBefore;
-        model->draftSyncTask()->stop();
+        model->git()->draftSyncTask()->stop();
         ++round;
         state.ResumeTiming();
     }

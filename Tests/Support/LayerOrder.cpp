@@ -138,6 +138,21 @@ int rank(const QStringList &order, const QString &folder)
 
 } // namespace
 
+namespace {
+
+const QString coordinatorHeader = QStringLiteral("RavelsundDuvadid/Model/SiteModel.h");
+
+// The folders whose headers the window's coordinator never includes, in
+// either library.
+const QStringList &coordinatorKeepsOut()
+{
+    static const QStringList folders{QStringLiteral("Sync"), QStringLiteral("Hosting"), QStringLiteral("Media"),
+                                     QStringLiteral("Assistant"), QStringLiteral("Preview")};
+    return folders;
+}
+
+} // namespace
+
 QStringList violations(const QString &sources)
 {
     static const QRegularExpression includeLine(QStringLiteral(R"re(^\s*#\s*include\s+"([^"]+)")re"));
@@ -186,6 +201,11 @@ QStringList violations(const QString &sources)
                               && rank(applicationOrder(), to->folder) <= rank(applicationOrder(), from->folder));
                 break;
             }
+            // The window's coordinator takes the Git side, the media, the
+            // assistant and the preview through its parts' own objects,
+            // never their headers.
+            if (relative == coordinatorHeader && coordinatorKeepsOut().contains(to->folder))
+                allowed = false;
             if (!allowed)
                 found << relative + QStringLiteral(": ") + include;
         }

@@ -18,7 +18,9 @@ QStringList applicationOrder(); // Sources/RavelsundDuvadid/<folder>
 // order, as "<file>: <included path>", sorted; also files in a folder the
 // order does not place, and a quoted include that names no file of the
 // sources but looks like one of them. The syntax library may include only
-// Foundation of the core; the core nothing of the application.
+// Foundation of the core; the core nothing of the application. The window's
+// coordinator (Model/SiteModel.h) includes no header of Sync, Hosting, Media,
+// Assistant or Preview: it reaches those through its parts' own objects.
 QStringList violations(const QString &sources);
 
 // Coroutine lambdas in the application's sources that are called where they

@@ -18,6 +18,7 @@
 #include "App/RavelsundDuvadidApp.h"
 #include "Help/HelpSchemeHandler.h"
 #include "Help/HelpWindow.h"
+#include "Model/GitWorkspace.h"
 #include "Model/SiteModel.h"
 #include "Platform/HelpCenter.h"
 #include "Platform/SingleWindows.h"
@@ -67,10 +68,10 @@ int main(int argc, char **argv)
     window.show();
 
     if (scene == u"access-github") {
-        model.setPendingAccess(AccessRequest{QUuid::createUuid(), QStringLiteral("/home/anna/Websites/verein"),
+        model.git()->setPendingAccess(AccessRequest{QUuid::createUuid(), QStringLiteral("/home/anna/Websites/verein"),
                                              QStringLiteral("https://anna@github.com/verein/website.git")});
     } else if (scene == u"access-gitea") {
-        model.setPendingAccess(AccessRequest{QUuid::createUuid(), QStringLiteral("/home/anna/Websites/verein"),
+        model.git()->setPendingAccess(AccessRequest{QUuid::createUuid(), QStringLiteral("/home/anna/Websites/verein"),
                                              QStringLiteral("http://gitea.example.org/verein/website.git")});
         QTimer::singleShot(300, [content] {
             GitAccessSheet *sheet = content->gitAccessSheet();
@@ -85,7 +86,7 @@ int main(int argc, char **argv)
                                                   plainRoot->filePath(QStringLiteral("verein/website.git"))});
         server = std::make_unique<Testing::GitHttpServer>(plainRoot->path());
         server->requireCredentials(QStringLiteral("anna"), QStringLiteral("geheim"), true);
-        model.setPendingAccess(AccessRequest{QUuid::createUuid(), QStringLiteral("/home/anna/Websites/verein"),
+        model.git()->setPendingAccess(AccessRequest{QUuid::createUuid(), QStringLiteral("/home/anna/Websites/verein"),
                                              server->url(QStringLiteral("verein/website.git"))});
         QTimer::singleShot(300, [content] {
             GitAccessSheet *sheet = content->gitAccessSheet();
@@ -96,24 +97,24 @@ int main(int argc, char **argv)
     } else if (scene == u"site-account" || scene == u"account-waiting") {
         model.setRoot(QStringLiteral("/home/anna/Websites/verein"));
         model.setMode(SiteMode::Git);
-        model.setSiteOrigin(QStringLiteral("https://anna@github.com/verein/website.git"));
-        model.setSiteAccountName(QStringLiteral("anna"));
-        model.setSiteAccountSource(SiteModel::CredentialSource::app);
-        model.setGitHubAccounts({QStringLiteral("anna"), QStringLiteral("bert-vereinsvorstand")});
-        model.setGitHubLogin(QStringLiteral("anna"));
+        model.git()->setSiteOrigin(QStringLiteral("https://anna@github.com/verein/website.git"));
+        model.git()->setSiteAccountName(QStringLiteral("anna"));
+        model.git()->setSiteAccountSource(GitWorkspace::CredentialSource::app);
+        model.git()->setGitHubAccounts({QStringLiteral("anna"), QStringLiteral("bert-vereinsvorstand")});
+        model.git()->setGitHubLogin(QStringLiteral("anna"));
         if (scene == u"account-waiting") {
             GitHubDeviceFlow::Code code;
             code.userCode = QStringLiteral("WDJB-MJHT");
             code.verificationURI = QUrl(QStringLiteral("https://github.com/login/device"));
-            model.setGitHubCode(code);
+            model.git()->setGitHubCode(code);
         }
         QTimer::singleShot(200, content, [content] { content->perform(WebsiteAction::of(WebsiteAction::Kind::siteAccount)); });
     } else if (scene == u"account-gitea") {
         model.setRoot(QStringLiteral("/home/anna/Websites/verein"));
         model.setMode(SiteMode::Git);
-        model.setSiteOrigin(QStringLiteral("https://anna@git.verein.example/verein/website.git"));
-        model.setSiteAccountName(QStringLiteral("anna"));
-        model.setSiteAccountSource(SiteModel::CredentialSource::app);
+        model.git()->setSiteOrigin(QStringLiteral("https://anna@git.verein.example/verein/website.git"));
+        model.git()->setSiteAccountName(QStringLiteral("anna"));
+        model.git()->setSiteAccountSource(GitWorkspace::CredentialSource::app);
         QTimer::singleShot(200, content, [content] { content->perform(WebsiteAction::of(WebsiteAction::Kind::siteAccount)); });
     } else if (scene == u"menu-folder" || scene == u"menu-git") {
         model.setRoot(folder);

@@ -10,6 +10,7 @@
 #include "Assistant/ClaudeSession.h"
 #include "AssistantPanel/PromptField.h"
 #include "Model/SidebarItem.h"
+#include "Model/SiteAssistant.h"
 #include "Model/SiteModel.h"
 #include "SettingsWindow/SettingsView.h"
 #include "Window/ContentView.h"
@@ -79,12 +80,12 @@ struct Window
         QTest::qWaitFor([&] { return model.opening() == std::nullopt; }, 30000);
         model.launch(model.open(site));
         QTest::qWaitFor([&] { return model.root().has_value() && SiteModel::runningTasks() == 0; }, 30000);
-        model.claude()->setBackendFactory(
+        model.assistant()->claude()->setBackendFactory(
             [this](AssistantBackendKind) { return std::make_unique<PlayedBackend>(&scripts); });
         model.changeSelection([&model] { model.setSidebarSelection(SidebarItem::collection("blog")); });
         QTest::qWaitFor([&] { return model.sidebarSelection().has_value(); }, 5000);
         window.content()->viewState()->setShowClaude(true);
-        QTest::qWaitFor([&] { return model.claude()->located(); }, 30000);
+        QTest::qWaitFor([&] { return model.assistant()->claude()->located(); }, 30000);
     }
     ClaudePanel *panel() const { return window.content()->claudePanel(); }
     void send(const QString &text)
@@ -94,7 +95,7 @@ struct Window
     }
     void settle()
     {
-        QTest::qWaitFor([&] { return !window.model().claude()->isRunning() && SiteModel::runningTasks() == 0; },
+        QTest::qWaitFor([&] { return !window.model().assistant()->claude()->isRunning() && SiteModel::runningTasks() == 0; },
                         30000);
     }
 };
@@ -160,7 +161,7 @@ int main(int argc, char **argv)
             co_await std::move(waiting);
         });
         w.send("kürzer");
-        QTest::qWaitFor([&] { return w.window.model().claude()->isRunning(); }, 10000);
+        QTest::qWaitFor([&] { return w.window.model().assistant()->claude()->isRunning(); }, 10000);
         w.panel()->setPrompt("Und bitte eine Zwischenüberschrift");
         shoot(&w.window, out + "panel-running.png");
         release = true;
@@ -179,9 +180,9 @@ int main(int argc, char **argv)
             answered = true;
         });
         w.send("Bilder verkleinern");
-        QTest::qWaitFor([&] { return w.window.model().claude()->pendingAsk().has_value(); }, 10000);
+        QTest::qWaitFor([&] { return w.window.model().assistant()->claude()->pendingAsk().has_value(); }, 10000);
         shoot(&w.window, out + "panel-permission.png");
-        w.window.model().claude()->answerAsk(AskChoice::reject);
+        w.window.model().assistant()->claude()->answerAsk(AskChoice::reject);
         w.settle();
 
         // Changes: a new entry and a changed one.

@@ -10,6 +10,8 @@
 //   installing       no sheet: the empty window while a fresh clone installs
 //                    its packages
 #include "App/RavelsundDuvadidApp.h"
+#include "Model/BusyScope.h"
+#include "Model/GitWorkspace.h"
 #include "Model/SiteModel.h"
 #include "Setup/CloneSheet.h"
 #include "Window/ContentView.h"
@@ -23,6 +25,8 @@
 #include <QSettings>
 #include <QTimer>
 #include <QToolButton>
+
+#include <memory>
 
 using namespace Ravelsund;
 
@@ -46,6 +50,8 @@ int main(int argc, char **argv)
     auto *content = window.findChild<ContentView *>();
     window.show();
 
+    // The install of a fresh clone holds the window busy, as the clone does.
+    std::unique_ptr<BusyScope> busy;
     const bool github = scene.startsWith(u"github");
     settings.setValue(QStringLiteral("clone.provider"), github ? QStringLiteral("GitHub") : QStringLiteral("Gitea"));
     if (scene == u"gitea") {
@@ -57,15 +63,15 @@ int main(int argc, char **argv)
         settings.setValue(QStringLiteral("clone.email"), QStringLiteral("anna@"));
     } else if (scene == u"github-in" || scene == u"github-waiting") {
         settings.setValue(QStringLiteral("clone.githubURL"), QStringLiteral("https://github.com/verein/website.git"));
-        model.setGitHubLogin(QStringLiteral("anna-beispiel"));
+        model.git()->setGitHubLogin(QStringLiteral("anna-beispiel"));
         if (scene == u"github-waiting") {
             GitHubDeviceFlow::Code code;
             code.userCode = QStringLiteral("WDJB-MJHT");
             code.verificationURI = QUrl(QStringLiteral("https://github.com/login/device"));
-            model.setGitHubCode(code);
+            model.git()->setGitHubCode(code);
         }
     } else if (scene == u"installing") {
-        model.setIsBusy(true);
+        busy = std::make_unique<BusyScope>(model);
         model.setStatus(QStringLiteral("Installiere die Pakete der Website … · added 312 packages, and audited 313 "
                                        "packages in 41s"));
     } else if (scene != u"github-out") {

@@ -10,6 +10,7 @@
 #include "SceneWindow.h"
 
 #include "Model/SiteModel.h"
+#include "Model/TrialBuild.h"
 #include "Window/ContentView.h"
 #include "Window/ListColumn.h"
 
@@ -26,15 +27,15 @@ QCoro::Task<> openSite(SiteModel *model, QString site, QStringList scene, Conten
     co_await model->open(site);
     const QString kind = scene.value(0);
     if (kind == QLatin1String("built")) {
-        model->allowBuildStructure();
-        co_await model->buildStructure();
+        model->trialBuild()->allowBuildStructure();
+        co_await model->trialBuild()->buildStructure();
     }
     model->setSidebarSelection(SidebarItem::pages());
     QTimer::singleShot(300, content, [model, kind, content] {
         PagesView *view = content->findChild<ListColumn *>()->pages();
         view->tree()->expandAll();
         if (kind == QLatin1String("building"))
-            model->setIsBuildingStructure(true);
+            model->trialBuild()->setIsBuildingStructure(true);
         else if (kind == QLatin1String("blocked"))
             model->setSiteCommand(QStringLiteral("Website bauen"));
         else if (kind == QLatin1String("consent"))

@@ -7,6 +7,7 @@
 // states.
 #include "App/RavelsundDuvadidApp.h"
 #include "Model/SidebarItem.h"
+#include "Model/SitePreview.h"
 #include "Model/SiteModel.h"
 #include "Model/DuvadidServer.h"
 #include "Model/EnvironmentCheck.h"
@@ -72,11 +73,11 @@ int main(int argc, char **argv)
     waitFor([&] { return model.root() && !model.opening(); });
 
     // The health button while it checks, and when it has checked.
-    waitFor([&] { return !model.environment()->isRunning(); }, 60000);
+    waitFor([&] { return !model.preview()->environment()->isRunning(); }, 60000);
     shoot(&window, out + "01-fenster-bereit.png");
 
     window.content()->setShowHealth(true);
-    waitFor([&] { return !model.environment()->isRunning(); }, 60000);
+    waitFor([&] { return !model.preview()->environment()->isRunning(); }, 60000);
     shoot(&window, out + "02-pruefung.png");
     window.content()->setShowHealth(false);
 
@@ -92,41 +93,41 @@ int main(int argc, char **argv)
     shoot(&window, out + "05-vorschau-tablet.png");
     pane->setDevice(DuvadidDevice::desktop);
     window.content()->setShowSiteDuvadid(false);
-    model.duvadid()->shutdown();
+    model.preview()->duvadid()->shutdown();
 
     // From here the stand-ins answer for npm and node.
     qputenv("RAVELSUND_TEST_PATH", QFile::encodeName(standIns));
-    model.duvadid()->setInstallConsent([](QString) -> QCoro::Task<bool> { co_return true; });
+    model.preview()->duvadid()->setInstallConsent([](QString) -> QCoro::Task<bool> { co_return true; });
     const QString bare = QDir(site).filePath("../ohne-module");
     QDir().mkpath(bare);
     QFile::copy(site + "/package.json", bare + "/package.json");
     QFile::copy(site + "/package-lock.json", bare + "/package-lock.json");
     model.setRoot(QDir::cleanPath(bare));
     window.content()->setShowSiteDuvadid(true);
-    waitFor([&] { return model.duvadid()->state().kind == DuvadidServer::State::Kind::installing; });
+    waitFor([&] { return model.preview()->duvadid()->state().kind == DuvadidServer::State::Kind::installing; });
     shoot(&window, out + "06-installiert.png");
-    model.duvadid()->shutdown();
+    model.preview()->duvadid()->shutdown();
 
     qputenv("STANDIN_NODE", "silent");
     window.content()->setShowSiteDuvadid(false);
     model.setRoot(site);
     window.content()->setShowSiteDuvadid(true);
-    waitFor([&] { return model.duvadid()->state().kind == DuvadidServer::State::Kind::starting; });
+    waitFor([&] { return model.preview()->duvadid()->state().kind == DuvadidServer::State::Kind::starting; });
     shoot(&window, out + "07-startet.png");
 
     qputenv("STANDIN_NODE", "fail");
-    model.duvadid()->stop();
-    runDetached(model.duvadid()->start(site), {});
-    waitFor([&] { return model.duvadid()->state().kind == DuvadidServer::State::Kind::failed; });
+    model.preview()->duvadid()->stop();
+    runDetached(model.preview()->duvadid()->start(site), {});
+    waitFor([&] { return model.preview()->duvadid()->state().kind == DuvadidServer::State::Kind::failed; });
     shoot(&window, out + "08-fehlgeschlagen.png");
     window.content()->setShowSiteDuvadid(false);
 
     // A fix running in the popover.
     qputenv("STANDIN_NPM", "slow");
     window.content()->setShowHealth(true);
-    waitFor([&] { return !model.environment()->isRunning(); }, 60000);
-    runDetached(model.environment()->apply(EnvironmentCheck::Fix::npmInstall, site), {});
-    waitFor([&] { return model.environment()->log().size() > 5; }, 20000);
+    waitFor([&] { return !model.preview()->environment()->isRunning(); }, 60000);
+    runDetached(model.preview()->environment()->apply(EnvironmentCheck::Fix::npmInstall, site), {});
+    waitFor([&] { return model.preview()->environment()->log().size() > 5; }, 20000);
     shoot(&window, out + "09-pruefung-fix.png");
     window.content()->setShowHealth(false);
 
@@ -137,7 +138,7 @@ int main(int argc, char **argv)
     waitFor([&] { return !tools.check()->isRunning(); }, 60000);
     shoot(&tools, out + "10-werkzeuge.png");
 
-    model.duvadid()->shutdown();
+    model.preview()->duvadid()->shutdown();
     window.closeWithoutSaving();
 
     // A site as it comes from a public repository, without its packages and
@@ -163,7 +164,7 @@ int main(int argc, char **argv)
             if (button->text() == QStringLiteral("Umgebung prüfen …"))
                 button->click();
     }
-    waitFor([&] { return fresh.content()->showHealth() && !fresh.model().environment()->isRunning(); }, 60000);
+    waitFor([&] { return fresh.content()->showHealth() && !fresh.model().preview()->environment()->isRunning(); }, 60000);
     shoot(&fresh, out + "12-verweigert-pruefung.png");
     fresh.content()->setShowHealth(false);
     fresh.closeWithoutSaving();

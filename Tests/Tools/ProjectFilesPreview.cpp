@@ -11,6 +11,7 @@
 #include "SceneWindow.h"
 
 #include "Model/SiteModel.h"
+#include "Model/SiteProjectFiles.h"
 #include "Window/ContentView.h"
 #include "Window/NewEntrySheet.h"
 #include "Window/NewFileSheet.h"
@@ -52,7 +53,7 @@ QCoro::Task<> run(SiteModel *model, QString site, QStringList scene, ContentView
         content->newEntrySheet()->setTitle(scene.value(2));
     } else if (kind == QLatin1String("delete")) {
         model->setSidebarSelection(SidebarItem::project(parentOf(scene.value(1))));
-        co_await model->deleteProjectItem(scene.value(1));
+        co_await model->project()->deleteProjectItem(scene.value(1));
     } else if (kind == QLatin1String("saved")) {
         model->setSidebarSelection(SidebarItem::project(parentOf(scene.value(1))));
         model->setSelectedFile(scene.value(1));

@@ -9,6 +9,7 @@
 //                                  the status bar with that build phase
 //   offline                        the status bar after a save whose upload
 //                                  found no server
+#include "Model/GitWorkspace.h"
 #include "Model/SiteModel.h"
 #include "Window/ContentView.h"
 #include "Window/MainWindow.h"
@@ -39,13 +40,13 @@ void stage(MainWindow &window, const QString &scene)
 {
     SiteModel &model = window.model();
     model.setMode(SiteMode::Git);
-    model.setGitInfo(QStringLiteral("Alles veröffentlicht"));
+    model.git()->setGitInfo(QStringLiteral("Alles veröffentlicht"));
     model.setStatus(QStringLiteral("Veröffentlicht"));
     const QString menus = QStringLiteral("src/data/menus.json");
     if (scene == QLatin1String("problems") || scene == QLatin1String("force")) {
         model.setStatus(QStringLiteral("Nicht veröffentlicht: 2 Probleme würden den Build abbrechen. Deine Änderungen "
                                        "sind im Entwurf gesichert."));
-        model.setPublishProblems(std::vector<PublishProblem>{
+        model.git()->setPublishProblems(std::vector<PublishProblem>{
             {QStringLiteral("src/content/news/eintrag-2.md"), std::nullopt,
              QStringLiteral("title: Erwartet wird Text, gefunden eine Zahl"), std::nullopt},
             {QStringLiteral("src/data/team.json"), QStringLiteral("kassenwart"),
@@ -56,29 +57,29 @@ void stage(MainWindow &window, const QString &scene)
             });
     } else if (scene == QLatin1String("warnings")) {
         model.setStatus(QStringLiteral("Veröffentlicht · 2 Menüpunkte führen ins Leere"));
-        model.setBuildPhase(BuildPhase::waiting());
-        model.setPublishWarnings(std::vector<PublishProblem>{
+        model.git()->setBuildPhase(BuildPhase::waiting());
+        model.git()->setPublishWarnings(std::vector<PublishProblem>{
             {menus, QStringLiteral("main"), QStringLiteral("Hauptmenü › Termine: Die Seite /termine/ gibt es nicht"),
              QList<int>{2}},
             {menus, QStringLiteral("main"),
              QStringLiteral("Hauptmenü › News › Sommerfest: Die Seite /news/sommerfest/ gibt es nicht"),
              QList<int>{1, 1}}});
     } else if (scene == QLatin1String("waiting")) {
-        model.setBuildPhase(BuildPhase::waiting());
+        model.git()->setBuildPhase(BuildPhase::waiting());
     } else if (scene == QLatin1String("running")) {
-        model.setBuildPhase(BuildPhase::running());
+        model.git()->setBuildPhase(BuildPhase::running());
     } else if (scene == QLatin1String("online")) {
-        model.setBuildPhase(BuildPhase::online());
+        model.git()->setBuildPhase(BuildPhase::online());
     } else if (scene == QLatin1String("failed")) {
-        model.setBuildStatus(failedBuild());
-        model.setBuildPhase(BuildPhase::failed());
+        model.git()->setBuildStatus(failedBuild());
+        model.git()->setBuildPhase(BuildPhase::failed());
     } else if (scene == QLatin1String("not-reported")) {
-        model.setBuildPhase(BuildPhase::notReported());
+        model.git()->setBuildPhase(BuildPhase::notReported());
     } else if (scene == QLatin1String("offline")) {
-        model.setGitInfo(QStringLiteral("2 Dateien im Entwurf, nicht veröffentlicht"));
+        model.git()->setGitInfo(QStringLiteral("2 Dateien im Entwurf, nicht veröffentlicht"));
         model.setStatus(QStringLiteral("Auf diesem Computer gesichert, noch nicht hochgeladen (Server nicht erreichbar?)"));
     } else if (scene == QLatin1String("unavailable")) {
-        model.setBuildPhase(BuildPhase::unavailable(
+        model.git()->setBuildPhase(BuildPhase::unavailable(
             QStringLiteral("Der Build läuft seit über 15 Minuten. Den Stand zeigt das Log beim Server.")));
     }
 }

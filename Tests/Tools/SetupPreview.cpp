@@ -19,6 +19,7 @@
 #include "App/RavelsundDuvadidApp.h"
 #include "Help/HelpSchemeHandler.h"
 #include "Hosting/TokenStore.h"
+#include "Model/GitWorkspace.h"
 #include "Model/SiteModel.h"
 #include "ProjectModel/JSONValue.h"
 #include "ProjectModel/EntryTemplate.h"
@@ -126,7 +127,7 @@ int main(int argc, char **argv)
         github.addRepository({QStringLiteral("verein"), QStringLiteral("website"), false,
                               {{QStringLiteral("gho_preview"), true}}, 0, true});
         TokenStore::save(GitHubDeviceFlow::Token{QStringLiteral("gho_preview")}, TokenStore::gitHubService(), login);
-        SiteModel::rememberGitHubAccount(login, 4711);
+        GitWorkspace::rememberGitHubAccount(login, 4711);
         settings.setValue(QStringLiteral("github.login"), login);
     }
 
@@ -240,7 +241,7 @@ int main(int argc, char **argv)
             GitHubDeviceFlow::Code code;
             code.userCode = QStringLiteral("WDJB-MJHT");
             code.verificationURI = QUrl(QStringLiteral("https://github.com/login/device"));
-            window.model().setGitHubCode(code);
+            window.model().git()->setGitHubCode(code);
             co_return;
         }
         co_await step(wizard);

@@ -12,6 +12,7 @@
 #include "AssistantPanel/PromptField.h"
 #include "AssistantPanel/TranscriptDelegate.h"
 #include "AssistantPanel/TranscriptModel.h"
+#include "Model/SiteAssistant.h"
 #include "Model/SiteModel.h"
 #include "Settings/SettingsNotifier.h"
 #include "Platform/ContentUnavailableView.h"
@@ -81,7 +82,7 @@ QFrame *divider(QWidget *parent)
 QCoro::Task<> sendTask(QPointer<ClaudePanel> panel, SiteModel *model, QString text,
                        std::optional<QString> collection, QString claudeModel, QStringList files)
 {
-    QCoro::Task<bool> asking = model->askClaude(text, collection, claudeModel, files);
+    QCoro::Task<bool> asking = model->assistant()->askClaude(text, collection, claudeModel, files);
     const bool sent = co_await std::move(asking);
     if (sent || !panel)
         co_return;
@@ -106,7 +107,7 @@ QCoro::Task<> discardTask(QPointer<ClaudePanel> panel, SiteModel *model, AlertRe
     const int choice = co_await std::move(asking);
     if (choice != 0 || !panel)
         co_return;
-    QCoro::Task<> discarding = model->discardClaude(paths);
+    QCoro::Task<> discarding = model->assistant()->discardClaude(paths);
     co_await std::move(discarding);
 }
 
@@ -200,7 +201,7 @@ ClaudePanel::ClaudePanel(SiteModel *model, QWidget *parent) : QWidget(parent), m
     m_newConversation = iconButton(QStringLiteral("square.and.pencil"), tr("Neues Gespräch"), 16, header);
     m_newConversation->setObjectName(QStringLiteral("newConversationButton"));
     m_newConversation->setToolTip(tr("Neues Gespräch beginnen; geänderte Dateien bleiben, wie sie sind"));
-    connect(m_newConversation, &QToolButton::clicked, this, [this] { m_model->claude()->reset(); });
+    connect(m_newConversation, &QToolButton::clicked, this, [this] { m_model->assistant()->claude()->reset(); });
     headerRow->addWidget(m_newConversation, 0, Qt::AlignVCenter);
     layout->addWidget(header);
     layout->addWidget(divider(this));
@@ -231,7 +232,7 @@ ClaudePanel::ClaudePanel(SiteModel *model, QWidget *parent) : QWidget(parent), m
     m_transcript->viewport()->setAutoFillBackground(false);
     m_transcript->setAutoFillBackground(false);
     m_transcript->setFocusPolicy(Qt::NoFocus);
-    m_rows = new TranscriptModel(m_model->claude(), this);
+    m_rows = new TranscriptModel(m_model->assistant()->claude(), this);
     m_delegate = new TranscriptDelegate(m_transcript);
     m_transcript->setModel(m_rows);
     m_transcript->setItemDelegate(m_delegate);
@@ -241,12 +242,12 @@ ClaudePanel::ClaudePanel(SiteModel *model, QWidget *parent) : QWidget(parent), m
     m_changes = new ChangesBox(m_working);
     connect(m_changes, &ChangesBox::pathClicked, this, [this](const QString &path) { m_model->reveal(path); });
     connect(m_changes, &ChangesBox::discardRequested, this, &ClaudePanel::confirmDiscard);
-    connect(m_changes, &ChangesBox::doneRequested, this, [this] { m_model->claude()->reset(); });
+    connect(m_changes, &ChangesBox::doneRequested, this, [this] { m_model->assistant()->claude()->reset(); });
     working->addWidget(m_changes);
 
     m_permission = new PermissionBox(m_working);
     connect(m_permission, &PermissionBox::answered, this,
-            [this](AskChoice choice) { m_model->claude()->answerAsk(choice); });
+            [this](AskChoice choice) { m_model->assistant()->claude()->answerAsk(choice); });
     working->addWidget(m_permission);
     working->addWidget(divider(m_working));
 
@@ -271,7 +272,7 @@ ClaudePanel::ClaudePanel(SiteModel *model, QWidget *parent) : QWidget(parent), m
     m_stop = iconButton(QStringLiteral("stop.circle.fill"), tr("Abbrechen"), 22, m_working);
     m_stop->setObjectName(QStringLiteral("stopButton"));
     m_stop->setToolTip(tr("Lauf abbrechen"));
-    connect(m_stop, &QToolButton::clicked, this, [this] { m_model->claude()->cancel(); });
+    connect(m_stop, &QToolButton::clicked, this, [this] { m_model->assistant()->claude()->cancel(); });
     input->addWidget(m_attach, 0, Qt::AlignBottom);
     input->addWidget(m_prompt, 1, Qt::AlignBottom);
     input->addWidget(m_send, 0, Qt::AlignBottom);
@@ -302,7 +303,7 @@ ClaudePanel::ClaudePanel(SiteModel *model, QWidget *parent) : QWidget(parent), m
             m_transcript->update(m_rows->index(last));
     });
 
-    ClaudeSession *session = m_model->claude();
+    ClaudeSession *session = m_model->assistant()->claude();
     for (auto signal : {&ClaudeSession::itemsChanged, &ClaudeSession::isRunningChanged,
                         &ClaudeSession::collectionChanged, &ClaudeSession::siteWideChanged,
                         &ClaudeSession::changesChanged, &ClaudeSession::pendingAskChanged,
@@ -317,7 +318,7 @@ ClaudePanel::ClaudePanel(SiteModel *model, QWidget *parent) : QWidget(parent), m
     });
     // The transcript follows new rows and the streaming answer.
     connect(session, &ClaudeSession::itemsChanged, this, [this] {
-        const int count = int(m_model->claude()->items().size());
+        const int count = int(m_model->assistant()->claude()->items().size());
         if (count != m_itemCount) {
             m_itemCount = count;
             scrollDown();
@@ -334,7 +335,7 @@ ClaudePanel::~ClaudePanel() = default;
 
 bool ClaudePanel::canChoose() const
 {
-    const ClaudeSession *session = m_model->claude();
+    const ClaudeSession *session = m_model->assistant()->claude();
     const std::optional<QString> candidate =
         session->items().empty() ? m_model->selectedCollection() : session->collection();
     if (!candidate || *candidate == u"__papierkorb")
@@ -344,7 +345,7 @@ bool ClaudePanel::canChoose() const
 
 bool ClaudePanel::siteWide() const
 {
-    const ClaudeSession *session = m_model->claude();
+    const ClaudeSession *session = m_model->assistant()->claude();
     if (!session->items().empty())
         return session->siteWide();
     return QSettings().value(wideKey, false).toBool() || !canChoose();
@@ -354,7 +355,7 @@ std::optional<QString> ClaudePanel::collection() const
 {
     if (siteWide())
         return std::nullopt;
-    if (const std::optional<QString> &running = m_model->claude()->collection())
+    if (const std::optional<QString> &running = m_model->assistant()->claude()->collection())
         return running;
     return m_model->selectedCollection();
 }
@@ -374,7 +375,7 @@ bool ClaudePanel::isUnavailable() const
 
 void ClaudePanel::refresh()
 {
-    const ClaudeSession *session = m_model->claude();
+    const ClaudeSession *session = m_model->assistant()->claude();
     const bool hasItems = !session->items().empty();
     const bool running = session->isRunning();
     const bool wide = siteWide();
@@ -397,7 +398,7 @@ void ClaudePanel::refresh()
     m_modelPicker->setCurrentIndex(std::max(0, modelIndex));
     m_newConversation->setEnabled(!running && hasItems);
 
-    if (const std::optional<QString> reason = m_model->claudeUnavailableReason(scope, wide)) {
+    if (const std::optional<QString> reason = m_model->assistant()->claudeUnavailableReason(scope, wide)) {
         m_unavailable->setContent(QStringLiteral("sparkles"), tr("Claude nicht verfügbar"), *reason);
         m_stack->setCurrentWidget(m_unavailable);
     } else {
@@ -443,7 +444,7 @@ void ClaudePanel::refresh()
 
 void ClaudePanel::refreshInput()
 {
-    const ClaudeSession *session = m_model->claude();
+    const ClaudeSession *session = m_model->assistant()->claude();
     const bool running = session->isRunning();
     m_attach->setEnabled(!running);
     m_attach->setToolTip(siteWide()
@@ -473,7 +474,7 @@ void ClaudePanel::scrollDown()
 void ClaudePanel::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    m_model->launch(locateTask(m_model->claude()));
+    m_model->launch(locateTask(m_model->assistant()->claude()));
     if (!isUnavailable())
         m_prompt->setFocus(Qt::OtherFocusReason);
 }
@@ -502,13 +503,13 @@ void ClaudePanel::send()
     const QString text = prompt().trimmed();
     if (text.isEmpty())
         return;
-    if (m_model->claude()->isRunning())
+    if (m_model->assistant()->claude()->isRunning())
         return;
     const bool wide = siteWide();
     const std::optional<QString> scope = collection();
     if (!wide && !scope)
         return;
-    if (m_model->claudeUnavailableReason(scope, wide))
+    if (m_model->assistant()->claudeUnavailableReason(scope, wide))
         return;
     setPrompt(QString());
     const QStringList files = m_attachments;
@@ -585,7 +586,7 @@ QString ClaudePanel::discardMessage() const
 {
     return tr("Neue Dateien kommen in den Papierkorb, geänderte werden auf den Stand vor dem Gespräch "
               "zurückgesetzt:") +
-           u'\n' + m_model->claude()->changes().all().join(u'\n');
+           u'\n' + m_model->assistant()->claude()->changes().all().join(u'\n');
 }
 
 void ClaudePanel::confirmDiscard()
@@ -596,7 +597,7 @@ void ClaudePanel::confirmDiscard()
     request.message = discardMessage();
     request.buttons = {{tr("Verwerfen"), AlertRequest::Role::destructive},
                        {tr("Abbrechen"), AlertRequest::Role::cancel}};
-    m_model->launch(discardTask(this, m_model, request, m_model->claude()->changes().all()));
+    m_model->launch(discardTask(this, m_model, request, m_model->assistant()->claude()->changes().all()));
 }
 
 // ---- Dropping files ----

@@ -4,6 +4,8 @@
 #include "Collections/CollectionWidgets.h"
 #include "Collections/NewRouteSheet.h"
 #include "Model/SiteModel.h"
+#include "Model/SiteScaffolding.h"
+#include "Model/SiteProjectFiles.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -94,9 +96,9 @@ CollectionInfoView::CollectionInfoView(SiteModel *model, QWidget *parent) : QWid
 
     for (auto signal : {&SiteModel::rootChanged, &SiteModel::schemasChanged, &SiteModel::sourcesChanged,
                         &SiteModel::entriesChanged, &SiteModel::routesChanged, &SiteModel::collectionRouteFilesChanged,
-                        &SiteModel::guessedURLCollectionsChanged, &SiteModel::projectConfigChanged,
-                        &SiteModel::projectTreeChanged})
+                        &SiteModel::guessedURLCollectionsChanged, &SiteModel::projectConfigChanged})
         connect(m_model, signal, this, &CollectionInfoView::scheduleRefresh);
+    connect(m_model->project(), &SiteProjectFiles::projectTreeChanged, this, &CollectionInfoView::scheduleRefresh);
     refresh();
 }
 
@@ -263,7 +265,7 @@ void CollectionInfoView::refresh()
         QLabel *none = secondary(tr("Keine Datei in src/pages lädt diese Collection direkt."), pages->parentWidget());
         none->setObjectName(QStringLiteral("noRoutes"));
         pages->addWidget(none);
-        if (!m_model->routeBlocker(m_collection)) {
+        if (!m_model->scaffolding()->routeBlocker(m_collection)) {
             auto *create = new QPushButton(tr("Seiten anlegen …"), pages->parentWidget());
             create->setObjectName(QStringLiteral("newRoute"));
             create->setToolTip(tr("Route src/pages/%1/[...slug].astro mit einem vorhandenen Layout anlegen")

@@ -4,7 +4,10 @@
 #include "Collections/CodeArea.h"
 #include "Collections/CollectionWidgets.h"
 #include "Foundation/TextBlanks.h"
+#include "Model/SitePreview.h"
 #include "Model/SiteModel.h"
+#include "Model/SiteScaffolding.h"
+#include "Model/SiteProjectFiles.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -22,7 +25,7 @@
 namespace Ravelsund {
 
 NewCollectionSheet::NewCollectionSheet(SiteModel *model, QWidget *parent)
-    : QDialog(parent), m_model(model), m_taken(model->takenCollectionNames())
+    : QDialog(parent), m_model(model), m_taken(model->scaffolding()->takenCollectionNames())
 {
     using namespace CollectionWidgets;
     setObjectName(QStringLiteral("newCollectionSheet"));
@@ -194,7 +197,7 @@ CollectionScaffold::Plan NewCollectionSheet::plan() const
     plan.name = m_name->text();
     plan.kind = CollectionScaffold::Kind(m_kind->currentData().toInt());
     plan.templ = CollectionScaffold::Template(m_template->currentData().toInt());
-    plan.mdx = m_model->hasMDX();
+    plan.mdx = m_model->scaffolding()->hasMDX();
     return plan;
 }
 
@@ -240,7 +243,7 @@ void NewCollectionSheet::refresh()
     const std::optional<QString> problem = CollectionScaffold::problem(name, m_taken);
     m_problem->setText(problem.value_or(QString()));
     m_problem->setVisible(!name.isEmpty() && problem.has_value());
-    m_configFile->setText(tr("Wird in %1 eingetragen:").arg(m_model->overviewConfigFile()));
+    m_configFile->setText(tr("Wird in %1 eingetragen:").arg(m_model->scaffolding()->overviewConfigFile()));
     m_preview->setText(previewText());
     m_failure->setVisible(m_result && m_result->kind == NewCollectionResult::Kind::Failed);
     if (m_result && m_result->kind == NewCollectionResult::Kind::Failed)
@@ -263,7 +266,7 @@ void NewCollectionSheet::create()
 QCoro::Task<> NewCollectionSheet::createCollection(QPointer<NewCollectionSheet> sheet, SiteModel *model,
                                                    CollectionScaffold::Plan plan, QString firstTitle)
 {
-    const NewCollectionResult result = co_await model->createCollection(plan, firstTitle);
+    const NewCollectionResult result = co_await model->scaffolding()->createCollection(plan, firstTitle);
     if (!sheet)
         co_return;
     sheet->m_running = false;
@@ -282,7 +285,7 @@ void NewCollectionSheet::showSnippet()
     m_reason->setText(m_result->reason);
     m_snippetFile->setText(tr("Diesen Code bitte von Hand in %1 eintragen, danach astro sync:").arg(m_result->file));
     m_code->setText(m_result->code);
-    m_openFile->setVisible(m_model->projectFileURL(m_result->file).has_value());
+    m_openFile->setVisible(m_model->project()->projectFileURL(m_result->file).has_value());
     m_create->setDefault(false);
     m_close->setDefault(true);
     m_pages->setCurrentWidget(m_snippet);

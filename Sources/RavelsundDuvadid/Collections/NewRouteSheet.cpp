@@ -2,7 +2,9 @@
 
 #include "Collections/CodeArea.h"
 #include "Collections/CollectionWidgets.h"
+#include "Model/SitePreview.h"
 #include "Model/SiteModel.h"
+#include "Model/SiteScaffolding.h"
 
 #include <algorithm>
 
@@ -131,7 +133,7 @@ NewRouteSheet::NewRouteSheet(SiteModel *model, QString collection, QWidget *pare
     outer->addLayout(buttons);
 
     m_layoutPicker->addItem(tr("Bitte wählen"), QString());
-    for (const QString &file : m_model->layoutFiles())
+    for (const QString &file : m_model->scaffolding()->layoutFiles())
         m_layoutPicker->addItem(file, file);
 
     connect(m_layoutPicker, &QComboBox::currentIndexChanged, this,
@@ -188,7 +190,7 @@ std::optional<LayoutProps> NewRouteSheet::props() const
 {
     if (m_layout.isEmpty())
         return std::nullopt;
-    return m_model->layoutProps(m_layout);
+    return m_model->scaffolding()->layoutProps(m_layout);
 }
 
 QStringList NewRouteSheet::missing(const std::optional<LayoutProps> &props) const
@@ -487,7 +489,7 @@ void NewRouteSheet::create()
 
 QCoro::Task<> NewRouteSheet::createRoute(QPointer<NewRouteSheet> sheet, SiteModel *model, RouteScaffold::Plan plan)
 {
-    const std::optional<QString> failure = co_await model->createRoute(plan);
+    const std::optional<QString> failure = co_await model->scaffolding()->createRoute(plan);
     if (!sheet)
         co_return;
     sheet->m_failure = failure;

@@ -10,6 +10,7 @@
 #include "Foundation/SiteFiles.h"
 #include "Foundation/TextOrder.h"
 #include "Model/SiteModel.h"
+#include "Model/SiteProjectFiles.h"
 #include "Platform/BusyIndicator.h"
 #include "Platform/ContentUnavailableView.h"
 #include "Platform/Launch.h"
@@ -797,7 +798,7 @@ QCoro::Task<> ComponentTransferSheet::run(QPointer<ComponentTransferSheet> sheet
                 }
             }
         }
-        model->refreshProjectTree();
+        model->project()->refreshProjectTree();
         QStringList names;
         for (const QString &path : derived.picked)
             names << componentName(path);

@@ -11,6 +11,7 @@
 #include "Editors/ReferencePicker.h"
 #include "Editors/WheelGuard.h"
 #include "Media/MediaLibrary.h"
+#include "Model/SiteMedia.h"
 #include "Model/SiteModel.h"
 
 #include <QCoroTask>
@@ -82,7 +83,7 @@ QCoro::Task<> importFirst(QPointer<SiteModel> model, QString file, std::function
     const auto node = model->selectedNode();
     QStringList files;
     files << file;
-    const QStringList references = co_await model->importMedia(std::move(files));
+    const QStringList references = co_await model->media()->importMedia(std::move(files));
     if (!model || references.isEmpty() || model->selectedEntry() != entry || model->selectedNode() != node)
         co_return;
     store(references.first());
@@ -376,7 +377,7 @@ bool FieldRow::isFileField() const
     if (!m_environment.model)
         return false;
     const SiteModel &model = *m_environment.model;
-    return FieldValues::isFileField(m_field, m_value.get(), isImageField(), model.canImportMedia(),
+    return FieldValues::isFileField(m_field, m_value.get(), isImageField(), model.media()->canImportMedia(),
                                     model.imageFields().has_value());
 }
 
@@ -440,7 +441,7 @@ void FieldRow::chooseFile()
 bool FieldRow::takesDrop(const QMimeData *data) const
 {
     return m_field.kind.tag() == FieldKind::Tag::Text && m_environment.model &&
-           m_environment.model->canImportMedia() && !droppedFiles(data).isEmpty();
+           m_environment.model->media()->canImportMedia() && !droppedFiles(data).isEmpty();
 }
 
 void FieldRow::importFile(const QString &file)

@@ -4,6 +4,7 @@
 #include "Platform/SymbolIcon.h"
 #include "Editors/NestedEditor.h"
 #include "Editors/WheelGuard.h"
+#include "Model/MenuLinks.h"
 #include "Model/SiteModel.h"
 
 #include <QComboBox>
@@ -26,7 +27,7 @@ QFont captionFont(const QFont &base)
 
 QCoro::Task<> addEntry(SiteModel *model, MenuPlace place, QPointer<MenuSection> section)
 {
-    co_await model->addSelectedEntry(std::move(place));
+    co_await model->menuLinks()->addSelectedEntry(std::move(place));
     // The picker asks again, whatever the result.
     if (section)
         section->setTargetID(std::nullopt);
@@ -51,11 +52,12 @@ MenuSection::MenuSection(SiteModel *model, QWidget *parent) : QWidget(parent), m
     header->setPalette(palette);
     m_content->addWidget(header);
     if (m_model) {
-        for (auto signal : {&SiteModel::menusChanged, &SiteModel::menuPlacementsChanged, &SiteModel::menuTargetsChanged,
-                            &SiteModel::sidebarSelectionChanged, &SiteModel::selectedEntryChanged,
-                            &SiteModel::loadedDataChanged, &SiteModel::routesChanged, &SiteModel::sourcesChanged,
-                            &SiteModel::draftChanged, &SiteModel::isBusyChanged})
+        for (auto signal : {&SiteModel::menusChanged, &SiteModel::sidebarSelectionChanged,
+                            &SiteModel::selectedEntryChanged, &SiteModel::loadedDataChanged, &SiteModel::routesChanged,
+                            &SiteModel::sourcesChanged, &SiteModel::draftChanged, &SiteModel::isBusyChanged})
             connect(m_model, signal, this, &MenuSection::refresh);
+        for (auto signal : {&MenuLinks::menuPlacementsChanged, &MenuLinks::menuTargetsChanged})
+            connect(m_model->menuLinks(), signal, this, &MenuSection::refresh);
     }
     refresh();
 }
@@ -83,9 +85,9 @@ void MenuSection::refresh()
     from << QString::number(m_model->menus().size()) << m_model->selectedEntryURL().value_or(QStringLiteral("\n"))
          << (m_model->selectedHasCustomIDs() ? QStringLiteral("ids") : QString())
          << m_model->selectedCollection().value_or(QString());
-    for (const MenuPlace &place : m_model->menuPlacements())
+    for (const MenuPlace &place : m_model->menuLinks()->menuPlacements())
         from << QStringLiteral("p ") + place.id() + u' ' + place.trail;
-    for (const MenuTarget &target : m_model->menuTargets()) {
+    for (const MenuTarget &target : m_model->menuLinks()->menuTargets()) {
         if (!target.taken)
             from << QStringLiteral("t ") + target.place.id() + u' ' + target.place.trail;
     }
@@ -126,9 +128,9 @@ void MenuSection::rebuild()
         return;
     }
 
-    if (m_model->menuPlacements().empty())
+    if (m_model->menuLinks()->menuPlacements().empty())
         note(tr("Steht in keinem Menü."));
-    for (const MenuPlace &place : m_model->menuPlacements()) {
+    for (const MenuPlace &place : m_model->menuLinks()->menuPlacements()) {
         auto *row = new QWidget(m_body);
         row->setObjectName(QStringLiteral("placement"));
         auto *line = new QHBoxLayout(row);
@@ -154,7 +156,7 @@ void MenuSection::rebuild()
         QToolButton *remove = button(QStringLiteral("minus.circle"), tr("Aus dem Menü entfernen"));
         connect(remove, &QToolButton::clicked, this, [this, place] {
             if (m_model)
-                m_model->launch(m_model->removeFromMenu(place));
+                m_model->launch(m_model->menuLinks()->removeFromMenu(place));
         });
         m_removeButtons << remove;
         body->addWidget(row);
@@ -175,7 +177,7 @@ void MenuSection::rebuild()
     m_targets->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     pickLabel->setBuddy(m_targets);
     m_targets->addItem(tr("Bitte wählen"), QString());
-    for (const MenuTarget &target : m_model->menuTargets()) {
+    for (const MenuTarget &target : m_model->menuLinks()->menuTargets()) {
         if (!target.taken)
             m_targets->addItem(target.place.trail, target.place.id());
     }
@@ -244,7 +246,7 @@ void MenuSection::addToChosenPlace()
 {
     if (!m_model || !m_targetID || m_model->hasChanges())
         return;
-    for (const MenuTarget &target : m_model->menuTargets()) {
+    for (const MenuTarget &target : m_model->menuLinks()->menuTargets()) {
         if (!target.taken && target.place.id() == *m_targetID) {
             m_model->launch(addEntry(m_model, target.place, this));
             return;

@@ -4,6 +4,7 @@
 #include "Platform/SymbolIcon.h"
 #include "Platform/Workspace.h"
 #include "Media/MediaThumbnail.h"
+#include "Model/SiteMedia.h"
 #include "Model/SiteModel.h"
 
 #include <QFrame>
@@ -106,15 +107,15 @@ MediaDetailView::MediaDetailView(SiteModel *model, QWidget *parent) : QScrollAre
     setWidget(content);
 
     connect(open, &QPushButton::clicked, this, [this] {
-        if (const std::optional<QString> file = m_model->mediaURL(m_path))
+        if (const std::optional<QString> file = m_model->media()->mediaURL(m_path))
             Workspace::shared().openFile(*file);
     });
     connect(reveal, &QPushButton::clicked, this, [this] {
-        if (const std::optional<QString> file = m_model->mediaURL(m_path))
+        if (const std::optional<QString> file = m_model->media()->mediaURL(m_path))
             Workspace::shared().revealFiles({*file});
     });
-    connect(m_model, &SiteModel::mediaUsageChanged, this, &MediaDetailView::refresh);
-    connect(m_model, &SiteModel::mediaFilesChanged, this, &MediaDetailView::refresh);
+    connect(m_model->media(), &SiteMedia::mediaUsageChanged, this, &MediaDetailView::refresh);
+    connect(m_model->media(), &SiteMedia::mediaFilesChanged, this, &MediaDetailView::refresh);
 }
 
 void MediaDetailView::setPath(const QString &path)
@@ -137,7 +138,7 @@ void MediaDetailView::openEntry(const QString &entryPath)
 
 void MediaDetailView::refresh()
 {
-    const std::optional<QString> file = m_model->mediaURL(m_path);
+    const std::optional<QString> file = m_model->media()->mediaURL(m_path);
     m_thumbnail->setVisible(file.has_value());
     if (file)
         m_thumbnail->setFile(*file);
@@ -154,7 +155,7 @@ void MediaDetailView::refresh()
                                     "zum Eintrag."));
 
     std::set<QString> users;
-    if (const auto found = m_model->mediaUsage().find(m_path); found != m_model->mediaUsage().end())
+    if (const auto found = m_model->media()->mediaUsage().find(m_path); found != m_model->media()->mediaUsage().end())
         users.insert(found->second.begin(), found->second.end());
     m_heading->setText(users.empty()       ? tr("Von keinem Eintrag verwendet")
                        : users.size() == 1 ? tr("Verwendet in 1 Eintrag")

@@ -6,6 +6,7 @@
 #include "Media/MediaTileDelegate.h"
 #include "Media/MediaTileModel.h"
 #include "Media/ThumbnailCache.h"
+#include "Model/SiteMedia.h"
 #include "Model/SiteModel.h"
 #include "ProjectModel/EntrySearch.h"
 #include "Platform/ContentUnavailableView.h"
@@ -288,10 +289,10 @@ MediaLibraryView::MediaLibraryView(SiteModel *model, Purpose purpose, PickAction
 
     // Thumbnails that arrive are drawn (only the visible tiles repaint).
     connect(&ThumbnailCache::shared(), &ThumbnailCache::ready, m_grid->viewport(), qOverload<>(&QWidget::update));
-    connect(m_model, &SiteModel::mediaFilesChanged, this, &MediaLibraryView::mediaFilesChanged);
-    for (auto signal : {&SiteModel::mediaUsageChanged, &SiteModel::mediaAltsChanged, &SiteModel::mediaEntryTitlesChanged})
-        connect(m_model, signal, this, &MediaLibraryView::mediaStateChanged);
-    connect(m_model, &SiteModel::selectedMediaChanged, this, &MediaLibraryView::updateSelection);
+    connect(m_model->media(), &SiteMedia::mediaFilesChanged, this, &MediaLibraryView::mediaFilesChanged);
+    for (auto signal : {&SiteMedia::mediaUsageChanged, &SiteMedia::mediaAltsChanged, &SiteMedia::mediaEntryTitlesChanged})
+        connect(m_model->media(), signal, this, &MediaLibraryView::mediaStateChanged);
+    connect(m_model->media(), &SiteMedia::selectedMediaChanged, this, &MediaLibraryView::updateSelection);
     connect(m_model, &SiteModel::selectedEntryChanged, this, &MediaLibraryView::updatePickBar);
     refresh();
 }
@@ -334,9 +335,9 @@ void MediaLibraryView::prepareSearchTexts() const
     // The fields are gathered here (the model's state is read on this thread
     // only); folding them is the slow part and runs beside the window.
     std::vector<QStringList> fields;
-    fields.reserve(m_model->mediaFiles().size());
-    for (const MediaLibrary::File &file : m_model->mediaFiles())
-        fields.push_back(m_model->mediaSearchFields(file.path));
+    fields.reserve(m_model->media()->mediaFiles().size());
+    for (const MediaLibrary::File &file : m_model->media()->mediaFiles())
+        fields.push_back(m_model->media()->mediaSearchFields(file.path));
     m_searchTextsMaking = QtConcurrent::run([fields = std::move(fields)] {
         std::vector<QString> texts;
         texts.reserve(fields.size());
@@ -373,7 +374,7 @@ void MediaLibraryView::mediaStateChanged()
 std::vector<size_t> MediaLibraryView::shownIndices() const
 {
     std::vector<size_t> shown;
-    const SiteModel::MediaFiles &all = m_model->mediaFiles();
+    const SiteMedia::MediaFiles &all = m_model->media()->mediaFiles();
     const QStringList words = EntrySearch::words(m_search);
     if (!words.isEmpty()) {
         const std::vector<QString> &texts = searchTexts();
@@ -419,7 +420,7 @@ std::vector<MediaLibrary::File> MediaLibraryView::files() const
 {
     std::vector<MediaLibrary::File> shown;
     for (const size_t i : shownIndices())
-        shown.push_back(m_model->mediaFiles()[i]);
+        shown.push_back(m_model->media()->mediaFiles()[i]);
     return shown;
 }
 
@@ -427,7 +428,7 @@ std::vector<MediaLibrary::Subfolder> MediaLibraryView::folderTiles() const
 {
     if (isFlat())
         return {};
-    return MediaLibrary::subfolders(m_folder, m_model->mediaFiles());
+    return MediaLibrary::subfolders(m_folder, m_model->media()->mediaFiles());
 }
 
 QString MediaLibraryView::tileToolTip(const QString &path) const
@@ -451,13 +452,13 @@ void MediaLibraryView::refresh()
     const bool anyFolder = !folders.empty();
     std::vector<QString> shown;
     for (const size_t i : shownIndices())
-        shown.push_back(m_model->mediaFiles()[i].path);
+        shown.push_back(m_model->media()->mediaFiles()[i].path);
     const size_t fileCount = shown.size();
-    m_tiles->setSelected(m_purpose == Purpose::Pick ? m_picked : m_model->selectedMedia());
+    m_tiles->setSelected(m_purpose == Purpose::Pick ? m_picked : m_model->media()->selectedMedia());
     m_tiles->setTiles(std::move(folders), std::move(shown), flat);
     setAccessibleName(tr("Medien der Website: %1").arg(fileCount));
 
-    if (m_model->mediaFiles().empty()) {
+    if (m_model->media()->mediaFiles().empty()) {
         m_empty->setContent(QStringLiteral("photo.on.rectangle"), tr("Keine Medien"),
                             tr("In src/ und public/ liegen keine Bilder oder anderen Medien."));
         m_content->setCurrentWidget(m_empty);
@@ -541,7 +542,7 @@ void MediaLibraryView::updateGridSize()
 QString MediaLibraryView::pickBarText() const
 {
     if (m_picked) {
-        if (const std::optional<QString> reference = m_model->mediaReference(*m_picked))
+        if (const std::optional<QString> reference = m_model->media()->mediaReference(*m_picked))
             return *reference;
     }
     return tr("Datei wählen");
@@ -559,7 +560,7 @@ void MediaLibraryView::updatePickBar()
 
 void MediaLibraryView::updateSelection()
 {
-    m_tiles->setSelected(m_purpose == Purpose::Pick ? m_picked : m_model->selectedMedia());
+    m_tiles->setSelected(m_purpose == Purpose::Pick ? m_picked : m_model->media()->selectedMedia());
     updatePickBar();
 }
 
@@ -573,7 +574,7 @@ void MediaLibraryView::clickTile(const QString &path)
         m_picked = path;
         updateSelection();
     } else {
-        m_model->setSelectedMedia(path);
+        m_model->media()->setSelectedMedia(path);
     }
 }
 
@@ -584,14 +585,14 @@ void MediaLibraryView::doubleClickTile(const QString &path)
             m_onPick(path);
         return;
     }
-    if (const std::optional<QString> file = m_model->mediaURL(path))
+    if (const std::optional<QString> file = m_model->media()->mediaURL(path))
         Workspace::shared().openFile(*file);
 }
 
 QMenu *MediaLibraryView::contextMenu(const QString &path, QWidget *parent)
 {
     auto *menu = new QMenu(parent);
-    if (const std::optional<QString> file = m_model->mediaURL(path)) {
+    if (const std::optional<QString> file = m_model->media()->mediaURL(path)) {
         const QString location = *file;
         menu->addAction(tr("Öffnen"), this, [location] { Workspace::shared().openFile(location); });
         menu->addAction(tr("Im Dateimanager zeigen"), this, [location] { Workspace::shared().revealFiles({location}); });
@@ -602,7 +603,7 @@ QMenu *MediaLibraryView::contextMenu(const QString &path, QWidget *parent)
 
 QString MediaLibraryView::uploadFolder() const
 {
-    return m_model->mediaUploadFolder(m_folder);
+    return m_model->media()->mediaUploadFolder(m_folder);
 }
 
 void MediaLibraryView::upload(const QStringList &files)
@@ -613,7 +614,7 @@ void MediaLibraryView::upload(const QStringList &files)
 QCoro::Task<> MediaLibraryView::runUpload(QPointer<MediaLibraryView> self, SiteModel *model, QStringList files,
                                           QString open)
 {
-    const QStringList written = co_await model->uploadMedia(files, open);
+    const QStringList written = co_await model->media()->uploadMedia(files, open);
     if (!self || written.isEmpty())
         co_return;
     self->setSearch(QString());
@@ -623,7 +624,7 @@ QCoro::Task<> MediaLibraryView::runUpload(QPointer<MediaLibraryView> self, SiteM
         self->m_picked = written.first();
         self->updateSelection();
     } else {
-        model->setSelectedMedia(written.first());
+        model->media()->setSelectedMedia(written.first());
     }
 }
 
@@ -648,7 +649,7 @@ void MediaLibraryView::mediaFilesChanged()
     // The folder shown falls back to the site folder once nothing is below it.
     if (!m_folder.isEmpty()) {
         const QString prefix = m_folder + u'/';
-        const bool any = std::any_of(m_model->mediaFiles().begin(), m_model->mediaFiles().end(),
+        const bool any = std::any_of(m_model->media()->mediaFiles().begin(), m_model->media()->mediaFiles().end(),
                                      [&](const MediaLibrary::File &file) { return file.path.startsWith(prefix); });
         if (!any)
             m_folder.clear();
@@ -661,7 +662,7 @@ void MediaLibraryView::openEntryFolder()
     if (m_purpose != Purpose::Pick || !m_model->selectedEntry())
         return;
     const QString folder = MediaLibrary::folder(*m_model->selectedEntry());
-    const bool any = std::any_of(m_model->mediaFiles().begin(), m_model->mediaFiles().end(),
+    const bool any = std::any_of(m_model->media()->mediaFiles().begin(), m_model->media()->mediaFiles().end(),
                                  [&](const MediaLibrary::File &file) { return MediaLibrary::folder(file.path) == folder; });
     if (any)
         setFolder(folder);

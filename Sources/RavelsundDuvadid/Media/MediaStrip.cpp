@@ -7,6 +7,7 @@
 #include "Media/MediaLargePreview.h"
 #include "Media/MediaTileDelegate.h"
 #include "Media/ThumbnailCache.h"
+#include "Model/SiteMedia.h"
 #include "Model/SiteModel.h"
 
 #include <QApplication>
@@ -122,8 +123,9 @@ MediaStrip::MediaStrip(SiteModel *model, bool showUnused, InsertAction onInsert,
         menu->popup(m_view->viewport()->mapToGlobal(at));
     });
 
-    for (auto signal : {&SiteModel::entryMediaChanged, &SiteModel::bodyChanged, &SiteModel::draftChanged,
-                        &SiteModel::selectedEntryChanged, &SiteModel::routesChanged})
+    connect(m_model->media(), &SiteMedia::entryMediaChanged, this, &MediaStrip::rebuild);
+    for (auto signal : {&SiteModel::bodyChanged, &SiteModel::draftChanged, &SiteModel::selectedEntryChanged,
+                        &SiteModel::routesChanged})
         connect(m_model, signal, this, &MediaStrip::rebuild);
     rebuild();
 }
@@ -158,16 +160,16 @@ void MediaStrip::setShowUnused(bool showUnused)
 std::vector<MediaStrip::Tile> MediaStrip::tilesFor(const SiteModel &model, bool showUnused)
 {
     const QSet<QString> used = model.usedMediaPaths();
-    const std::vector<MediaItem> publicItems = model.publicMediaUsed();
+    const std::vector<MediaItem> publicItems = model.media()->publicMediaUsed();
     std::vector<Tile> tiles;
-    for (const MediaItem &item : model.entryMedia()) {
+    for (const MediaItem &item : model.media()->entryMedia()) {
         if (used.contains(item.path))
             tiles.push_back({item, true});
     }
     for (const MediaItem &item : publicItems)
         tiles.push_back({item, true});
     if (showUnused) {
-        for (const MediaItem &item : model.entryMedia()) {
+        for (const MediaItem &item : model.media()->entryMedia()) {
             if (!used.contains(item.path))
                 tiles.push_back({item, false});
         }

@@ -1,6 +1,7 @@
 #include "Media/MediaTileModel.h"
 
 #include "Media/MediaTileDelegate.h"
+#include "Model/SiteMedia.h"
 #include "Model/SiteModel.h"
 
 namespace Ravelsund {
@@ -59,14 +60,14 @@ int MediaTileModel::rowOf(const QString &path) const
 
 bool MediaTileModel::isUsed(const QString &path) const
 {
-    const auto found = m_model->mediaUsage().find(path);
-    return found != m_model->mediaUsage().end() && !found->second.isEmpty();
+    const auto found = m_model->media()->mediaUsage().find(path);
+    return found != m_model->media()->mediaUsage().end() && !found->second.isEmpty();
 }
 
 QString MediaTileModel::toolTip(const QString &path) const
 {
     QStringList lines{path};
-    if (const auto alts = m_model->mediaAlts().find(path); alts != m_model->mediaAlts().end()) {
+    if (const auto alts = m_model->media()->mediaAlts().find(path); alts != m_model->media()->mediaAlts().end()) {
         for (const QString &alt : alts->second)
             lines << tr("Alt: %1").arg(alt);
     }

@@ -6,6 +6,7 @@
 #include "Hosting/HttpExchange.h"
 #include "Model/OpenModels.h"
 #include "Tooling/Shell.h"
+#include "Model/SitePreview.h"
 #include "Model/SiteModel.h"
 #include "ProjectModel/CollectionSchema.h"
 #include "ProjectModel/ContentConfig.h"
@@ -504,7 +505,7 @@ QCoro::Task<> EnvironmentCheck::apply(Fix fix, QString siteRoot)
                 continue;
             // A window whose opening of this folder stopped for want of
             // the schemas opens it now.
-            if (model->unpreparedSite() && standardized(*model->unpreparedSite()) == root) {
+            if (model->preview()->unpreparedSite() && standardized(*model->preview()->unpreparedSite()) == root) {
                 auto opening = model->open(siteRoot);
                 co_await opening;
                 continue;

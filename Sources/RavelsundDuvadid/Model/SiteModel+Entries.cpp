@@ -1,4 +1,8 @@
+#include "Model/SiteMedia.h"
 #include "Model/SiteModel.h"
+#include "Model/MenuLinks.h"
+#include "Model/SiteProjectFiles.h"
+#include "Model/OpenSite.h"
 
 #include "EntryDocuments/EntryReader.h"
 #include "SiteStructure/MarkdownLinks.h"
@@ -8,6 +12,7 @@
 #include "Foundation/ReturnFreeMemory.h"
 #include "Foundation/SiteFiles.h"
 #include "Foundation/TextOrder.h"
+#include "Model/EntryDigests.h"
 #include "Model/EntryListSources.h"
 #include "Model/EntryListing.h"
 #include "ProjectModel/EntryFolderPath.h"
@@ -78,8 +83,25 @@ void SiteModel::refreshMenus()
 
 QCoro::Task<> SiteModel::reloadEntries()
 {
+    // A request while a reading runs joins the one waiting: that one begins
+    // after this call, so it reads what the caller changed, and an older
+    // reading never lands after a newer one.
+    QCoro::Task<> reading = m_entryReadings.run([this] { return readEntries(); });
+    co_await std::move(reading);
+}
+
+QCoro::Task<> SiteModel::readEntries()
+{
     if (!m_root || !m_engine)
         co_return;
+    // What this reading is for: when another site or other schemas are
+    // shown by the time it ends, its lists are not applied.
+    const std::optional<QString> readRoot = m_root;
+    const SiteMode readMode = m_mode;
+    const std::shared_ptr<const Schemas> readSchemas = m_schemas;
+    const auto outdated = [this, readRoot, readMode, readSchemas] {
+        return m_root != readRoot || m_mode != readMode || m_schemas != readSchemas;
+    };
     // The site as values: the walks, the route map and the back-links are
     // made from these on the pool's threads, and the GUI thread only applies
     // the result.
@@ -99,14 +121,19 @@ QCoro::Task<> SiteModel::reloadEntries()
         collections.push_back({schema.name, source(schema.name), outsideReason(schema.name).has_value()});
 
     // The project tree and the media are scanned meanwhile on pool threads.
-    QFuture<ProjectFiles::Folder> projectTree = QtConcurrent::run(&SiteModel::scanProjectTree, site.root);
-    QFuture<MediaFiles> mediaScan = QtConcurrent::run(&MediaLibrary::scan, site.root, m_projectConfig.media.exclude);
+    QFuture<ProjectFiles::Folder> projectTree = QtConcurrent::run(&SiteProjectFiles::scanProjectTree, site.root);
+    QFuture<SiteMedia::MediaFiles> mediaScan = QtConcurrent::run(&MediaLibrary::scan, site.root, m_projectConfig.media.exclude);
     QFuture<std::optional<QString>> languageScan = QtConcurrent::run(&SiteLanguage::find, site.root);
     // Futures are named before they are awaited: g++ 12 destroys some
     // temporaries of a co_await expression twice.
     QFuture<std::vector<std::vector<EntryReader::File>>> walking =
         QtConcurrent::run(&EntryListing::globFiles, site, collections);
     std::vector<std::vector<EntryReader::File>> globFiles = co_await walking;
+
+    // What the last reading of this site digested is taken for this one, and
+    // what this one digests replaces it once it is applied.
+    const std::shared_ptr<const EntryDigests> known = std::exchange(m_open->entryDigests, nullptr);
+    const auto digested = std::make_shared<EntryDigests>();
 
     std::vector<EntryListing::Read> reads(collections.size());
     for (size_t c = 0; c < collections.size(); ++c) {
@@ -132,17 +159,25 @@ QCoro::Task<> SiteModel::reloadEntries()
             // one part are held at once, not those of the whole site.
             // One file that cannot be read (broken front matter, no UTF-8…)
             // is listed with its reason; the others open as usual.
+            // An entry whose file is unchanged since the last reading keeps
+            // its digest: it is neither unpacked nor digested again.
             const std::vector<EntryReader::File> &files = globFiles[c];
+            const QString context = EntryDigests::context(site, collection);
             reads[c].digests.reserve(files.size());
             for (size_t start = 0; start < files.size(); start += entriesPerPart) {
                 std::vector<EntryReader::File> part(files.begin() + qsizetype(start),
                                                     files.begin() + qsizetype(std::min(files.size(), start + entriesPerPart)));
-                QCoro::Task<std::vector<EntryReader::Reading>> reading = m_reader->read(
-                    part, [this] { checkCancelled(); }, EntryReader::Unreadable::list, qsizetype(files.size()));
-                std::vector<EntryReader::Reading> readings = co_await std::move(reading);
-                QFuture<std::vector<EntryListing::Digest>> digesting =
-                    QtConcurrent::run([site, collection, part = std::move(part), readings = std::move(readings)]() mutable {
-                        return EntryListing::digest(site, collection, part, std::move(readings));
+                QCoro::Task<EntryReader::Changed> reading =
+                    m_reader->readChanged(part, known ? known->versions(part, context) : std::vector<quint64>(),
+                                          [this] { checkCancelled(); }, EntryReader::Unreadable::list,
+                                          qsizetype(files.size()));
+                EntryReader::Changed changed = co_await std::move(reading);
+                QFuture<std::vector<EntryListing::Digest>> digesting = QtConcurrent::run(
+                    [site, collection, context, part = std::move(part), changed = std::move(changed), known, digested]() mutable {
+                        std::vector<EntryListing::Digest> digests = EntryListing::digest(
+                            site, collection, part, std::move(changed.readings), changed.versions, known.get());
+                        digested->keep(part, changed.versions, context, digests);
+                        return digests;
                     });
                 std::vector<EntryListing::Digest> digests = co_await digesting;
                 std::move(digests.begin(), digests.end(), std::back_inserter(reads[c].digests));
@@ -177,8 +212,11 @@ QCoro::Task<> SiteModel::reloadEntries()
         });
     EntryListing::Result result = co_await building;
     checkCancelled();
+    if (outdated())
+        co_return;
 
     // One step: the lists, the route map and what derives from them.
+    m_open->entryDigests = digested;
     m_siteLanguage = std::move(siteLanguage);
     setEntries(std::move(result.lists));
     setRoutes(std::move(result.routes));
@@ -197,19 +235,25 @@ QCoro::Task<> SiteModel::reloadEntries()
         });
 
     refreshMenus();
-    co_await refreshMenuPlacements();
+    co_await m_menuLinks->refreshMenuPlacements();
 
     scheduleValidation();
-    applyProjectTree(co_await projectTree);
+    ProjectFiles::Folder tree = co_await projectTree;
+    if (outdated())
+        co_return;
+    m_projectFiles->applyProjectTree(std::move(tree));
 
     // The site's media state.
-    setMediaUsage(std::move(result.mediaUsage));
-    setMediaAlts(std::move(result.mediaAlts));
-    setMediaEntryTitles(std::move(result.entryTitles));
-    setMediaFiles(co_await mediaScan);
+    m_media->setMediaUsage(std::move(result.mediaUsage));
+    m_media->setMediaAlts(std::move(result.mediaAlts));
+    m_media->setMediaEntryTitles(std::move(result.entryTitles));
+    SiteMedia::MediaFiles mediaFiles = co_await mediaScan;
+    if (outdated())
+        co_return;
+    m_media->setMediaFiles(std::move(mediaFiles));
     if (m_open->selectedMedia && std::none_of(m_open->mediaFiles.begin(), m_open->mediaFiles.end(),
                                         [&](const MediaLibrary::File &file) { return file.path == *m_open->selectedMedia; }))
-        setSelectedMedia(std::nullopt);
+        m_media->setSelectedMedia(std::nullopt);
 
     if (m_open->sidebarSelection && m_open->sidebarSelection->kind == SidebarItem::Kind::Folder
         && !folders(m_open->sidebarSelection->name).contains(m_open->sidebarSelection->folder))

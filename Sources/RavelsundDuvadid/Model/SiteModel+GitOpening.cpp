@@ -1,4 +1,6 @@
+#include "Model/BusyScope.h"
 #include "Model/SiteModel.h"
+#include "Model/GitWorkspace.h"
 
 #include "Git/AsyncKeychain.h"
 #include "EntryDocuments/ScriptEngine.h"
@@ -100,7 +102,7 @@ struct SiteModel::GitSnapshot
     std::shared_ptr<GitCredentialChain> chain;
     std::optional<QString> origin;
     std::optional<QString> account;
-    std::optional<CredentialSource> source;
+    std::optional<GitWorkspace::CredentialSource> source;
     QString author;
     QSet<QString> foreignChanges;
     QSet<QString> ownWrites;
@@ -114,20 +116,20 @@ struct SiteModel::GitSnapshot
 
 SiteModel::GitSnapshot SiteModel::gitSnapshot() const
 {
-    return GitSnapshot{m_root,        m_mode,           m_site,     m_credentialChain, m_siteOrigin, m_siteAccount,
-                       m_siteAccountSource, m_authorName, m_foreignChanges, m_ownWrites, m_workRoot,
-                       m_workCopyLocation, m_backupRoot, m_backedUp, m_pendingWorkCopy, m_buildClient};
+    return GitSnapshot{m_root,        m_mode,           m_git->m_site,     m_git->m_credentialChain, m_git->m_siteOrigin, m_git->m_siteAccount,
+                       m_git->m_siteAccountSource, m_authorName, m_git->m_foreignChanges, m_ownWrites, m_workRoot,
+                       m_workCopyLocation, m_backupRoot, m_backedUp, m_pendingWorkCopy, m_git->m_buildClient};
 }
 
 void SiteModel::restore(const GitSnapshot &snapshot)
 {
-    setForeignChanges(snapshot.foreignChanges);
+    m_git->setForeignChanges(snapshot.foreignChanges);
     setOwnWrites(snapshot.ownWrites);
-    setSite(snapshot.site);
-    setCredentialChain(snapshot.chain);
-    setSiteOrigin(snapshot.origin);
-    setSiteAccountName(snapshot.account);
-    setSiteAccountSource(snapshot.source);
+    m_git->setSite(snapshot.site);
+    m_git->setCredentialChain(snapshot.chain);
+    m_git->setSiteOrigin(snapshot.origin);
+    m_git->setSiteAccountName(snapshot.account);
+    m_git->setSiteAccountSource(snapshot.source);
     setAuthorName(snapshot.author);
     setMode(snapshot.mode);
     setWorkRoot(snapshot.workRoot);
@@ -135,7 +137,7 @@ void SiteModel::restore(const GitSnapshot &snapshot)
     setBackupRoot(snapshot.backupRoot);
     setBackedUp(snapshot.backedUp);
     setPendingWorkCopy(snapshot.pendingWorkCopy);
-    setBuildClient(snapshot.buildClient);
+    m_git->setBuildClient(snapshot.buildClient);
 }
 
 void SiteModel::putBack(const GitSnapshot &before, bool newSiteShown)
@@ -143,8 +145,8 @@ void SiteModel::putBack(const GitSnapshot &before, bool newSiteShown)
     if (!newSiteShown) {
         restore(before);
         // The previous site's build line, when the attempt ended its watch.
-        if (!m_buildTask && m_mode == SiteMode::Git)
-            watchBuild(false);
+        if (!m_git->m_buildTask && m_mode == SiteMode::Git)
+            m_git->watchBuild(false);
         return;
     }
     restore(GitSnapshot{});
@@ -194,7 +196,7 @@ QCoro::Task<> SiteModel::openGit(QString folder, QString origin)
 
     std::shared_ptr<GitCredentialChain> chain;
     std::optional<QString> account;
-    std::optional<CredentialSource> accountSource;
+    std::optional<GitWorkspace::CredentialSource> accountSource;
     QString email;
     if (!isHTTP) {
         email = plausible ? candidate : user.login + u'@' + loopbackHost;
@@ -206,12 +208,12 @@ QCoro::Task<> SiteModel::openGit(QString folder, QString origin)
         std::optional<QString> fallbackAccount;
         const std::optional<QString> named = GitCredentialHelper::user(origin);
         if (isGitHub) {
-            QCoro::Task<> reading = gitHubAccountsRead();
+            QCoro::Task<> reading = m_git->gitHubAccountsRead();
             co_await std::move(reading);
-            const std::optional<QString> login = named ? named : m_gitHubLogin;
-            if (login && m_gitHubAccounts.contains(*login)) {
+            const std::optional<QString> login = named ? named : m_git->m_gitHubLogin;
+            if (login && m_git->m_gitHubAccounts.contains(*login)) {
                 GuiQuestion<std::optional<GitCredentials>> ask(
-                    this, [flow = *m_gitHub, login = *login] { return gitHubCredentials(flow, login); });
+                    this, [flow = *m_git->m_gitHub, login = *login] { return gitHubCredentials(flow, login); });
                 fallback = [ask] { return ask(); };
                 fallbackAccount = login;
             }
@@ -238,7 +240,7 @@ QCoro::Task<> SiteModel::openGit(QString folder, QString origin)
         } catch (...) {
         }
         if (!first) {
-            setPendingAccess(AccessRequest{QUuid::createUuid(), folder, shownOrigin});
+            m_git->setPendingAccess(AccessRequest{QUuid::createUuid(), folder, shownOrigin});
             co_return;
         }
         account = chain->lastUsername();
@@ -246,14 +248,14 @@ QCoro::Task<> SiteModel::openGit(QString folder, QString origin)
             account = fallbackAccount ? fallbackAccount : std::optional(user.login);
         if (!isGitHub)
             email = plausible ? candidate : *account + u'@' + hostOf(origin);
-        else if (chain->lastSource() == CredentialSource::app || named)
-            email = gitHubNoreplyEmail(*account);
+        else if (chain->lastSource() == GitWorkspace::CredentialSource::app || named)
+            email = m_git->gitHubNoreplyEmail(*account);
         else
-            email = plausible ? candidate : gitHubNoreplyEmail(*account);
+            email = plausible ? candidate : m_git->gitHubNoreplyEmail(*account);
         accountSource = chain->lastSource();
     }
 
-    setIsBusy(true);
+    const BusyScope busy(*this);
     setOpeningStep(tr("Verbinde mit Git …"));
 
     SiteRepository::CredentialSource provider = [] { return std::optional<GitCredentials>(); };
@@ -272,17 +274,17 @@ QCoro::Task<> SiteModel::openGit(QString folder, QString origin)
         const SiteRepository::Opened opened = co_await std::move(opening);
         checkCancelled();
         // Nothing of the previous site runs on.
-        m_draftSyncTask->stop();
+        m_git->m_draftSyncTask->stop();
         const DraftStatus status = co_await opened.repository->draftStatus();
         checkCancelled();
 
-        setForeignChanges(QSet<QString>(status.uncommitted.begin(), status.uncommitted.end()));
+        m_git->setForeignChanges(QSet<QString>(status.uncommitted.begin(), status.uncommitted.end()));
         setOwnWrites({});
-        setSite(opened.repository);
-        setCredentialChain(chain);
-        setSiteOrigin(shownOrigin);
-        setSiteAccountName(account);
-        setSiteAccountSource(accountSource);
+        m_git->setSite(opened.repository);
+        m_git->setCredentialChain(chain);
+        m_git->setSiteOrigin(shownOrigin);
+        m_git->setSiteAccountName(account);
+        m_git->setSiteAccountSource(accountSource);
         setAuthorName(authorName);
         setMode(SiteMode::Git);
         setWorkRoot(std::nullopt);
@@ -292,18 +294,18 @@ QCoro::Task<> SiteModel::openGit(QString folder, QString origin)
         setPendingWorkCopy(false);
 
         co_await loadSite(folder);
-        co_await refreshGitState();
+        co_await m_git->refreshGitState();
 
         if (isGitHub) {
             if (auto client = GitHubBuildStatusClient::make(origin, HostingSettings::gitHubAPIBase()))
-                setBuildClient(std::make_shared<const GitHubBuildStatusClient>(*client));
+                m_git->setBuildClient(std::make_shared<const GitHubBuildStatusClient>(*client));
         } else if (auto client = GiteaBuildStatusClient::make(shownOrigin)) {
-            setBuildClient(std::make_shared<const GiteaBuildStatusClient>(*client));
+            m_git->setBuildClient(std::make_shared<const GiteaBuildStatusClient>(*client));
         } else {
-            setBuildClient(nullptr);
+            m_git->setBuildClient(nullptr);
         }
         // What is online now: its build, without waiting and without alerts.
-        watchBuild(false);
+        m_git->watchBuild(false);
 
         settings.setValue(QStringLiteral("lastSite"), folder);
         settings.setValue(QLatin1String(RecentSites::key),
@@ -323,21 +325,20 @@ QCoro::Task<> SiteModel::openGit(QString folder, QString origin)
             const QString live = co_await opened.repository->liveBranch();
             line = tr("Git: Entwurf „%1“, live ist „%2“").arg(GitRepository::draftBranch, live);
         }
-        if (m_siteAccount)
-            line += tr(" · Konto %1").arg(*m_siteAccount);
-        if (!m_foreignChanges.isEmpty())
-            line += tr(" · %1 Änderungen außerhalb von Ravelsund bleiben unberührt").arg(m_foreignChanges.size());
+        if (m_git->m_siteAccount)
+            line += tr(" · Konto %1").arg(*m_git->m_siteAccount);
+        if (!m_git->m_foreignChanges.isEmpty())
+            line += tr(" · %1 Änderungen außerhalb von Ravelsund bleiben unberührt").arg(m_git->m_foreignChanges.size());
         setStatus(RemoteAddress::redactedText(line));
 
         if (!opened.offline)
-            scheduleDraftSync(std::chrono::milliseconds(0));
+            m_git->scheduleDraftSync(std::chrono::milliseconds(0));
         if (refused) {
             const std::exception_ptr refusal =
                 std::make_exception_ptr(GitError(fetchError->code(), fetchError->message(), fetchError->kind()));
-            const QString advice = co_await explainUpload(refusal);
+            const QString advice = co_await m_git->explainUpload(refusal);
             setErrorMessage(RemoteAddress::redactedText(advice));
         }
-        setIsBusy(false);
         co_return;
     } catch (...) {
         failure = std::current_exception();
@@ -360,7 +361,7 @@ QCoro::Task<> SiteModel::openGit(QString folder, QString origin)
     } catch (const GitError &error) {
         putBack(before, newSiteShown);
         if (error.kind() == GitError::Kind::unmergedBranch) {
-            setPendingBranchChoice(BranchChoice{QUuid::createUuid(), folder, RemoteAddress::redactedText(error.message())});
+            m_git->setPendingBranchChoice(BranchChoice{QUuid::createUuid(), folder, RemoteAddress::redactedText(error.message())});
         } else if (error.kind() == GitError::Kind::authentication && plainHTTP) {
             setErrorMessage(tr("Website lässt sich nicht öffnen: Der Server verlangt eine Anmeldung über "
                                "unverschlüsseltes http. Zugangsdaten schickt Ravelsund nur über https oder an diesen "
@@ -368,23 +369,22 @@ QCoro::Task<> SiteModel::openGit(QString folder, QString origin)
         } else if (error.kind() == GitError::Kind::authentication) {
             refusedCredentials = true;
         } else {
-            setErrorMessage(tr("Website lässt sich nicht öffnen: ") + RemoteAddress::redactedText(explain(error)));
+            setErrorMessage(tr("Website lässt sich nicht öffnen: ") + RemoteAddress::redactedText(m_git->explain(error)));
         }
     } catch (const std::exception &error) {
         putBack(before, newSiteShown);
-        setErrorMessage(tr("Website lässt sich nicht öffnen: ") + RemoteAddress::redactedText(explain(error)));
+        setErrorMessage(tr("Website lässt sich nicht öffnen: ") + RemoteAddress::redactedText(m_git->explain(error)));
     } catch (...) {
         putBack(before, newSiteShown);
-        setErrorMessage(tr("Website lässt sich nicht öffnen: ") + explain(failure));
+        setErrorMessage(tr("Website lässt sich nicht öffnen: ") + m_git->explain(failure));
     }
     if (refusedCredentials) {
         // The server refused the credentials: they are dropped, and the
         // access sheet asks for new ones.
         if (chain)
             co_await chain->rejectedAsync();
-        setPendingAccess(AccessRequest{QUuid::createUuid(), folder, shownOrigin});
+        m_git->setPendingAccess(AccessRequest{QUuid::createUuid(), folder, shownOrigin});
     }
-    setIsBusy(false);
 }
 
 } // namespace Ravelsund

@@ -1,4 +1,5 @@
 #include "Model/SiteModel.h"
+#include "Model/OpenSite.h"
 
 #include "SiteStructure/AstroID.h"
 #include "ProjectModel/SiteI18n.h"

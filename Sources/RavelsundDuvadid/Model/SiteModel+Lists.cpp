@@ -1,8 +1,10 @@
 #include "Model/SiteModel.h"
+#include "Model/OpenSite.h"
 
 #include "EntryDocuments/TreeShape.h"
 #include "ProjectModel/EntrySearch.h"
 #include "ProjectModel/EntryTemplate.h"
+#include "ProjectModel/Trash.h"
 #include "SiteStructure/AstroID.h"
 #include "SiteStructure/SiteRoutes.h"
 
@@ -123,6 +125,18 @@ std::optional<QString> SiteModel::selectedEntryURL() const
     // The entry's own values may name its identifier (a "slug" field).
     const QString id = AstroID::glob(m_open->selectedEntry->mid(prefix.size()), m_open->session->loadedData);
     return m_routes->urlOfEntry(*collection, id);
+}
+
+QString SiteModel::title(const QString &path) const
+{
+    const QString inTrash = Trash::path(path);
+    for (const auto &[collection, list] : *m_entries) {
+        for (const EntryRef &entry : list) {
+            if (entry.relativePath == path || entry.relativePath == inTrash)
+                return entry.title;
+        }
+    }
+    return path;
 }
 
 } // namespace Ravelsund

@@ -1,4 +1,7 @@
 #include "Model/SiteModel.h"
+#include "Model/TrialBuild.h"
+#include "Model/SiteProjectFiles.h"
+#include "Model/GitWorkspace.h"
 
 #include "EntryDocuments/ScriptEngine.h"
 #include "Foundation/FileError.h"
@@ -61,9 +64,9 @@ QCoro::Task<> SiteModel::loadSite(QString folder)
     if (previousRoot != folder) {
         // The consent to trial builds holds until the window changes sites.
         if (previousRoot)
-            forgetBuildStructure(*previousRoot);
-        setBuiltPages(std::nullopt);
-        setBuiltAt(std::nullopt);
+            m_trialBuild->forgetBuildStructure(*previousRoot);
+        m_trialBuild->setBuiltPages(std::nullopt);
+        m_trialBuild->setBuiltAt(std::nullopt);
     }
     if (!names.isEmpty())
         setSidebarSelection(SidebarItem::collection(names.first()));
@@ -82,7 +85,7 @@ QCoro::Task<> SiteModel::reloadSite()
     try {
         co_await loadSite(*m_root);
         co_await reloadAfterChange();
-        refreshProjectTree();
+        m_projectFiles->refreshProjectTree();
     } catch (const Error &error) {
         setErrorMessage(tr("Neu laden fehlgeschlagen: ") + error.description());
     } catch (const std::exception &error) {
@@ -94,8 +97,8 @@ QCoro::Task<> SiteModel::reloadAfterChange()
 {
     // In a Git working copy the refresh of the Git state commits the
     // window's own changes first and reads the lists again.
-    if (m_mode == SiteMode::Git && m_site) {
-        co_await refreshGitState();
+    if (m_mode == SiteMode::Git && m_git->m_site) {
+        co_await m_git->refreshGitState();
         co_return;
     }
     co_await reloadEntries();

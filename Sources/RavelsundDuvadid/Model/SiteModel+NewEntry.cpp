@@ -1,4 +1,5 @@
 #include "Model/SiteModel.h"
+#include "Model/MenuLinks.h"
 
 #include "EntryDocuments/DataFile.h"
 #include "EntryDocuments/ScriptEngine.h"
@@ -208,7 +209,7 @@ QCoro::Task<> SiteModel::createEntry(QString collection, QString title, QString 
                             .arg(collection));
         co_return;
     }
-    co_await addToMenu(title, *url, *menu);
+    co_await m_menuLinks->addToMenu(title, *url, *menu);
     // The menu addition's own status follows; one that did nothing leaves none.
     if (m_status != created)
         setStatus(created + QStringLiteral(" · ") + m_status);

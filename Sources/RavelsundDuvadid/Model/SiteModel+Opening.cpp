@@ -1,4 +1,6 @@
+#include "Model/SitePreview.h"
 #include "Model/SiteModel.h"
+#include "Model/GitWorkspace.h"
 
 #include "EntryDocuments/ScriptEngine.h"
 #include "Foundation/DetachedTask.h"
@@ -79,7 +81,7 @@ QCoro::Task<> SiteModel::open(QString folder)
         co_return;
     setOpening(OpeningInfo{folderName(folder), tr("Prüfe die Website …")});
     // A new attempt: the check looks at the site again once it is open.
-    setUnpreparedSite(std::nullopt);
+    m_preview->setUnpreparedSite(std::nullopt);
     m_openTask.emplace();
     // The window may have closed before the opening began.
     if (m_windowStop.stop_requested())
@@ -137,7 +139,7 @@ QCoro::Task<> SiteModel::performOpen(QString folder)
         // Unless it is no Node site at all, what is missing is the tools'
         // part: the window's check shows it and offers its fixes.
         if (QFileInfo::exists(QDir(folder).filePath(QStringLiteral("package.json"))))
-            setUnpreparedSite(folder);
+            m_preview->setUnpreparedSite(folder);
         setErrorMessage(tr("Website lässt sich nicht öffnen: ") + *reason);
         co_return;
     }
@@ -266,16 +268,16 @@ QCoro::Task<> SiteModel::openAsFolder(QString folder)
     try {
         co_await loadSite(folder);
         // Nothing of a Git site stays behind.
-        m_draftSyncTask->stop();
-        setSite(nullptr);
-        setCredentialChain(nullptr);
-        setBuildClient(nullptr);
-        watchBuild(false);
-        setSiteOrigin(std::nullopt);
-        setSiteAccountName(std::nullopt);
-        setSiteAccountSource(std::nullopt);
-        setDraftStatus(std::nullopt);
-        setGitInfo({});
+        m_git->m_draftSyncTask->stop();
+        m_git->setSite(nullptr);
+        m_git->setCredentialChain(nullptr);
+        m_git->setBuildClient(nullptr);
+        m_git->watchBuild(false);
+        m_git->setSiteOrigin(std::nullopt);
+        m_git->setSiteAccountName(std::nullopt);
+        m_git->setSiteAccountSource(std::nullopt);
+        m_git->setDraftStatus(std::nullopt);
+        m_git->setGitInfo({});
         setUnpublished({});
         setMode(SiteMode::Folder);
 
@@ -356,10 +358,10 @@ void SiteModel::abortOpening(const QString &folder)
         setEntries({});
         setSidebarSelection(std::nullopt);
         setSelectedEntry(std::nullopt);
-        m_draftSyncTask->stop();
-        setSite(nullptr);
-        setBuildClient(nullptr);
-        watchBuild(false);
+        m_git->m_draftSyncTask->stop();
+        m_git->setSite(nullptr);
+        m_git->setBuildClient(nullptr);
+        m_git->watchBuild(false);
     }
     setStatus(tr("Öffnen abgebrochen."));
 }

@@ -1,4 +1,6 @@
 #include "Model/SiteModel.h"
+#include "Model/SiteProjectFiles.h"
+#include "Model/OpenSite.h"
 
 #include "Foundation/Error.h"
 #include "Foundation/FileError.h"
@@ -41,7 +43,7 @@ void SiteModel::loadSelectedFile()
     // leading out of the site shows nothing.
     std::optional<QString> location;
     if (m_open->selectedFile)
-        for (const QString &root : projectRoots())
+        for (const QString &root : m_projectFiles->projectRoots())
             if ((location = SiteFiles::resolveInside(root, *m_open->selectedFile)))
                 break;
     if (!location || !QFileInfo(*location).isFile()) {
@@ -186,6 +188,18 @@ QCoro::Task<> SiteModel::writeProjectFile()
     if (m_root && GitIgnore::fromSiteRoot(*m_root).isIgnored(path, false))
         parts << tr("steht in .gitignore, wird nicht veröffentlicht");
     setStatus(parts.join(QStringLiteral(" · ")));
+}
+
+std::optional<QString> SiteModel::duvadidPath() const
+{
+    if (std::optional<QString> url = selectedEntryURL())
+        return url;
+    if (!m_open->selectedFile)
+        return std::nullopt;
+    std::optional<QString> page = ProjectFiles::pageURL(*m_open->selectedFile);
+    if (!page || page->contains(u'['))
+        return std::nullopt;
+    return page;
 }
 
 } // namespace Ravelsund

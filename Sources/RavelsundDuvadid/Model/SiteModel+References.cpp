@@ -1,4 +1,5 @@
 #include "Model/SiteModel.h"
+#include "Model/OpenSite.h"
 
 #include "EntryDocuments/RelativeFiles.h"
 #include "Foundation/SiteFiles.h"

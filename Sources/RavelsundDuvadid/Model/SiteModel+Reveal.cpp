@@ -1,4 +1,5 @@
 #include "Model/SiteModel.h"
+#include "Model/OpenSite.h"
 
 #include "Platform/Workspace.h"
 #include "SiteStructure/MarkdownLinks.h"

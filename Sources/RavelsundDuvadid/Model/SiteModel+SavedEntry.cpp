@@ -1,4 +1,6 @@
+#include "Model/SiteMedia.h"
 #include "Model/SiteModel.h"
+#include "Model/MenuLinks.h"
 
 #include "EntryDocuments/EntryReader.h"
 #include "Foundation/PoolRun.h"
@@ -46,18 +48,18 @@ bool sameRoute(const SiteRoutes &routes, const SiteRoutes::Entry &old, const Sit
 QCoro::Task<> renewMediaTables(SiteModel &model, std::shared_ptr<EntryListSources> kept)
 {
     const int round = ++kept->mediaRound;
-    model.setMediaEntryTitles(EntryListSources::titles(model.entries()));
+    model.media()->setMediaEntryTitles(EntryListSources::titles(model.entries()));
     // Named before the await (see runInPool).
-    QFuture<std::pair<SiteModel::MediaTable, SiteModel::MediaTable>> tables =
+    QFuture<std::pair<SiteMedia::MediaTable, SiteMedia::MediaTable>> tables =
         runInPool([media = kept->media(), base = model.sharedRoutes()->settings().base] {
             return std::make_pair(MediaLibrary::usage(media.first, base), MediaLibrary::altTexts(media.second, base));
         });
-    std::pair<SiteModel::MediaTable, SiteModel::MediaTable> computed = co_await tables;
+    std::pair<SiteMedia::MediaTable, SiteMedia::MediaTable> computed = co_await tables;
     // A later renewal or reading sets its own.
     if (kept->mediaRound != round)
         co_return;
-    model.setMediaUsage(std::move(computed.first));
-    model.setMediaAlts(std::move(computed.second));
+    model.media()->setMediaUsage(std::move(computed.first));
+    model.media()->setMediaAlts(std::move(computed.second));
 }
 
 } // namespace
@@ -181,7 +183,7 @@ QCoro::Task<bool> SiteModel::updateSavedEntry(QString id, QString file)
     }
     if (renewed) {
         co_await renewMediaTables(*this, kept);
-        co_await refreshMenuPlacements();
+        co_await m_menuLinks->refreshMenuPlacements();
         scheduleValidation();
     }
     co_return renewed;

@@ -1,4 +1,8 @@
 #include "Model/SiteModel.h"
+#include "Model/MenuLinks.h"
+#include "Model/SiteProjectFiles.h"
+#include "Model/GitWorkspace.h"
+#include "Model/OpenSite.h"
 
 #include "Platform/Workspace.h"
 #include "EntryDocuments/DataFile.h"
@@ -390,7 +394,7 @@ QCoro::Task<> SiteModel::writeSession(std::shared_ptr<DocumentSession> session)
         if (!co_await updateSavedEntry(id, pathToWrite))
             co_await reloadAfterChange();
         else if (m_mode == SiteMode::Git)
-            co_await refreshGitState(false);
+            co_await m_git->refreshGitState(false);
         if (mergeIncoming) {
             // The editor shows the file as it was written, others' changes
             // included.
@@ -413,9 +417,9 @@ QCoro::Task<> SiteModel::writeSession(std::shared_ptr<DocumentSession> session)
             message += QStringLiteral(" · ") + *backupFailure;
         const std::optional<QString> newURL = selectedEntryURL();
         if (oldURL && newURL && m_open->selectedEntry == id) {
-            std::vector<AddressChange> changes;
-            changes.push_back(AddressChange{id, *oldURL, *newURL});
-            message += co_await followAddressChanges(std::move(changes));
+            std::vector<MenuLinks::AddressChange> changes;
+            changes.push_back(MenuLinks::AddressChange{id, *oldURL, *newURL});
+            message += co_await m_menuLinks->followAddressChanges(std::move(changes));
         }
         setStatus(message);
     } catch (const std::exception &) {
@@ -530,7 +534,7 @@ QCoro::Task<> SiteModel::resolveWorkCopy(bool apply)
     } catch (...) {
         // The lists stay as they were; the takeover itself is done.
     }
-    refreshProjectTree();
+    m_projectFiles->refreshProjectTree();
     if (selected) {
         // The editor reads the entry again from the possibly replaced file;
         // edits made meanwhile are saved first (asking, as the file changed).

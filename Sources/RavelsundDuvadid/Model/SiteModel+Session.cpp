@@ -1,4 +1,7 @@
+#include "Model/SiteMedia.h"
 #include "Model/SiteModel.h"
+#include "Model/MenuLinks.h"
+#include "Model/OpenSite.h"
 
 #include "Platform/DialogPresenter.h"
 #include "EntryDocuments/DataFile.h"
@@ -135,14 +138,22 @@ void SiteModel::replaceOpenSite()
     announce(old->selectedNode != now.selectedNode, &SiteModel::selectedNodeChanged);
     announce(old->pendingNode != now.pendingNode, &SiteModel::pendingNodeChanged);
     announce(old->backlinks != now.backlinks, &SiteModel::backlinksChanged);
-    announce(old->menuPlacements != now.menuPlacements, &SiteModel::menuPlacementsChanged);
-    announce(old->menuTargets != now.menuTargets, &SiteModel::menuTargetsChanged);
-    announce(old->mediaFiles != now.mediaFiles, &SiteModel::mediaFilesChanged);
-    announce(old->mediaUsage != now.mediaUsage, &SiteModel::mediaUsageChanged);
-    announce(old->mediaAlts != now.mediaAlts, &SiteModel::mediaAltsChanged);
-    announce(old->mediaEntryTitles != now.mediaEntryTitles, &SiteModel::mediaEntryTitlesChanged);
-    announce(old->selectedMedia != now.selectedMedia, &SiteModel::selectedMediaChanged);
-    announce(old->entryMedia != now.entryMedia, &SiteModel::entryMediaChanged);
+    if (old->menuPlacements != now.menuPlacements)
+        emit m_menuLinks->menuPlacementsChanged();
+    if (old->menuTargets != now.menuTargets)
+        emit m_menuLinks->menuTargetsChanged();
+    if (old->mediaFiles != now.mediaFiles)
+        emit m_media->mediaFilesChanged();
+    if (old->mediaUsage != now.mediaUsage)
+        emit m_media->mediaUsageChanged();
+    if (old->mediaAlts != now.mediaAlts)
+        emit m_media->mediaAltsChanged();
+    if (old->mediaEntryTitles != now.mediaEntryTitles)
+        emit m_media->mediaEntryTitlesChanged();
+    if (old->selectedMedia != now.selectedMedia)
+        emit m_media->selectedMediaChanged();
+    if (old->entryMedia != now.entryMedia)
+        emit m_media->entryMediaChanged();
 }
 
 void SiteModel::beginSession()
@@ -195,7 +206,7 @@ QCoro::Task<> SiteModel::reloadSelectedEntry()
 QCoro::Task<> SiteModel::loadSession(std::shared_ptr<DocumentSession> session, bool replace)
 {
     // The media beside the entry come first, also when none is selected.
-    refreshEntryMedia();
+    m_media->refreshEntryMedia();
     const std::optional<QString> id = session->id;
     const std::shared_ptr<ScriptEngine> engine = m_engine;
     if (!id || !engine)
@@ -281,7 +292,7 @@ QCoro::Task<> SiteModel::loadSession(std::shared_ptr<DocumentSession> session, b
     }
     if (loaded && current) {
         try {
-            co_await refreshMenuPlacements();
+            co_await m_menuLinks->refreshMenuPlacements();
         } catch (...) {
             // Menus that cannot be read are left out of the placements.
         }

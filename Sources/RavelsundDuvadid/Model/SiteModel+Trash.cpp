@@ -1,4 +1,6 @@
+#include "Model/SiteAssistant.h"
 #include "Model/SiteModel.h"
+#include "Model/OpenSite.h"
 
 #include "Foundation/DetachedTask.h"
 #include "ProjectModel/Trash.h"
@@ -46,7 +48,7 @@ QCoro::Task<bool> SiteModel::changeTrash(QString failurePrefix, std::function<vo
     }
     try {
         // What the trash moves is the window's doing, not the assistant's.
-        QCoro::Task<> changing = adoptingChanges(std::move(change));
+        QCoro::Task<> changing = m_assistant->adoptingChanges(std::move(change));
         co_await std::move(changing);
     } catch (const std::exception &) {
         setErrorMessage(failurePrefix + errorDescription(std::current_exception()));

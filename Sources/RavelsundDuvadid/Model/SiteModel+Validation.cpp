@@ -1,4 +1,5 @@
 #include "Model/SiteModel.h"
+#include "Model/OpenSite.h"
 
 #include "EntryDocuments/EntryValidation.h"
 #include "EntryDocuments/ScriptEngine.h"

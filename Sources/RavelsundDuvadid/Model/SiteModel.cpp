@@ -1,3 +1,4 @@
+#include "Model/GitWorkspace.h"
 #include "Model/SiteModel.h"
 
 #include "Assistant/ClaudeSession.h"
@@ -9,7 +10,16 @@
 #include "Model/DocumentSession.h"
 #include "Model/DuvadidServer.h"
 #include "Model/FileLocks.h"
+#include "Model/MenuLinks.h"
 #include "Model/OpenModels.h"
+#include "Model/OpenSite.h"
+#include "Model/SiteAssistant.h"
+#include "Model/SiteCloning.h"
+#include "Model/SitePreview.h"
+#include "Model/SiteProjectFiles.h"
+#include "Model/SiteScaffolding.h"
+#include "Model/TrialBuild.h"
+#include "Model/SiteMedia.h"
 #include "SiteStructure/SiteRoutes.h"
 
 #include <QCoreApplication>
@@ -40,7 +50,7 @@ std::shared_ptr<SiteModel> SiteModel::create(const EngineFactory &makeEngine)
 {
     auto model = std::make_shared<SiteModel>(Key(), makeEngine);
     // The GitHub logins come from the keychain, which may take its time.
-    model->readGitHubAccounts();
+    model->m_git->readGitHubAccounts();
     return model;
 }
 
@@ -76,24 +86,21 @@ SiteModel::SiteModel(Key, const EngineFactory &makeEngine)
         if (m_activeLoads > 0)
             setEntryLoadingVisible(true);
     });
+    OpenModels::add(this);
+    // The Git side: the synchronisation's timer, the build watch, the
+    // questions the repository's thread puts to this window and the GitHub
+    // accounts signed in on this computer.
+    m_git = std::make_unique<GitWorkspace>(*this);
+    m_media = std::make_unique<SiteMedia>(*this);
     // The assistant's conversation; files the window writes while it holds
     // a snapshot are taken into it.
-    m_claude = new ClaudeSession(this);
-    OpenModels::add(this);
-    // The build line belongs to the site it watches: another folder or
-    // another repository ends it.
-    for (auto signal : {&SiteModel::rootChanged, &SiteModel::siteChanged})
-        connect(this, signal, this, &SiteModel::endBuildWatch);
-
-    // Git mode: the background synchronisation's timer, the context of the
-    // questions the repository's thread puts to this window, and the GitHub
-    // device flow (the accounts signed in are read by create()).
-    m_draftSyncTask = new QTimer(this);
-    m_draftSyncTask->setSingleShot(true);
-    connect(m_draftSyncTask, &QTimer::timeout, this, [this] { launch(syncDraft(true)); });
-    m_questionContext = new QObject(this);
-    m_gitHub = std::make_unique<GitHubDeviceFlow>(GitHubDeviceFlow::standard());
-    setUpDuvadid();
+    m_assistant = std::make_unique<SiteAssistant>(*this);
+    m_cloning = std::make_unique<SiteCloning>(*this);
+    m_preview = std::make_unique<SitePreview>(*this);
+    m_projectFiles = std::make_unique<SiteProjectFiles>(*this);
+    m_scaffolding = std::make_unique<SiteScaffolding>(*this);
+    m_menuLinks = std::make_unique<MenuLinks>(*this);
+    m_trialBuild = std::make_unique<TrialBuild>(*this);
 
     // The engine comes last; without it the window still opens and says why.
     try {
@@ -113,18 +120,113 @@ SiteModel::~SiteModel()
     // Whatever still runs for this model (a child process) ends with it.
     m_windowStop.request_stop();
     OpenModels::remove(this);
-    if (m_buildTask)
-        m_buildTask->request_stop();
-    // An open conflict question is let go: its asker ends without an answer.
-    if (const auto promise = std::exchange(m_conflictAnswer, nullptr)) {
-        promise->setException(std::make_exception_ptr(CancellationError()));
-        promise->finish();
-    }
+    // The build watch and an open conflict question end with the window.
+    m_git->letGo();
 }
 
-void SiteModel::setGitHub(GitHubDeviceFlow value)
+const std::optional<SidebarItem> &SiteModel::sidebarSelection() const
 {
-    m_gitHub = std::make_unique<GitHubDeviceFlow>(std::move(value));
+    return m_open->sidebarSelection;
+}
+
+const std::optional<QString> &SiteModel::selectedEntry() const
+{
+    return m_open->selectedEntry;
+}
+
+const QString &SiteModel::loadedText() const
+{
+    return m_open->session->loadedText;
+}
+
+void SiteModel::setLoadedText(QString value)
+{
+    writeEqual(m_open->session->loadedText, std::move(value), &SiteModel::loadedTextChanged);
+}
+
+const JSONValue::Object &SiteModel::loadedData() const
+{
+    return m_open->session->loadedData;
+}
+
+void SiteModel::setLoadedData(JSONValue::Object value)
+{
+    writeEqual(m_open->session->loadedData, std::move(value), &SiteModel::loadedDataChanged);
+}
+
+const QString &SiteModel::loadedBody() const
+{
+    return m_open->session->loadedBody;
+}
+
+void SiteModel::setLoadedBody(QString value)
+{
+    writeEqual(m_open->session->loadedBody, std::move(value), &SiteModel::loadedBodyChanged);
+}
+
+const JSONValue::Object &SiteModel::draft() const
+{
+    return m_open->session->draft;
+}
+
+const QString &SiteModel::body() const
+{
+    return m_open->session->body;
+}
+
+const SiteModel::PathLists &SiteModel::backlinks() const
+{
+    return m_open->backlinks;
+}
+
+void SiteModel::setBacklinks(SiteModel::PathLists value)
+{
+    writeEqual(m_open->backlinks, std::move(value), &SiteModel::backlinksChanged);
+}
+
+const std::optional<SiteModel::IndexPath> &SiteModel::selectedNode() const
+{
+    return m_open->selectedNode;
+}
+
+void SiteModel::setSelectedNode(std::optional<SiteModel::IndexPath> value)
+{
+    writeEqual(m_open->selectedNode, std::move(value), &SiteModel::selectedNodeChanged);
+}
+
+const std::optional<SiteModel::IndexPath> &SiteModel::pendingNode() const
+{
+    return m_open->pendingNode;
+}
+
+void SiteModel::setPendingNode(std::optional<SiteModel::IndexPath> value)
+{
+    writeEqual(m_open->pendingNode, std::move(value), &SiteModel::pendingNodeChanged);
+}
+
+const std::optional<QString> &SiteModel::selectedFile() const
+{
+    return m_open->selectedFile;
+}
+
+const QString &SiteModel::fileText() const
+{
+    return m_open->fileSession->text;
+}
+
+void SiteModel::setFileText(QString value)
+{
+    writeEqual(m_open->fileSession->text, std::move(value), &SiteModel::fileTextChanged);
+}
+
+const QString &SiteModel::loadedFileText() const
+{
+    return m_open->fileSession->loadedText;
+}
+
+void SiteModel::setLoadedFileText(QString value)
+{
+    writeEqual(m_open->fileSession->loadedText, std::move(value), &SiteModel::loadedFileTextChanged);
 }
 
 void SiteModel::setSchemas(Schemas value)
@@ -304,17 +406,29 @@ void SiteModel::stopWork()
     // (through the stop token), the conversation's agent and the preview
     // server, each with its process group.
     m_windowStop.request_stop();
-    if (m_buildTask)
-        m_buildTask->request_stop();
+    if (m_git->m_buildTask)
+        m_git->m_buildTask->request_stop();
     cancelOpening();
-    m_claude->end();
-    m_duvadid->shutdown();
+    m_assistant->m_claude->end();
+    m_preview->duvadid()->shutdown();
 }
 
 void SiteModel::stopAllWork()
 {
     for (SiteModel *model : OpenModels::all())
         model->stopWork();
+}
+
+void SiteModel::noteOwnWrites(const QStringList &paths)
+{
+    QSet<QString> writes = m_ownWrites;
+    for (const QString &path : paths)
+        writes.insert(path);
+    setOwnWrites(std::move(writes));
+    // Every write of the window, also a second one of the same path or one
+    // of a path written before the conversation began, is the person's own
+    // and goes into the conversation's snapshot as it is now.
+    m_assistant->m_claude->adopt(paths);
 }
 
 } // namespace Ravelsund

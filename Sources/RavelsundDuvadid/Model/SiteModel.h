@@ -1,29 +1,15 @@
 #pragma once
 
 #include "EntryDocuments/DataFile.h"
-#include "Git/DraftStatus.h"
-#include "Git/FileChange.h"
-#include "Git/GitCredentialChain.h"
-#include "Hosting/GitHubDeviceFlow.h"
-#include "Model/AccessRequest.h"
-#include "Model/BranchChoice.h"
-#include "Merge/MergeChoice.h"
-#include "Model/BuildPhase.h"
-#include "Hosting/BuildStatus.h"
-#include "Sync/PublishProblem.h"
-#include "Sync/SyncReport.h"
-#include "Sync/MergeConflict.h"
-#include "Sync/SiteRepository.h"
 #include "EntryDocuments/TreeShape.h"
 #include "EntryDocuments/ValidationReport.h"
 #include "Model/EntryFolder.h"
 #include "Model/CollectionOverview.h"
 #include "Model/DocumentSession.h"
-#include "Model/OpenSite.h"
+#include "Model/MenuPlace.h"
 #include "Model/EntryRef.h"
 #include "Model/FolderPage.h"
 #include "Model/MenuRef.h"
-#include "Media/MediaLibrary.h"
 #include "Model/MediaItem.h"
 #include "Model/MenuTarget.h"
 #include "Model/NewCollectionResult.h"
@@ -43,8 +29,6 @@
 #include "ProjectModel/ProjectFiles+Templates.h"
 #include "Foundation/CoalescedRun.h"
 #include "Foundation/FileRevision.h"
-#include "SiteStructure/BuiltSite.h"
-#include "SiteStructure/SitePageNode.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -74,6 +58,16 @@ namespace Ravelsund {
 
 class BuildStatusSource;
 class ClaudeSession;
+class GitWorkspace;
+class TrialBuild;
+class MenuLinks;
+class SiteScaffolding;
+class SiteProjectFiles;
+class SitePreview;
+class SiteCloning;
+class SiteAssistant;
+class SiteMedia;
+struct OpenSite;
 class DuvadidServer;
 class EnvironmentCheck;
 class EntryReader;
@@ -134,6 +128,30 @@ public:
     SiteModel(Key, const EngineFactory &makeEngine);
     ~SiteModel() override;
 
+    // ---- The window's parts, each owned by the model ----
+    // The Git side of the window: repository, draft state, synchronisation,
+    // publishing and the build watch, GitHub accounts.
+    GitWorkspace *git() const { return m_git.get(); }
+    // The media of the open site: the library's scan, the files beside the
+    // selected entry, imports and uploads.
+    SiteMedia *media() const { return m_media.get(); }
+    // The site's pages and the trial build that finds the built ones.
+    TrialBuild *trialBuild() const { return m_trialBuild.get(); }
+    // The links of entries in the site's menus.
+    MenuLinks *menuLinks() const { return m_menuLinks.get(); }
+    // New collections and route pages for the open site.
+    SiteScaffolding *scaffolding() const { return m_scaffolding.get(); }
+    // The project files of the open site: their tree, creating, renaming and
+    // deleting them.
+    SiteProjectFiles *project() const { return m_projectFiles.get(); }
+    // The live preview's development server and the environment check.
+    SitePreview *preview() const { return m_preview.get(); }
+    // Cloning a site from a Git server into the websites folder.
+    SiteCloning *cloning() const { return m_cloning.get(); }
+    // The assistant: the window's conversation, its tasks and the discard of
+    // its changes.
+    SiteAssistant *assistant() const { return m_assistant.get(); }
+
     // ---- Site and mode ----
     SiteMode mode() const { return m_mode; }
     void setMode(SiteMode value) { writeEqual(m_mode, value, &SiteModel::modeChanged); }
@@ -161,24 +179,24 @@ public:
     void setEntries(EntryLists value);
 
     // ---- Selection and the entry being edited ----
-    const std::optional<SidebarItem> &sidebarSelection() const { return m_open->sidebarSelection; }
+    const std::optional<SidebarItem> &sidebarSelection() const;
     void setSidebarSelection(std::optional<SidebarItem> value);
-    const std::optional<QString> &selectedEntry() const { return m_open->selectedEntry; }
+    const std::optional<QString> &selectedEntry() const;
     void setSelectedEntry(std::optional<QString> value);
-    const QString &loadedText() const { return m_open->session->loadedText; }
-    void setLoadedText(QString value) { writeEqual(m_open->session->loadedText, std::move(value), &SiteModel::loadedTextChanged); }
-    const JSONValue::Object &loadedData() const { return m_open->session->loadedData; }
-    void setLoadedData(JSONValue::Object value) { writeEqual(m_open->session->loadedData, std::move(value), &SiteModel::loadedDataChanged); }
-    const QString &loadedBody() const { return m_open->session->loadedBody; }
-    void setLoadedBody(QString value) { writeEqual(m_open->session->loadedBody, std::move(value), &SiteModel::loadedBodyChanged); }
-    const JSONValue::Object &draft() const { return m_open->session->draft; }
+    const QString &loadedText() const;
+    void setLoadedText(QString value);
+    const JSONValue::Object &loadedData() const;
+    void setLoadedData(JSONValue::Object value);
+    const QString &loadedBody() const;
+    void setLoadedBody(QString value);
+    const JSONValue::Object &draft() const;
     void setDraft(JSONValue::Object value);
-    const QString &body() const { return m_open->session->body; }
+    const QString &body() const;
     void setBody(QString value);
-    const PathLists &backlinks() const { return m_open->backlinks; }
-    void setBacklinks(PathLists value) { writeEqual(m_open->backlinks, std::move(value), &SiteModel::backlinksChanged); }
+    const PathLists &backlinks() const;
+    void setBacklinks(PathLists value);
 
-    // ---- Site structure and trial build ----
+    // ---- Site structure ----
     const SiteRoutes *routes() const { return m_routes.get(); }
     std::shared_ptr<const SiteRoutes> sharedRoutes() const { return m_routes; }
     void setRoutes(std::shared_ptr<const SiteRoutes> value);
@@ -186,18 +204,12 @@ public:
     void setCollectionRouteFiles(PathLists value) { writeEqual(m_collectionRouteFiles, std::move(value), &SiteModel::collectionRouteFilesChanged); }
     const std::set<QString> &guessedURLCollections() const { return m_guessedURLCollections; }
     void setGuessedURLCollections(std::set<QString> value) { writeEqual(m_guessedURLCollections, std::move(value), &SiteModel::guessedURLCollectionsChanged); }
-    const std::optional<std::vector<BuiltSite::Page>> &builtPages() const { return m_builtPages; }
-    void setBuiltPages(std::optional<std::vector<BuiltSite::Page>> value) { writeEqual(m_builtPages, std::move(value), &SiteModel::builtPagesChanged); }
-    const std::optional<QDateTime> &builtAt() const { return m_builtAt; }
-    void setBuiltAt(std::optional<QDateTime> value) { writeEqual(m_builtAt, std::move(value), &SiteModel::builtAtChanged); }
-    bool isBuildingStructure() const { return m_isBuildingStructure; }
-    void setIsBuildingStructure(bool value) { writeEqual(m_isBuildingStructure, value, &SiteModel::isBuildingStructureChanged); }
 
     // ---- Menu-tree editing ----
-    const std::optional<IndexPath> &selectedNode() const { return m_open->selectedNode; }
-    void setSelectedNode(std::optional<IndexPath> value) { writeEqual(m_open->selectedNode, std::move(value), &SiteModel::selectedNodeChanged); }
-    const std::optional<IndexPath> &pendingNode() const { return m_open->pendingNode; }
-    void setPendingNode(std::optional<IndexPath> value) { writeEqual(m_open->pendingNode, std::move(value), &SiteModel::pendingNodeChanged); }
+    const std::optional<IndexPath> &selectedNode() const;
+    void setSelectedNode(std::optional<IndexPath> value);
+    const std::optional<IndexPath> &pendingNode() const;
+    void setPendingNode(std::optional<IndexPath> value);
     const std::vector<MenuRef> &menus() const { return m_menus; }
     void setMenus(std::vector<MenuRef> value) { writeEqual(m_menus, std::move(value), &SiteModel::menusChanged); }
     const ProjectConfig &projectConfig() const { return m_projectConfig; }
@@ -229,14 +241,12 @@ public:
     void setSiteCommand(std::optional<QString> value) { writeEqual(m_siteCommand, std::move(value), &SiteModel::siteCommandChanged); }
 
     // ---- Project files ----
-    const std::optional<ProjectFiles::Folder> &projectTree() const { return m_projectTree; }
-    void setProjectTree(std::optional<ProjectFiles::Folder> value) { writeEqual(m_projectTree, std::move(value), &SiteModel::projectTreeChanged); }
-    const std::optional<QString> &selectedFile() const { return m_open->selectedFile; }
+    const std::optional<QString> &selectedFile() const;
     void setSelectedFile(std::optional<QString> value);
-    const QString &fileText() const { return m_open->fileSession->text; }
-    void setFileText(QString value) { writeEqual(m_open->fileSession->text, std::move(value), &SiteModel::fileTextChanged); }
-    const QString &loadedFileText() const { return m_open->fileSession->loadedText; }
-    void setLoadedFileText(QString value) { writeEqual(m_open->fileSession->loadedText, std::move(value), &SiteModel::loadedFileTextChanged); }
+    const QString &fileText() const;
+    void setFileText(QString value);
+    const QString &loadedFileText() const;
+    void setLoadedFileText(QString value);
     bool fileIsBinary() const { return m_fileIsBinary; }
     void setFileIsBinary(bool value) { writeEqual(m_fileIsBinary, value, &SiteModel::fileIsBinaryChanged); }
 
@@ -280,6 +290,9 @@ public:
     QCoro::Task<> reloadAfterChange();
 
     // ---- Entry lists (SiteModel+Entries.cpp) ----
+    // Reads the lists again. One reading runs at a time; a request while one
+    // runs joins the one that waits, which begins after the request. A
+    // reading of a site or schemas no longer shown is not applied.
     QCoro::Task<> reloadEntries();
 
     // ---- Reading entries (SiteModel+Reading.cpp) ----
@@ -313,9 +326,6 @@ public:
     // ---- The selected entry (SiteModel+Selection.cpp) ----
     QCoro::Task<> loadSelectedEntry();
     void loadSelectedFile();
-    void refreshProjectTree();
-    // The project tree of a site folder, as the sidebar shows it.
-    static ProjectFiles::Folder scanProjectTree(const QString &root);
     void beginLoadingIndicator();
     void endLoadingIndicator();
 
@@ -334,36 +344,11 @@ public:
     std::vector<EntryRef> visibleEntries() const;
 
     // ---- Project files in the sidebar and the file list (SiteModel+ProjectFiles.cpp) ----
-    // The absolute path of a site-relative path under the first project root
-    // that has it on disk (file or folder); nothing when none has it.
-    std::optional<QString> projectFileURL(const QString &path) const;
-    // The files directly in the selected project folder, site-relative.
-    QStringList visibleProjectFiles() const;
-    // The project tree as one sidebar node (none without a tree).
-    std::vector<SidebarNode> projectNodes() const;
-    // Shows the item in the file manager; nothing when it does not exist.
-    void revealProjectPath(const QString &path) const;
     // The site address the preview shows: the selected entry's, else the
     // page address of the open project file (none for a dynamic route).
     std::optional<QString> duvadidPath() const;
 
-    // ---- Live preview and environment check (SiteModel+Duvadid.cpp) ----
-    // The window's development server and its check; made with the model,
-    // kept for its lifetime. The server stops when another folder opens.
-    DuvadidServer *duvadid() const { return m_duvadid; }
-    EnvironmentCheck *environment() const { return m_environment; }
-    // A request to show the window's environment check.
-    bool showEnvironmentRequested() const { return m_showEnvironmentRequested; }
-    void setShowEnvironmentRequested(bool value) { writeEqual(m_showEnvironmentRequested, value, &SiteModel::showEnvironmentRequestedChanged); }
-    // The folder whose opening stopped because its schemas could not be
-    // made (dependencies missing, Node too old or missing, a failed sync);
-    // the window's check and its fixes look at it until the next opening,
-    // and a successful sync there opens it.
-    const std::optional<QString> &unpreparedSite() const { return m_unpreparedSite; }
-    void setUnpreparedSite(std::optional<QString> value) { writeEqual(m_unpreparedSite, std::move(value), &SiteModel::unpreparedSiteChanged); }
-    // The folder the window's check looks at: the unprepared one, else the
-    // open site.
-    std::optional<QString> checkedFolder() const { return m_unpreparedSite ? m_unpreparedSite : m_root; }
+public:
 
     // ---- The site's tool commands (SiteModel+Tooling.cpp) ----
     // The bytes of those site files that can be read, by site path, read on
@@ -373,47 +358,12 @@ public:
     // write rules; every write is tried. True when all succeeded.
     QCoro::Task<bool> restoreSiteFiles(std::map<QString, QByteArray> kept);
 
-    // ---- Pages and the trial build (SiteModel+Pages.cpp) ----
-    // The site's pages as a tree of addresses: page files and routes, the
-    // entries with an address (not those of the trash) and the pages of the
-    // last trial build. Computed on each call: callers keep the result and
-    // ask again when routes, entries or builtPages change.
-    std::vector<SitePageNode> sitePageTree() const;
-    // Records that the user allows trial builds of the open site.
-    void allowBuildStructure();
-    bool isBuildStructureAllowed() const;
-    // Builds the open site once into a temporary folder (always removed
-    // afterwards), matches the built pages to their sources and keeps them
-    // in builtPages; the outcome goes to status or errorMessage. Does not
-    // ask for consent; a second call while one runs does nothing.
-    QCoro::Task<> buildStructure();
-    // Opens the source of a page: the entry in the editor, a page file in
-    // the project browser; nothing for a page only the build knows.
-    void openPage(const SitePage &page);
-    // The site command a trial build holds while it runs.
-    static QString buildStructureCommand();
-    // The shell command line that builds the site into folder.
-    static QString buildStructureCommandLine(const QString &folder);
-    // The user-defaults key of the sites that allow trial builds.
-    static QString buildStructureAllowedKey() { return QStringLiteral("buildStructureAllowed"); }
-
     // ==== Project files: saving, creating, renaming and the reference
     // warning (SiteModel+ProjectEditing.cpp, +ProjectItems.cpp,
     // +ProjectTree.cpp) ====
     // Writes the open project file (backup, atomic write, reload); the
     // outcome goes to status or errorMessage. save() hands over to it.
     QCoro::Task<> saveFile();
-    // Creates a file from a template, or a folder, in a project folder; the
-    // name may hold sub-folders. True when it was created and the site read
-    // again.
-    QCoro::Task<bool> createProjectFile(QString folder, QString name, ProjectFiles::Template kind);
-    // Gives a project file or folder a new name inside its folder (the name
-    // may hold sub-folders); true when it has it now or it was unchanged.
-    QCoro::Task<bool> renameProjectItem(QString path, QString name);
-    // Rescans the project tree on a pool thread and applies it in one step;
-    // a request while a scan runs is joined into one more scan. Ends when a
-    // scan that began after the call has been applied.
-    QCoro::Task<> updateProjectTree();
 
     // Starts work that nobody awaits, for a view, a timer or the model
     // itself: it is counted until it ends (finishRunningTasks waits for it),
@@ -480,42 +430,17 @@ public:
     void scheduleValidation();
 
     // ---- Project items the window deletes (SiteModel+ProjectItems.cpp) ----
-    // A Git operation runs (opening a Git site, publishing, synchronising).
-    bool isBusy() const { return m_isBusy; }
-    void setIsBusy(bool value) { writeEqual(m_isBusy, value, &SiteModel::isBusyChanged); }
-    // A site is open, so its project files may be changed.
-    bool canChangeProjectFiles() const { return m_root.has_value(); }
-    // The folder of the project tree at a site-relative path ("" is the
-    // top); nothing when the tree has no such folder.
-    const ProjectFiles::Folder *projectFolder(const QString &path) const;
-    // The path names a folder of the project tree (never the top).
-    bool isProjectFolder(const QString &path) const;
-    // Every file below a folder of the tree, site-relative; for anything
-    // else the path alone.
-    QStringList projectFiles(const QString &under) const;
-    // Moves a project file or folder to the desktop's trash (unsaved edits
-    // are saved first), then reloads; the outcome goes to status or
-    // errorMessage.
-    QCoro::Task<> deleteProjectItem(QString path);
+    // A Git operation runs (opening a Git site, cloning, publishing,
+    // synchronising): it holds a BusyScope while it runs.
+    bool isBusy() const { return m_busyScopes > 0; }
 
 private:
-    // Adds the warning about files that still name the old paths to
-    // errorMessage; the search reads on pool threads.
-    QCoro::Task<> warnAboutReferences(QStringList names, std::optional<QString> folder, QStringList skipping);
     // The reason a site path may not be written, moved or trashed (a link
     // leading out of the site); nothing when it may.
     std::optional<QString> outsideSite(const QString &path) const;
-    QCoro::Task<> scanProjectTreeNow();
     QCoro::Task<> writeProjectFile();
-    // Stores a scanned tree; a selected project folder that is gone falls
-    // back to the top of the site.
-    void applyProjectTree(ProjectFiles::Folder tree);
-    // The project roots in order: the legacy work copy (plain folders only),
-    // then the site.
-    QStringList projectRoots() const;
 
     CoalescedRun m_fileSaves;                         // plain
-    CoalescedRun m_treeScans;                         // plain
     // ==== end of the project files block ====
 
 public:
@@ -588,104 +513,6 @@ public:
     // every file of its folder, or the entry's trash path.
     QStringList purgeDuvadid() const;
 
-    // ==== Media of the site (SiteModel+Media.cpp, SiteModel+MediaImport.cpp) ====
-public:
-    using MediaFiles = std::vector<MediaLibrary::File>;
-    using MediaTable = std::map<QString, QStringList>;
-
-    // Every media file of the site as the last scan found it.
-    const MediaFiles &mediaFiles() const { return m_open->mediaFiles; }
-    void setMediaFiles(MediaFiles value) { writeEqual(m_open->mediaFiles, std::move(value), &SiteModel::mediaFilesChanged); }
-    // Media path to the entries that use the file.
-    const MediaTable &mediaUsage() const { return m_open->mediaUsage; }
-    void setMediaUsage(MediaTable value) { writeEqual(m_open->mediaUsage, std::move(value), &SiteModel::mediaUsageChanged); }
-    // Media path to the alternative texts entries give the file.
-    const MediaTable &mediaAlts() const { return m_open->mediaAlts; }
-    void setMediaAlts(MediaTable value) { writeEqual(m_open->mediaAlts, std::move(value), &SiteModel::mediaAltsChanged); }
-    // Entry path to the entry's title.
-    const std::map<QString, QString> &mediaEntryTitles() const { return m_open->mediaEntryTitles; }
-    void setMediaEntryTitles(std::map<QString, QString> value) { writeEqual(m_open->mediaEntryTitles, std::move(value), &SiteModel::mediaEntryTitlesChanged); }
-    // The file selected in the media library.
-    const std::optional<QString> &selectedMedia() const { return m_open->selectedMedia; }
-    void setSelectedMedia(std::optional<QString> value) { writeEqual(m_open->selectedMedia, std::move(value), &SiteModel::selectedMediaChanged); }
-    // The files beside the selected entry (refreshEntryMedia() only).
-    const std::vector<MediaItem> &entryMedia() const { return m_open->entryMedia; }
-    void setEntryMedia(std::vector<MediaItem> value) { writeEqual(m_open->entryMedia, std::move(value), &SiteModel::entryMediaChanged); }
-
-    // Extensions (lower case) that never count as media beside an entry.
-    static const QSet<QString> &nonMediaExtensions();
-    // Files can be placed for the selected entry: an entry is selected, the
-    // sidebar shows a collection or one of its folders, and the entry is
-    // neither inside a shared data file, nor in the trash, nor TOML.
-    bool canImportMedia() const;
-    // Lists the regular files beside the selected entry (hidden files and
-    // non-media extensions left out) into entryMedia.
-    void refreshEntryMedia();
-    // The existing public files the selected entry refers to by address, in
-    // the order of their first reference.
-    std::vector<MediaItem> publicMediaUsed() const;
-    // Where a site path lies on disk; nothing when nothing is there.
-    std::optional<QString> mediaURL(const QString &path) const;
-    // How the selected entry refers to a site media path (a public file by
-    // its address under the base path, else relative to the entry's
-    // folder); nothing without a selected entry or for an entry inside a
-    // shared data file.
-    std::optional<QString> mediaReference(const QString &mediaPath) const;
-    // The texts the media search looks at: the path, its alternative texts,
-    // and the titles (else paths) of the entries that use it.
-    QStringList mediaSearchFields(const QString &path) const;
-    // The folder an upload goes into while the library shows `open`.
-    QString mediaUploadFolder(const QString &open) const;
-
-    // Copies the files beside the selected entry (or into the configured
-    // import folder) and gives the references the entry writes for them, as
-    // seen from the entry selected when the call began. The Git refresh and
-    // the rescan run afterwards as work of their own. Failures go to
-    // errorMessage, one line per file.
-    QCoro::Task<QStringList> importMedia(QStringList files);
-    // Copies the media among the files into the upload folder for `open`;
-    // gives their site paths.
-    QCoro::Task<QStringList> uploadMedia(QStringList files, QString openFolder);
-
-    // What one copy into the site did: the written site paths, their display
-    // notes, and one line per file that failed.
-    struct CopyResult
-    {
-        QStringList paths;
-        QStringList notes;
-        QStringList failures;
-    };
-    // The copying itself, usable from any thread: each file prepared (its
-    // image limit read per file), named freely against the folder's present
-    // names, and written create-only into `dir`, which must stay inside the
-    // site (no link leading out).
-    static CopyResult copyFiles(const QString &root, const QStringList &files, const QString &dir,
-                                const std::function<qint64()> &maxPixels);
-
-signals:
-    void mediaFilesChanged();
-    void mediaUsageChanged();
-    void mediaAltsChanged();
-    void mediaEntryTitlesChanged();
-    void selectedMediaChanged();
-    void entryMediaChanged();
-
-private:
-    QCoro::Task<CopyResult> copyIntoSite(QStringList files, QString dir);
-    // After media were copied in: the Git state refreshed (in a Git working
-    // copy), then with rescan the media scanned again and the entry
-    // validated.
-    QCoro::Task<> afterMediaCopy(bool rescan);
-    // The Git refresh after the application wrote files; the Git side of the
-    // window provides it, until then nothing happens here.
-    QCoro::Task<> refreshGitAfterMediaCopy();
-    // The media scan of the site with the project's exclusions.
-    QCoro::Task<> rescanMedia();
-    QString siteBase() const;
-
-
-    // ==== end of the media block ====
-
 public:
     // ==== Validation, reference and image fields, menus, new entries and
     // address changes (SiteModel+Validation.cpp, +References.cpp, …) ====
@@ -715,19 +542,6 @@ public:
     QString referenceNote(const QString &field) const;
     std::vector<ReferenceOption> referenceOptions(const QString &collection) const;
 
-    // -- Menu placement of the selected entry (SiteModel+Menus.cpp) --
-    // The menu nodes that link to the selected entry's address.
-    const std::vector<MenuPlace> &menuPlacements() const { return m_open->menuPlacements; }
-    // Every place the selected entry could be linked under.
-    const std::vector<MenuTarget> &menuTargets() const { return m_open->menuTargets; }
-    // The places where a new entry can be linked, over all menus.
-    QCoro::Task<std::vector<MenuPlace>> menuParents();
-    // Links the selected (saved) entry as the last item under a place.
-    QCoro::Task<> addSelectedEntry(MenuPlace place);
-    // Removes a menu node with its sub-items.
-    QCoro::Task<> removeFromMenu(MenuPlace place);
-    QCoro::Task<> refreshMenuPlacements();
-
     // -- Editing the selected menu tree (SiteModel+MenuTree.cpp) --
     void moveNode(IndexPath path, IndexPath toParent, int index);
     void removeSelectedNode();
@@ -747,68 +561,8 @@ public:
     bool hasURLPattern(const QString &collection) const;
     bool slugInUse(const QString &slug, const QString &collection) const;
 
-    // -- Following address changes (SiteModel+AddressChanges.cpp) --
-    struct AddressChange
-    {
-        QString file; // the changed entry's or page file's site path
-        QString from;
-        QString to;
-        friend bool operator==(const AddressChange &, const AddressChange &) = default;
-    };
-    // Points menu links to the new addresses and lists the entries that
-    // still link to an old one (errorMessage); gives the status part.
-    QCoro::Task<QString> followAddressChanges(std::vector<AddressChange> changes);
-
-    // ==== The assistant (SiteModel+Claude.cpp) ====
-
-    // The window's conversation with the assistant.
-    ClaudeSession *claude() const { return m_claude; }
-    // Why no task can be given now, in German; nothing when one can.
-    std::optional<QString> claudeUnavailableReason(const std::optional<QString> &collection, bool siteWide) const;
-    // One task on a collection (or, without one, the whole site) with the
-    // attached files. Saves pending edits first; afterwards the site is read
-    // again, the entry the run wrote selected, the attachments placed beside
-    // it and the schemas refreshed when needed. False when nothing was sent
-    // (the reason is shown), so the caller can give the prompt back.
-    QCoro::Task<bool> askClaude(QString prompt, std::optional<QString> collection, QString model,
-                                QStringList attachments);
-    // Puts back the confirmed paths of the conversation's changes and
-    // forgets the conversation.
-    QCoro::Task<> discardClaude(QStringList confirmed);
-
-    // Attachments copied into a private staging folder.
-    struct StagedAttachments
-    {
-        struct File
-        {
-            QString name;
-            QByteArray data;
-        };
-        QString folder;
-        std::vector<File> files;
-    };
-    // Prepares and copies the files; nothing for no files. Throws FileError
-    // at the first file that cannot be read or written (the folder is then
-    // removed again).
-    static std::optional<StagedAttachments> stageAttachments(const QStringList &files);
-
-private:
-    QCoro::Task<> syncSchemasAfterClaude();
-    // Records site files the window wrote (for its own commit) and takes
-    // them as they are now into the assistant's snapshot.
-    void noteOwnWrites(const QStringList &paths);
-    // Runs a change of site files and takes what it changed into the
-    // conversation's snapshot.
-    QCoro::Task<> adoptingChanges(std::function<void()> change);
-
-    ClaudeSession *m_claude = nullptr;
-
-    // ==== end of the assistant block ====
-
 public:
 signals:
-    void menuPlacementsChanged();
-    void menuTargetsChanged();
     void issuesChanged();
     void warningsChanged();
     void messagesChanged();
@@ -823,20 +577,6 @@ private:
     void updateValidationPending();
     void warmValidators();
 
-    struct MenuData
-    {
-        QString text;
-        JSONValue::Object data;
-        TreeShape shape;
-    };
-    using MenuChange = std::function<std::optional<JSONValue::Object>(const JSONValue::Object &, const TreeShape &)>;
-    QCoro::Task<std::optional<MenuData>> menuData(MenuRef menu);
-    QString placeTrail(const MenuRef &menu, const IndexPath &path, const JSONValue::Object &data,
-                       const TreeShape &shape) const;
-    QCoro::Task<> addToMenu(QString label, QString url, MenuPlace place);
-    // Gives the failure's text when the change could not be written.
-    QCoro::Task<std::optional<QString>> changeMenu(MenuRef menu, QString status, MenuChange change);
-    QCoro::Task<int> relinkMenus(QString from, QString to, QStringList *failures = nullptr);
     // -- Steps the trash and menu operations share (SiteModel+Trash.cpp, +Menus.cpp) --
     // Runs one change of the trash, then lets go of the selected entry and
     // reads the lists again. A failure of either goes to errorMessage after
@@ -845,9 +585,6 @@ private:
     // After a change of the trash: the selected entry let go and the lists
     // read again, as changeTrash.
     QCoro::Task<bool> reloadAfterTrashChange(QString failurePrefix);
-    // The menu's data; nothing also when it cannot be read (such a menu is
-    // passed over).
-    QCoro::Task<std::optional<MenuData>> readableMenuData(MenuRef menu);
     QCoro::Task<std::optional<QString>> dateSample(QString collection, CollectionSchema schema);
     struct ServingPage
     {
@@ -865,274 +602,15 @@ private:
 
     // ==== end of the validation, menus and new entries block ====
 
-    // ==== Collections and route pages (SiteModel+Collections.cpp) ====
+    // ==== Collection overviews (SiteModel+Collections.cpp) ====
 public:
-    // Adds a collection to the content configuration (or writes a new one),
-    // makes its folder, lets the site's own Astro generate its schema, then
-    // reloads, creates the first entry and selects the collection's
-    // overview. What it wrote is rolled back when the schema does not come.
-    QCoro::Task<NewCollectionResult> createCollection(CollectionScaffold::Plan plan, QString firstTitle);
-    // The site's package.json lists the MDX integration.
-    bool hasMDX() const;
-    // The names a new collection may not take.
-    std::set<QString> takenCollectionNames() const;
-    // The major version of the Astro installed in the site's node_modules.
-    std::optional<int> astroMajorVersion() const;
-    // The configuration file a creation edits or writes.
-    QString overviewConfigFile() const;
-    // The lines of a failed "astro sync" worth showing: from the first line
-    // that mentions an error (else the last eight) up to a stack trace,
-    // without "at " lines, at most 14.
-    static QString syncExcerpt(const QStringList &lines);
-
-    // Why no route pages can be made for a collection; nothing when they can.
-    std::optional<QString> routeBlocker(const QString &collection) const;
-    // The site's layouts under src/layouts, site-relative, in natural order.
-    QStringList layoutFiles() const;
-    // The props a layout takes; nothing when it cannot be found or read.
-    std::optional<LayoutProps> layoutProps(const QString &path) const;
-    // Writes the route pages in the layout's indentation and quotes, never
-    // over an existing file; nothing on success, else the German failure.
-    QCoro::Task<std::optional<QString>> createRoute(RouteScaffold::Plan plan);
-
     // The facts and notes of one collection; nothing without its schema.
     std::optional<CollectionOverview> overview(const QString &collection, bool withFolderPages) const;
 
 private:
     // The pages that serve the collection's folders, "" (the top) first.
     std::vector<CollectionOverview::FolderPage> folderPages(const QString &collection) const;
-    // The marker of a creation while it writes and its sync runs.
-    static QString createCollectionCommand();
-    // ==== end of the collections block ====
-
-    // ==== Git working copy: opening, own commits, synchronisation, conflicts,
-    // advice on failures and the window's GitHub accounts
-    // (SiteModel+GitOpening.cpp, +GitState.cpp, +GitAdvice.cpp, +GitHub.cpp) ====
-public:
-    using CredentialSource = GitCredentialChain::Source;
-
-    // The open Git site's repository; none outside Git mode.
-    const std::shared_ptr<SiteRepository> &site() const { return m_site; }
-    void setSite(std::shared_ptr<SiteRepository> value) { writeEqual(m_site, std::move(value), &SiteModel::siteChanged); }
-    const std::shared_ptr<GitCredentialChain> &credentialChain() const { return m_credentialChain; }
-    void setCredentialChain(std::shared_ptr<GitCredentialChain> value) { writeEqual(m_credentialChain, std::move(value), &SiteModel::credentialChainChanged); }
-    // Paths already changed by someone else when the site opened.
-    const QSet<QString> &foreignChanges() const { return m_foreignChanges; }
-    void setForeignChanges(QSet<QString> value) { writeEqual(m_foreignChanges, std::move(value), &SiteModel::foreignChangesChanged); }
-    const std::optional<DraftStatus> &draftStatus() const { return m_draftStatus; }
-    void setDraftStatus(std::optional<DraftStatus> value) { writeEqual(m_draftStatus, std::move(value), &SiteModel::draftStatusChanged); }
-    // The draft summary of the status bar.
-    const QString &gitInfo() const { return m_gitInfo; }
-    void setGitInfo(QString value) { writeEqual(m_gitInfo, std::move(value), &SiteModel::gitInfoChanged); }
-    // The scheduled background synchronisation: one single-shot timer.
-    QTimer *draftSyncTask() const { return m_draftSyncTask; }
-    // Conflicts waiting for the user; the conflicts sheet is up while set.
-    const std::optional<std::vector<MergeConflict>> &pendingConflicts() const { return m_pendingConflicts; }
-    void setPendingConflicts(std::optional<std::vector<MergeConflict>> value) { writeEqual(m_pendingConflicts, std::move(value), &SiteModel::pendingConflictsChanged); }
-    // The origin address of the open Git site, without password.
-    const std::optional<QString> &siteOrigin() const { return m_siteOrigin; }
-    void setSiteOrigin(std::optional<QString> value) { writeEqual(m_siteOrigin, std::move(value), &SiteModel::siteOriginChanged); }
-    const std::optional<QString> &siteAccount() const { return m_siteAccount; }
-    void setSiteAccountName(std::optional<QString> value) { writeEqual(m_siteAccount, std::move(value), &SiteModel::siteAccountChanged); }
-    const std::optional<CredentialSource> &siteAccountSource() const { return m_siteAccountSource; }
-    void setSiteAccountSource(std::optional<CredentialSource> value) { writeEqual(m_siteAccountSource, std::move(value), &SiteModel::siteAccountSourceChanged); }
-    const std::optional<AccessRequest> &pendingAccess() const { return m_pendingAccess; }
-    void setPendingAccess(std::optional<AccessRequest> value) { writeEqual(m_pendingAccess, std::move(value), &SiteModel::pendingAccessChanged); }
-    const std::optional<BranchChoice> &pendingBranchChoice() const { return m_pendingBranchChoice; }
-    void setPendingBranchChoice(std::optional<BranchChoice> value) { writeEqual(m_pendingBranchChoice, std::move(value), &SiteModel::pendingBranchChoiceChanged); }
-    // The hosting service's build status of the open site; none when unknown.
-    const std::shared_ptr<const BuildStatusSource> &buildClient() const { return m_buildClient; }
-    void setBuildClient(std::shared_ptr<const BuildStatusSource> value) { writeEqual(m_buildClient, std::move(value), &SiteModel::buildClientChanged); }
-    // The window's GitHub device flow (plain).
-    const GitHubDeviceFlow &gitHub() const { return *m_gitHub; }
-    void setGitHub(GitHubDeviceFlow value);
-    const std::optional<QString> &gitHubLogin() const { return m_gitHubLogin; }
-    void setGitHubLogin(std::optional<QString> value) { writeEqual(m_gitHubLogin, std::move(value), &SiteModel::gitHubLoginChanged); }
-    const QStringList &gitHubAccounts() const { return m_gitHubAccounts; }
-    void setGitHubAccounts(QStringList value) { writeEqual(m_gitHubAccounts, std::move(value), &SiteModel::gitHubAccountsChanged); }
-    const std::optional<GitHubDeviceFlow::Code> &gitHubCode() const { return m_gitHubCode; }
-    void setGitHubCode(std::optional<GitHubDeviceFlow::Code> value) { writeEqual(m_gitHubCode, std::move(value), &SiteModel::gitHubCodeChanged); }
-    // The running (or last) sign-in; request_stop cancels it (plain).
-    std::optional<std::stop_source> &signInTask() { return m_signInTask; }
-
-    // -- Own commits and synchronisation (SiteModel+GitState.cpp) --
-    struct MergeFiles
-    {
-        QSet<QString> data;
-        QSet<QString> documents;
-    };
-    // Commits the window's own writes, reads the draft status, reloads the
-    // lists (unless the caller just renewed them) and updates gitInfo.
-    QCoro::Task<> refreshGitState(bool reloadLists = true);
-    QCoro::Task<bool> commitOwnChanges();
-    MergeFiles mergeFiles() const;
-    void scheduleDraftSync(std::chrono::milliseconds delay);
-    QCoro::Task<> syncDraft(bool quiet);
-    // The conflicts sheet's answer: the choices, or none to decline.
-    void answer(std::optional<MergeAnswers> choices);
-    // The display title of a site path: a listed entry's title (also after
-    // it went to the project trash), else the path.
-    QString title(const QString &path) const;
-    // The delays of the background synchronisation (tests shorten them).
-    struct SyncDelays
-    {
-        std::chrono::milliseconds afterCommit{2000};
-        std::chrono::milliseconds retry{5000};
-    };
-    void setSyncDelays(SyncDelays delays) { m_syncDelays = delays; }
-    // The window goes: an open conflict question ends as cancelled and no
-    // synchronisation starts any more.
-    void windowClosed();
-
-    // -- Advice on Git failures (SiteModel+GitAdvice.cpp) --
-    static QString explain(const std::exception &error);
-    static QString explain(std::exception_ptr error);
-    QCoro::Task<QString> explainUpload(std::exception_ptr error);
-
-    // -- GitHub accounts (SiteModel+GitHub.cpp) --
-    using SignedIn = std::function<QCoro::Task<>(QString login)>;
-    void signInToGitHub(SignedIn then = {});
-    // Takes the login's token out of the keychain (and out of the user's Git
-    // helper when it holds the same) and the login out of the list.
-    QCoro::Task<> signOutOfGitHub(std::optional<QString> login = std::nullopt);
-    QCoro::Task<std::optional<GitHubDeviceFlow::Token>> gitHubToken(std::optional<QString> login = std::nullopt);
-    QCoro::Task<> setSiteAccount(std::optional<QString> account);
-    // The signed-in logins are read from the keychain off the GUI thread
-    // when the model is made; this ends once they are known.
-    QCoro::Task<> gitHubAccountsRead();
-    static void rememberGitHubAccount(const QString &login, qint64 id);
-    static QString gitHubNoreplyEmail(const QString &login);
-    // How the device flow waits between polls (tests wait less).
-    void setDeviceFlowSleeper(GitHubDeviceFlow::Sleeper sleeper) { m_deviceFlowSleeper = std::move(sleeper); }
-
-signals:
-    void siteChanged();
-    void credentialChainChanged();
-    void foreignChangesChanged();
-    void draftStatusChanged();
-    void gitInfoChanged();
-    void pendingConflictsChanged();
-    void siteOriginChanged();
-    void siteAccountChanged();
-    void siteAccountSourceChanged();
-    void pendingAccessChanged();
-    void pendingBranchChoiceChanged();
-    void buildClientChanged();
-    void gitHubLoginChanged();
-    void gitHubAccountsChanged();
-    void gitHubCodeChanged();
-
-private:
-    QCoro::Task<> openGit(QString folder, QString origin);
-    QString commitMessage(const std::vector<FileChange> &changes) const;
-    QCoro::Task<std::optional<MergeAnswers>> askAll(std::vector<MergeConflict> conflicts);
-    SiteRepository::DecideAll decideAllQuestion();
-    // What the Git road replaces when it opens a site, so a failed or
-    // cancelled opening can put the window back as it was.
-    struct GitSnapshot;
-    GitSnapshot gitSnapshot() const;
-    void restore(const GitSnapshot &snapshot);
-    // After a failed or cancelled Git opening.
-    void putBack(const GitSnapshot &before, bool newSiteShown);
-
-    std::shared_ptr<SiteRepository> m_site;
-    std::shared_ptr<GitCredentialChain> m_credentialChain;
-    QSet<QString> m_foreignChanges;
-    std::optional<DraftStatus> m_draftStatus;
-    QString m_gitInfo;
-    QTimer *m_draftSyncTask = nullptr;
-    std::optional<std::vector<MergeConflict>> m_pendingConflicts;
-    std::shared_ptr<QPromise<std::optional<MergeAnswers>>> m_conflictAnswer; // plain
-    std::optional<QString> m_siteOrigin;
-    std::optional<QString> m_siteAccount;
-    std::optional<CredentialSource> m_siteAccountSource;
-    std::optional<AccessRequest> m_pendingAccess;
-    std::optional<BranchChoice> m_pendingBranchChoice;
-    std::shared_ptr<const BuildStatusSource> m_buildClient;
-    std::unique_ptr<GitHubDeviceFlow> m_gitHub; // plain
-    std::optional<QString> m_gitHubLogin;
-    QStringList m_gitHubAccounts;
-    std::optional<GitHubDeviceFlow::Code> m_gitHubCode;
-    std::optional<std::stop_source> m_signInTask; // plain
-    QFuture<void> m_gitHubAccountsRead;           // plain
-    void readGitHubAccounts();
-    QCoro::Task<> applyStoredGitHubAccounts(std::shared_ptr<QPromise<void>> done);
-    GitHubDeviceFlow::Sleeper m_deviceFlowSleeper; // plain
-    SyncDelays m_syncDelays;                        // plain
-    QObject *m_questionContext = nullptr;           // plain: goes with the window
-
-    // ==== end of the Git working copy block ====
-
-    // ==== Publishing: publication, its problems and warnings, the build
-    // watch (SiteModel+Publishing.cpp, SiteModel+Build.cpp) ====
-public:
-    // The problems that stopped the last publication; the problems sheet is
-    // up while set.
-    const std::optional<std::vector<PublishProblem>> &publishProblems() const { return m_publishProblems; }
-    void setPublishProblems(std::optional<std::vector<PublishProblem>> value) { writeEqual(m_publishProblems, std::move(value), &SiteModel::publishProblemsChanged); }
-    // The dead menu links found after the last publication; shown by the
-    // same sheet, as warnings.
-    const std::optional<std::vector<PublishProblem>> &publishWarnings() const { return m_publishWarnings; }
-    void setPublishWarnings(std::optional<std::vector<PublishProblem>> value) { writeEqual(m_publishWarnings, std::move(value), &SiteModel::publishWarningsChanged); }
-    // The running build watch; request_stop ends it (plain).
-    const std::optional<std::stop_source> &buildTask() const { return m_buildTask; }
-    // The build phase the status bar shows; none: no build line.
-    const std::optional<BuildPhase> &buildPhase() const { return m_buildPhase; }
-    void setBuildPhase(std::optional<BuildPhase> value) { writeEqual(m_buildPhase, std::move(value), &SiteModel::buildPhaseChanged); }
-    // The last build status the host reported.
-    const std::optional<BuildStatus> &buildStatus() const { return m_buildStatus; }
-    void setBuildStatus(std::optional<BuildStatus> value) { writeEqual(m_buildStatus, std::move(value), &SiteModel::buildStatusChanged); }
-
-    // Saves, commits, merges with the server, checks what goes live (unless
-    // forced) and pushes to the live branch; then follows the build and
-    // checks the menus. Outcomes go to status, the sheets and errorMessage.
-    QCoro::Task<> publish(bool force);
-    // The status line of a publication's report.
-    static QString describe(const SyncReport &report);
-    // The menu items that lead to no page of the site.
-    QCoro::Task<std::vector<PublishProblem>> deadMenuLinks();
-    // Opens the entry (or menu item) a problem concerns.
-    void reveal(const PublishProblem &problem);
-
-    // Follows the host's build of the published commit (of the live branch,
-    // else of HEAD): every 10 s, up to 180 s without a report after a
-    // publication, 900 s at most. Returns at once.
-    void watchBuild(bool afterPublish);
-    // The clock and the sleep of the build watch (tests run them in virtual
-    // time). The clock keeps counting while the computer sleeps; the sleep
-    // ends early with CancellationError when the token is stopped.
-    struct BuildWatchTiming
-    {
-        std::function<std::chrono::milliseconds()> now;
-        std::function<QCoro::Task<>(std::chrono::milliseconds, std::stop_token)> sleep;
-        static BuildWatchTiming standard();
-    };
-    void setBuildWatchTiming(BuildWatchTiming timing) { m_buildWatchTiming = std::move(timing); }
-
-signals:
-    void publishProblemsChanged();
-    void publishWarningsChanged();
-    void buildPhaseChanged();
-    void buildStatusChanged();
-
-private:
-    void reportBuildFailure(const BuildStatus &status);
-    // Ends a running watch and clears its line: it belonged to the site
-    // shown before.
-    void endBuildWatch();
-    static QCoro::Task<> runBuildWatch(QPointer<SiteModel> model, std::shared_ptr<SiteRepository> site,
-                                       std::shared_ptr<GitCredentialChain> credentials,
-                                       std::shared_ptr<const BuildStatusSource> client, bool afterPublish,
-                                       BuildWatchTiming timing, std::stop_token stop);
-
-    std::optional<std::vector<PublishProblem>> m_publishProblems;
-    std::optional<std::vector<PublishProblem>> m_publishWarnings;
-    std::optional<std::stop_source> m_buildTask; // plain
-    std::optional<BuildPhase> m_buildPhase;
-    std::optional<BuildStatus> m_buildStatus;
-    BuildWatchTiming m_buildWatchTiming = BuildWatchTiming::standard(); // plain
-
-    // ==== end of the publishing block ====
+    // ==== end of the collection overviews block ====
 
     // ==== The open document: its session, saves, selection transactions and
     // changes on disk (SiteModel+Session.cpp, SiteModel+Saving.cpp) ====
@@ -1227,43 +705,25 @@ private:
     QPointer<QWidget> m_dialogWindow;
     // ==== end of the open-document block ====
 
-    // ==== Cloning a site into the websites folder (SiteModel+Clone.cpp) ====
+    // ==== Opening a Git site (SiteModel+GitOpening.cpp) ====
 public:
-    // "git.websitesFolder" when set (read only), else "Websites" in the
-    // home folder.
-    static QString websitesFolder();
-    // The folder name a clone of the address gets: its last path part
-    // without extension; "website" for anything that names no folder.
-    static QString repositoryName(const QString &url);
-    // Clones from a Gitea (or any Git) server with a user name and a token,
-    // the one just entered (saved to the keychain after the clone) or the
-    // keychain's; writes the settings and opens the site.
-    QCoro::Task<> clone(QString url, QString keychainService, QString account, std::optional<QString> newToken,
-                        QString author, QString email);
-    // Clones from GitHub with the signed-in account's token and opens the
-    // site; nothing without a login.
-    QCoro::Task<> cloneFromGitHub(QString url, QString author);
-    // Why a keychain service must not give its token to this address (it
-    // names another server); nothing when it may.
-    static std::optional<QString> serviceRefusal(const QString &service, const QString &url);
-    // Why the address is no GitHub address for the signed-in account's
-    // token; nothing when it is one.
-    static std::optional<QString> gitHubAddressRefusal(const QString &url);
-    // Asked before a fresh clone's dependencies are installed; without one,
-    // nothing is installed.
-    using InstallConsent = std::function<QCoro::Task<bool>(QString command)>;
-    void setCloneInstallConsent(InstallConsent consent) { m_cloneInstallConsent = std::move(consent); }
+    // The display title of a site path: a listed entry's title (also after
+    // it went to the project trash), else the path.
+    QString title(const QString &path) const;
 
 private:
-    using CredentialProvider = std::function<QCoro::Task<std::optional<GitCredentials>>()>;
-    // The common clone: the target folder, the clone and the schemas; the
-    // working copy's folder, or none with the reason in errorMessage.
-    QCoro::Task<std::optional<QString>> clone(QString url, CredentialProvider credentials);
-    QCoro::Task<std::optional<QString>> prepareClonedSchemas(QString folder);
-    InstallConsent m_cloneInstallConsent; // plain
-    // ==== end of the cloning block ====
-
-public:
+    QCoro::Task<> openGit(QString folder, QString origin);
+    // What the Git road replaces when it opens a site, so a failed or
+    // cancelled opening can put the window back as it was.
+    struct GitSnapshot;
+    GitSnapshot gitSnapshot() const;
+    void restore(const GitSnapshot &snapshot);
+    // After a failed or cancelled Git opening.
+    void putBack(const GitSnapshot &before, bool newSiteShown);
+    // Records site files the window wrote (for its own commit) and takes
+    // them as they are now into the assistant's snapshot.
+    void noteOwnWrites(const QStringList &paths);
+    // ==== end of the Git opening block ====
 
 signals:
     void modeChanged();
@@ -1287,9 +747,6 @@ signals:
     void routesChanged();
     void collectionRouteFilesChanged();
     void guessedURLCollectionsChanged();
-    void builtPagesChanged();
-    void builtAtChanged();
-    void isBuildingStructureChanged();
     void selectedNodeChanged();
     void pendingNodeChanged();
     void menusChanged();
@@ -1302,9 +759,6 @@ signals:
     void unpublishedChanged();
     void requestedActionChanged();
     void siteCommandChanged();
-    void showEnvironmentRequestedChanged();
-    void unpreparedSiteChanged();
-    void projectTreeChanged();
     void selectedFileChanged();
     void fileTextChanged();
     void loadedFileTextChanged();
@@ -1333,8 +787,6 @@ private:
 
     // Loading.
     QCoro::Task<> loadSite(QString folder);
-    // Takes a site the window leaves out of the trial-build consent.
-    static void forgetBuildStructure(const QString &folder);
 
     // Reading.
     struct DataEntry
@@ -1366,8 +818,10 @@ private:
     // the first save; they stop when a save begins.
     QCoro::Task<> warmUpSaving();
     int m_savesBegun = 0; // plain
+    // One reading of the lists: reloadEntries without the queue.
+    QCoro::Task<> readEntries();
+    CoalescedRun m_entryReadings; // plain
     std::shared_ptr<EntryListSources> m_listSources; // plain
-
 
     SiteMode m_mode = SiteMode::Folder;
     std::optional<QString> m_root;
@@ -1382,9 +836,6 @@ private:
     std::shared_ptr<const SiteRoutes> m_routes;
     PathLists m_collectionRouteFiles;
     std::set<QString> m_guessedURLCollections;
-    std::optional<std::vector<BuiltSite::Page>> m_builtPages;
-    std::optional<QDateTime> m_builtAt;
-    bool m_isBuildingStructure = false;
     std::vector<MenuRef> m_menus;
     ProjectConfig m_projectConfig;
     // The language the site's pages or configuration name, read with the
@@ -1400,8 +851,8 @@ private:
     QSet<QString> m_unpublished;
     std::optional<WebsiteAction> m_requestedAction;
     std::optional<QString> m_siteCommand;
-    bool m_isBusy = false;
-    std::optional<ProjectFiles::Folder> m_projectTree;
+    friend class BusyScope;
+    int m_busyScopes = 0; // plain: the BusyScopes alive
     bool m_fileIsBinary = false;
     std::shared_ptr<ScriptEngine> m_engine;
     QString m_engineFailure; // why the script engine did not start
@@ -1416,12 +867,27 @@ private:
     mutable std::shared_ptr<const EntryLists> m_searchTextsOf;
     mutable std::map<QString, std::vector<QString>> m_searchTexts;
 
-    // ---- Live preview and environment check ----
-    void setUpDuvadid();
-    DuvadidServer *m_duvadid = nullptr;
-    EnvironmentCheck *m_environment = nullptr;
-    bool m_showEnvironmentRequested = false;
-    std::optional<QString> m_unpreparedSite;
+    // ---- The window's parts ----
+    // Each works on the model's values and is made in the constructor;
+    // declared last, so they end first, while those values still exist.
+    friend class GitWorkspace;
+    friend class SiteMedia;
+    friend class SiteAssistant;
+    friend class SiteCloning;
+    friend class SitePreview;
+    friend class SiteProjectFiles;
+    friend class SiteScaffolding;
+    friend class MenuLinks;
+    std::unique_ptr<GitWorkspace> m_git;
+    std::unique_ptr<SiteMedia> m_media;
+    friend class TrialBuild;
+    std::unique_ptr<TrialBuild> m_trialBuild;
+    std::unique_ptr<SiteAssistant> m_assistant;
+    std::unique_ptr<SiteCloning> m_cloning;
+    std::unique_ptr<SitePreview> m_preview;
+    std::unique_ptr<SiteProjectFiles> m_projectFiles;
+    std::unique_ptr<SiteScaffolding> m_scaffolding;
+    std::unique_ptr<MenuLinks> m_menuLinks;
 };
 
 } // namespace Ravelsund

@@ -2,6 +2,7 @@
 
 #include "Model/OpenModels.h"
 #include "Model/SiteModel.h"
+#include "Model/TrialBuild.h"
 #include "Pages/PageRow.h"
 #include "Pages/PageRowDelegate.h"
 #include "Platform/BusyIndicator.h"
@@ -154,10 +155,13 @@ PagesView::PagesView(SiteModel *model, QWidget *parent) : QWidget(parent), m_mod
     connect(m_tree, &QTreeView::activated, this, &PagesView::open);
     connect(m_button, &QPushButton::clicked, this, &PagesView::startBuild);
 
-    for (auto signal : {&SiteModel::routesChanged, &SiteModel::entriesChanged, &SiteModel::builtPagesChanged})
+    for (auto signal : {&SiteModel::routesChanged, &SiteModel::entriesChanged})
         connect(m_model, signal, this, &PagesView::scheduleTreeRefresh);
-    for (auto signal : {&SiteModel::isBuildingStructureChanged, &SiteModel::builtAtChanged,
-                        &SiteModel::builtPagesChanged, &SiteModel::siteCommandChanged, &SiteModel::rootChanged})
+    connect(m_model->trialBuild(), &TrialBuild::builtPagesChanged, this, &PagesView::scheduleTreeRefresh);
+    for (auto signal : {&TrialBuild::isBuildingStructureChanged, &TrialBuild::builtAtChanged,
+                        &TrialBuild::builtPagesChanged})
+        connect(m_model->trialBuild(), signal, this, &PagesView::refreshBar);
+    for (auto signal : {&SiteModel::siteCommandChanged, &SiteModel::rootChanged})
         connect(m_model, signal, this, &PagesView::refreshBar);
     refreshBar();
 }
@@ -219,9 +223,9 @@ void PagesView::followOtherWindows()
 
 void PagesView::refreshBar()
 {
-    const bool building = m_model->isBuildingStructure();
-    const auto &builtAt = m_model->builtAt();
-    const auto &builtPages = m_model->builtPages();
+    const bool building = m_model->trialBuild()->isBuildingStructure();
+    const auto &builtAt = m_model->trialBuild()->builtAt();
+    const auto &builtPages = m_model->trialBuild()->builtPages();
     m_busy->setVisible(building);
     m_barSymbol->setVisible(!building);
     if (building) {
@@ -317,7 +321,7 @@ void PagesView::refreshTree()
 {
     m_treeDirty = false;
     ++m_treeReads;
-    const std::vector<SitePageNode> nodes = m_model->sitePageTree();
+    const std::vector<SitePageNode> nodes = m_model->trialBuild()->sitePageTree();
 
     QSet<QString> expanded;
     collectExpanded(m_tree, m_rows, {}, expanded);
@@ -351,15 +355,15 @@ void PagesView::open(const QModelIndex &index)
         return;
     // A copy: opening changes the sidebar, which may rebuild the rows.
     const SitePage chosen = page.value();
-    m_model->openPage(chosen);
+    m_model->trialBuild()->openPage(chosen);
 }
 
 void PagesView::startBuild()
 {
-    if (m_model->isBuildingStructure() || m_askBuild)
+    if (m_model->trialBuild()->isBuildingStructure() || m_askBuild)
         return;
-    if (m_model->isBuildStructureAllowed()) {
-        m_model->launch(m_model->buildStructure());
+    if (m_model->trialBuild()->isBuildStructureAllowed()) {
+        m_model->launch(m_model->trialBuild()->buildStructure());
         return;
     }
     m_askBuild = true;
@@ -382,10 +386,10 @@ QCoro::Task<> PagesView::askToBuild(QPointer<PagesView> view, std::shared_ptr<Si
         view->m_askBuild = false;
     if (answer != 0)
         co_return;
-    model->allowBuildStructure();
+    model->trialBuild()->allowBuildStructure();
     // The build belongs to the window, not to this view: leaving the view
     // does not stop it.
-    model->launch(model->buildStructure());
+    model->launch(model->trialBuild()->buildStructure());
 }
 
 } // namespace Ravelsund

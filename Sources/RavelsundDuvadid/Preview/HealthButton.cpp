@@ -2,6 +2,7 @@
 
 #include "Platform/SemanticColor.h"
 #include "Platform/SymbolIcon.h"
+#include "Model/SitePreview.h"
 #include "Model/SiteModel.h"
 #include "Model/EnvironmentCheck.h"
 #include "Platform/BusyIndicator.h"
@@ -30,12 +31,12 @@ HealthButton::HealthButton(std::shared_ptr<SiteModel> model, QWidget *parent)
     row->addWidget(m_icon);
     row->addWidget(m_text);
     row->addStretch(1);
-    EnvironmentCheck *check = m_model->environment();
+    EnvironmentCheck *check = m_model->preview()->environment();
     for (auto signal : {&EnvironmentCheck::itemsChanged, &EnvironmentCheck::isRunningChanged,
                         &EnvironmentCheck::fixingChanged})
         connect(check, signal, this, &HealthButton::showState);
     connect(m_model.get(), &SiteModel::rootChanged, this, &HealthButton::showState);
-    connect(m_model.get(), &SiteModel::unpreparedSiteChanged, this, &HealthButton::showState);
+    connect(m_model->preview(), &SitePreview::unpreparedSiteChanged, this, &HealthButton::showState);
     showState();
 }
 
@@ -71,13 +72,13 @@ QString HealthButton::stateText() const
 
 void HealthButton::showState()
 {
-    const EnvironmentCheck *check = m_model->environment();
+    const EnvironmentCheck *check = m_model->preview()->environment();
     setEnabled(m_model->root().has_value());
     // The row belongs to the window's own site: while the check looks at
     // another folder that could not be opened in it, the row keeps what it
     // showed.
-    if (m_model->root() && m_model->unpreparedSite() && check->siteFolder() == m_model->unpreparedSite()
-        && m_model->unpreparedSite() != m_model->root())
+    if (m_model->root() && m_model->preview()->unpreparedSite() && check->siteFolder() == m_model->preview()->unpreparedSite()
+        && m_model->preview()->unpreparedSite() != m_model->root())
         return;
     const bool busy = check->isRunning() || check->fixing();
     bool anyResult = false;

@@ -3,6 +3,7 @@
 #include "Platform/SemanticColor.h"
 #include "Platform/SymbolIcon.h"
 #include "Platform/HelpButton.h"
+#include "Model/SitePreview.h"
 #include "Model/SiteModel.h"
 #include "Model/EnvironmentCheck.h"
 #include "Preview/EnvironmentRow.h"
@@ -57,10 +58,10 @@ SiteCheckPopover::SiteCheckPopover(std::shared_ptr<SiteModel> model, QWidget *pa
     m_rows->setSpacing(2);
     column->addLayout(m_rows);
     column->addWidget(caption(tr("Werkzeuge (Node, npm, Git, Claude Code) prüfst du in den Einstellungen unter „Umgebung“."), this));
-    auto *shellNote = caption(m_model->environment()->shellNote(), this);
+    auto *shellNote = caption(m_model->preview()->environment()->shellNote(), this);
     shellNote->setObjectName(QStringLiteral("shellNote"));
-    connect(m_model->environment(), &EnvironmentCheck::itemsChanged, shellNote,
-            [check = m_model->environment(), shellNote] { shellNote->setText(check->shellNote()); });
+    connect(m_model->preview()->environment(), &EnvironmentCheck::itemsChanged, shellNote,
+            [check = m_model->preview()->environment(), shellNote] { shellNote->setText(check->shellNote()); });
     column->addWidget(shellNote);
 
     m_output = new QWidget(this);
@@ -89,15 +90,15 @@ SiteCheckPopover::SiteCheckPopover(std::shared_ptr<SiteModel> model, QWidget *pa
     bottom->addStretch(1);
     m_recheck = new QPushButton(SymbolIcon::icon(QStringLiteral("arrow.clockwise"), this), tr("Erneut prüfen"), this);
     connect(m_recheck, &QPushButton::clicked, this, [model = m_model] {
-        if (const std::optional<QString> folder = model->checkedFolder())
-            model->launch(model->environment()->run(*folder));
+        if (const std::optional<QString> folder = model->preview()->checkedFolder())
+            model->launch(model->preview()->environment()->run(*folder));
     });
     bottom->addWidget(m_recheck);
     column->addLayout(bottom);
 
-    EnvironmentCheck *check = m_model->environment();
+    EnvironmentCheck *check = m_model->preview()->environment();
     connect(check, &EnvironmentCheck::itemsChanged, this, &SiteCheckPopover::rebuildRows);
-    connect(m_model.get(), &SiteModel::unpreparedSiteChanged, this, &SiteCheckPopover::rebuildRows);
+    connect(m_model->preview(), &SitePreview::unpreparedSiteChanged, this, &SiteCheckPopover::rebuildRows);
     connect(check, &EnvironmentCheck::isRunningChanged, this, &SiteCheckPopover::showBusy);
     connect(check, &EnvironmentCheck::fixingChanged, this, &SiteCheckPopover::showBusy);
     connect(check, &EnvironmentCheck::fixingChanged, this, &SiteCheckPopover::showOutput);
@@ -124,20 +125,20 @@ bool SiteCheckPopover::showsOutput() const
 
 void SiteCheckPopover::rebuildRows()
 {
-    const std::optional<QString> root = m_model->checkedFolder();
+    const std::optional<QString> root = m_model->preview()->checkedFolder();
     m_header->setText(root ? QFileInfo(*root).fileName() : QString());
     while (QLayoutItem *item = m_rows->takeAt(0)) {
         delete item->widget();
         delete item;
     }
-    EnvironmentCheck *check = m_model->environment();
+    EnvironmentCheck *check = m_model->preview()->environment();
     for (const EnvironmentCheck::Item &item : check->site())
         m_rows->addWidget(new EnvironmentRow(item, check, root, this));
 }
 
 void SiteCheckPopover::showBusy()
 {
-    const EnvironmentCheck *check = m_model->environment();
+    const EnvironmentCheck *check = m_model->preview()->environment();
     const bool busy = check->isRunning() || check->fixing();
     m_busy->setVisible(busy);
     m_recheck->setEnabled(!busy);
@@ -145,7 +146,7 @@ void SiteCheckPopover::showBusy()
 
 void SiteCheckPopover::showOutput()
 {
-    const EnvironmentCheck *check = m_model->environment();
+    const EnvironmentCheck *check = m_model->preview()->environment();
     const bool shown = !check->log().isEmpty() || check->fixing();
     m_output->setHidden(!shown);
     setFixedSize(420, shown ? 540 : 380);
@@ -162,8 +163,8 @@ void SiteCheckPopover::showEvent(QShowEvent *event)
     QFrame::showEvent(event);
     qApp->installEventFilter(this);
     activateWindow();
-    EnvironmentCheck *check = m_model->environment();
-    if (const std::optional<QString> folder = m_model->checkedFolder(); folder && !check->fixing())
+    EnvironmentCheck *check = m_model->preview()->environment();
+    if (const std::optional<QString> folder = m_model->preview()->checkedFolder(); folder && !check->fixing())
         m_model->launch(this, check->run(*folder));
 }
 

@@ -5,6 +5,7 @@
 #include "Platform/SemanticColor.h"
 #include "Platform/SymbolIcon.h"
 #include "Platform/Workspace.h"
+#include "Model/SitePreview.h"
 #include "Model/SiteModel.h"
 #include "Model/DuvadidServer.h"
 #include "Platform/BusyIndicator.h"
@@ -280,12 +281,12 @@ SiteDuvadidPane::SiteDuvadidPane(std::shared_ptr<SiteModel> model, QWidget *pare
         const std::optional<QString> root = model->root();
         if (!root)
             return;
-        model->duvadid()->stop();
-        model->launch(model->duvadid()->start(*root));
+        model->preview()->duvadid()->stop();
+        model->launch(model->preview()->duvadid()->start(*root));
     });
-    connect(m_environment, &QPushButton::clicked, this, [this] { m_model->setShowEnvironmentRequested(true); });
+    connect(m_environment, &QPushButton::clicked, this, [this] { m_model->preview()->setShowEnvironmentRequested(true); });
 
-    DuvadidServer *server = m_model->duvadid();
+    DuvadidServer *server = m_model->preview()->duvadid();
     connect(server, &DuvadidServer::stateChanged, this, &SiteDuvadidPane::showState);
     connect(server, &DuvadidServer::stateChanged, this, &SiteDuvadidPane::load);
     connect(server, &DuvadidServer::logChanged, this, &SiteDuvadidPane::showLog);
@@ -358,12 +359,12 @@ void SiteDuvadidPane::startServer()
     const std::optional<QString> root = m_model->root();
     if (!root)
         return;
-    m_model->launch(this, m_model->duvadid()->start(*root));
+    m_model->launch(this, m_model->preview()->duvadid()->start(*root));
 }
 
 std::optional<QUrl> SiteDuvadidPane::serverAddress() const
 {
-    const DuvadidServer::State &state = m_model->duvadid()->state();
+    const DuvadidServer::State &state = m_model->preview()->duvadid()->state();
     if (state.kind != DuvadidServer::State::Kind::running)
         return std::nullopt;
     return state.url;
@@ -520,7 +521,7 @@ QString SiteDuvadidPane::logText() const
 
 void SiteDuvadidPane::showState()
 {
-    const DuvadidServer::State &state = m_model->duvadid()->state();
+    const DuvadidServer::State &state = m_model->preview()->duvadid()->state();
     using Kind = DuvadidServer::State::Kind;
     switch (state.kind) {
     case Kind::stopped:
@@ -528,7 +529,7 @@ void SiteDuvadidPane::showState()
         break;
     case Kind::installing: {
         // npm keeps its usual title; another manager is named as it runs.
-        const QString command = m_model->duvadid()->installCommand();
+        const QString command = m_model->preview()->duvadid()->installCommand();
         m_progressTitle->setText(command.startsWith(QLatin1String("npm "))
                                      ? tr("Abhängigkeiten werden installiert (npm ci) …")
                                      : tr("Abhängigkeiten werden installiert (%1) …").arg(command));
@@ -556,7 +557,7 @@ void SiteDuvadidPane::showState()
 
 void SiteDuvadidPane::showLog()
 {
-    const QStringList &log = m_model->duvadid()->log();
+    const QStringList &log = m_model->preview()->duvadid()->log();
     const QString text = log.mid(std::max<qsizetype>(0, log.size() - logLines)).join(u'\n');
     for (QPlainTextEdit *view : {m_progressLog, m_failedLog}) {
         if (view->toPlainText() == text)

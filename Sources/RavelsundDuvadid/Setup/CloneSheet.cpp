@@ -6,6 +6,8 @@
 #include "Git/GitIdentity.h"
 #include "Git/RemoteAddress.h"
 #include "Hosting/InsecureTokenAddressError.h"
+#include "Model/GitWorkspace.h"
+#include "Model/SiteCloning.h"
 #include "Model/SiteModel.h"
 #include "Platform/HelpButton.h"
 #include "Settings/SettingsNotifier.h"
@@ -194,8 +196,8 @@ CloneSheet::CloneSheet(std::shared_ptr<SiteModel> model, QWidget *parent)
     connect(m_giteaButton, &QPushButton::clicked, this, [this] { setProvider(Provider::gitea); });
     connect(m_gitHubButton, &QPushButton::clicked, this, [this] { setProvider(Provider::github); });
     connect(&SettingsNotifier::shared(), &SettingsNotifier::changed, this, &CloneSheet::followSetting);
-    connect(m_model.get(), &SiteModel::gitHubLoginChanged, this, &CloneSheet::refresh);
-    connect(m_model.get(), &SiteModel::gitHubCodeChanged, this, &CloneSheet::refresh);
+    connect(m_model->git(), &GitWorkspace::gitHubLoginChanged, this, &CloneSheet::refresh);
+    connect(m_model->git(), &GitWorkspace::gitHubCodeChanged, this, &CloneSheet::refresh);
     connect(m_cancel, &QPushButton::clicked, this, &CloneSheet::reject);
     connect(m_clone, &QPushButton::clicked, this, &CloneSheet::startClone);
     refresh();
@@ -446,8 +448,8 @@ bool CloneSheet::canClone() const
         return false;
     if (m_provider == Provider::github) {
         const QString url = m_gitHubURL->text();
-        return !url.isEmpty() && m_model->gitHubLogin() && !m_model->gitHubCode()
-               && !SiteModel::gitHubAddressRefusal(url) && GitCredentials::maySendToken(storable(url.trimmed()));
+        return !url.isEmpty() && m_model->git()->gitHubLogin() && !m_model->git()->gitHubCode()
+               && !SiteCloning::gitHubAddressRefusal(url) && GitCredentials::maySendToken(storable(url.trimmed()));
     }
     const QString url = m_url->text();
     if (url.isEmpty() || service().isEmpty() || m_account->text().isEmpty())
@@ -457,7 +459,7 @@ bool CloneSheet::canClone() const
     if (!GitIdentity::isPlausibleEmail(m_email->text()))
         return false;
     // The token goes only to its own server, over http only to this computer.
-    return GitCredentials::maySendToken(storable(url.trimmed())) && !SiteModel::serviceRefusal(service(), url);
+    return GitCredentials::maySendToken(storable(url.trimmed())) && !SiteCloning::serviceRefusal(service(), url);
 }
 
 void CloneSheet::refresh()
@@ -475,7 +477,7 @@ void CloneSheet::refresh()
     std::optional<QString> gitHubProblem;
     const QString gitHubURL = m_gitHubURL->text();
     if (!gitHubURL.trimmed().isEmpty()) {
-        if (const std::optional<QString> refusal = SiteModel::gitHubAddressRefusal(gitHubURL))
+        if (const std::optional<QString> refusal = SiteCloning::gitHubAddressRefusal(gitHubURL))
             gitHubProblem = refusal;
         else if (RemoteAddress::isPlainHttpToOtherComputer(storable(gitHubURL.trimmed())))
             gitHubProblem = InsecureTokenAddressError().message();
@@ -488,7 +490,7 @@ void CloneSheet::refresh()
     if (RemoteAddress::isPlainHttpToOtherComputer(url))
         urlProblem = InsecureTokenAddressError().message();
     else if (!url.isEmpty())
-        urlProblem = SiteModel::serviceRefusal(service(), url);
+        urlProblem = SiteCloning::serviceRefusal(service(), url);
     setNote(m_urlProblem, urlProblem);
     const bool stored = hasStoredToken();
     m_token->setPlaceholderText(stored ? tr("Im Schlüsselbund vorhanden – nur zum Ersetzen eingeben")
@@ -528,7 +530,7 @@ void CloneSheet::fitHeight()
 
 void CloneSheet::reject()
 {
-    if (auto &task = m_model->signInTask())
+    if (auto &task = m_model->git()->signInTask())
         task->request_stop();
     QDialog::reject();
 }
@@ -543,7 +545,7 @@ void CloneSheet::startClone()
     if (m_provider == Provider::github) {
         const QString url = m_gitHubURL->text();
         accept();
-        model->launch(model->cloneFromGitHub(url, author));
+        model->launch(model->cloning()->cloneFromGitHub(url, author));
         return;
     }
     const QString url = m_url->text();
@@ -553,7 +555,7 @@ void CloneSheet::startClone()
     const std::optional<QString> token = m_token->text().isEmpty() ? std::nullopt : std::optional(m_token->text());
     m_token->clear();
     accept();
-    model->launch(model->clone(url, keychainService, account, token, author, email));
+    model->launch(model->cloning()->clone(url, keychainService, account, token, author, email));
 }
 
 QCoro::Task<> CloneSheet::lookUpEmail(QPointer<CloneSheet> sheet)

@@ -2,6 +2,7 @@
 
 #include "Platform/SemanticColor.h"
 #include "Platform/Workspace.h"
+#include "Model/GitWorkspace.h"
 #include "Model/SiteModel.h"
 
 #include <QFontDatabase>
@@ -74,7 +75,7 @@ GitHubAccountView::GitHubAccountView(SiteModel &model, QWidget *parent)
     reopen->setObjectName(QStringLiteral("reopenPageButton"));
     reopen->setAutoDefault(false);
     connect(reopen, &QPushButton::clicked, this, [this] {
-        if (const auto &code = m_model.gitHubCode())
+        if (const auto &code = m_model.git()->gitHubCode())
             Workspace::shared().openURL(code->verificationURI);
     });
     waitRow->addWidget(reopen);
@@ -82,7 +83,7 @@ GitHubAccountView::GitHubAccountView(SiteModel &model, QWidget *parent)
     cancel->setObjectName(QStringLiteral("cancelSignInButton"));
     cancel->setAutoDefault(false);
     connect(cancel, &QPushButton::clicked, this, [this] {
-        if (auto &task = m_model.signInTask())
+        if (auto &task = m_model.git()->signInTask())
             task->request_stop();
     });
     waitRow->addWidget(cancel);
@@ -106,7 +107,7 @@ GitHubAccountView::GitHubAccountView(SiteModel &model, QWidget *parent)
     auto *signOut = new QPushButton(tr("Abmelden"), m_signedIn);
     signOut->setObjectName(QStringLiteral("signOutButton"));
     signOut->setAutoDefault(false);
-    connect(signOut, &QPushButton::clicked, this, [this] { m_model.launch(m_model.signOutOfGitHub()); });
+    connect(signOut, &QPushButton::clicked, this, [this] { m_model.launch(m_model.git()->signOutOfGitHub()); });
     signedInRow->addWidget(signOut);
     states->addWidget(m_signedIn);
 
@@ -120,20 +121,20 @@ GitHubAccountView::GitHubAccountView(SiteModel &model, QWidget *parent)
     auto *signIn = new QPushButton(tr("Bei GitHub anmelden …"), m_signedOut);
     signIn->setObjectName(QStringLiteral("signInButton"));
     signIn->setAutoDefault(false);
-    connect(signIn, &QPushButton::clicked, this, [this] { m_model.signInToGitHub(); });
+    connect(signIn, &QPushButton::clicked, this, [this] { m_model.git()->signInToGitHub(); });
     signedOutRow->addWidget(signIn);
     states->addWidget(m_signedOut);
 
-    connect(&m_model, &SiteModel::gitHubCodeChanged, this, &GitHubAccountView::refresh);
-    connect(&m_model, &SiteModel::gitHubLoginChanged, this, &GitHubAccountView::refresh);
+    connect(m_model.git(), &GitWorkspace::gitHubCodeChanged, this, &GitHubAccountView::refresh);
+    connect(m_model.git(), &GitWorkspace::gitHubLoginChanged, this, &GitHubAccountView::refresh);
     refresh();
 }
 
 GitHubAccountView::State GitHubAccountView::state() const
 {
-    if (m_model.gitHubCode())
+    if (m_model.git()->gitHubCode())
         return State::waiting;
-    if (m_model.gitHubLogin())
+    if (m_model.git()->gitHubLogin())
         return State::signedIn;
     return State::signedOut;
 }
@@ -142,9 +143,9 @@ void GitHubAccountView::refresh()
 {
     const State shown = state();
     if (shown == State::waiting)
-        m_code->setText(m_model.gitHubCode()->userCode);
+        m_code->setText(m_model.git()->gitHubCode()->userCode);
     if (shown == State::signedIn)
-        m_login->setText(*m_model.gitHubLogin());
+        m_login->setText(*m_model.git()->gitHubLogin());
     m_waiting->setVisible(shown == State::waiting);
     m_signedIn->setVisible(shown == State::signedIn);
     m_signedOut->setVisible(shown == State::signedOut);

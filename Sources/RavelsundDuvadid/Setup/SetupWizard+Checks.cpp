@@ -6,6 +6,7 @@
 #include "Hosting/GitHubDeviceFlow.h"
 #include "Hosting/HostingSettings.h"
 #include "Hosting/HttpExchange.h"
+#include "Model/GitWorkspace.h"
 #include "Model/SiteModel.h"
 
 #include <QCoroFuture>
@@ -31,7 +32,7 @@ QCoro::Task<> SetupWizard::checkRepository()
         found = co_await asking;
     } catch (const std::exception &error) {
         if (self)
-            setProblem(SiteModel::explain(error));
+            setProblem(GitWorkspace::explain(error));
         co_return;
     }
     if (!self)
@@ -89,10 +90,10 @@ QCoro::Task<> SetupWizard::checkPlainGitAccess()
                            "dich als Mitarbeiter einzutragen.");
             break;
         default:
-            problem = SiteModel::explain(error);
+            problem = GitWorkspace::explain(error);
         }
     } catch (const std::exception &error) {
-        problem = SiteModel::explain(error);
+        problem = GitWorkspace::explain(error);
     }
     if (!self)
         co_return;
@@ -123,7 +124,7 @@ QCoro::Task<std::optional<QString>> SetupWizard::gitHubAccessToken(QString missi
     std::optional<GitHubDeviceFlow::Token> token;
     std::exception_ptr failure;
     try {
-        auto asking = model->gitHubToken();
+        auto asking = model->git()->gitHubToken();
         token = co_await asking;
     } catch (...) {
         failure = std::current_exception();
@@ -131,7 +132,7 @@ QCoro::Task<std::optional<QString>> SetupWizard::gitHubAccessToken(QString missi
     if (!self)
         co_return std::nullopt;
     if (failure) {
-        setProblem(SiteModel::explain(failure));
+        setProblem(GitWorkspace::explain(failure));
         co_return std::nullopt;
     }
     if (!token) {
@@ -164,7 +165,7 @@ QCoro::Task<> SetupWizard::checkGitHubRepository()
         result = co_await running;
     } catch (const std::exception &error) {
         if (self)
-            setProblem(SiteModel::explain(error));
+            setProblem(GitWorkspace::explain(error));
         co_return;
     }
     if (!self)

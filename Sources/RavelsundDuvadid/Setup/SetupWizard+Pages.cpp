@@ -6,6 +6,7 @@
 #include "Git/RemoteAddress.h"
 #include "Hosting/HostingSettings.h"
 #include "Hosting/InsecureTokenAddressError.h"
+#include "Model/GitWorkspace.h"
 #include "Model/SiteModel.h"
 #include "Platform/SemanticColor.h"
 #include "Platform/SymbolIcon.h"
@@ -812,7 +813,7 @@ void SetupWizard::refreshPages()
         syncText(m_gitHubAddressField, m_state.gitHubAddress);
         for (QLineEdit *name : std::as_const(m_repoNameFields))
             syncText(name, m_state.repoName);
-        m_gitHubRequest->setText(gitHubAdminRequest(m_state, m_model->gitHubLogin()));
+        m_gitHubRequest->setText(gitHubAdminRequest(m_state, m_model->git()->gitHubLogin()));
         CollectionWidgets::setNote(m_gitHubConfirmed,
                                    m_state.gitHubRepo ? std::optional<QString>(tr("%1/%2 ist leer, und du darfst "
                                                                                    "hineinschreiben")

@@ -6,6 +6,7 @@
 #include "Git/RemoteAddress.h"
 #include "Hosting/HostingSettings.h"
 #include "Hosting/InsecureTokenAddressError.h"
+#include "Model/GitWorkspace.h"
 #include "Model/SiteModel.h"
 #include "Setup/SiteUpload.h"
 
@@ -121,7 +122,7 @@ QCoro::Task<> SetupWizard::upload()
         token = co_await std::move(reading);
     } catch (const std::exception &error) {
         if (self)
-            setProblem(SiteModel::explain(error));
+            setProblem(GitWorkspace::explain(error));
         co_return;
     }
     if (!self)
@@ -140,7 +141,7 @@ QCoro::Task<> SetupWizard::upload()
     if (!self)
         co_return;
     if (outcome.error) {
-        setProblem(SiteModel::explain(outcome.error));
+        setProblem(GitWorkspace::explain(outcome.error));
         co_return;
     }
     m_state.uploadLog = shown(outcome.lines);
@@ -151,7 +152,7 @@ QCoro::Task<> SetupWizard::upload()
             co_await std::move(saving);
         } catch (const std::exception &error) {
             if (self)
-                setProblem(tr("Hochgeladen, aber das Token wurde nicht gespeichert: ") + SiteModel::explain(error));
+                setProblem(tr("Hochgeladen, aber das Token wurde nicht gespeichert: ") + GitWorkspace::explain(error));
             co_return;
         }
         if (!self)
@@ -170,13 +171,13 @@ QCoro::Task<> SetupWizard::uploadToGitHub()
 {
     QPointer<SetupWizard> self(this);
     const std::shared_ptr<SiteModel> model = m_model;
-    const std::optional<QString> login = model->gitHubLogin();
+    const std::optional<QString> login = model->git()->gitHubLogin();
     if (!m_state.gitHubRepo || !m_state.folder || !login)
         co_return;
     const QString remote = remoteAddress(m_state);
     const QString folder = *m_state.folder;
     const QString author = m_state.author;
-    const QString email = SiteModel::gitHubNoreplyEmail(*login);
+    const QString email = GitWorkspace::gitHubNoreplyEmail(*login);
 
     auto asking = gitHubAccessToken(tr("Nicht mehr bei GitHub angemeldet. Bitte zurück zur Anmeldung."));
     const std::optional<QString> token = co_await asking;
@@ -191,7 +192,7 @@ QCoro::Task<> SetupWizard::uploadToGitHub()
     if (!self)
         co_return;
     if (outcome.error) {
-        setProblem(SiteModel::explain(outcome.error));
+        setProblem(GitWorkspace::explain(outcome.error));
         co_return;
     }
     m_state.uploadLog = shown(outcome.lines);

@@ -9,6 +9,7 @@
 #include "Git/RemoteAddress.h"
 #include "Hosting/HostingSettings.h"
 #include "Hosting/HttpExchange.h"
+#include "Model/GitWorkspace.h"
 #include "Model/SiteModel.h"
 #include "Platform/HelpButton.h"
 #include "Platform/Launch.h"
@@ -163,8 +164,8 @@ SetupWizard::SetupWizard(std::shared_ptr<SiteModel> model, std::function<void()>
 
     if (m_creator)
         connect(m_creator.get(), &SiteCreation::changed, this, &SetupWizard::refresh);
-    connect(m_model.get(), &SiteModel::gitHubLoginChanged, this, &SetupWizard::refresh);
-    connect(m_model.get(), &SiteModel::gitHubCodeChanged, this, &SetupWizard::refresh);
+    connect(m_model->git(), &GitWorkspace::gitHubLoginChanged, this, &SetupWizard::refresh);
+    connect(m_model->git(), &GitWorkspace::gitHubCodeChanged, this, &SetupWizard::refresh);
     refresh();
 }
 
@@ -262,8 +263,8 @@ bool SetupWizard::canGoOn(const State &state, const Outside &outside)
 bool SetupWizard::canGoOn() const
 {
     Outside outside;
-    outside.gitHubLogin = m_model->gitHubLogin();
-    outside.gitHubCodeShown = m_model->gitHubCode().has_value();
+    outside.gitHubLogin = m_model->git()->gitHubLogin();
+    outside.gitHubCodeShown = m_model->git()->gitHubCode().has_value();
     // The keychain is asked only where the rule needs it.
     if (step() == Step::giteaAccess && m_state.token.isEmpty())
         outside.hasStoredToken = hasStoredToken();
@@ -409,13 +410,13 @@ QCoro::Task<> SetupWizard::runStep()
             using Kind = GiteaAPI::APIError::Kind;
             if (error.kind() == Kind::unreachable || error.kind() == Kind::notGitea) {
                 if (self)
-                    setProblem(SiteModel::explain(error));
+                    setProblem(GitWorkspace::explain(error));
                 co_return;
             }
             plainGit = true;
         } catch (const std::exception &error) {
             if (self)
-                setProblem(SiteModel::explain(error));
+                setProblem(GitWorkspace::explain(error));
             co_return;
         }
         if (!self)
@@ -460,7 +461,7 @@ QCoro::Task<> SetupWizard::runStep()
                 login = co_await asking;
             } catch (const std::exception &error) {
                 if (self)
-                    setProblem(SiteModel::explain(error));
+                    setProblem(GitWorkspace::explain(error));
                 co_return;
             }
             if (!self)

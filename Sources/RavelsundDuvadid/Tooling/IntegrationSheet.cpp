@@ -3,7 +3,9 @@
 #include "Collections/CollectionWidgets.h"
 #include "Model/DuvadidServer.h"
 #include "Model/EnvironmentCheck.h"
+#include "Model/SitePreview.h"
 #include "Model/SiteModel.h"
+#include "Model/SiteProjectFiles.h"
 #include "Platform/HelpButton.h"
 #include "Tooling/Shell.h"
 
@@ -272,7 +274,7 @@ QCoro::Task<> IntegrationSheet::run()
     QCoro::Task<std::map<QString, QByteArray>> keeping = model->keepSiteFiles(touched);
     const std::map<QString, QByteArray> kept = co_await std::move(keeping);
 
-    DuvadidServer *server = model->duvadid();
+    DuvadidServer *server = model->preview()->duvadid();
     const bool restart = server->isActive() || server->state().kind == DuvadidServer::State::Kind::failed;
     server->stop();
 
@@ -299,7 +301,7 @@ QCoro::Task<> IntegrationSheet::run()
                          : tr("astro add ist fehlgeschlagen (Exit %1), und nicht alle Dateien ließen sich "
                               "zurückschreiben – bitte package.json und astro.config prüfen.")
                                .arg(status);
-        model->refreshProjectTree();
+        model->project()->refreshProjectTree();
     } else {
         int syncStatus = -1;
         try {
@@ -331,7 +333,7 @@ QCoro::Task<> IntegrationSheet::run()
     if (!model->stopToken().stop_requested()) {
         if (restart)
             model->launch(server->start(*root));
-        QCoro::Task<> checking = model->environment()->run(*root);
+        QCoro::Task<> checking = model->preview()->environment()->run(*root);
         co_await std::move(checking);
     }
     if (model->siteCommand() == commandName)

@@ -4,6 +4,7 @@
 
 #include "Platform/SemanticColor.h"
 #include "Platform/SymbolIcon.h"
+#include "Model/GitWorkspace.h"
 #include "Model/SiteModel.h"
 #include "Window/ConflictRow.h"
 
@@ -176,7 +177,7 @@ ConflictsSheet::ConflictsSheet(std::shared_ptr<SiteModel> model, std::vector<Mer
     m_confirm->setDefault(true);
     connect(m_confirm, &QPushButton::clicked, this, [this] {
         if (complete())
-            m_model->answer(m_choices);
+            m_model->git()->answer(m_choices);
     });
     buttons->addWidget(decline);
     buttons->addStretch(1);
@@ -220,7 +221,7 @@ void ConflictsSheet::showState()
 
 void ConflictsSheet::reject()
 {
-    m_model->answer(std::nullopt);
+    m_model->git()->answer(std::nullopt);
 }
 
 void ConflictsSheet::closeEvent(QCloseEvent *event)

@@ -8,7 +8,11 @@
 #include "Editors/NodeForm.h"
 #include "EntryDocuments/TreeShape.h"
 #include "Foundation/Error.h"
+#include "Model/GitWorkspace.h"
+#include "Model/SiteCloning.h"
+#include "Model/SitePreview.h"
 #include "Model/SiteModel.h"
+#include "Model/SiteProjectFiles.h"
 #include "Setup/NewSiteSheet.h"
 #include "Window/ConflictsSheet.h"
 #include "Window/GitAccessSheet.h"
@@ -158,12 +162,12 @@ ContentView::ContentView(std::shared_ptr<SiteModel> model, QWidget *parent)
     connect(m_model.get(), &SiteModel::pendingWorkCopyChanged, this, &ContentView::presentWorkCopyQuestion,
             Qt::QueuedConnection);
     connect(m_model.get(), &SiteModel::sidebarSelectionChanged, this, &ContentView::fitContentColumn);
-    connect(m_model.get(), &SiteModel::pendingConflictsChanged, this, &ContentView::presentConflicts);
+    connect(m_model->git(), &GitWorkspace::pendingConflictsChanged, this, &ContentView::presentConflicts);
     // -- Server access and the site's account --
-    connect(m_model.get(), &SiteModel::pendingAccessChanged, this, &ContentView::presentGitAccess);
+    connect(m_model->git(), &GitWorkspace::pendingAccessChanged, this, &ContentView::presentGitAccess);
     // Publishing: the problems and warnings sheets.
     m_publishSheets = new PublishSheets(m_model, this);
-    connect(m_model.get(), &SiteModel::pendingBranchChoiceChanged, this, &ContentView::presentBranchChoice,
+    connect(m_model->git(), &GitWorkspace::pendingBranchChoiceChanged, this, &ContentView::presentBranchChoice,
             Qt::QueuedConnection);
     for (auto signal : {&SiteModel::selectedEntryChanged, &SiteModel::sidebarSelectionChanged,
                         &SiteModel::schemasChanged})
@@ -448,7 +452,7 @@ void ContentView::perform(const WebsiteAction &action)
         setShowImporter(true);
         break;
     case WebsiteAction::Kind::checkEnvironment:
-        m_model->setShowEnvironmentRequested(true);
+        m_model->preview()->setShowEnvironmentRequested(true);
         break;
     case WebsiteAction::Kind::showBackups:
         m_model->showBackupsInFinder();
@@ -603,13 +607,13 @@ QCoro::Task<> ContentView::alertErrorMessage(QPointer<ContentView> view, std::sh
     alert.buttons = {AlertRequest::Button{tr("OK")}};
     // A site that could not be prepared: the check shows what is missing
     // and offers its fixes.
-    const bool offersCheck = model->unpreparedSite().has_value();
+    const bool offersCheck = model->preview()->unpreparedSite().has_value();
     if (offersCheck)
         alert.buttons = {AlertRequest::Button{tr("Umgebung prüfen …")},
                          AlertRequest::Button{tr("OK"), AlertRequest::Role::cancel}};
     const int answer = co_await DialogPresenter::shared().present(view ? view->window() : nullptr, alert);
-    if (offersCheck && answer == 0 && model->unpreparedSite())
-        model->setShowEnvironmentRequested(true);
+    if (offersCheck && answer == 0 && model->preview()->unpreparedSite())
+        model->preview()->setShowEnvironmentRequested(true);
     // The alert clears the message it showed; a newer one comes next.
     if (model->errorMessage() == message)
         model->setErrorMessage(std::nullopt);
@@ -646,7 +650,7 @@ QCoro::Task<> ContentView::askAboutWorkCopy(QPointer<ContentView> view, std::sha
 
 void ContentView::presentConflicts()
 {
-    const auto &conflicts = m_model->pendingConflicts();
+    const auto &conflicts = m_model->git()->pendingConflicts();
     if (!conflicts) {
         if (m_conflictsSheet) {
             m_conflictsSheet->hide();
@@ -722,7 +726,7 @@ void ContentView::showComponentTransfer()
 void ContentView::setUpCloning()
 {
     // A fresh clone installs its dependencies only when the user agrees.
-    m_model->setCloneInstallConsent([window = QPointer<ContentView>(this)](QString command) -> QCoro::Task<bool> {
+    m_model->cloning()->setCloneInstallConsent([window = QPointer<ContentView>(this)](QString command) -> QCoro::Task<bool> {
         if (!window)
             co_return false;
         auto asked = window->askInstallConsent(command);
@@ -787,7 +791,7 @@ void ContentView::showSetupWizard()
 
 void ContentView::presentGitAccess()
 {
-    const std::optional<AccessRequest> &request = m_model->pendingAccess();
+    const std::optional<AccessRequest> &request = m_model->git()->pendingAccess();
     if (m_gitAccessSheet && (!request || request->id != m_gitAccessSheet->request().id)) {
         GitAccessSheet *old = m_gitAccessSheet;
         m_gitAccessSheet = nullptr;
@@ -805,18 +809,18 @@ void ContentView::presentGitAccess()
         if (m_gitAccessSheet == sheet)
             m_gitAccessSheet = nullptr;
         sheet->deleteLater();
-        if (m_model->pendingAccess() && m_model->pendingAccess()->id == id)
-            m_model->setPendingAccess(std::nullopt);
+        if (m_model->git()->pendingAccess() && m_model->git()->pendingAccess()->id == id)
+            m_model->git()->setPendingAccess(std::nullopt);
     });
     sheet->open();
 }
 
 void ContentView::presentBranchChoice()
 {
-    if (m_branchChoiceShown || !m_model->pendingBranchChoice())
+    if (m_branchChoiceShown || !m_model->git()->pendingBranchChoice())
         return;
     m_branchChoiceShown = true;
-    launch(askAboutBranch(this, m_model, *m_model->pendingBranchChoice()));
+    launch(askAboutBranch(this, m_model, *m_model->git()->pendingBranchChoice()));
 }
 
 QCoro::Task<> ContentView::askAboutBranch(QPointer<ContentView> view, std::shared_ptr<SiteModel> model,
@@ -830,8 +834,8 @@ QCoro::Task<> ContentView::askAboutBranch(QPointer<ContentView> view, std::share
                      AlertRequest::Button{tr("Abbrechen"), AlertRequest::Role::cancel}};
     const int answer = co_await DialogPresenter::shared().present(view ? view->window() : nullptr, alert);
     // However the alert closed, the question is answered.
-    if (model->pendingBranchChoice() && model->pendingBranchChoice()->id == choice.id)
-        model->setPendingBranchChoice(std::nullopt);
+    if (model->git()->pendingBranchChoice() && model->git()->pendingBranchChoice()->id == choice.id)
+        model->git()->setPendingBranchChoice(std::nullopt);
     if (view)
         view->m_branchChoiceShown = false;
     if (answer == 0)
@@ -860,9 +864,9 @@ QString ContentView::deleteTitle() const
 
 QString ContentView::deleteMessage(const QString &path) const
 {
-    const QString what = m_model->isProjectFolder(path)
+    const QString what = m_model->project()->isProjectFolder(path)
         ? tr("Der Ordner mit %1 Dateien wandert in den Papierkorb und lässt sich dort wiederherstellen.")
-              .arg(m_model->projectFiles(path).size())
+              .arg(m_model->project()->projectFiles(path).size())
         : tr("Die Datei wandert in den Papierkorb und lässt sich dort wiederherstellen.");
     // A plain folder has no publishing and no history: the file manager's
     // trash is all there is.
@@ -893,7 +897,7 @@ QCoro::Task<> ContentView::confirmDelete(QPointer<ContentView> view, std::shared
     if (view && view->m_deletePath == path)
         view->setDeletePath(std::nullopt);
     if (answer == 0)
-        co_await model->deleteProjectItem(path);
+        co_await model->project()->deleteProjectItem(path);
 }
 
 QString ContentView::purgeMessage() const
@@ -958,28 +962,28 @@ void ContentView::setUpDuvadid()
     connect(m_healthButton, &QPushButton::clicked, this, [this] {
         // The row stands for the window's own site: a check left on a folder
         // that could not be opened here goes back to it.
-        if (!m_showHealth && m_model->unpreparedSite() && m_model->root() && !m_model->environment()->fixing()) {
-            m_model->setUnpreparedSite(std::nullopt);
-            m_model->launch(this, m_model->environment()->run(*m_model->root()));
+        if (!m_showHealth && m_model->preview()->unpreparedSite() && m_model->root() && !m_model->preview()->environment()->fixing()) {
+            m_model->preview()->setUnpreparedSite(std::nullopt);
+            m_model->launch(this, m_model->preview()->environment()->run(*m_model->root()));
         }
         setShowHealth(!m_showHealth);
     });
-    connect(m_model.get(), &SiteModel::showEnvironmentRequestedChanged, this, &ContentView::takeEnvironmentRequest);
+    connect(m_model->preview(), &SitePreview::showEnvironmentRequestedChanged, this, &ContentView::takeEnvironmentRequest);
     // The window checks its site whenever the folder changes.
     connect(m_model.get(), &SiteModel::rootChanged, this, [this] {
         if (const std::optional<QString> root = m_model->root())
-            m_model->launch(this, m_model->environment()->run(*root));
+            m_model->launch(this, m_model->preview()->environment()->run(*root));
         else
             setShowSiteDuvadid(false);
     });
     if (const std::optional<QString> root = m_model->root())
-        m_model->launch(this, m_model->environment()->run(*root));
+        m_model->launch(this, m_model->preview()->environment()->run(*root));
     // A folder that could not be prepared is checked in the site's place.
-    connect(m_model.get(), &SiteModel::unpreparedSiteChanged, this, [this] {
-        if (const std::optional<QString> folder = m_model->unpreparedSite())
-            m_model->launch(this, m_model->environment()->run(*folder));
+    connect(m_model->preview(), &SitePreview::unpreparedSiteChanged, this, [this] {
+        if (const std::optional<QString> folder = m_model->preview()->unpreparedSite())
+            m_model->launch(this, m_model->preview()->environment()->run(*folder));
     });
-    m_model->duvadid()->setInstallConsent(
+    m_model->preview()->duvadid()->setInstallConsent(
         [window = QPointer<ContentView>(this)](QString command) -> QCoro::Task<bool> {
             if (!window)
                 co_return false;
@@ -1021,7 +1025,7 @@ void ContentView::setShowSiteDuvadid(bool show)
 
 void ContentView::setShowHealth(bool show)
 {
-    show = show && m_model->checkedFolder().has_value();
+    show = show && m_model->preview()->checkedFolder().has_value();
     if (m_showHealth == show)
         return;
     m_showHealth = show;
@@ -1044,9 +1048,9 @@ void ContentView::setShowHealth(bool show)
         m_siteCheckPopover->hide();
         // With a site open, the check goes back to it once no fix runs for
         // the folder that could not be prepared.
-        if (m_model->unpreparedSite() && m_model->root() && !m_model->environment()->fixing()) {
-            m_model->setUnpreparedSite(std::nullopt);
-            m_model->launch(this, m_model->environment()->run(*m_model->root()));
+        if (m_model->preview()->unpreparedSite() && m_model->root() && !m_model->preview()->environment()->fixing()) {
+            m_model->preview()->setUnpreparedSite(std::nullopt);
+            m_model->launch(this, m_model->preview()->environment()->run(*m_model->root()));
         }
     }
     emit showHealthChanged();
@@ -1054,10 +1058,10 @@ void ContentView::setShowHealth(bool show)
 
 void ContentView::takeEnvironmentRequest()
 {
-    if (!m_model->showEnvironmentRequested())
+    if (!m_model->preview()->showEnvironmentRequested())
         return;
     setShowSiteDuvadid(false);
-    m_model->setShowEnvironmentRequested(false);
+    m_model->preview()->setShowEnvironmentRequested(false);
     setShowHealth(true);
 }
 

@@ -6,6 +6,7 @@
 #include "Editors/MarkdownEditor.h"
 #include "Editors/TreeEditor.h"
 #include "Media/MediaDetailView.h"
+#include "Model/SiteMedia.h"
 #include "Model/SiteModel.h"
 #include "Platform/ContentUnavailableView.h"
 #include "Window/DocumentBanner.h"
@@ -37,9 +38,9 @@ EditorColumn::EditorColumn(SiteModel *model, QWidget *parent)
     layout->addWidget(m_statusBar);
 
     for (auto signal : {&SiteModel::sidebarSelectionChanged, &SiteModel::selectedEntryChanged,
-                        &SiteModel::selectedFileChanged, &SiteModel::schemasChanged, &SiteModel::loadedTextChanged,
-                        &SiteModel::selectedMediaChanged})
+                        &SiteModel::selectedFileChanged, &SiteModel::schemasChanged, &SiteModel::loadedTextChanged})
         connect(m_model, signal, this, &EditorColumn::refresh);
+    connect(m_model->media(), &SiteMedia::selectedMediaChanged, this, &EditorColumn::refresh);
     refresh();
 }
 
@@ -54,7 +55,7 @@ EditorColumn::Detail EditorColumn::detail(const SiteModel &model)
     if (item && item->kind == Kind::Pages)
         return Detail::PagesPlaceholder;
     if (item && item->kind == Kind::Media)
-        return model.selectedMedia() ? Detail::MediaDetail : Detail::MediaPlaceholder;
+        return model.media()->selectedMedia() ? Detail::MediaDetail : Detail::MediaPlaceholder;
     if (model.selectedFile())
         return Detail::FileEditor;
     if (item && item->kind == Kind::Project)
@@ -92,8 +93,8 @@ void EditorColumn::refresh()
             m_mediaDetail = new MediaDetailView(m_model, m_stack->parentWidget());
             m_stack->addWidget(m_mediaDetail);
         }
-        if (m_mediaDetail->path() != *m_model->selectedMedia())
-            m_mediaDetail->setPath(*m_model->selectedMedia());
+        if (m_mediaDetail->path() != *m_model->media()->selectedMedia())
+            m_mediaDetail->setPath(*m_model->media()->selectedMedia());
         page = m_mediaDetail;
         break;
     case Detail::MediaPlaceholder:

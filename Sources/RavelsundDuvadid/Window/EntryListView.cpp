@@ -3,6 +3,7 @@
 #include "Platform/SemanticColor.h"
 #include "Platform/SymbolIcon.h"
 #include "Model/SiteModel.h"
+#include "Model/SiteProjectFiles.h"
 #include "Platform/ContentUnavailableView.h"
 #include "Window/EntryListModel.h"
 #include "Window/EntryRowDelegate.h"
@@ -131,9 +132,10 @@ EntryListView::EntryListView(SiteModel *model, WindowViewState *state, QWidget *
     connect(m_model, &SiteModel::rootChanged, this, &EntryListView::showList);
     connect(m_state, &WindowViewState::presentableChanged, this, &EntryListView::showList);
     for (auto signal : {&SiteModel::routesChanged, &SiteModel::collectionRouteFilesChanged,
-                        &SiteModel::projectTreeChanged, &SiteModel::entriesChanged,
+                        &SiteModel::entriesChanged,
                         &SiteModel::sidebarSelectionChanged})
         connect(m_model, signal, this, &EntryListView::showRouteHints);
+    connect(m_model->project(), &SiteProjectFiles::projectTreeChanged, this, &EntryListView::showRouteHints);
     m_key = m_model->selectedCollection();
     showList();
     showRouteHints();

@@ -11,6 +11,7 @@
 #include "Media/MediaLibrary.h"
 #include "Media/MediaLibraryView.h"
 #include "Media/MediaStrip.h"
+#include "Model/SiteMedia.h"
 #include "Model/SiteModel.h"
 #include "Settings/AppSettings.h"
 #include "Settings/SettingsNotifier.h"
@@ -226,7 +227,7 @@ void EntryTextEditor::refresh()
 
 void EntryTextEditor::refreshMediaControls()
 {
-    const bool canImport = m_model->canImportMedia();
+    const bool canImport = m_model->media()->canImportMedia();
     m_libraryButton->setEnabled(canImport);
     m_fileButton->setEnabled(canImport);
     // Files dropped on the text are imported only where media may go.
@@ -240,7 +241,7 @@ void EntryTextEditor::refreshMediaControls()
     showStripAction->setChecked(stripOn);
     int unused = 0;
     const QSet<QString> used = m_model->usedMediaPaths();
-    for (const MediaItem &item : m_model->entryMedia()) {
+    for (const MediaItem &item : m_model->media()->entryMedia()) {
         if (!used.contains(item.path))
             ++unused;
     }
@@ -285,7 +286,7 @@ void EntryTextEditor::insertMedia(const QStringList &references, qsizetype index
 
 void EntryTextEditor::openLibraryPicker()
 {
-    if (!m_model->canImportMedia() || m_librarySheet)
+    if (!m_model->media()->canImportMedia() || m_librarySheet)
         return;
     auto *sheet = new QDialog(window());
     sheet->setObjectName(QStringLiteral("mediaPickSheet"));
@@ -312,13 +313,13 @@ void EntryTextEditor::pickFromLibrary(const QString &path)
     // Only into the entry the sheet was opened for.
     if (m_model->selectedEntry() != m_sheetEntry)
         return;
-    if (const std::optional<QString> reference = m_model->mediaReference(path))
+    if (const std::optional<QString> reference = m_model->media()->mediaReference(path))
         insertMedia({*reference}, caret());
 }
 
 void EntryTextEditor::chooseFiles()
 {
-    if (!m_model->canImportMedia())
+    if (!m_model->media()->canImportMedia())
         return;
     auto *dialog = new QFileDialog(window(), tr("Bild oder Datei einfügen"));
     dialog->setObjectName(QStringLiteral("mediaFileChooser"));
@@ -345,7 +346,7 @@ void EntryTextEditor::importAndInsert(const QStringList &files, std::optional<qs
 QCoro::Task<> EntryTextEditor::runImport(QPointer<EntryTextEditor> self, SiteModel *model, QString entry,
                                          QStringList files, std::optional<qsizetype> index)
 {
-    const QStringList references = co_await model->importMedia(files);
+    const QStringList references = co_await model->media()->importMedia(files);
     // The references are seen from the entry they were made for: nothing is
     // inserted once another entry is shown.
     if (!self || references.isEmpty() || model->selectedEntry() != entry)

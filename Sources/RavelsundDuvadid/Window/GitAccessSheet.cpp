@@ -15,6 +15,7 @@
 #include "Hosting/GiteaAPI.h"
 #include "Hosting/HostingSettings.h"
 #include "Hosting/HttpExchange.h"
+#include "Model/GitWorkspace.h"
 #include "Model/SiteModel.h"
 #include "Platform/HelpButton.h"
 #include "ProjectModel/JSONError.h"
@@ -248,12 +249,12 @@ GitAccessSheet::GitAccessSheet(std::shared_ptr<SiteModel> model, AccessRequest r
         model->launch(model->openAsFolder(folder));
     });
     connect(m_cancel, &QPushButton::clicked, this, [this] {
-        if (auto &task = m_model->signInTask())
+        if (auto &task = m_model->git()->signInTask())
             task->request_stop();
         stopAndClose();
     });
-    connect(m_model.get(), &SiteModel::gitHubAccountsChanged, this, &GitAccessSheet::updateEnabling);
-    connect(m_model.get(), &SiteModel::gitHubLoginChanged, this, &GitAccessSheet::updateEnabling);
+    connect(m_model->git(), &GitWorkspace::gitHubAccountsChanged, this, &GitAccessSheet::updateEnabling);
+    connect(m_model->git(), &GitWorkspace::gitHubLoginChanged, this, &GitAccessSheet::updateEnabling);
     updateEnabling();
     adjustSize();
 }
@@ -263,8 +264,8 @@ GitAccessSheet::~GitAccessSheet() = default;
 bool GitAccessSheet::hasGitHubAccess() const
 {
     if (const std::optional<QString> user = GitCredentialHelper::user(m_request.origin))
-        return m_model->gitHubAccounts().contains(*user);
-    return m_model->gitHubLogin().has_value();
+        return m_model->git()->gitHubAccounts().contains(*user);
+    return m_model->git()->gitHubLogin().has_value();
 }
 
 void GitAccessSheet::setWorking(bool working)
@@ -418,9 +419,9 @@ QCoro::Task<> GitAccessSheet::go()
             } catch (const GitError &error) {
                 problem = error.kind() == GitError::Kind::authentication
                               ? tr("Der Server lehnt Konto oder Passwort ab. Bitte beides prüfen.")
-                              : SiteModel::explain(error);
+                              : GitWorkspace::explain(error);
             } catch (const std::exception &error) {
-                problem = SiteModel::explain(error);
+                problem = GitWorkspace::explain(error);
             }
             fail(problem);
             co_return;

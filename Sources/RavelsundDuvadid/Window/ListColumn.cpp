@@ -2,6 +2,7 @@
 
 #include "Media/MediaLibraryView.h"
 #include "Collections/CollectionInfoView.h"
+#include "Model/SiteMedia.h"
 #include "Model/SiteModel.h"
 #include "Pages/PagesView.h"
 #include "Window/EntryListView.h"

@@ -5,6 +5,9 @@
 #include "Platform/SymbolIcon.h"
 #include "Model/OpenModels.h"
 #include "Platform/SingleWindows.h"
+#include "Model/GitWorkspace.h"
+#include "Model/SiteAssistant.h"
+#include "Model/SitePreview.h"
 #include "Model/SiteModel.h"
 #include "Settings/AppSettings.h"
 #include "Window/ContentView.h"
@@ -55,7 +58,7 @@ MainWindow::MainWindow(QWidget *parent)
     setUnifiedTitleAndToolBarOnMac(true);
 
     // The assistant asks in this window before it installs its agent.
-    m_model->claude()->setInstallConsent(AgentInstallQuestion::consent(this));
+    m_model->assistant()->claude()->setInstallConsent(AgentInstallQuestion::consent(this));
     // The model's own questions (a file changed on disk) open over this window.
     m_model->setDialogWindow(this);
     m_content = new ContentView(m_model, this);
@@ -150,7 +153,7 @@ void MainWindow::buildToolbar()
     sync->setObjectName(QStringLiteral("syncDraft"));
     sync->setProperty("symbol", QStringLiteral("arrow.triangle.2.circlepath"));
     sync->setToolTip(tr("Entwurf mit dem Server abgleichen: Änderungen anderer holen, eigene hochladen"));
-    connect(sync, &QAction::triggered, this, [model = m_model] { model->launch(model->syncDraft(false)); });
+    connect(sync, &QAction::triggered, this, [model = m_model] { model->launch(model->git()->syncDraft(false)); });
     const auto showSyncState = [sync, model = m_model.get()] {
         sync->setVisible(model->mode() == SiteMode::Git);
         sync->setEnabled(!model->isBusy());
@@ -181,7 +184,7 @@ void MainWindow::buildToolbar()
     connect(publish, &QToolButton::clicked, publishShortcut, &QAction::trigger);
     connect(publishShortcut, &QAction::triggered, this, [model = m_model] {
         if (model->mode() == SiteMode::Git && !model->isBusy())
-            model->launch(model->publish(false));
+            model->launch(model->git()->publish(false));
     });
     const auto showPublishState = [publish, publishItem, publishShortcut, model = m_model.get()] {
         const bool git = model->mode() == SiteMode::Git;
@@ -390,8 +393,8 @@ void MainWindow::closeEvent(QCloseEvent *event)
 {
     if (m_mayClose || !m_model->hasChanges()) {
         event->accept();
-        m_model->windowClosed();
-        m_model->duvadid()->shutdown();
+        m_model->git()->windowClosed();
+        m_model->preview()->duvadid()->shutdown();
         return;
     }
     // Unsaved edits are saved first; when that fails the window stays and

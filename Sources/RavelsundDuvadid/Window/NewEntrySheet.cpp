@@ -2,6 +2,7 @@
 
 #include "Collections/CollectionWidgets.h"
 #include "Foundation/TextBlanks.h"
+#include "Model/MenuLinks.h"
 #include "Model/SiteModel.h"
 
 #include <QComboBox>
@@ -151,7 +152,7 @@ NewEntrySheet::NewEntrySheet(SiteModel *model, QString collection, QString initi
 QCoro::Task<> NewEntrySheet::loadMenuParents()
 {
     const QPointer<NewEntrySheet> self(this);
-    QCoro::Task<std::vector<MenuPlace>> reading = m_model->menuParents();
+    QCoro::Task<std::vector<MenuPlace>> reading = m_model->menuLinks()->menuParents();
     std::vector<MenuPlace> places = co_await std::move(reading);
     if (!self)
         co_return;

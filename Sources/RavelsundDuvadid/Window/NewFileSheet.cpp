@@ -3,6 +3,7 @@
 #include "Collections/CollectionWidgets.h"
 #include "Foundation/TextBlanks.h"
 #include "Model/SiteModel.h"
+#include "Model/SiteProjectFiles.h"
 
 #include <QComboBox>
 #include <QFontDatabase>
@@ -122,7 +123,7 @@ std::optional<QString> NewFileSheet::problem() const
         return std::nullopt;
     if (std::optional<QString> problem = ProjectFiles::problem(fileName()))
         return problem;
-    if (!m_model->projectFileURL(path()))
+    if (!m_model->project()->projectFileURL(path()))
         return std::nullopt;
     return tr("Gibt es schon");
 }
@@ -161,7 +162,7 @@ void NewFileSheet::create()
 QCoro::Task<> NewFileSheet::createNow()
 {
     const QPointer<NewFileSheet> self(this);
-    QCoro::Task<bool> creating = m_model->createProjectFile(m_folder, name(), kind());
+    QCoro::Task<bool> creating = m_model->project()->createProjectFile(m_folder, name(), kind());
     const bool created = co_await std::move(creating);
     if (!self)
         co_return;

@@ -2,6 +2,7 @@
 
 #include "Platform/Workspace.h"
 #include "Model/SiteModel.h"
+#include "Model/SiteProjectFiles.h"
 #include "Platform/ContentUnavailableView.h"
 #include "Window/ListHeader.h"
 #include "Window/ListSelection.h"
@@ -141,11 +142,11 @@ void ProjectFileList::resizeEvent(QResizeEvent *event)
 void ProjectFileList::revealFromHeader()
 {
     if (const std::optional<QString> &file = m_model->selectedFile()) {
-        m_model->revealProjectPath(*file);
+        m_model->project()->revealProjectPath(*file);
         return;
     }
     const QString shown = folder();
-    const std::optional<QString> target = shown.isEmpty() ? m_model->root() : m_model->projectFileURL(shown);
+    const std::optional<QString> target = shown.isEmpty() ? m_model->root() : m_model->project()->projectFileURL(shown);
     if (target)
         Workspace::shared().revealFiles({*target});
 }
@@ -158,11 +159,11 @@ QMenu *ProjectFileList::contextMenu(const QModelIndex &index)
     auto *menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("fileListMenu"));
     connect(menu->addAction(tr("Im Dateimanager zeigen")), &QAction::triggered, this,
-            [this, path] { m_model->revealProjectPath(path); });
+            [this, path] { m_model->project()->revealProjectPath(path); });
     connect(menu->addAction(tr("Mit Standard-App öffnen")), &QAction::triggered, this, [this, path] {
         // Programs and launchers are never started: the workspace shows
         // them in the file manager instead.
-        if (const std::optional<QString> location = m_model->projectFileURL(path))
+        if (const std::optional<QString> location = m_model->project()->projectFileURL(path))
             Workspace::shared().openFile(*location);
     });
     ProjectMenus::addChangeItems(menu, *m_model, *m_state, path);

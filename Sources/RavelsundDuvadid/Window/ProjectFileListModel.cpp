@@ -1,6 +1,7 @@
 #include "Window/ProjectFileListModel.h"
 
 #include "Model/SiteModel.h"
+#include "Model/SiteProjectFiles.h"
 #include "ProjectModel/GitIgnore.h"
 #include "Window/RowRoles.h"
 
@@ -9,15 +10,15 @@ namespace Ravelsund {
 ProjectFileListModel::ProjectFileListModel(SiteModel *model, QObject *parent)
     : QAbstractListModel(parent), m_model(model)
 {
-    for (auto signal : {&SiteModel::sidebarSelectionChanged, &SiteModel::projectTreeChanged,
-                        &SiteModel::unpublishedChanged, &SiteModel::modeChanged, &SiteModel::rootChanged})
+    for (auto signal : {&SiteModel::sidebarSelectionChanged, &SiteModel::unpublishedChanged, &SiteModel::modeChanged, &SiteModel::rootChanged})
         connect(m_model, signal, this, &ProjectFileListModel::refresh);
+    connect(m_model->project(), &SiteProjectFiles::projectTreeChanged, this, &ProjectFileListModel::refresh);
     refresh();
 }
 
 void ProjectFileListModel::refresh()
 {
-    const QStringList paths = m_model->visibleProjectFiles();
+    const QStringList paths = m_model->project()->visibleProjectFiles();
     // The site's ignore rules as they are now.
     const GitIgnore ignore = m_model->root() ? GitIgnore::fromSiteRoot(*m_model->root()) : GitIgnore();
     const bool git = m_model->mode() == SiteMode::Git;

@@ -2,6 +2,7 @@
 
 #include "Platform/Workspace.h"
 #include "Model/SiteModel.h"
+#include "Model/SiteProjectFiles.h"
 #include "Window/WindowViewState.h"
 
 #include <QCoreApplication>
@@ -50,7 +51,7 @@ std::optional<QString> folderPath(const SiteModel &model, const SidebarItem &ite
 
 void revealFolder(const SiteModel &model, const QString &path)
 {
-    std::optional<QString> target = model.projectFileURL(path.isEmpty() ? QStringLiteral(".") : path);
+    std::optional<QString> target = model.project()->projectFileURL(path.isEmpty() ? QStringLiteral(".") : path);
     if (!target)
         target = model.root();
     if (target)
@@ -73,7 +74,7 @@ void addChangeItems(QMenu *menu, SiteModel &model, WindowViewState &state, const
     if (path.isEmpty())
         return;
     menu->addSeparator();
-    const bool allowed = model.canChangeProjectFiles();
+    const bool allowed = model.project()->canChangeProjectFiles();
     QAction *rename = sheetItem(menu, tr("Umbenennen …"), state, WindowViewState::Sheet::Rename);
     QObject::connect(rename, &QAction::triggered, &state, [&state, path] { state.setRenamePath(path); });
     QAction *remove = sheetItem(menu, tr("In den Papierkorb legen …"), state, WindowViewState::Sheet::Delete);

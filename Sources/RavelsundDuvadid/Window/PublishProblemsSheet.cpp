@@ -3,6 +3,7 @@
 #include "Platform/DialogPresenter.h"
 #include "Platform/SemanticColor.h"
 #include "Platform/SymbolIcon.h"
+#include "Model/GitWorkspace.h"
 #include "Model/SiteModel.h"
 #include "Window/PublishProblemRow.h"
 
@@ -93,7 +94,7 @@ PublishProblemsSheet::PublishProblemsSheet(std::shared_ptr<SiteModel> model, std
         auto *row = new PublishProblemRow(place(*m_model, problem), problem.message, list);
         row->setToolTip(warningsOnly ? tr("Menüpunkt öffnen") : tr("Eintrag öffnen"));
         connect(row, &QAbstractButton::clicked, this, [this, problem] {
-            m_model->reveal(problem);
+            m_model->git()->reveal(problem);
             accept();
         });
         m_rows.push_back(row);
@@ -151,17 +152,17 @@ QCoro::Task<> PublishProblemsSheet::askForce(QPointer<PublishProblemsSheet> shee
         co_return; // the sheet stays
     // The sheet goes first; the publication does not wait for it.
     sheet->accept();
-    model->launch(model->publish(true));
+    model->launch(model->git()->publish(true));
 }
 
 void PublishProblemsSheet::done(int result)
 {
     // However it closes, the list it showed is cleared.
     if (m_warningsOnly) {
-        if (m_model->publishWarnings())
-            m_model->setPublishWarnings(std::nullopt);
-    } else if (m_model->publishProblems()) {
-        m_model->setPublishProblems(std::nullopt);
+        if (m_model->git()->publishWarnings())
+            m_model->git()->setPublishWarnings(std::nullopt);
+    } else if (m_model->git()->publishProblems()) {
+        m_model->git()->setPublishProblems(std::nullopt);
     }
     QDialog::done(result);
 }

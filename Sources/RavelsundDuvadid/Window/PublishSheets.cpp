@@ -1,5 +1,6 @@
 #include "Window/PublishSheets.h"
 
+#include "Model/GitWorkspace.h"
 #include "Model/SiteModel.h"
 #include "Window/PublishProblemsSheet.h"
 
@@ -8,8 +9,8 @@ namespace Ravelsund {
 PublishSheets::PublishSheets(std::shared_ptr<SiteModel> model, QWidget *window)
     : QObject(window), m_model(std::move(model)), m_window(window)
 {
-    connect(m_model.get(), &SiteModel::publishProblemsChanged, this, [this] { present(false); });
-    connect(m_model.get(), &SiteModel::publishWarningsChanged, this, [this] { present(true); });
+    connect(m_model->git(), &GitWorkspace::publishProblemsChanged, this, [this] { present(false); });
+    connect(m_model->git(), &GitWorkspace::publishWarningsChanged, this, [this] { present(true); });
 }
 
 PublishProblemsSheet *PublishSheets::problemsSheet() const
@@ -25,7 +26,7 @@ PublishProblemsSheet *PublishSheets::warningsSheet() const
 void PublishSheets::present(bool warnings)
 {
     QPointer<PublishProblemsSheet> &sheet = warnings ? m_warnings : m_problems;
-    const auto &list = warnings ? m_model->publishWarnings() : m_model->publishProblems();
+    const auto &list = warnings ? m_model->git()->publishWarnings() : m_model->git()->publishProblems();
     if (sheet) {
         // A new list replaces the sheet up; a cleared one closes it.
         PublishProblemsSheet *old = sheet;

@@ -3,6 +3,7 @@
 #include "Collections/CollectionWidgets.h"
 #include "Foundation/TextBlanks.h"
 #include "Model/SiteModel.h"
+#include "Model/SiteProjectFiles.h"
 #include "ProjectModel/ProjectFiles+Templates.h"
 
 #include <QFontDatabase>
@@ -34,7 +35,7 @@ QString extensionOf(const QString &path)
 } // namespace
 
 RenameSheet::RenameSheet(SiteModel *model, QString path, QWidget *parent)
-    : QDialog(parent), m_model(model), m_path(std::move(path)), m_isFolder(model->isProjectFolder(m_path))
+    : QDialog(parent), m_model(model), m_path(std::move(path)), m_isFolder(model->project()->isProjectFolder(m_path))
 {
     using namespace CollectionWidgets;
     setObjectName(QStringLiteral("renameSheet"));
@@ -125,7 +126,7 @@ std::optional<QString> RenameSheet::problem() const
     // A folder never goes into its own subtree.
     if (target.startsWith(m_path + u'/'))
         return tr("Ein Ordner kann nicht in sich selbst verschoben werden");
-    if (!m_model->projectFileURL(target))
+    if (!m_model->project()->projectFileURL(target))
         return std::nullopt;
     if (ProjectFiles::differsOnlyInCase(target, m_path))
         return std::nullopt;
@@ -168,7 +169,7 @@ void RenameSheet::rename()
 QCoro::Task<> RenameSheet::renameNow()
 {
     const QPointer<RenameSheet> self(this);
-    QCoro::Task<bool> renaming = m_model->renameProjectItem(m_path, name());
+    QCoro::Task<bool> renaming = m_model->project()->renameProjectItem(m_path, name());
     const bool renamed = co_await std::move(renaming);
     if (!self)
         co_return;

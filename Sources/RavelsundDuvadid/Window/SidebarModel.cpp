@@ -1,6 +1,8 @@
 #include "Window/SidebarModel.h"
 
+#include "Model/SiteMedia.h"
 #include "Model/SiteModel.h"
+#include "Model/SiteProjectFiles.h"
 #include "Window/RowRoles.h"
 
 #include <QTimer>
@@ -51,11 +53,12 @@ SidebarModel::SidebarModel(SiteModel *model, QObject *parent)
 {
     for (auto signal : {&SiteModel::schemasChanged, &SiteModel::sourcesChanged, &SiteModel::entriesChanged,
                         &SiteModel::modeChanged, &SiteModel::rootChanged, &SiteModel::workRootChanged,
-                        &SiteModel::projectTreeChanged, &SiteModel::mediaFilesChanged,
                         &SiteModel::collectionRouteFilesChanged,
                         &SiteModel::projectConfigChanged, &SiteModel::guessedURLCollectionsChanged,
                         &SiteModel::routesChanged})
         connect(m_model, signal, this, &SidebarModel::scheduleRefresh);
+    connect(m_model->project(), &SiteProjectFiles::projectTreeChanged, this, &SidebarModel::scheduleRefresh);
+    connect(m_model->media(), &SiteMedia::mediaFilesChanged, this, &SidebarModel::scheduleRefresh);
     m_root = build();
 }
 
@@ -167,7 +170,7 @@ std::unique_ptr<SidebarModel::Row> SidebarModel::build() const
     library->item = SidebarItem::media();
     library->name = tr("Alle Medien");
     library->symbol = QStringLiteral("photo.on.rectangle");
-    library->count = qsizetype(m_model->mediaFiles().size());
+    library->count = qsizetype(m_model->media()->mediaFiles().size());
     library->toolTip = tr("Bilder und andere Medien aus src/ und public/, mit „verwendet in …“");
     mediaRow->add(std::move(library));
 
@@ -189,7 +192,7 @@ std::unique_ptr<SidebarModel::Row> SidebarModel::build() const
     project->section = true;
     project->name = tr("Projekt");
     Row *projectRow = root->add(std::move(project));
-    for (const SidebarNode &node : m_model->projectNodes())
+    for (const SidebarNode &node : m_model->project()->projectNodes())
         addNode(*projectRow, node, false);
     return root;
 }

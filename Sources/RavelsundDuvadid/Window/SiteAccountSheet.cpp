@@ -8,6 +8,7 @@
 #include "Hosting/GitHubRepoCheck.h"
 #include "Hosting/HostingSettings.h"
 #include "Hosting/HttpExchange.h"
+#include "Model/GitWorkspace.h"
 #include "Model/SiteModel.h"
 #include "Platform/HelpButton.h"
 #include "Setup/GitHubAccountView.h"
@@ -203,7 +204,7 @@ SiteAccountSheet::SiteAccountSheet(std::shared_ptr<SiteModel> model, QWidget *pa
     m_done->setObjectName(QStringLiteral("doneButton"));
     m_done->setDefault(true);
     connect(m_done, &QPushButton::clicked, this, [this] {
-        if (auto &task = m_model->signInTask())
+        if (auto &task = m_model->git()->signInTask())
             task->request_stop();
         accept();
     });
@@ -211,15 +212,15 @@ SiteAccountSheet::SiteAccountSheet(std::shared_ptr<SiteModel> model, QWidget *pa
     column->addSpacing(8);
     column->addLayout(closing);
 
-    for (auto signal : {&SiteModel::gitHubAccountsChanged, &SiteModel::gitHubCodeChanged, &SiteModel::siteAccountChanged,
-                        &SiteModel::siteAccountSourceChanged, &SiteModel::siteOriginChanged})
-        connect(m_model.get(), signal, this, &SiteAccountSheet::refresh);
+    for (auto signal : {&GitWorkspace::gitHubAccountsChanged, &GitWorkspace::gitHubCodeChanged, &GitWorkspace::siteAccountChanged,
+                        &GitWorkspace::siteAccountSourceChanged, &GitWorkspace::siteOriginChanged})
+        connect(m_model->git(), signal, this, &SiteAccountSheet::refresh);
     refresh();
 }
 
 QString SiteAccountSheet::origin() const
 {
-    return m_model->siteOrigin().value_or(QString());
+    return m_model->git()->siteOrigin().value_or(QString());
 }
 
 std::optional<QString> SiteAccountSheet::fixedUser() const
@@ -231,8 +232,8 @@ void SiteAccountSheet::refresh()
 {
     const std::optional<QString> fixed = fixedUser();
     m_title->setText(tr("Konto für ") + repoName(origin()));
-    m_account->setText(m_model->siteAccount().value_or(QStringLiteral("–")));
-    m_access->setText(m_model->siteAccountSource() == SiteModel::CredentialSource::gitHelper
+    m_account->setText(m_model->git()->siteAccount().value_or(QStringLiteral("–")));
+    m_access->setText(m_model->git()->siteAccountSource() == GitWorkspace::CredentialSource::gitHelper
                           ? tr("Git-Zugang dieses Computers")
                           : tr("Anmeldung in Ravelsund"));
     m_fixedNote->setVisible(fixed.has_value());
@@ -249,7 +250,7 @@ void SiteAccountSheet::refresh()
             widget->deleteLater();
         delete item;
     }
-    for (const QString &login : m_model->gitHubAccounts()) {
+    for (const QString &login : m_model->git()->gitHubAccounts()) {
         auto *row = new QWidget(m_gitHubRows);
         row->setObjectName(QStringLiteral("loginRow"));
         row->setProperty("login", login);
@@ -286,7 +287,7 @@ void SiteAccountSheet::refresh()
         connect(standard, &QPushButton::clicked, this, [this] { choose(std::nullopt); });
         m_gitHubRowsLayout->addWidget(standard, 0, Qt::AlignLeft);
     }
-    if (m_model->gitHubCode()) {
+    if (m_model->git()->gitHubCode()) {
         m_gitHubRowsLayout->addWidget(new GitHubAccountView(*m_model, m_gitHubRows));
     } else {
         auto *signIn = new QPushButton(tr("Mit weiterem Konto anmelden …"), m_gitHubRows);
@@ -296,11 +297,11 @@ void SiteAccountSheet::refresh()
             // The new login becomes this site's account once signed in.
             QPointer<SiteAccountSheet> sheet(this);
             std::weak_ptr<SiteModel> weak = m_model;
-            m_model->signInToGitHub([sheet, weak](QString login) -> QCoro::Task<> {
+            m_model->git()->signInToGitHub([sheet, weak](QString login) -> QCoro::Task<> {
                 if (sheet)
                     sheet->accept();
                 if (std::shared_ptr<SiteModel> model = weak.lock())
-                    co_await model->setSiteAccount(login);
+                    co_await model->git()->setSiteAccount(login);
             });
         });
         m_gitHubRowsLayout->addWidget(signIn, 0, Qt::AlignLeft);
@@ -327,7 +328,7 @@ void SiteAccountSheet::choose(std::optional<QString> account)
 {
     const std::shared_ptr<SiteModel> model = m_model;
     accept();
-    model->launch(model->setSiteAccount(std::move(account)));
+    model->launch(model->git()->setSiteAccount(std::move(account)));
 }
 
 } // namespace Ravelsund

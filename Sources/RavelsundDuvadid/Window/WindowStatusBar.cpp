@@ -3,6 +3,7 @@
 #include "Platform/SemanticColor.h"
 #include "Platform/SymbolIcon.h"
 #include "Platform/Workspace.h"
+#include "Model/GitWorkspace.h"
 #include "Model/SiteModel.h"
 
 #include <QEvent>
@@ -58,7 +59,7 @@ WindowStatusBar::WindowStatusBar(SiteModel *model, QWidget *parent) : QWidget(pa
                                    .arg(SemanticColors::color(SemanticColor::tint, palette()).name()));
     connect(m_logButton, &QPushButton::clicked, this, [this] {
         // Only a web address goes to the browser.
-        const std::optional<BuildStatus> &status = m_model->buildStatus();
+        const std::optional<BuildStatus> &status = m_model->git()->buildStatus();
         const std::optional<QUrl> log = status ? status->logURL() : std::nullopt;
         if (log && Workspace::isBrowserAddress(*log))
             Workspace::shared().openURL(*log);
@@ -80,10 +81,10 @@ WindowStatusBar::WindowStatusBar(SiteModel *model, QWidget *parent) : QWidget(pa
     row->addSpacing(-2);
     row->addWidget(m_gitInfo);
     connect(m_model, &SiteModel::statusChanged, this, &WindowStatusBar::refresh);
-    connect(m_model, &SiteModel::gitInfoChanged, this, &WindowStatusBar::refresh);
+    connect(m_model->git(), &GitWorkspace::gitInfoChanged, this, &WindowStatusBar::refresh);
     connect(m_model, &SiteModel::modeChanged, this, &WindowStatusBar::refresh);
-    connect(m_model, &SiteModel::buildPhaseChanged, this, &WindowStatusBar::refresh);
-    connect(m_model, &SiteModel::buildStatusChanged, this, &WindowStatusBar::refresh);
+    connect(m_model->git(), &GitWorkspace::buildPhaseChanged, this, &WindowStatusBar::refresh);
+    connect(m_model->git(), &GitWorkspace::buildStatusChanged, this, &WindowStatusBar::refresh);
     refresh();
 }
 
@@ -132,7 +133,7 @@ void WindowStatusBar::refresh()
     m_status->setToolTip(status);
     m_status->setVisible(!status.isEmpty());
     setAccessibleName(status);
-    const QString &info = m_model->gitInfo();
+    const QString &info = m_model->git()->gitInfo();
     const bool git = m_model->mode() == SiteMode::Git && !info.isEmpty();
     if (git) {
         const QString symbol = info == tr("Alles veröffentlicht") ? QStringLiteral("checkmark.circle")
@@ -145,7 +146,7 @@ void WindowStatusBar::refresh()
     m_gitSymbol->setVisible(git);
     m_gitInfo->setVisible(git);
 
-    const std::optional<BuildPhase> &phase = m_model->buildPhase();
+    const std::optional<BuildPhase> &phase = m_model->git()->buildPhase();
     const bool build = m_model->mode() == SiteMode::Git && phase;
     bool log = false;
     if (build) {
@@ -160,7 +161,7 @@ void WindowStatusBar::refresh()
         m_buildText->setPalette(textPalette);
         m_buildText->setText(phase->text());
         m_buildText->setToolTip(phase->help());
-        const std::optional<BuildStatus> &status = m_model->buildStatus();
+        const std::optional<BuildStatus> &status = m_model->git()->buildStatus();
         log = phase->kind != BuildPhase::Kind::online && status && status->logURL();
     }
     m_buildSymbol->setVisible(build);

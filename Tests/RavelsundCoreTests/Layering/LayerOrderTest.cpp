@@ -69,6 +69,18 @@ TEST(LayerOrder, AnUpwardIncludeInACopyOfTheSourcesFails)
          "RavelsundDuvadid/Platform/Workspace.cpp: Model/SiteModel.h"},
         {"RavelsundCore/Neu/Neu.h", "#pragma once",
          "RavelsundCore/Neu/Neu.h: the folder has no place in the layer order"},
+        // The window's coordinator reaches the Git side, the media, the
+        // assistant and the preview only through its parts' objects.
+        {"RavelsundDuvadid/Model/SiteModel.h", "#include \"Sync/SiteRepository.h\"",
+         "RavelsundDuvadid/Model/SiteModel.h: Sync/SiteRepository.h"},
+        {"RavelsundDuvadid/Model/SiteModel.h", "#include \"Hosting/BuildStatus.h\"",
+         "RavelsundDuvadid/Model/SiteModel.h: Hosting/BuildStatus.h"},
+        {"RavelsundDuvadid/Model/SiteModel.h", "#include \"Media/MediaLibrary.h\"",
+         "RavelsundDuvadid/Model/SiteModel.h: Media/MediaLibrary.h"},
+        {"RavelsundDuvadid/Model/SiteModel.h", "#include \"Assistant/ClaudeSession.h\"",
+         "RavelsundDuvadid/Model/SiteModel.h: Assistant/ClaudeSession.h"},
+        {"RavelsundDuvadid/Model/SiteModel.h", "#include \"Preview/HealthButton.h\"",
+         "RavelsundDuvadid/Model/SiteModel.h: Preview/HealthButton.h"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file);
@@ -83,6 +95,8 @@ TEST(LayerOrder, AnUpwardIncludeInACopyOfTheSourcesFails)
     const QString copy = scratchCopy(folder);
     addLine(copy + "/RavelsundCore/Git/GitError.h", "#include \"Foundation/Error.h\"");
     addLine(copy + "/RavelsundDuvadid/Window/MainWindow.cpp", "#include \"Platform/Workspace.h\"");
+    // The parts' own headers may include what their coordinator may not.
+    addLine(copy + "/RavelsundDuvadid/Model/GitWorkspace.h", "#include \"Sync/SiteRepository.h\"");
     EXPECT_EQ(LayerOrder::violations(copy), QStringList());
 }
 

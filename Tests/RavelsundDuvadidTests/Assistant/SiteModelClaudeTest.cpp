@@ -1,5 +1,6 @@
 // The site model's assistant tasks on a copy of the blog fixture, with an
 // in-process scripted backend standing in for the agent.
+#include "Model/SiteAssistant.h"
 #include "Assistant/AgentPolicy.h"
 #include "Assistant/ClaudeSession.h"
 #include "Foundation/ShellQuote.h"
@@ -46,7 +47,7 @@ protected:
             QFile::copy(schemas.filePath(file), site + "/.astro/collections/" + file);
         model = makeModel();
         openSite(*model, site);
-        model->claude()->setBackendFactory([this](AssistantBackendKind) {
+        model->assistant()->claude()->setBackendFactory([this](AssistantBackendKind) {
             return std::make_unique<ScriptedBackend>(record, scripts);
         });
     }
@@ -65,7 +66,7 @@ protected:
     bool ask(const QString &prompt, std::optional<QString> collection = QStringLiteral("blog"),
              QStringList attachments = {})
     {
-        return awaitTask(model->askClaude(prompt, collection, QString(), attachments));
+        return awaitTask(model->assistant()->askClaude(prompt, collection, QString(), attachments));
     }
 
     QString image(const QString &folder, const QString &name)
@@ -127,19 +128,19 @@ TEST_F(SiteModelClaudeTest, NothingIsSentWithoutASchemaOrACollection)
               "Für „fehlt“ gibt es kein Schema unter .astro/collections; Claude kann dort nichts anlegen.");
     model->setErrorMessage(std::nullopt);
     EXPECT_FALSE(ask("Schreib", SiteModel::trashCollection()));
-    EXPECT_EQ(model->claudeUnavailableReason(SiteModel::trashCollection(), false),
+    EXPECT_EQ(model->assistant()->claudeUnavailableReason(SiteModel::trashCollection(), false),
               "Wähle links eine Collection, für die Claude schreiben soll.");
-    EXPECT_EQ(model->claudeUnavailableReason(QStringLiteral("authors"), false),
+    EXPECT_EQ(model->assistant()->claudeUnavailableReason(QStringLiteral("authors"), false),
               "„authors“ ist eine Datendatei; Claude schreibt bisher nur Markdown-Einträge.");
     EXPECT_TRUE(record->prompts.empty());
     // Without the program no task can be given, whichever backend is chosen.
     QFile::remove(home + "/.local/bin/claude");
     auto fresh = makeModel();
-    EXPECT_EQ(fresh->claudeUnavailableReason(std::nullopt, true), "Keine Website geöffnet.");
+    EXPECT_EQ(fresh->assistant()->claudeUnavailableReason(std::nullopt, true), "Keine Website geöffnet.");
     openSite(*fresh, site);
-    EXPECT_EQ(fresh->claudeUnavailableReason(std::nullopt, true), std::nullopt);
-    EXPECT_FALSE(awaitTask(fresh->askClaude("Schreib", std::nullopt, QString(), {})));
-    EXPECT_TRUE(fresh->claudeUnavailableReason(std::nullopt, true)->startsWith("Claude Code wurde nicht gefunden."));
+    EXPECT_EQ(fresh->assistant()->claudeUnavailableReason(std::nullopt, true), std::nullopt);
+    EXPECT_FALSE(awaitTask(fresh->assistant()->askClaude("Schreib", std::nullopt, QString(), {})));
+    EXPECT_TRUE(fresh->assistant()->claudeUnavailableReason(std::nullopt, true)->startsWith("Claude Code wurde nicht gefunden."));
 }
 
 TEST_F(SiteModelClaudeTest, TheEntryTheRunWroteIsSelected)
@@ -147,10 +148,10 @@ TEST_F(SiteModelClaudeTest, TheEntryTheRunWroteIsSelected)
     open();
     runWrites({{"src/content/blog/b-neu.md", newEntry}, {"src/content/blog/a-neu.md", newEntry}});
     ASSERT_TRUE(ask("Zwei neue"));
-    const QStringList created = model->claude()->changes().created;
+    const QStringList created = model->assistant()->claude()->changes().created;
     ASSERT_EQ(created.size(), 2);
     EXPECT_EQ(model->selectedEntry(), created.first());
-    EXPECT_EQ(model->claude()->lastEntry(), created.first());
+    EXPECT_EQ(model->assistant()->claude()->lastEntry(), created.first());
     EXPECT_EQ(model->status(), "Claude: 2 Dateien geändert – bitte prüfen");
 
     // A follow-up that changes nothing finds the entry an earlier prompt made.
@@ -171,7 +172,7 @@ TEST_F(SiteModelClaudeTest, RewritingWithTheSameBytesIsNoChange)
     runWrites({{hello, changed}, {"src/content/blog/ueber-uns.md", newEntry}});
     ASSERT_TRUE(ask("Noch mehr"));
     EXPECT_EQ(model->selectedEntry(), "src/content/blog/ueber-uns.md");
-    EXPECT_EQ(model->claude()->lastEntry(), "src/content/blog/ueber-uns.md");
+    EXPECT_EQ(model->assistant()->claude()->lastEntry(), "src/content/blog/ueber-uns.md");
 }
 
 TEST_F(SiteModelClaudeTest, AttachmentsArePlacedBesideTheEntryWithoutReplacingAFile)
@@ -196,7 +197,7 @@ TEST_F(SiteModelClaudeTest, AttachmentsArePlacedBesideTheEntryWithoutReplacingAF
     EXPECT_EQ(readSiteFile(site + "/src/content/blog/reise/foto-2.png"), readSiteFile(second));
     EXPECT_EQ(model->errorMessage(),
               "Nicht neben den Eintrag gelegt (gibt es dort schon oder nicht schreibbar): foto.png");
-    EXPECT_TRUE(model->claude()->changes().created.contains("src/content/blog/reise/foto-2.png"));
+    EXPECT_TRUE(model->assistant()->claude()->changes().created.contains("src/content/blog/reise/foto-2.png"));
     EXPECT_FALSE(QFileInfo::exists(staging));
 
     // A follow-up that changes no entry puts its files beside the last one.
@@ -254,16 +255,16 @@ TEST_F(SiteModelClaudeTest, DiscardRestoresTextNamesImagesAndKeepsTheUsersSaves)
     awaitTask(model->save());
     ASSERT_FALSE(model->hasChanges());
     const QByteArray saved = readSiteFile(site + "/src/content/blog/ueber-uns.md");
-    EXPECT_FALSE(model->claude()->changes().all().contains("src/content/blog/ueber-uns.md"));
+    EXPECT_FALSE(model->assistant()->claude()->changes().all().contains("src/content/blog/ueber-uns.md"));
 
-    awaitTask(model->discardClaude(model->claude()->changes().all()));
+    awaitTask(model->assistant()->discardClaude(model->assistant()->claude()->changes().all()));
     EXPECT_EQ(readSiteFile(site + "/" + hello), helloBefore);
     EXPECT_FALSE(QFileInfo::exists(site + "/src/content/blog/neu.md"));
     EXPECT_EQ(readSiteFile(site + "/src/content/blog/ueber-uns.md"), saved);
     EXPECT_EQ(model->errorMessage(), "Nicht zurückgenommen (keine Textdatei): " + cover);
     EXPECT_EQ(model->status(), "Änderungen von Claude verworfen");
     EXPECT_FALSE(model->selectedEntry());
-    EXPECT_TRUE(model->claude()->items().empty());
+    EXPECT_TRUE(model->assistant()->claude()->items().empty());
 }
 
 TEST_F(SiteModelClaudeTest, InAGitWorkingCopyTheUsersTrashIsNotUndone)
@@ -283,10 +284,10 @@ TEST_F(SiteModelClaudeTest, InAGitWorkingCopyTheUsersTrashIsNotUndone)
     awaitTask(model->trashSelectedEntry());
     ASSERT_FALSE(model->errorMessage()) << model->errorMessage()->toStdString();
     ASSERT_FALSE(QFileInfo::exists(site + "/" + about));
-    const QStringList listed = model->claude()->changes().all();
+    const QStringList listed = model->assistant()->claude()->changes().all();
     EXPECT_EQ(listed, (QStringList{hello, "src/content/blog/neu.md"}));
 
-    awaitTask(model->discardClaude(listed));
+    awaitTask(model->assistant()->discardClaude(listed));
     EXPECT_EQ(readSiteFile(site + "/" + hello), helloBefore);
     EXPECT_FALSE(QFileInfo::exists(site + "/src/content/blog/neu.md"));
     // The trashed entry stays in the trash.
@@ -319,9 +320,9 @@ TEST_F(SiteModelClaudeTest, EverySaveOfThePersonIsTheirsAndDiscardNeverPutsItBac
     const QByteArray aboutSaved = readSiteFile(site + "/" + about);
     runWrites({});
     ASSERT_TRUE(ask("Weiter"));
-    EXPECT_EQ(model->claude()->changes().all(), QStringList{"src/content/blog/neu.md"});
+    EXPECT_EQ(model->assistant()->claude()->changes().all(), QStringList{"src/content/blog/neu.md"});
 
-    awaitTask(model->discardClaude(model->claude()->changes().all()));
+    awaitTask(model->assistant()->discardClaude(model->assistant()->claude()->changes().all()));
     EXPECT_FALSE(QFileInfo::exists(site + "/src/content/blog/neu.md"));
     EXPECT_EQ(readSiteFile(site + "/" + hello), helloSaved);
     EXPECT_EQ(readSiteFile(site + "/" + about), aboutSaved);
@@ -341,7 +342,7 @@ TEST_F(SiteModelClaudeTest, DiscardingAFileOpenWithUnsavedEditsAsksFirst)
 
     RecordingDialogPresenter presenter;
     presenter.answers = {"Abbrechen"};
-    awaitTask(model->discardClaude({hello}));
+    awaitTask(model->assistant()->discardClaude({hello}));
     ASSERT_EQ(presenter.requests.size(), 1);
     EXPECT_TRUE(presenter.requests.first().title.endsWith("“ hat ungesicherte Änderungen"))
         << presenter.requests.first().title.toStdString();
@@ -350,7 +351,7 @@ TEST_F(SiteModelClaudeTest, DiscardingAFileOpenWithUnsavedEditsAsksFirst)
     EXPECT_TRUE(model->body().endsWith("Ungesichert.\n"));
 
     presenter.answers = {"Verwerfen"};
-    awaitTask(model->discardClaude({hello}));
+    awaitTask(model->assistant()->discardClaude({hello}));
     EXPECT_EQ(presenter.requests.size(), 2);
     EXPECT_EQ(readSiteFile(site + "/" + hello), helloBefore);
     EXPECT_FALSE(model->hasChanges());
@@ -456,9 +457,9 @@ TEST_F(SiteModelClaudeIntegrationTest, AnAgentWrittenContentConfigurationRunsOnl
             }
         }
     });
-    QObject::connect(model->claude(), &ClaudeSession::pendingAskChanged, model.get(), [this] {
-        if (model->claude()->pendingAsk())
-            model->claude()->answerAsk(AskChoice::reject);
+    QObject::connect(model->assistant()->claude(), &ClaudeSession::pendingAskChanged, model.get(), [this] {
+        if (model->assistant()->claude()->pendingAsk())
+            model->assistant()->claude()->answerAsk(AskChoice::reject);
     });
     ASSERT_TRUE(ask("Prüfe die Site", std::nullopt));
     EXPECT_EQ(asked, commands);

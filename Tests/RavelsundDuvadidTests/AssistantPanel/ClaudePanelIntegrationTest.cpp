@@ -1,5 +1,6 @@
 // The assistant from the main window, the way a person uses it, with the
 // scripted ACP agent (official SDK) as the installed agent program.
+#include "Model/SiteAssistant.h"
 #include "Assistant/ACPAgent.h"
 #include "AssistantPanel/ChangesBox.h"
 #include "AssistantPanel/ClaudePanel.h"
@@ -100,7 +101,7 @@ TEST_F(ClaudePanelIntegrationTest, WritesAnEntryAfterPermissionAndDiscardsItAgai
     QTest::keyClick(&window, Qt::Key_K, Qt::ControlModifier | Qt::AltModifier);
     ClaudePanel *panel = window.content()->claudePanel();
     ASSERT_TRUE(panel);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->isVisible() && model.claude()->located(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->isVisible() && model.assistant()->claude()->located(); }, 30000));
     ASSERT_FALSE(panel->isUnavailable());
 
     QTest::keyClicks(panel->promptField(), "eintrag von-claude");
@@ -109,20 +110,20 @@ TEST_F(ClaudePanelIntegrationTest, WritesAnEntryAfterPermissionAndDiscardsItAgai
 
     // The agent asks before it runs its command; "Erlauben" lets it.
     ASSERT_TRUE(QTest::qWaitFor([&] { return panel->permissionBox()->isVisible(); }, 60000))
-        << model.claude()->items().size();
+        << model.assistant()->claude()->items().size();
     EXPECT_EQ(panel->permissionBox()->title(), "Claude möchte einen Befehl ausführen");
     panel->permissionBox()->allowButton()->click();
 
     const QString entry = "src/content/blog/von-claude.md";
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return !model.claude()->isRunning() && SiteModel::runningTasks() == 0 && lists(model, entry); },
+        [&] { return !model.assistant()->claude()->isRunning() && SiteModel::runningTasks() == 0 && lists(model, entry); },
         60000));
     EXPECT_TRUE(QFileInfo::exists(site + "/" + entry));
     EXPECT_EQ(model.selectedEntry(), std::optional<QString>(entry));
     ASSERT_TRUE(panel->changesBox()->isVisible());
     ASSERT_EQ(panel->changesBox()->pathButtons().size(), 1);
     EXPECT_EQ(panel->changesBox()->pathButtons().first()->toolTip(), entry);
-    EXPECT_EQ(model.claude()->items().back().text, "Angelegt.");
+    EXPECT_EQ(model.assistant()->claude()->items().back().text, "Angelegt.");
 
     // "Verwerfen …" and the confirmation put it into the trash.
     RecordingDialogPresenter presenter;

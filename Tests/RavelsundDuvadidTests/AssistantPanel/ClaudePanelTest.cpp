@@ -1,5 +1,6 @@
 // The assistant panel over a copy of the blog fixture, with an in-process
 // scripted backend standing in for the agent.
+#include "Model/SiteAssistant.h"
 #include "AssistantPanel/AttachmentStrip.h"
 #include "AssistantPanel/ChangesBox.h"
 #include "AssistantPanel/ClaudePanel.h"
@@ -43,7 +44,7 @@ protected:
         site = copySite("blog");
         model = makeModel();
         openSite(*model, site);
-        model->claude()->setBackendFactory(
+        model->assistant()->claude()->setBackendFactory(
             [this](AssistantBackendKind) { return std::make_unique<ScriptedBackend>(record, scripts); });
         panel = std::make_unique<ClaudePanel>(model.get());
         panel->resize(320, 640);
@@ -64,8 +65,8 @@ protected:
     {
         panel->setPrompt(text);
         panel->send();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !model->claude()->items().empty(); }, 20000));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !model->claude()->isRunning() && SiteModel::runningTasks() == 0; }, 20000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !model->assistant()->claude()->items().empty(); }, 20000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !model->assistant()->claude()->isRunning() && SiteModel::runningTasks() == 0; }, 20000));
     }
 
     // A script that stays running until released.
@@ -200,7 +201,7 @@ TEST_F(ClaudePanelTest, RunningRowRowSymbolsAndTheModelOfTheNextTask)
     panel->send();
     // Emptied at once, before the task began.
     EXPECT_EQ(panel->prompt(), "");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->claude()->liveText().isEmpty(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->assistant()->claude()->liveText().isEmpty(); }, 20000));
     EXPECT_EQ(runningText(), "startet …");
     EXPECT_TRUE(panel->stopButton()->isVisible());
     EXPECT_FALSE(panel->sendButton()->isVisible());
@@ -228,14 +229,14 @@ TEST_F(ClaudePanelTest, RunningRowRowSymbolsAndTheModelOfTheNextTask)
     EXPECT_TRUE(panel->modelPicker()->isEnabled());
     emit panel->modelPicker()->activated(3);
     *release = true;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->claude()->isRunning() && SiteModel::runningTasks() == 0; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->assistant()->claude()->isRunning() && SiteModel::runningTasks() == 0; }, 10000));
     EXPECT_EQ(record->contexts.at(0).model, "");
     scripts->push_back([](const QString &, const AssistantContext &, const AssistantBackend::Emit &report) -> QCoro::Task<> {
         report(ClaudeEvent{ClaudeEvent::Started{"s", "claude-haiku"}});
         co_return;
     });
     panel->send();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return record->contexts.size() == 2 && !model->claude()->isRunning(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return record->contexts.size() == 2 && !model->assistant()->claude()->isRunning(); }, 10000));
     EXPECT_EQ(record->contexts.at(1).model, "haiku");
     EXPECT_EQ(panel->prompt(), "");
 }
@@ -337,7 +338,7 @@ TEST_F(ClaudePanelTest, PermissionBoxAsksWithItsTitleAndAnswers)
     EXPECT_EQ(**answer, AskChoice::allowOnce);
     EXPECT_FALSE(panel->permissionBox()->isVisible());
     *release = true;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->claude()->isRunning(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->assistant()->claude()->isRunning(); }, 10000));
 }
 
 TEST_F(ClaudePanelTest, ChangesBoxListsWhatChangedAndDiscardConfirmsThosePaths)
@@ -405,7 +406,7 @@ TEST_F(ClaudePanelTest, WithoutTheProgramThePlaceholderReplacesTheWorkingArea)
     ClaudePanel fresh(model.get());
     fresh.show();
     EXPECT_FALSE(fresh.isUnavailable()) << "the search has not ended yet";
-    const bool located = QTest::qWaitFor([&] { return model->claude()->located(); }, 30000);
+    const bool located = QTest::qWaitFor([&] { return model->assistant()->claude()->located(); }, 30000);
     qputenv("PATH", path);
     ASSERT_TRUE(located);
     EXPECT_TRUE(fresh.isUnavailable());

@@ -1,3 +1,4 @@
+#include "Model/SiteProjectFiles.h"
 #include "Components/TransferFixture.h"
 
 #include "Settings/AppSettings.h"
@@ -240,7 +241,7 @@ TEST_F(TransferIntoSite, addsComponentsAndInstallsTheMissingPackages)
     EXPECT_EQ(fileBytes(backup("package.json")), packageJson);
     EXPECT_TRUE(QFileInfo::exists(backup("package-lock.json")));
     EXPECT_TRUE(waitUntil([&] {
-        const auto &tree = m_model->projectTree();
+        const auto &tree = m_model->project()->projectTree();
         if (!tree)
             return false;
         for (const auto &folder : tree->folders)

@@ -1,6 +1,7 @@
 #include "Editors/FieldForm.h"
 #include "Editors/MenuSection.h"
 #include "Model/SidebarItem.h"
+#include "Model/MenuLinks.h"
 #include "Model/SiteFixture.h"
 
 #include <QComboBox>
@@ -35,7 +36,7 @@ protected:
         model->setSelectedEntry(entry);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !model->draft().empty() && model->draft() == model->loadedData(); },
                                     10000));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !model->menuTargets().empty() || !model->selectedEntryURL() || model->menus().empty(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !model->menuLinks()->menuTargets().empty() || !model->selectedEntryURL() || model->menus().empty(); }, 5000));
         form = std::make_unique<FieldForm>(model.get());
         form->resize(360, 900);
         form->show();
@@ -117,7 +118,7 @@ TEST_F(MenuSectionTest, AddsUnderTheChosenPlaceAndRemovesAgain)
     EXPECT_EQ(notes().value(0), "Steht in keinem Menü.");
     choose("Hauptmenü (oberste Ebene)");
     addButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model->menuPlacements().size() == 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->menuLinks()->menuPlacements().size() == 1; }, 10000));
     EXPECT_EQ(model->status(), "Ins Menü aufgenommen: Hauptmenü (oberste Ebene) › Eintrag 10 · gespeichert");
     // The picker asks again, and the place now taken is no longer offered.
     ASSERT_TRUE(QTest::qWaitFor([&] { return !section->targetID(); }, 5000));
@@ -125,7 +126,7 @@ TEST_F(MenuSectionTest, AddsUnderTheChosenPlaceAndRemovesAgain)
     EXPECT_FALSE(offered().contains("Hauptmenü (oberste Ebene)"));
 
     placementButton(0, "Aus dem Menü entfernen")->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model->menuPlacements().empty(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->menuLinks()->menuPlacements().empty(); }, 10000));
     EXPECT_EQ(model->status(), "Aus dem Menü entfernt: Hauptmenü › Eintrag 10 · gespeichert");
     EXPECT_EQ(notes().value(0), "Steht in keinem Menü.");
 }

@@ -9,6 +9,7 @@
 
 #include "Platform/SymbolIcon.h"
 #include "Model/SiteFixture.h"
+#include "Model/SiteMedia.h"
 #include "Support/MediaFiles.h"
 #include "Support/RecordingWorkspace.h"
 
@@ -263,7 +264,7 @@ TEST_F(MediaViews, TheLibraryListsFoldersAndFilesOfTheFolderShown)
     EXPECT_EQ(library.folder(), "public");
     library.setFolder("public/images");
     library.clickTile("public/images/logo.png");
-    EXPECT_EQ(model->selectedMedia(), "public/images/logo.png");
+    EXPECT_EQ(model->media()->selectedMedia(), "public/images/logo.png");
     EXPECT_TRUE(rowOf(tiles, "public/images/logo.png").data(MediaTileDelegate::SelectedRole).toBool());
     EXPECT_FALSE(rowOf(tiles, "public/images/logo.svg").data(MediaTileDelegate::SelectedRole).toBool());
     library.doubleClickTile("public/images/logo.png");
@@ -316,7 +317,7 @@ TEST_F(MediaViews, SearchAndTheUnusedFilterListAcrossFolders)
     library.setFilter(F::All);
     library.setSearch("gibtsnicht");
     EXPECT_EQ(library.emptyState()->title(), "Keine Ergebnisse für „gibtsnicht“");
-    model->setMediaFiles({});
+    model->media()->setMediaFiles({});
     EXPECT_EQ(library.emptyState()->title(), "Keine Medien");
 }
 
@@ -348,7 +349,7 @@ TEST_F(MediaViews, PickModeChoosesInsertsAndCancels)
     library.clickTile("src/assets/hero.jpg");
     EXPECT_EQ(library.picked(), "src/assets/hero.jpg");
     EXPECT_EQ(library.pickBarText(), "../../../assets/hero.jpg");
-    EXPECT_FALSE(model->selectedMedia()) << "picking leaves the library's selection alone";
+    EXPECT_FALSE(model->media()->selectedMedia()) << "picking leaves the library's selection alone";
     EXPECT_TRUE(library.insertButton()->isEnabled());
     QTest::keyClick(&library, Qt::Key_Return);
     EXPECT_EQ(picks, QStringList{"src/assets/hero.jpg"});
@@ -407,7 +408,7 @@ TEST_F(MediaViews, DroppedFilesAreUploadedAndAWebAddressIsRefused)
     EXPECT_EQ(library.search(), "");
     EXPECT_EQ(library.filter(), MediaLibraryView::Filter::All);
     EXPECT_EQ(library.folder(), "public/images");
-    EXPECT_EQ(model->selectedMedia(), "public/images/eins.png");
+    EXPECT_EQ(model->media()->selectedMedia(), "public/images/eins.png");
 }
 
 // ---- The detail view ----

@@ -4,6 +4,7 @@
 // copies of the fixture sites; interleavings are forced by acting while an
 // operation waits for the engine, a pool job or the repository's thread.
 #include "Support/FixtureSites.h"
+#include "Model/GitWorkspace.h"
 #include "Model/SiteModel.h"
 #include "SiteFixture.h"
 #include "Support/GitSiteFixture.h"
@@ -292,7 +293,7 @@ TEST_F(OpenDocumentIntegration, TypingWhileAPublicationRunsIsKept)
         SCOPED_TRACE(fails ? "failed publication" : "publication");
         if (fails)
             m_server->setForcedStatus(500);
-        auto publishing = m_model->publish(true);
+        auto publishing = m_model->git()->publish(true);
         // The publication is on the repository's thread; the person types.
         ASSERT_FALSE(publishing.isReady());
         const QString typed = fails ? "Während es scheitert" : "Während der Veröffentlichung";

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Model/GitWorkspace.h"
 #include "Model/SiteModel.h"
 #include "Support/AwaitTask.h"
 #include "Support/FixtureSites.h"
@@ -47,7 +48,7 @@ protected:
     std::shared_ptr<SiteModel> makeModel()
     {
         std::shared_ptr<SiteModel> model = SiteModel::create();
-        awaitTask(model->gitHubAccountsRead());
+        awaitTask(model->git()->gitHubAccountsRead());
         return model;
     }
 

@@ -1,3 +1,4 @@
+#include "Model/MenuLinks.h"
 #include "Model/SiteModel.h"
 #include "Support/OpenSiteFixture.h"
 #include "Support/TextFiles.h"
@@ -35,7 +36,7 @@ protected:
 TEST_F(SiteModelAddressChanges, OneChangeWithoutMenuPlaceListsTheOtherLinks)
 {
     const QString status = awaitTask(
-        m_model->followAddressChanges({{"src/content/news/eintrag-10.md", "/news/eintrag-10/", "/news/zehn/"}}));
+        m_model->menuLinks()->followAddressChanges({{"src/content/news/eintrag-10.md", "/news/eintrag-10/", "/news/zehn/"}}));
     EXPECT_EQ(status, "");
     EXPECT_EQ(m_model->errorMessage(), "Die Adresse ist jetzt /news/zehn/. Auf die alte Adresse /news/eintrag-10/ "
                                        "verlinken noch:\n\n• eintrag 2 → /news/eintrag-10/" + closing);
@@ -43,7 +44,7 @@ TEST_F(SiteModelAddressChanges, OneChangeWithoutMenuPlaceListsTheOtherLinks)
 
 TEST_F(SiteModelAddressChanges, SeveralChangesRelinkMenusAndListEveryLinkInOrder)
 {
-    const QString status = awaitTask(m_model->followAddressChanges(
+    const QString status = awaitTask(m_model->menuLinks()->followAddressChanges(
         {{"src/content/news/eintrag-10.md", "/news/eintrag-10/", "/news/zehn/"},
          {"src/content/news/eintrag-1.md", "/news/eintrag-1/", "/news/eins/"},
          {"src/content/news/reise/index.md", "/news/reise/", "/news/reise"}}));

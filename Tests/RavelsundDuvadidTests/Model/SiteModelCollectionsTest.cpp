@@ -3,6 +3,7 @@
 #include "Collections/RouteScaffold.h"
 #include "Tooling/Shell.h"
 #include "Model/SiteModel.h"
+#include "Model/SiteScaffolding.h"
 #include "SiteFixture.h"
 #include "Support/TextFiles.h"
 
@@ -83,25 +84,25 @@ protected:
 TEST_F(SiteModelCollections, RefusalsBeforeWritingLeaveTheSiteAsItWas)
 {
     auto closed = makeModel();
-    EXPECT_EQ(awaitTask(closed->createCollection(plan("news"), "Eins")),
+    EXPECT_EQ(awaitTask(closed->scaffolding()->createCollection(plan("news"), "Eins")),
               NewCollectionResult::failed("Ungesicherte Änderungen"));
 
     const QString site = blogCopy(false, "5.18.2");
     auto model = open(site);
     const QStringList before = tree(site);
-    EXPECT_EQ(awaitTask(model->createCollection(plan("blog"), "Eins")).message, "Eine Collection „blog“ gibt es schon.");
-    EXPECT_EQ(awaitTask(model->createCollection(plan("Neu"), "Eins")).message,
+    EXPECT_EQ(awaitTask(model->scaffolding()->createCollection(plan("blog"), "Eins")).message, "Eine Collection „blog“ gibt es schon.");
+    EXPECT_EQ(awaitTask(model->scaffolding()->createCollection(plan("Neu"), "Eins")).message,
               "Nur Kleinbuchstaben a–z, Ziffern, - und _, am Anfang ein Buchstabe.");
 
     // Another command of the site runs (in any window).
     model->setSiteCommand(QStringLiteral("Veröffentlichen"));
-    EXPECT_EQ(awaitTask(model->createCollection(plan("news"), "Eins")),
+    EXPECT_EQ(awaitTask(model->scaffolding()->createCollection(plan("news"), "Eins")),
               NewCollectionResult::failed("Es läuft schon „Veröffentlichen“ in dieser Website."));
     model->setSiteCommand(std::nullopt);
 
     // No installed Astro.
     QDir(site + "/node_modules").removeRecursively();
-    EXPECT_EQ(awaitTask(model->createCollection(plan("news"), "Eins")).message,
+    EXPECT_EQ(awaitTask(model->scaffolding()->createCollection(plan("news"), "Eins")).message,
               "Astro ist in dieser Website nicht installiert (node_modules fehlt). Erst „Installieren“ in der Prüfung.");
     EXPECT_EQ(tree(site), before);
 }
@@ -112,14 +113,14 @@ TEST_F(SiteModelCollections, OldAstroAndOldConfigurationGiveSnippetsAndWriteNoth
     auto model = open(site);
     const QStringList before = tree(site);
     const CollectionScaffold::Plan news = plan("news", Kind::Markdown, Template::Posts);
-    EXPECT_EQ(awaitTask(model->createCollection(news, "Eins")),
+    EXPECT_EQ(awaitTask(model->scaffolding()->createCollection(news, "Eins")),
               NewCollectionResult::snippet(CollectionScaffold::snippet(news), "src/content.config.ts",
                                            "glob() gibt es erst ab Astro 5; installiert ist Astro 4."));
 
     writeText(site + "/node_modules/astro/package.json", R"({"version":"5.0.0-beta.1"})");
     QDir(site).rename("src/content.config.ts", "src/content/config.ts");
     const QStringList moved = tree(site);
-    EXPECT_EQ(awaitTask(model->createCollection(news, "Eins")),
+    EXPECT_EQ(awaitTask(model->scaffolding()->createCollection(news, "Eins")),
               NewCollectionResult::snippet(CollectionScaffold::snippet(news), "src/content.config.ts",
                                            "Die Website nutzt noch die alte Konfiguration src/content/config.ts. Astro 5 "
                                            "erwartet src/content.config.ts; die Umstellung bitte von Hand."));
@@ -135,7 +136,7 @@ TEST_F(SiteModelCollections, AConfigurationThatLeadsOutOfTheSiteIsNotFollowed)
     const QByteArray original = bytesOf(outside);
     ASSERT_TRUE(QFile::link(outside, site + "/src/content.config.ts"));
     auto model = open(site);
-    EXPECT_EQ(awaitTask(model->createCollection(plan("news"), "Eins")),
+    EXPECT_EQ(awaitTask(model->scaffolding()->createCollection(plan("news"), "Eins")),
               NewCollectionResult::failed("src/content.config.ts ließ sich nicht lesen."));
     EXPECT_EQ(bytesOf(outside), original);
     EXPECT_FALSE(QFileInfo::exists(site + "/src/content/news"));
@@ -145,13 +146,13 @@ TEST_F(SiteModelCollections, HasMDXAndAstroVersionFromThePackageFiles)
 {
     const QString site = blogCopy(false, "5.18.2");
     auto model = open(site);
-    EXPECT_FALSE(model->hasMDX());
+    EXPECT_FALSE(model->scaffolding()->hasMDX());
     writeText(site + "/package.json", R"({"dependencies":{"astro":"5"},"devDependencies":{"@astrojs/mdx":"4"}})");
-    EXPECT_TRUE(model->hasMDX());
+    EXPECT_TRUE(model->scaffolding()->hasMDX());
     writeText(site + "/package.json", R"({"dependencies":{"@astrojs/mdx":"4"}})");
-    EXPECT_TRUE(model->hasMDX());
+    EXPECT_TRUE(model->scaffolding()->hasMDX());
     writeText(site + "/package.json", R"(["@astrojs/mdx"])");
-    EXPECT_FALSE(model->hasMDX());
+    EXPECT_FALSE(model->scaffolding()->hasMDX());
 
     const std::vector<std::pair<QString, std::optional<int>>> versions{
         {R"({"version":"5.18.2"})", 5},       {R"({"version":"12"})", 12},
@@ -161,14 +162,14 @@ TEST_F(SiteModelCollections, HasMDXAndAstroVersionFromThePackageFiles)
     };
     for (const auto &[text, major] : versions) {
         writeText(site + "/node_modules/astro/package.json", text);
-        EXPECT_EQ(model->astroMajorVersion(), major) << text.toStdString();
+        EXPECT_EQ(model->scaffolding()->astroMajorVersion(), major) << text.toStdString();
     }
 
-    EXPECT_EQ(model->takenCollectionNames(), (std::set<QString>{"authors", "blog"}));
-    EXPECT_EQ(model->overviewConfigFile(), "src/content.config.ts");
+    EXPECT_EQ(model->scaffolding()->takenCollectionNames(), (std::set<QString>{"authors", "blog"}));
+    EXPECT_EQ(model->scaffolding()->overviewConfigFile(), "src/content.config.ts");
     QFile::remove(site + "/src/content.config.ts");
-    EXPECT_EQ(model->overviewConfigFile(), "src/content.config.ts");
-    EXPECT_EQ(model->takenCollectionNames(), (std::set<QString>{"authors", "blog"}));
+    EXPECT_EQ(model->scaffolding()->overviewConfigFile(), "src/content.config.ts");
+    EXPECT_EQ(model->scaffolding()->takenCollectionNames(), (std::set<QString>{"authors", "blog"}));
 }
 
 TEST(SiteModelSyncExcerpt, FollowsTheErrorLineAndLeavesOutTheStack)
@@ -193,7 +194,7 @@ TEST(SiteModelSyncExcerpt, FollowsTheErrorLineAndLeavesOutTheStack)
         {{}, ""},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(SiteModel::syncExcerpt(c.lines), c.excerpt) << c.lines.join('|').toStdString();
+        EXPECT_EQ(SiteScaffolding::syncExcerpt(c.lines), c.excerpt) << c.lines.join('|').toStdString();
 }
 
 // The real "astro sync" of the site accepts a Markdown, a JSON and a YAML
@@ -225,7 +226,7 @@ TEST_F(SiteModelCollections, IntegrationCreatesCollectionsOfEachKindWithTheSites
         QStringList statuses;
         auto connection = QObject::connect(model.get(), &SiteModel::statusChanged, model.get(),
                                            [&] { statuses << model->status(); });
-        const NewCollectionResult result = awaitTask(model->createCollection(c.plan, c.title));
+        const NewCollectionResult result = awaitTask(model->scaffolding()->createCollection(c.plan, c.title));
         QObject::disconnect(connection);
         ASSERT_EQ(result, NewCollectionResult::created()) << result.message.toStdString();
         EXPECT_TRUE(statuses.contains("astro sync läuft …"));
@@ -256,7 +257,7 @@ TEST_F(SiteModelCollections, IntegrationFailedSyncRollsBackConfigurationAndNewFo
     const QByteArray before = bytesOf(site + "/src/content.config.ts");
 
     for (const QString &name : {QStringLiteral("news"), QStringLiteral("kept")}) {
-        const NewCollectionResult result = awaitTask(model->createCollection(plan(name), "Eins"));
+        const NewCollectionResult result = awaitTask(model->scaffolding()->createCollection(plan(name), "Eins"));
         ASSERT_EQ(result.kind, NewCollectionResult::Kind::Failed);
         const QString lead = "astro sync ist fehlgeschlagen, src/content.config.ts ist wieder wie vorher.\n\n";
         ASSERT_TRUE(result.message.startsWith(lead)) << result.message.toStdString();
@@ -286,9 +287,9 @@ TEST_F(SiteModelCollections, IntegrationAWindowOnALinkToTheSiteWaitsForTheOtherW
     auto second = open(link);
     ASSERT_EQ(second->root().value_or(QString()), link) << "the window works through the link";
 
-    QCoro::Task<NewCollectionResult> running = first->createCollection(plan("news"), "Eins");
+    QCoro::Task<NewCollectionResult> running = first->scaffolding()->createCollection(plan("news"), "Eins");
     ASSERT_EQ(first->siteCommand(), "Collection anlegen");
-    EXPECT_EQ(awaitTask(second->createCollection(plan("termine"), "Zwei")),
+    EXPECT_EQ(awaitTask(second->scaffolding()->createCollection(plan("termine"), "Zwei")),
               NewCollectionResult::failed("Es läuft schon „Collection anlegen“ in dieser Website."));
     const NewCollectionResult result = awaitTask(std::move(running));
     EXPECT_EQ(result, NewCollectionResult::created()) << result.message.toStdString();
@@ -304,7 +305,7 @@ TEST_F(SiteModelCollections, IntegrationNewConfigurationGoesAgainWhenTheSyncFail
     QFile::remove(site + "/src/content.config.ts");
     auto model = open(site);
     writeText(site + "/astro.config.mjs", "export default {{{ kaputt\n");
-    const NewCollectionResult result = awaitTask(model->createCollection(plan("news"), "Eins"));
+    const NewCollectionResult result = awaitTask(model->scaffolding()->createCollection(plan("news"), "Eins"));
     ASSERT_EQ(result.kind, NewCollectionResult::Kind::Failed);
     EXPECT_TRUE(result.message.startsWith("astro sync ist fehlgeschlagen, src/content.config.ts ist wieder wie vorher."));
     EXPECT_FALSE(QFileInfo::exists(site + "/src/content.config.ts"));
@@ -320,7 +321,7 @@ TEST_F(SiteModelCollections, IntegrationAFailedFirstCollectionLeavesNoContentFol
     QDir(site + "/src/content").removeRecursively();
     auto model = open(site);
     writeText(site + "/astro.config.mjs", "export default {{{ kaputt\n");
-    const NewCollectionResult result = awaitTask(model->createCollection(plan("news"), "Eins"));
+    const NewCollectionResult result = awaitTask(model->scaffolding()->createCollection(plan("news"), "Eins"));
     ASSERT_EQ(result.kind, NewCollectionResult::Kind::Failed);
     EXPECT_FALSE(QFileInfo::exists(site + "/src/content.config.ts"));
     EXPECT_FALSE(QFileInfo::exists(site + "/src/content"));
@@ -363,19 +364,19 @@ TEST_F(SiteModelCollections, RouteBlockerAndLayoutFiles)
 
     const QString markdownOnly = "Seiten anlegen geht nur für Markdown-Collections: Daten-Collections haben keinen Text "
                                  "für eine eigene Seite.";
-    EXPECT_EQ(model->routeBlocker("authors"), markdownOnly);
-    EXPECT_EQ(model->routeBlocker("blog"), "In src/pages/blog gibt es schon [...slug].astro, [slug].astro, index.astro.");
+    EXPECT_EQ(model->scaffolding()->routeBlocker("authors"), markdownOnly);
+    EXPECT_EQ(model->scaffolding()->routeBlocker("blog"), "In src/pages/blog gibt es schon [...slug].astro, [slug].astro, index.astro.");
     QFile::remove(site + "/src/pages/blog/[...slug].astro");
-    EXPECT_EQ(model->routeBlocker("blog"), "In src/pages/blog gibt es schon [slug].astro, index.astro.");
+    EXPECT_EQ(model->scaffolding()->routeBlocker("blog"), "In src/pages/blog gibt es schon [slug].astro, index.astro.");
     // Only other pages in the folder: no blocker (the collection is assumed, not configured).
-    EXPECT_EQ(model->routeBlocker("notes"), std::nullopt);
+    EXPECT_EQ(model->scaffolding()->routeBlocker("notes"), std::nullopt);
 
-    EXPECT_EQ(model->layoutFiles(), (QStringList{"src/layouts/.hidden/Secret.astro", "src/layouts/Base.astro",
+    EXPECT_EQ(model->scaffolding()->layoutFiles(), (QStringList{"src/layouts/.hidden/Secret.astro", "src/layouts/Base.astro",
                                                  "src/layouts/Layout9.astro", "src/layouts/Layout10.astro",
                                                  "src/layouts/nested/Card.astro"}));
-    EXPECT_TRUE(model->layoutProps("src/layouts/Base.astro"));
-    EXPECT_FALSE(model->layoutProps("src/layouts/Missing.astro"));
-    EXPECT_FALSE(model->layoutProps("../outside.astro"));
+    EXPECT_TRUE(model->scaffolding()->layoutProps("src/layouts/Base.astro"));
+    EXPECT_FALSE(model->scaffolding()->layoutProps("src/layouts/Missing.astro"));
+    EXPECT_FALSE(model->scaffolding()->layoutProps("../outside.astro"));
 }
 
 TEST_F(SiteModelCollections, RouteCreationRemovesOnlyItsOwnFilesWhenTheSecondExists)
@@ -389,7 +390,7 @@ TEST_F(SiteModelCollections, RouteCreationRemovesOnlyItsOwnFilesWhenTheSecondExi
     const QString outside = QDir(m_folder.path()).filePath("elsewhere.astro");
     ASSERT_TRUE(QFile::link(outside, site + "/src/pages/notes/index.astro"));
     auto model = open(site);
-    ASSERT_EQ(model->routeBlocker("notes"), std::nullopt);
+    ASSERT_EQ(model->scaffolding()->routeBlocker("notes"), std::nullopt);
 
     RouteScaffold::Plan route;
     route.collection = "notes";
@@ -397,7 +398,7 @@ TEST_F(SiteModelCollections, RouteCreationRemovesOnlyItsOwnFilesWhenTheSecondExi
     route.mapping = {{"title", "title"}};
     route.withIndex = true;
     route.indexTitle = "Notizen";
-    const std::optional<QString> failure = awaitTask(model->createRoute(route));
+    const std::optional<QString> failure = awaitTask(model->scaffolding()->createRoute(route));
     ASSERT_TRUE(failure);
     EXPECT_TRUE(failure->startsWith("Seiten ließen sich nicht anlegen: ")) << failure->toStdString();
     EXPECT_TRUE(failure->contains("src/pages/notes/index.astro")) << failure->toStdString();
@@ -410,7 +411,7 @@ TEST_F(SiteModelCollections, RouteCreationRemovesOnlyItsOwnFilesWhenTheSecondExi
     QDir(site + "/src/pages/notes").removeRecursively();
     QDir().mkpath(m_folder.filePath("pages-outside"));
     ASSERT_TRUE(QFile::link(m_folder.filePath("pages-outside"), site + "/src/pages/notes"));
-    const std::optional<QString> refused = awaitTask(model->createRoute(route));
+    const std::optional<QString> refused = awaitTask(model->scaffolding()->createRoute(route));
     ASSERT_TRUE(refused);
     EXPECT_TRUE(refused->startsWith("Seiten ließen sich nicht anlegen: ")) << refused->toStdString();
     EXPECT_TRUE(QDir(m_folder.filePath("pages-outside")).isEmpty());
@@ -427,7 +428,7 @@ TEST_F(SiteModelCollections, IntegrationRoutePagesFollowTheLayoutAndBuild)
                                                     .replace("import { formatDate } from '../util';\n",
                                                              "import type { HTMLAttributes } from \"astro/types\";\n"));
     auto model = open(site);
-    ASSERT_EQ(awaitTask(model->createCollection(plan("news"), "Erste Meldung")), NewCollectionResult::created());
+    ASSERT_EQ(awaitTask(model->scaffolding()->createCollection(plan("news"), "Erste Meldung")), NewCollectionResult::created());
     writeText(site + "/src/content/news/zweite.md", "---\ntitle: Zweite Meldung\n---\n\nText.\n");
 
     RouteScaffold::Plan route;
@@ -440,7 +441,7 @@ TEST_F(SiteModelCollections, IntegrationRoutePagesFollowTheLayoutAndBuild)
         if (schema.name == "news")
             route.fields = schema.fields;
     }
-    ASSERT_EQ(awaitTask(model->createRoute(route)), std::nullopt);
+    ASSERT_EQ(awaitTask(model->scaffolding()->createRoute(route)), std::nullopt);
     EXPECT_EQ(model->status(), "Angelegt: src/pages/news/[...slug].astro, src/pages/news/index.astro · prüft erst der "
                                "Build bzw. die Vorschau");
     EXPECT_EQ(model->sidebarSelection(), SidebarItem::collectionInfo("news"));
@@ -450,7 +451,7 @@ TEST_F(SiteModelCollections, IntegrationRoutePagesFollowTheLayoutAndBuild)
     const std::vector<RouteScaffold::File> expected = RouteScaffold::files(styled);
     for (const RouteScaffold::File &file : expected)
         EXPECT_EQ(readText(site + "/" + file.path), file.text) << file.path.toStdString();
-    EXPECT_EQ(model->routeBlocker("news"), "In src/pages/news gibt es schon [...slug].astro, index.astro.");
+    EXPECT_EQ(model->scaffolding()->routeBlocker("news"), "In src/pages/news gibt es schon [...slug].astro, index.astro.");
 
     QStringList output;
     // The hosting service builds from a clean checkout: without the content

@@ -90,6 +90,52 @@ TEST_F(SiteModelEntries, ReloadingUnchangedEntriesAnnouncesNothing)
     EXPECT_TRUE(titles(*model, "news").contains("Eintrag 7"));
 }
 
+// Reloads asked for while a reading runs join one more reading, which
+// begins after them and so sees what changed on disk after the requests.
+TEST_F(SiteModelEntries, ReloadsWhileOneReadsJoinOneMoreReading)
+{
+    const QString site = copySite("verein");
+    auto model = makeModel();
+    openSite(*model, site);
+    // Every reading that is applied sets the route map once.
+    QSignalSpy applied(model.get(), &SiteModel::routesChanged);
+    QCoro::Task<> first = model->reloadEntries();
+    QCoro::Task<> second = model->reloadEntries();
+    QCoro::Task<> third = model->reloadEntries();
+    QFile file(site + "/src/content/news/eintrag-1.md");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("---\ntitle: Eintrag nach den Anfragen\nslug: \"\"\n---\n\nEins.\n");
+    file.close();
+    awaitTask(std::move(third));
+    awaitTask(std::move(second));
+    awaitTask(std::move(first));
+    EXPECT_EQ(applied.count(), 2) << "one reading, and one more for both later requests";
+    EXPECT_TRUE(titles(*model, "news").contains("Eintrag nach den Anfragen"));
+}
+
+// A reading that ends after another site is shown is not applied: the lists
+// never go back to what the reading found.
+TEST_F(SiteModelEntries, AReadingOutdatedByAnotherSiteIsNotApplied)
+{
+    const QString site = copySite("verein");
+    const QString other = copySite("blog");
+    auto model = makeModel();
+    openSite(*model, site);
+    QFile file(site + "/src/content/news/eintrag-1.md");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("---\ntitle: Nur in der alten Lesung\nslug: \"\"\n---\n\nEins.\n");
+    file.close();
+    QSignalSpy applied(model.get(), &SiteModel::routesChanged);
+    // The reading waits for its first pool job; meanwhile another site is
+    // shown, as an opening shows it.
+    QCoro::Task<> reading = model->reloadEntries();
+    model->setRoot(other);
+    awaitTask(std::move(reading));
+    EXPECT_EQ(applied.count(), 0);
+    EXPECT_TRUE(titles(*model, "news").contains("Eintrag 1"));
+    EXPECT_FALSE(titles(*model, "news").contains("Nur in der alten Lesung"));
+}
+
 // A file that cannot be read does not stop the lists: it is listed with
 // its reason, the others as usual. Among them a front matter nested so deep
 // (a list of lists, about 96 KB) that reading it once ran out of stack.

@@ -1,4 +1,5 @@
 #include "Git/GitError.h"
+#include "Model/GitWorkspace.h"
 #include "Model/SiteModel.h"
 
 #include <gtest/gtest.h>
@@ -29,10 +30,10 @@ TEST(SiteModelGitAdvice, ExplainWordsEveryKind)
         {Kind::other, message},
     };
     for (const auto &[kind, text] : cases)
-        EXPECT_EQ(SiteModel::explain(GitError(-1, message, kind)), text) << toString(kind).toStdString();
+        EXPECT_EQ(GitWorkspace::explain(GitError(-1, message, kind)), text) << toString(kind).toStdString();
     // Errors of other sorts speak for themselves.
-    EXPECT_EQ(SiteModel::explain(Error("Schlüsselbund: gesperrt")), Error("Schlüsselbund: gesperrt").description());
-    EXPECT_EQ(SiteModel::explain(std::runtime_error("kaputt")), "kaputt");
+    EXPECT_EQ(GitWorkspace::explain(Error("Schlüsselbund: gesperrt")), Error("Schlüsselbund: gesperrt").description());
+    EXPECT_EQ(GitWorkspace::explain(std::runtime_error("kaputt")), "kaputt");
 }
 
 } // namespace

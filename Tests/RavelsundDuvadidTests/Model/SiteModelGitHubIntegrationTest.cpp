@@ -1,3 +1,4 @@
+#include "Model/GitWorkspace.h"
 #include "Foundation/CancellationError.h"
 #include "Git/GitError.h"
 #include "Git/Keychain.h"
@@ -73,7 +74,7 @@ protected:
     {
         logins << login;
         TokenStore::save(GitHubDeviceFlow::Token{token}, TokenStore::gitHubService(), login);
-        SiteModel::rememberGitHubAccount(login, id);
+        GitWorkspace::rememberGitHubAccount(login, id);
         QSettings settings;
         if (settings.value("github.login").toString().isEmpty())
             settings.setValue("github.login", login);
@@ -91,9 +92,9 @@ protected:
         QSettings().setValue("clone.email", "anna@verein.example");
         openGitSite();
         ASSERT_FALSE(m_model->errorMessage()) << m_model->errorMessage()->toStdString();
-        ASSERT_FALSE(m_model->pendingAccess()) << "the token was not found";
+        ASSERT_FALSE(m_model->git()->pendingAccess()) << "the token was not found";
         ASSERT_EQ(m_model->mode(), SiteMode::Git);
-        ASSERT_TRUE(m_model->credentialChain());
+        ASSERT_TRUE(m_model->git()->credentialChain());
     }
 
     // A text naming anna as „anna“.
@@ -112,9 +113,9 @@ TEST_F(SiteModelGitHubIntegration, TheSignedInAccountCommitsWithItsNoReplyAddres
     EXPECT_EQ(m_model->status(), "Server nicht erreichbar – du arbeitest mit dem Stand auf diesem Computer. Hochgeladen "
                                  "wird später. · Konto "
                                      + anna);
-    EXPECT_EQ(m_model->siteAccount(), anna);
-    EXPECT_EQ(m_model->siteAccountSource(), GitCredentialChain::Source::app);
-    EXPECT_FALSE(m_model->draftSyncTask()->isActive());
+    EXPECT_EQ(m_model->git()->siteAccount(), anna);
+    EXPECT_EQ(m_model->git()->siteAccountSource(), GitCredentialChain::Source::app);
+    EXPECT_FALSE(m_model->git()->draftSyncTask()->isActive());
 
     select("src/content/blog/ueber-uns.md");
     change("title", JSONValue("Über"));
@@ -174,7 +175,7 @@ TEST_F(SiteModelGitHubIntegration, RefusedUploadsAreDiagnosedByGitHub)
         expected = expected.chopped(2) + "\n\n" + access.mid(1);
         if (plain)
             expected += "\n\n" + refused.message();
-        const QString text = awaitTask(m_model->explainUpload(std::make_exception_ptr(refused)));
+        const QString text = awaitTask(m_model->git()->explainUpload(std::make_exception_ptr(refused)));
         EXPECT_EQ(text, expected) << text.toStdString();
     }
 }
@@ -189,12 +190,12 @@ TEST_F(SiteModelGitHubIntegration, ARefusedSignInIsSignedOutOnlyForGitHubReposit
     GitCredentials{"anna", "tok"}.saveToKeychain(service);
     QSettings().setValue("git.account." + service, "anna");
     openGitSite();
-    ASSERT_EQ(m_model->siteAccountSource(), GitCredentialChain::Source::app);
+    ASSERT_EQ(m_model->git()->siteAccountSource(), GitCredentialChain::Source::app);
     const GitError refused(-16, "Abrufen: authentication required", GitError::Kind::authentication);
-    EXPECT_EQ(awaitTask(m_model->explainUpload(std::make_exception_ptr(refused))),
-              SiteModel::explain(refused));
-    EXPECT_EQ(m_model->gitHubAccounts(), QStringList{anna});
-    EXPECT_EQ(m_model->gitHubLogin(), anna);
+    EXPECT_EQ(awaitTask(m_model->git()->explainUpload(std::make_exception_ptr(refused))),
+              GitWorkspace::explain(refused));
+    EXPECT_EQ(m_model->git()->gitHubAccounts(), QStringList{anna});
+    EXPECT_EQ(m_model->git()->gitHubLogin(), anna);
     Keychain::remove(service, "anna");
 }
 
@@ -202,11 +203,11 @@ TEST_F(SiteModelGitHubIntegration, ARefusedGitHubSignInIsSignedOut)
 {
     ASSERT_NO_FATAL_FAILURE(openGitHubSite());
     const GitError refused(-16, "Abrufen: authentication required", GitError::Kind::authentication);
-    EXPECT_EQ(awaitTask(m_model->explainUpload(std::make_exception_ptr(refused))), SiteModel::explain(refused));
-    EXPECT_TRUE(m_model->gitHubAccounts().isEmpty());
-    EXPECT_EQ(m_model->gitHubLogin(), std::nullopt);
+    EXPECT_EQ(awaitTask(m_model->git()->explainUpload(std::make_exception_ptr(refused))), GitWorkspace::explain(refused));
+    EXPECT_TRUE(m_model->git()->gitHubAccounts().isEmpty());
+    EXPECT_EQ(m_model->git()->gitHubLogin(), std::nullopt);
     EXPECT_FALSE(TokenStore::load(TokenStore::gitHubService(), anna));
-    const std::shared_ptr<GitCredentialChain> chain = m_model->credentialChain();
+    const std::shared_ptr<GitCredentialChain> chain = m_model->git()->credentialChain();
     ASSERT_TRUE(chain);
     EXPECT_FALSE(chain->lastCredentials());
 }
@@ -223,45 +224,45 @@ TEST_F(SiteModelGitHubIntegration, SignsInWithTheDeviceFlow)
     signedInEarlier(anna, 4711, "gho_anna");
     logins << bert;
     m_model = makeModel();
-    m_model->setDeviceFlowSleeper(noWait);
-    ASSERT_EQ(m_model->gitHubLogin(), anna);
+    m_model->git()->setDeviceFlowSleeper(noWait);
+    ASSERT_EQ(m_model->git()->gitHubLogin(), anna);
 
     QString continued;
-    m_model->signInToGitHub([&](QString login) -> QCoro::Task<> {
+    m_model->git()->signInToGitHub([&](QString login) -> QCoro::Task<> {
         continued = login;
         co_return;
     });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_model->gitHubCode().has_value(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_model->git()->gitHubCode().has_value(); }, 10000));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "WDJB-MJHT");
     EXPECT_EQ(workspace.openedURLs, QList<QUrl>{QUrl("https://github.com/login/device")});
     ASSERT_TRUE(QTest::qWaitFor([&] { return !continued.isEmpty(); }, 10000));
     EXPECT_EQ(continued, bert);
     EXPECT_EQ(github.pollRequests(), 4);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !m_model->gitHubCode(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !m_model->git()->gitHubCode(); }, 5000));
     EXPECT_TRUE(m_model->status().startsWith("Bei GitHub angemeldet als bert")) << m_model->status().toStdString();
     EXPECT_EQ(TokenStore::load(TokenStore::gitHubService(), bert)->accessToken, "gho_bert");
     // The first login stays current; both are listed in sign-in order.
-    EXPECT_EQ(m_model->gitHubLogin(), anna);
-    EXPECT_EQ(m_model->gitHubAccounts(), (QStringList{anna, bert}));
+    EXPECT_EQ(m_model->git()->gitHubLogin(), anna);
+    EXPECT_EQ(m_model->git()->gitHubAccounts(), (QStringList{anna, bert}));
     QSettings settings;
     EXPECT_EQ(settings.value("github.login").toString(), anna);
-    EXPECT_EQ(SiteModel::gitHubNoreplyEmail(bert), "99+" + bert + "@users.noreply.github.com");
+    EXPECT_EQ(GitWorkspace::gitHubNoreplyEmail(bert), "99+" + bert + "@users.noreply.github.com");
 
     // Signing the current login out makes the next one current, and drops
     // the old login's id beside it.
     settings.setValue("github.id", 4711);
-    awaitTask(m_model->signOutOfGitHub());
-    EXPECT_EQ(m_model->gitHubLogin(), bert);
+    awaitTask(m_model->git()->signOutOfGitHub());
+    EXPECT_EQ(m_model->git()->gitHubLogin(), bert);
     EXPECT_EQ(settings.value("github.login").toString(), bert);
     EXPECT_FALSE(settings.contains("github.id"));
     EXPECT_EQ(settings.value("github.logins").toStringList(), QStringList{bert});
     EXPECT_FALSE(TokenStore::load(TokenStore::gitHubService(), anna));
-    EXPECT_EQ(awaitTask(m_model->gitHubToken(anna)), std::nullopt);
-    awaitTask(m_model->signOutOfGitHub(bert));
-    EXPECT_EQ(m_model->gitHubLogin(), std::nullopt);
+    EXPECT_EQ(awaitTask(m_model->git()->gitHubToken(anna)), std::nullopt);
+    awaitTask(m_model->git()->signOutOfGitHub(bert));
+    EXPECT_EQ(m_model->git()->gitHubLogin(), std::nullopt);
     EXPECT_FALSE(settings.contains("github.login"));
-    awaitTask(m_model->signOutOfGitHub());
-    EXPECT_TRUE(m_model->gitHubAccounts().isEmpty());
+    awaitTask(m_model->git()->signOutOfGitHub());
+    EXPECT_TRUE(m_model->git()->gitHubAccounts().isEmpty());
 }
 
 TEST_F(SiteModelGitHubIntegration, ACancelledSignInEndsQuietly)
@@ -272,14 +273,14 @@ TEST_F(SiteModelGitHubIntegration, ACancelledSignInEndsQuietly)
         github.pollAnswers << FakeGitHub::pending();
     m_model = makeModel();
     bool continued = false;
-    m_model->signInToGitHub([&](QString) -> QCoro::Task<> {
+    m_model->git()->signInToGitHub([&](QString) -> QCoro::Task<> {
         continued = true;
         co_return;
     });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_model->gitHubCode().has_value(); }, 10000));
-    m_model->signInTask()->request_stop();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_model->git()->gitHubCode().has_value(); }, 10000));
+    m_model->git()->signInTask()->request_stop();
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_model->status() == "GitHub-Anmeldung abgebrochen"; }, 10000));
-    EXPECT_FALSE(m_model->gitHubCode());
+    EXPECT_FALSE(m_model->git()->gitHubCode());
     EXPECT_FALSE(m_model->errorMessage());
     EXPECT_FALSE(continued);
 }
@@ -296,11 +297,11 @@ TEST_F(SiteModelGitHubIntegration, StoredAccountsAndNoReplyAddresses)
     EXPECT_EQ(StoredAccounts::forServer(service, "https://gitea.example:3000/emil/site.git"), std::nullopt);
     Keychain::remove(service, "carla");
 
-    SiteModel::rememberGitHubAccount("emil", 0);
-    EXPECT_EQ(SiteModel::gitHubNoreplyEmail("emil"), "emil@users.noreply.github.com");
-    SiteModel::rememberGitHubAccount("emil", 7);
-    SiteModel::rememberGitHubAccount("emil", 0);
-    EXPECT_EQ(SiteModel::gitHubNoreplyEmail("emil"), "7+emil@users.noreply.github.com");
+    GitWorkspace::rememberGitHubAccount("emil", 0);
+    EXPECT_EQ(GitWorkspace::gitHubNoreplyEmail("emil"), "emil@users.noreply.github.com");
+    GitWorkspace::rememberGitHubAccount("emil", 7);
+    GitWorkspace::rememberGitHubAccount("emil", 0);
+    EXPECT_EQ(GitWorkspace::gitHubNoreplyEmail("emil"), "7+emil@users.noreply.github.com");
     EXPECT_EQ(settings.value("github.logins").toStringList(), QStringList{"emil"});
     // A login whose token went elsewhere is not offered, but stays listed.
     EXPECT_TRUE(StoredAccounts::gitHubLogins().isEmpty());

@@ -1,3 +1,4 @@
+#include "Model/GitWorkspace.h"
 #include "Git/RemoteAddress.h"
 #include "Support/GitSiteFixture.h"
 
@@ -24,23 +25,25 @@ TEST_F(SiteModelGitOpeningIntegration, OpensOnTheDraftLeavingOthersChangesAlone)
     EXPECT_EQ(m_model->mode(), SiteMode::Git);
     EXPECT_EQ(m_model->status(), "Git: Entwurf „entwurf“, live ist „main“ · Konto anna · 3 Änderungen außerhalb von "
                                  "Ravelsund bleiben unberührt");
-    EXPECT_EQ(m_model->siteAccount(), "anna");
-    EXPECT_EQ(m_model->siteAccountSource(), GitCredentialChain::Source::gitHelper);
-    EXPECT_EQ(m_model->siteOrigin(), m_url);
+    EXPECT_EQ(m_model->git()->siteAccount(), "anna");
+    EXPECT_EQ(m_model->git()->siteAccountSource(), GitCredentialChain::Source::gitHelper);
+    EXPECT_EQ(m_model->git()->siteOrigin(), m_url);
     EXPECT_EQ(m_model->authorName(), "Anna Beispiel");
-    EXPECT_EQ(m_model->foreignChanges(),
+    EXPECT_EQ(m_model->git()->foreignChanges(),
               (QSet<QString>{"notizen.txt", "src/content/blog/hallo-welt.md", "src/data/authors.json"}));
-    EXPECT_FALSE(m_model->isBusy());
     EXPECT_EQ(git(m_site, {"rev-parse", "--abbrev-ref", "HEAD"}), "entwurf");
     // The synchronisation runs at once and puts the draft on the server;
-    // the foreign changes stay out of it.
-    EXPECT_TRUE(m_model->draftSyncTask()->isActive());
-    EXPECT_EQ(m_model->draftSyncTask()->interval(), 0);
+    // the foreign changes stay out of it. (On a busy machine its timer of
+    // zero can fire before the opening's last step hands back: then it
+    // runs already, and the model is busy with it.)
+    const bool syncDue = m_model->git()->draftSyncTask()->isActive() && m_model->git()->draftSyncTask()->interval() == 0;
+    EXPECT_TRUE(syncDue || m_model->isBusy());
     ASSERT_TRUE(settle());
+    EXPECT_FALSE(m_model->isBusy());
     EXPECT_FALSE(onServer("entwurf", "package.json").isEmpty());
     EXPECT_FALSE(onServer("entwurf", "notizen.txt").contains("fremd")) << "a foreign change reached the server";
     EXPECT_EQ(readText(m_site + "/notizen.txt"), "fremd");
-    EXPECT_EQ(m_model->gitInfo(), "Alles veröffentlicht");
+    EXPECT_EQ(m_model->git()->gitInfo(), "Alles veröffentlicht");
 }
 
 TEST_F(SiteModelGitOpeningIntegration, WithoutCredentialsAsksForAccessAndOpensNothing)
@@ -50,11 +53,11 @@ TEST_F(SiteModelGitOpeningIntegration, WithoutCredentialsAsksForAccessAndOpensNo
     m_model->setStatus("vorher");
     awaitTask(m_model->open(m_site));
 
-    ASSERT_TRUE(m_model->pendingAccess());
-    EXPECT_EQ(m_model->pendingAccess()->folder, m_site);
-    EXPECT_EQ(m_model->pendingAccess()->origin, m_url);
+    ASSERT_TRUE(m_model->git()->pendingAccess());
+    EXPECT_EQ(m_model->git()->pendingAccess()->folder, m_site);
+    EXPECT_EQ(m_model->git()->pendingAccess()->origin, m_url);
     EXPECT_FALSE(m_model->root());
-    EXPECT_FALSE(m_model->site());
+    EXPECT_FALSE(m_model->git()->site());
     EXPECT_EQ(m_model->status(), "vorher");
     EXPECT_FALSE(m_model->isBusy());
     EXPECT_FALSE(m_model->errorMessage());
@@ -66,8 +69,8 @@ TEST_F(SiteModelGitOpeningIntegration, RefusedCredentialsAreDroppedAndAccessAske
     m_home->setHelpers({m_home->writeHelper("helper", "username=anna\\npassword=falsch\\n")});
     openGitSite();
 
-    ASSERT_TRUE(m_model->pendingAccess());
-    EXPECT_FALSE(m_model->site());
+    ASSERT_TRUE(m_model->git()->pendingAccess());
+    EXPECT_FALSE(m_model->git()->site());
     EXPECT_EQ(m_model->mode(), SiteMode::Folder);
     // The refused token went back to the helper as rejected.
     EXPECT_TRUE(m_home->recorded().filter("erase user=anna").size() == 1) << m_home->recorded().join("\n").toStdString();
@@ -81,7 +84,7 @@ TEST_F(SiteModelGitOpeningIntegration, AGitOperationInProgressIsNamed)
     openGitSite();
     EXPECT_EQ(m_model->errorMessage(), "Website lässt sich nicht öffnen: In diesem Ordner läuft gerade eine "
                                        "Git-Operation (Merge, Rebase …). Bitte erst im Terminal abschließen.");
-    EXPECT_FALSE(m_model->site());
+    EXPECT_FALSE(m_model->git()->site());
     EXPECT_FALSE(m_model->isBusy());
 }
 
@@ -97,7 +100,7 @@ TEST_F(SiteModelGitOpeningIntegration, AnUnreachableServerOpensOffline)
     EXPECT_EQ(m_model->mode(), SiteMode::Git);
     EXPECT_EQ(m_model->status(), "Server nicht erreichbar – du arbeitest mit dem Stand auf diesem Computer. Hochgeladen "
                                  "wird später. · Konto anna");
-    EXPECT_FALSE(m_model->draftSyncTask()->isActive());
+    EXPECT_FALSE(m_model->git()->draftSyncTask()->isActive());
 }
 
 TEST_F(SiteModelGitOpeningIntegration, ARefusedFetchExplainsAndStaysLocal)
@@ -114,7 +117,7 @@ TEST_F(SiteModelGitOpeningIntegration, ARefusedFetchExplainsAndStaysLocal)
     EXPECT_TRUE(m_model->errorMessage()->startsWith("Der Server verweigert das Hochladen (Fehler 403): Das Konto „anna“ "
                                                     "darf in site nicht schreiben."))
         << m_model->errorMessage()->toStdString();
-    EXPECT_FALSE(m_model->draftSyncTask()->isActive());
+    EXPECT_FALSE(m_model->git()->draftSyncTask()->isActive());
 }
 
 TEST_F(SiteModelGitOpeningIntegration, OriginsGitDoesNotSpeakHereOpenAsFolder)
@@ -142,10 +145,10 @@ TEST_F(SiteModelGitOpeningIntegration, PlainHttpToAnotherComputerGetsNoCredentia
     openGitSite();
     // Nothing asked of the helper, nothing rejected; the fetch fails offline.
     EXPECT_TRUE(m_home->recorded().isEmpty()) << m_home->recorded().join("\n").toStdString();
-    EXPECT_FALSE(m_model->pendingAccess());
+    EXPECT_FALSE(m_model->git()->pendingAccess());
     EXPECT_EQ(m_model->mode(), SiteMode::Git);
-    EXPECT_FALSE(m_model->siteAccount());
-    EXPECT_FALSE(m_model->credentialChain());
+    EXPECT_FALSE(m_model->git()->siteAccount());
+    EXPECT_FALSE(m_model->git()->credentialChain());
 }
 
 // The loopback server stands in for another computer: a plain-http server
@@ -168,9 +171,9 @@ TEST_F(SiteModelGitOpeningIntegration, PlainHttpToAnotherComputerThatWantsASignI
     EXPECT_GT(m_server->requests(), 0);
     EXPECT_EQ(m_server->authorizedRequests(), 0);
     EXPECT_TRUE(m_home->recorded().isEmpty()) << m_home->recorded().join("\n").toStdString();
-    EXPECT_FALSE(m_model->pendingAccess());
+    EXPECT_FALSE(m_model->git()->pendingAccess());
     EXPECT_FALSE(m_model->root());
-    EXPECT_FALSE(m_model->site());
+    EXPECT_FALSE(m_model->git()->site());
     EXPECT_FALSE(m_model->isBusy());
 }
 
@@ -181,13 +184,13 @@ TEST_F(SiteModelGitOpeningIntegration, NoPasswordOfTheOriginIsKeptOrShown)
     // The password in the address is no credential of the window: access
     // is asked for, and the request names the address without it.
     openGitSite();
-    ASSERT_TRUE(m_model->pendingAccess());
-    EXPECT_EQ(m_model->pendingAccess()->origin, QString(m_url).replace("http://", "http://anna@"));
+    ASSERT_TRUE(m_model->git()->pendingAccess());
+    EXPECT_EQ(m_model->git()->pendingAccess()->origin, QString(m_url).replace("http://", "http://anna@"));
 
     helperKnowsAnna();
     openGitSite();
     ASSERT_FALSE(m_model->errorMessage()) << m_model->errorMessage()->toStdString();
-    EXPECT_EQ(m_model->siteOrigin(), QString(m_url).replace("http://", "http://anna@"));
+    EXPECT_EQ(m_model->git()->siteOrigin(), QString(m_url).replace("http://", "http://anna@"));
     EXPECT_FALSE(m_model->status().contains("tok"));
 }
 
@@ -200,10 +203,10 @@ TEST_F(SiteModelGitOpeningIntegration, AnotherBranchWithOwnCommitsOffersTheFolde
     git(m_site, {"add", "-A"});
     git(m_site, {"commit", "-q", "-m", "Auf einem Zweig"});
     openGitSite();
-    ASSERT_TRUE(m_model->pendingBranchChoice());
-    EXPECT_EQ(m_model->pendingBranchChoice()->folder, m_site);
-    EXPECT_FALSE(m_model->pendingBranchChoice()->message.isEmpty());
-    EXPECT_FALSE(m_model->site());
+    ASSERT_TRUE(m_model->git()->pendingBranchChoice());
+    EXPECT_EQ(m_model->git()->pendingBranchChoice()->folder, m_site);
+    EXPECT_FALSE(m_model->git()->pendingBranchChoice()->message.isEmpty());
+    EXPECT_FALSE(m_model->git()->site());
     EXPECT_FALSE(m_model->isBusy());
 }
 
@@ -225,7 +228,7 @@ TEST_F(SiteModelGitOpeningIntegration, CancellingDuringTheFetchAbortsTheOpening)
     EXPECT_EQ(m_model->status(), "Öffnen abgebrochen.");
     EXPECT_EQ(m_model->root(), previous);
     EXPECT_EQ(m_model->mode(), SiteMode::Folder);
-    EXPECT_FALSE(m_model->site());
+    EXPECT_FALSE(m_model->git()->site());
     EXPECT_FALSE(m_model->isBusy());
 }
 
@@ -236,7 +239,7 @@ TEST_F(SiteModelGitOpeningIntegration, AFailureAfterTheSwitchPutsThePreviousGitS
     helperKnowsAnna();
     openGitSite();
     ASSERT_TRUE(settle());
-    const std::shared_ptr<SiteRepository> previousSite = m_model->site();
+    const std::shared_ptr<SiteRepository> previousSite = m_model->git()->site();
     const QString previousRoot = m_site;
     ASSERT_TRUE(previousSite);
 
@@ -245,16 +248,16 @@ TEST_F(SiteModelGitOpeningIntegration, AFailureAfterTheSwitchPutsThePreviousGitS
     const QString second = m_folder.path() + "/zweite";
     git(m_folder.path(), {"clone", "-q", authUrl(), second});
     git(second, {"remote", "set-url", "origin", m_server->url("site.git")});
-    QObject::connect(m_model.get(), &SiteModel::siteChanged, m_model.get(), [model = m_model.get(), &previousSite] {
-        if (model->site() && model->site() != previousSite)
+    QObject::connect(m_model->git(), &GitWorkspace::siteChanged, m_model.get(), [model = m_model.get(), &previousSite] {
+        if (model->git()->site() && model->git()->site() != previousSite)
             model->cancelOpening();
     });
     awaitTask(m_model->open(second));
     EXPECT_EQ(m_model->status(), "Öffnen abgebrochen.");
     EXPECT_EQ(m_model->root(), previousRoot);
-    EXPECT_EQ(m_model->site(), previousSite);
+    EXPECT_EQ(m_model->git()->site(), previousSite);
     EXPECT_EQ(m_model->mode(), SiteMode::Git);
-    EXPECT_EQ(m_model->siteAccount(), "anna");
+    EXPECT_EQ(m_model->git()->siteAccount(), "anna");
     EXPECT_FALSE(m_model->isBusy());
 }
 

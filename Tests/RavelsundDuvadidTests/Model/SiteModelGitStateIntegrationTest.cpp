@@ -1,3 +1,5 @@
+#include "Model/GitWorkspace.h"
+#include "Model/BusyScope.h"
 #include "Git/GeneratedPaths.h"
 #include "Support/GitSiteFixture.h"
 
@@ -11,7 +13,7 @@ namespace {
 class SiteModelGitStateIntegration : public GitSiteFixture
 {
 protected:
-    void openAnnasSite(SiteModel::SyncDelays delays = {std::chrono::milliseconds(0), std::chrono::milliseconds(0)})
+    void openAnnasSite(GitWorkspace::SyncDelays delays = {std::chrono::milliseconds(0), std::chrono::milliseconds(0)})
     {
         makeGitSite();
         helperKnowsAnna();
@@ -60,7 +62,7 @@ TEST_F(SiteModelGitStateIntegration, OwnSavesAreCommittedAndForeignChangesNever)
     ASSERT_TRUE(settle());
     EXPECT_TRUE(onServer("entwurf", hallo).contains("Hallo zusammen"));
     EXPECT_EQ(m_model->status(), "Im Entwurf gesichert und hochgeladen (noch nicht veröffentlicht)");
-    EXPECT_EQ(m_model->gitInfo(), "2 Dateien im Entwurf, nicht veröffentlicht");
+    EXPECT_EQ(m_model->git()->gitInfo(), "2 Dateien im Entwurf, nicht veröffentlicht");
 }
 
 // A saved project file is committed by the refresh that follows the save,
@@ -131,7 +133,7 @@ TEST_F(SiteModelGitStateIntegration, SavesInQuickSuccessionSynchroniseOnce)
     for (const QString &title : {"Eins", "Zwei", "Drei"}) {
         change("title", JSONValue(title));
         awaitTask(m_model->save());
-        EXPECT_TRUE(m_model->draftSyncTask()->isActive());
+        EXPECT_TRUE(m_model->git()->draftSyncTask()->isActive());
     }
     ASSERT_TRUE(settle());
     EXPECT_EQ(busy.count(), 2) << "one synchronisation: busy on and off once";
@@ -145,31 +147,32 @@ TEST_F(SiteModelGitStateIntegration, SynchronisationWaitsForUnsavedEdits)
     change("title", JSONValue("Ungesichert"));
     m_model->setStatus("vorher");
 
-    awaitTask(m_model->syncDraft(false));
+    awaitTask(m_model->git()->syncDraft(false));
     EXPECT_EQ(m_model->status(), "Erst sichern, dann abgleichen");
     // A quiet one tries again later, as long as the edits are unsaved.
-    awaitTask(m_model->syncDraft(true));
-    EXPECT_TRUE(m_model->draftSyncTask()->isActive());
-    EXPECT_EQ(m_model->draftSyncTask()->interval(), 50);
-    QSignalSpy retries(m_model->draftSyncTask(), &QTimer::timeout);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return retries.count() >= 2 && m_model->draftSyncTask()->isActive(); }, 5000))
+    awaitTask(m_model->git()->syncDraft(true));
+    EXPECT_TRUE(m_model->git()->draftSyncTask()->isActive());
+    EXPECT_EQ(m_model->git()->draftSyncTask()->interval(), 50);
+    QSignalSpy retries(m_model->git()->draftSyncTask(), &QTimer::timeout);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return retries.count() >= 2 && m_model->git()->draftSyncTask()->isActive(); }, 5000))
         << "retried again and again";
 
     // A manual one while another Git operation runs does nothing at all.
     m_model->revert();
-    m_model->draftSyncTask()->stop();
+    m_model->git()->draftSyncTask()->stop();
     m_model->setStatus("vorher");
-    m_model->setIsBusy(true);
-    awaitTask(m_model->syncDraft(false));
-    EXPECT_EQ(m_model->status(), "vorher");
-    m_model->setIsBusy(false);
+    {
+        const BusyScope busy(*m_model);
+        awaitTask(m_model->git()->syncDraft(false));
+        EXPECT_EQ(m_model->status(), "vorher");
+    }
 
-    awaitTask(m_model->syncDraft(false));
+    awaitTask(m_model->git()->syncDraft(false));
     EXPECT_EQ(m_model->status(), "Auf dem neuesten Stand");
     m_model->setStatus("vorher");
-    awaitTask(m_model->syncDraft(true));
+    awaitTask(m_model->git()->syncDraft(true));
     EXPECT_EQ(m_model->status(), "vorher");
-    EXPECT_EQ(m_model->gitInfo(), "Alles veröffentlicht");
+    EXPECT_EQ(m_model->git()->gitInfo(), "Alles veröffentlicht");
 }
 
 TEST_F(SiteModelGitStateIntegration, ConflictsAreAskedAndDecided)
@@ -179,25 +182,25 @@ TEST_F(SiteModelGitStateIntegration, ConflictsAreAskedAndDecided)
     otherPushes(ueber, readText(m_site + "/" + ueber).replace("title: Über uns", "title: Über die anderen").toUtf8());
     select(ueber);
     change("title", JSONValue("Über mich"));
-    m_model->draftSyncTask()->stop();
+    m_model->git()->draftSyncTask()->stop();
     awaitTask(m_model->save());
-    m_model->draftSyncTask()->stop();
+    m_model->git()->draftSyncTask()->stop();
 
     // The sheet's side: answered once the question is up.
-    QObject::connect(m_model.get(), &SiteModel::pendingConflictsChanged, m_model.get(), [model = m_model.get()] {
-        if (!model->pendingConflicts())
+    QObject::connect(m_model->git(), &GitWorkspace::pendingConflictsChanged, m_model.get(), [model = m_model.get()] {
+        if (!model->git()->pendingConflicts())
             return;
         MergeAnswers answers;
-        for (const MergeConflict &conflict : *model->pendingConflicts())
+        for (const MergeConflict &conflict : *model->git()->pendingConflicts())
             answers[conflict.id()] = MergeChoice::local;
-        QMetaObject::invokeMethod(model, [model, answers] { model->answer(answers); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(model, [model, answers] { model->git()->answer(answers); }, Qt::QueuedConnection);
     });
-    awaitTask(m_model->syncDraft(false));
+    awaitTask(m_model->git()->syncDraft(false));
     ASSERT_FALSE(m_model->errorMessage()) << m_model->errorMessage()->toStdString();
     EXPECT_TRUE(m_model->status().startsWith("Mit Änderungen anderer zusammengeführt und hochgeladen"))
         << m_model->status().toStdString();
     EXPECT_TRUE(onServer("entwurf", ueber).contains("title: Über mich"));
-    EXPECT_FALSE(m_model->pendingConflicts());
+    EXPECT_FALSE(m_model->git()->pendingConflicts());
 }
 
 TEST_F(SiteModelGitStateIntegration, DecliningOrClosingLeavesTheConflictsOpen)
@@ -207,36 +210,36 @@ TEST_F(SiteModelGitStateIntegration, DecliningOrClosingLeavesTheConflictsOpen)
     otherPushes(ueber, readText(m_site + "/" + ueber).replace("title: Über uns", "title: Über die anderen").toUtf8());
     select(ueber);
     change("title", JSONValue("Über mich"));
-    m_model->draftSyncTask()->stop();
+    m_model->git()->draftSyncTask()->stop();
     awaitTask(m_model->save());
-    m_model->draftSyncTask()->stop();
+    m_model->git()->draftSyncTask()->stop();
     const QString head = git(m_site, {"rev-parse", "HEAD"});
 
-    QObject::connect(m_model.get(), &SiteModel::pendingConflictsChanged, m_model.get(), [model = m_model.get()] {
-        if (model->pendingConflicts())
-            QMetaObject::invokeMethod(model, [model] { model->answer(std::nullopt); }, Qt::QueuedConnection);
+    QObject::connect(m_model->git(), &GitWorkspace::pendingConflictsChanged, m_model.get(), [model = m_model.get()] {
+        if (model->git()->pendingConflicts())
+            QMetaObject::invokeMethod(model, [model] { model->git()->answer(std::nullopt); }, Qt::QueuedConnection);
     }, Qt::SingleShotConnection);
-    awaitTask(m_model->syncDraft(false));
+    awaitTask(m_model->git()->syncDraft(false));
     EXPECT_EQ(m_model->status(), "Nicht hochgeladen: 1 offene Konflikte. Deine Änderungen sind auf diesem Computer "
                                  "gesichert; „Abgleichen“ fragt erneut.");
     EXPECT_FALSE(m_model->isBusy());
 
     // The window closes while the question is up: the synchronisation
     // ends as cancelled, and nothing is committed half-way.
-    QObject::connect(m_model.get(), &SiteModel::pendingConflictsChanged, m_model.get(), [model = m_model.get()] {
-        if (model->pendingConflicts())
-            QMetaObject::invokeMethod(model, [model] { model->windowClosed(); }, Qt::QueuedConnection);
+    QObject::connect(m_model->git(), &GitWorkspace::pendingConflictsChanged, m_model.get(), [model = m_model.get()] {
+        if (model->git()->pendingConflicts())
+            QMetaObject::invokeMethod(model, [model] { model->git()->windowClosed(); }, Qt::QueuedConnection);
     });
     m_model->setStatus("vorher");
-    awaitTask(m_model->syncDraft(false));
+    awaitTask(m_model->git()->syncDraft(false));
     EXPECT_EQ(m_model->status(), "vorher");
     EXPECT_FALSE(m_model->isBusy());
-    EXPECT_FALSE(m_model->pendingConflicts());
+    EXPECT_FALSE(m_model->git()->pendingConflicts());
     EXPECT_FALSE(m_model->errorMessage());
     EXPECT_EQ(git(m_site, {"rev-parse", "HEAD"}), head);
     EXPECT_TRUE(onServer("entwurf", ueber).contains("title: Über die anderen"));
     // No synchronisation starts any more.
-    awaitTask(m_model->syncDraft(false));
+    awaitTask(m_model->git()->syncDraft(false));
     EXPECT_EQ(m_model->status(), "vorher");
 }
 
@@ -249,7 +252,7 @@ TEST_F(SiteModelGitStateIntegration, IncomingChangesToTheOpenEntry)
     // Without edits the entry is read again.
     select(hallo);
     otherPushes(hallo, QString(base).replace("title: Hallo Welt", "title: Hallo von drüben").toUtf8());
-    awaitTask(m_model->syncDraft(false));
+    awaitTask(m_model->git()->syncDraft(false));
     EXPECT_EQ(m_model->draft().at("title"), JSONValue("Hallo von drüben"));
 
     // Edits made while a synchronisation brings in others' changes stay, and
@@ -268,7 +271,7 @@ TEST_F(SiteModelGitStateIntegration, IncomingChangesToTheOpenEntry)
         model->setDraft(draft);
         model->setBody("Mein erster Satz.\n" + model->body());
     });
-    awaitTask(m_model->syncDraft(false));
+    awaitTask(m_model->git()->syncDraft(false));
     ASSERT_TRUE(edited);
     EXPECT_TRUE(m_model->hasChanges());
     EXPECT_EQ(m_model->draft().at("title"), JSONValue("Mein Titel"));
@@ -297,7 +300,7 @@ TEST_F(SiteModelGitStateIntegration, OverlappingBodyEditsAreNotWritten)
         edited = true;
         model->setBody(QString(model->body()).replace("Der erste Text auf diesem Blog.", "Mein Text."));
     });
-    awaitTask(m_model->syncDraft(false));
+    awaitTask(m_model->git()->syncDraft(false));
     ASSERT_TRUE(edited);
     awaitTask(m_model->save());
     EXPECT_EQ(m_model->errorMessage(),

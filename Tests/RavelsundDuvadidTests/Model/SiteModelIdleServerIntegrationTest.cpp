@@ -1,3 +1,4 @@
+#include "Model/GitWorkspace.h"
 #include "Support/GitSiteFixture.h"
 
 using namespace Ravelsund;
@@ -41,17 +42,17 @@ protected:
 
     void answerEveryConflictLocallyAfterAPause()
     {
-        QObject::connect(m_model.get(), &SiteModel::pendingConflictsChanged, m_model.get(),
+        QObject::connect(m_model->git(), &GitWorkspace::pendingConflictsChanged, m_model.get(),
                          [this, model = m_model.get()] {
-                             if (!model->pendingConflicts())
+                             if (!model->git()->pendingConflicts())
                                  return;
                              // The question stays open until the server has
                              // closed every connection.
                              pause();
                              MergeAnswers answers;
-                             for (const MergeConflict &conflict : *model->pendingConflicts())
+                             for (const MergeConflict &conflict : *model->git()->pendingConflicts())
                                  answers[conflict.id()] = MergeChoice::local;
-                             QMetaObject::invokeMethod(model, [model, answers] { model->answer(answers); },
+                             QMetaObject::invokeMethod(model, [model, answers] { model->git()->answer(answers); },
                                                        Qt::QueuedConnection);
                          });
     }
@@ -80,7 +81,7 @@ TEST_F(SiteModelIdleServer, PublishingAndADecisionAfterAPauseGoThroughOnTheFirst
 {
     saveTitle(hallo, "Veröffentlicht nach der Pause");
     pause();
-    awaitTask(m_model->publish(false));
+    awaitTask(m_model->git()->publish(false));
     ASSERT_FALSE(m_model->errorMessage()) << m_model->errorMessage()->toStdString();
     EXPECT_EQ(m_model->status(), "Veröffentlicht");
     EXPECT_TRUE(onServer("main", hallo).contains("title: Veröffentlicht nach der Pause"));
@@ -91,13 +92,13 @@ TEST_F(SiteModelIdleServer, PublishingAndADecisionAfterAPauseGoThroughOnTheFirst
     otherPushes(ueber, readText(m_site + "/" + ueber).replace("title: Über uns", "title: Über die anderen").toUtf8());
     select(ueber);
     change("title", JSONValue("Über mich"));
-    m_model->draftSyncTask()->stop();
+    m_model->git()->draftSyncTask()->stop();
     awaitTask(m_model->save());
-    m_model->draftSyncTask()->stop();
+    m_model->git()->draftSyncTask()->stop();
     answerEveryConflictLocallyAfterAPause();
     const int pushes = m_server->pushes();
     pause();
-    awaitTask(m_model->publish(false));
+    awaitTask(m_model->git()->publish(false));
     ASSERT_FALSE(m_model->errorMessage()) << m_model->errorMessage()->toStdString();
     EXPECT_EQ(m_model->status(), "Veröffentlicht und mit Änderungen anderer zusammengeführt · entschieden: title");
     EXPECT_TRUE(onServer("main", ueber).contains("title: Über mich"));

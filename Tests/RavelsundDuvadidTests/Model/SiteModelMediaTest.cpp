@@ -1,3 +1,4 @@
+#include "Model/SiteMedia.h"
 #include "Model/SiteModel.h"
 #include "SiteFixture.h"
 #include "Support/HeifWriter.h"
@@ -83,7 +84,7 @@ TEST_F(SiteModelMedia, FilesArePlacedOnlyForEntriesOfTheirOwnFile)
         SCOPED_TRACE(c.entry.value_or("(none)").toStdString());
         model->setSidebarSelection(c.sidebar);
         model->setSelectedEntry(c.entry);
-        EXPECT_EQ(model->canImportMedia(), c.expected);
+        EXPECT_EQ(model->media()->canImportMedia(), c.expected);
     }
 }
 
@@ -94,11 +95,11 @@ TEST_F(SiteModelMedia, TheFilesBesideTheEntryAreEveryRegularFileButHiddenAndText
         Testing::writeFile(site + "/src/content/blog/reise/foto.Png", Testing::encoded(Testing::picture(20, 20), "png"));
     });
     selectEntry(*model, "blog", "src/content/blog/reise/index.md");
-    EXPECT_EQ(paths(model->entryMedia()),
+    EXPECT_EQ(paths(model->media()->entryMedia()),
               (QStringList{"src/content/blog/reise/Karte.png", "src/content/blog/reise/LIZENZ",
                            "src/content/blog/reise/bild.jpg", "src/content/blog/reise/foto.Png",
                            "src/content/blog/reise/notizen.txt"}));
-    for (const MediaItem &item : model->entryMedia()) {
+    for (const MediaItem &item : model->media()->entryMedia()) {
         EXPECT_FALSE(item.absoluteRef);
         EXPECT_EQ(item.url, m_site + "/" + item.path);
     }
@@ -119,8 +120,8 @@ TEST_F(SiteModelMedia, TheFilesBesideTheEntryAreEveryRegularFileButHiddenAndText
         model->setSidebarSelection(c.sidebar);
         model->setSelectedEntry(c.entry);
         awaitTask(model->loadSelectedEntry());
-        EXPECT_FALSE(model->canImportMedia());
-        EXPECT_TRUE(model->entryMedia().empty());
+        EXPECT_FALSE(model->media()->canImportMedia());
+        EXPECT_TRUE(model->media()->entryMedia().empty());
     }
 }
 
@@ -130,7 +131,7 @@ TEST_F(SiteModelMedia, AReloadGathersUsageAltTextsTitlesAndTheScan)
         Testing::writeFile(site + "/.ravelsund.json", R"({"media": {"exclude": ["public/video/**"]}})");
     });
     QStringList files;
-    for (const MediaLibrary::File &file : model->mediaFiles())
+    for (const MediaLibrary::File &file : model->media()->mediaFiles())
         files << file.path;
     EXPECT_TRUE(files.contains("src/content/blog/reise/Karte.png"));
     EXPECT_TRUE(files.contains("public/docs/preise.pdf"));
@@ -138,7 +139,7 @@ TEST_F(SiteModelMedia, AReloadGathersUsageAltTextsTitlesAndTheScan)
     EXPECT_FALSE(files.contains("public/video/clip.mp4")) << "excluded by the project configuration";
     EXPECT_FALSE(files.contains("src/content/blog/reise/notizen.txt"));
 
-    const auto &usage = model->mediaUsage();
+    const auto &usage = model->media()->mediaUsage();
     const auto users = [&](const QString &path) {
         const auto found = usage.find(path);
         return found == usage.end() ? QStringList() : found->second;
@@ -152,38 +153,38 @@ TEST_F(SiteModelMedia, AReloadGathersUsageAltTextsTitlesAndTheScan)
     EXPECT_TRUE(users("src/assets/unbenutzt.webp").isEmpty());
 
     const auto alts = [&](const QString &path) {
-        const auto found = model->mediaAlts().find(path);
-        return found == model->mediaAlts().end() ? QStringList() : found->second;
+        const auto found = model->media()->mediaAlts().find(path);
+        return found == model->media()->mediaAlts().end() ? QStringList() : found->second;
     };
     EXPECT_EQ(alts("src/content/blog/reise/Karte.png"), QStringList{"Karte der Route"});
     EXPECT_EQ(alts("src/content/blog/reise/bild.jpg"), QStringList{"Möwen über dem Hafen"});
     EXPECT_EQ(alts("src/content/blog/reise/galerie/strand.png"), QStringList{"Strand am Morgen"});
     EXPECT_EQ(alts("public/images/team/anna.jpg"), QStringList{"Anna am Steg"});
 
-    EXPECT_EQ(model->mediaEntryTitles().at("src/content/blog/start.md"), "Willkommen");
-    EXPECT_EQ(model->mediaSearchFields("public/images/logo.png"),
+    EXPECT_EQ(model->media()->mediaEntryTitles().at("src/content/blog/start.md"), "Willkommen");
+    EXPECT_EQ(model->media()->mediaSearchFields("public/images/logo.png"),
               (QStringList{"public/images/logo.png", "Logo", "Willkommen",
-                           model->mediaEntryTitles().at("src/content/orte/bootshaus.toml")}));
+                           model->media()->mediaEntryTitles().at("src/content/orte/bootshaus.toml")}));
 
     // A used file whose user has no known title shows the user's path.
-    auto titles = model->mediaEntryTitles();
+    auto titles = model->media()->mediaEntryTitles();
     titles.erase("src/content/orte/bootshaus.toml");
-    model->setMediaEntryTitles(titles);
-    EXPECT_EQ(model->mediaSearchFields("public/images/logo.png").last(), "src/content/orte/bootshaus.toml");
+    model->media()->setMediaEntryTitles(titles);
+    EXPECT_EQ(model->media()->mediaSearchFields("public/images/logo.png").last(), "src/content/orte/bootshaus.toml");
 
     // The selected file goes when a reload no longer finds it.
-    model->setSelectedMedia("src/assets/unbenutzt.webp");
+    model->media()->setSelectedMedia("src/assets/unbenutzt.webp");
     awaitTask(model->reloadEntries());
-    EXPECT_EQ(model->selectedMedia(), "src/assets/unbenutzt.webp");
+    EXPECT_EQ(model->media()->selectedMedia(), "src/assets/unbenutzt.webp");
     QFile::remove(m_site + "/src/assets/unbenutzt.webp");
     awaitTask(model->reloadEntries());
-    EXPECT_FALSE(model->selectedMedia());
+    EXPECT_FALSE(model->media()->selectedMedia());
 }
 
 TEST_F(SiteModelMedia, ASaveRenewsTheSavedEntrysUsageAltTextsAndTitle)
 {
     auto model = openMedia();
-    const auto table = [](const SiteModel::MediaTable &table, const QString &path) {
+    const auto table = [](const SiteMedia::MediaTable &table, const QString &path) {
         const auto found = table.find(path);
         return found == table.end() ? QStringList() : found->second;
     };
@@ -197,14 +198,14 @@ TEST_F(SiteModelMedia, ASaveRenewsTheSavedEntrysUsageAltTextsAndTitle)
     model->setBody("![Logo](/images/logo.png)\n![Möwe im Wind](../../assets/unbenutzt.webp)\n");
     awaitTask(model->save());
     ASSERT_FALSE(model->errorMessage()) << model->errorMessage()->toStdString();
-    EXPECT_TRUE(table(model->mediaUsage(), "src/assets/hero.jpg").isEmpty());
-    EXPECT_TRUE(table(model->mediaAlts(), "src/assets/hero.jpg").isEmpty());
-    EXPECT_EQ(table(model->mediaUsage(), "src/assets/unbenutzt.webp"), QStringList{"src/content/blog/start.md"});
-    EXPECT_EQ(table(model->mediaAlts(), "src/assets/unbenutzt.webp"), QStringList{"Möwe im Wind"});
+    EXPECT_TRUE(table(model->media()->mediaUsage(), "src/assets/hero.jpg").isEmpty());
+    EXPECT_TRUE(table(model->media()->mediaAlts(), "src/assets/hero.jpg").isEmpty());
+    EXPECT_EQ(table(model->media()->mediaUsage(), "src/assets/unbenutzt.webp"), QStringList{"src/content/blog/start.md"});
+    EXPECT_EQ(table(model->media()->mediaAlts(), "src/assets/unbenutzt.webp"), QStringList{"Möwe im Wind"});
     // Other entries' uses stay.
-    EXPECT_EQ(table(model->mediaUsage(), "public/images/logo.png"),
+    EXPECT_EQ(table(model->media()->mediaUsage(), "public/images/logo.png"),
               (QStringList{"src/content/blog/start.md", "src/content/orte/bootshaus.toml"}));
-    EXPECT_EQ(model->mediaEntryTitles().at("src/content/blog/start.md"), "Hallo Meer");
+    EXPECT_EQ(model->media()->mediaEntryTitles().at("src/content/blog/start.md"), "Hallo Meer");
 
     // An entry of a shared data file: its photo and alternative text change.
     selectEntry(*model, "team", "src/data/team.json#anna");
@@ -214,11 +215,11 @@ TEST_F(SiteModelMedia, ASaveRenewsTheSavedEntrysUsageAltTextsAndTitle)
     model->setDraft(draft);
     awaitTask(model->save());
     ASSERT_FALSE(model->errorMessage()) << model->errorMessage()->toStdString();
-    EXPECT_TRUE(table(model->mediaUsage(), "public/images/team/anna.jpg").isEmpty());
-    EXPECT_TRUE(table(model->mediaAlts(), "public/images/team/anna.jpg").isEmpty());
-    EXPECT_EQ(table(model->mediaUsage(), "public/images/logo.png"),
+    EXPECT_TRUE(table(model->media()->mediaUsage(), "public/images/team/anna.jpg").isEmpty());
+    EXPECT_TRUE(table(model->media()->mediaAlts(), "public/images/team/anna.jpg").isEmpty());
+    EXPECT_EQ(table(model->media()->mediaUsage(), "public/images/logo.png"),
               (QStringList{"src/content/blog/start.md", "src/content/orte/bootshaus.toml", "src/data/team.json#anna"}));
-    EXPECT_EQ(table(model->mediaAlts(), "public/images/logo.png"), (QStringList{"Anna mit Logo", "Logo"}));
+    EXPECT_EQ(table(model->media()->mediaAlts(), "public/images/logo.png"), (QStringList{"Anna mit Logo", "Logo"}));
 }
 
 TEST_F(SiteModelMedia, PublicFilesAreTheExistingOnesTheEntryAddressesOnceEach)
@@ -233,7 +234,7 @@ TEST_F(SiteModelMedia, PublicFilesAreTheExistingOnesTheEntryAddressesOnceEach)
     draft["leute"] = JSONValue(JSONValue::Array{JSONValue(person)});
     model->setDraft(draft);
 
-    const std::vector<MediaItem> items = model->publicMediaUsed();
+    const std::vector<MediaItem> items = model->media()->publicMediaUsed();
     ASSERT_EQ(items.size(), 2u);
     EXPECT_EQ(items[0].path, "public/images/logo.png");
     EXPECT_EQ(items[0].absoluteRef, "/images/logo.png");
@@ -243,11 +244,11 @@ TEST_F(SiteModelMedia, PublicFilesAreTheExistingOnesTheEntryAddressesOnceEach)
     // The relative files the entry names, existing or not.
     model->setBody("![](./a.png) ![](../x/b.jpg) ![](/images/logo.png) ![](../../../../c.png)");
     EXPECT_EQ(model->usedMediaPaths(), (QSet<QString>{"src/content/blog/a.png", "src/content/x/b.jpg"}));
-    EXPECT_EQ(model->mediaReference("public/images/logo.png"), "/images/logo.png");
-    EXPECT_EQ(model->mediaReference("src/assets/hero.jpg"), "../../assets/hero.jpg");
-    EXPECT_EQ(model->mediaURL("src/assets/hero.jpg"), m_site + "/src/assets/hero.jpg");
-    EXPECT_FALSE(model->mediaURL("src/assets/fehlt.jpg"));
-    EXPECT_FALSE(model->mediaURL("../medien/src/assets/hero.jpg"));
+    EXPECT_EQ(model->media()->mediaReference("public/images/logo.png"), "/images/logo.png");
+    EXPECT_EQ(model->media()->mediaReference("src/assets/hero.jpg"), "../../assets/hero.jpg");
+    EXPECT_EQ(model->media()->mediaURL("src/assets/hero.jpg"), m_site + "/src/assets/hero.jpg");
+    EXPECT_FALSE(model->media()->mediaURL("src/assets/fehlt.jpg"));
+    EXPECT_FALSE(model->media()->mediaURL("../medien/src/assets/hero.jpg"));
 }
 
 TEST_F(SiteModelMedia, AnImportedPhotoIsConvertedScaledNamedAndReferencedBesideTheEntry)
@@ -259,7 +260,7 @@ TEST_F(SiteModelMedia, AnImportedPhotoIsConvertedScaledNamedAndReferencedBesideT
     selectEntry(*model, "blog", "src/content/blog/reise/index.md");
     const QString photo = outside("IMG_0001.HEIC", *heic);
 
-    EXPECT_EQ(awaitTask(model->importMedia({photo})), QStringList{"./img-0001.jpg"});
+    EXPECT_EQ(awaitTask(model->media()->importMedia({photo})), QStringList{"./img-0001.jpg"});
     EXPECT_FALSE(model->errorMessage());
     EXPECT_EQ(model->status(), "Neben dem Eintrag abgelegt: img-0001.jpg (in JPEG umgewandelt, verkleinert auf "
                                "2400 × 1800 px) · Eintrag noch sichern");
@@ -268,9 +269,9 @@ TEST_F(SiteModelMedia, AnImportedPhotoIsConvertedScaledNamedAndReferencedBesideT
     EXPECT_EQ(reader.format(), "jpeg");
     EXPECT_EQ(reader.size(), QSize(2400, 1800));
     // The strip sees the new file at once; the rescan follows.
-    EXPECT_TRUE(paths(model->entryMedia()).contains("src/content/blog/reise/img-0001.jpg"));
+    EXPECT_TRUE(paths(model->media()->entryMedia()).contains("src/content/blog/reise/img-0001.jpg"));
     SiteModel::finishRunningTasks(std::chrono::seconds(10));
-    EXPECT_TRUE(std::any_of(model->mediaFiles().begin(), model->mediaFiles().end(),
+    EXPECT_TRUE(std::any_of(model->media()->mediaFiles().begin(), model->media()->mediaFiles().end(),
                             [](const MediaLibrary::File &f) { return f.path == "src/content/blog/reise/img-0001.jpg"; }));
     EXPECT_TRUE(model->ownWrites().contains("src/content/blog/reise/img-0001.jpg"));
 }
@@ -282,14 +283,14 @@ TEST_F(SiteModelMedia, NamesAreFreeAndNoFileIsEverReplaced)
     const QByteArray first = Testing::jpegWithExif(Testing::picture(300, 200), 1, true);
     const QString a = outside("eins/Foto.jpg", first);
     const QString b = outside("zwei/Foto.jpg", Testing::encoded(Testing::picture(200, 300), "jpeg"));
-    EXPECT_EQ(awaitTask(model->importMedia({a, b})), (QStringList{"./foto.jpg", "./foto-2.jpg"}));
+    EXPECT_EQ(awaitTask(model->media()->importMedia({a, b})), (QStringList{"./foto.jpg", "./foto-2.jpg"}));
     const QString folder = m_site + "/src/content/blog/reise/";
     const QByteArray kept = [&] {
         QFile file(folder + "foto.jpg");
         file.open(QIODevice::ReadOnly);
         return file.readAll();
     }();
-    EXPECT_EQ(awaitTask(model->importMedia({a})), QStringList{"./foto-3.jpg"});
+    EXPECT_EQ(awaitTask(model->media()->importMedia({a})), QStringList{"./foto-3.jpg"});
     QFile again(folder + "foto.jpg");
     ASSERT_TRUE(again.open(QIODevice::ReadOnly));
     EXPECT_EQ(again.readAll(), kept) << "the first copy stays as it was";
@@ -299,7 +300,7 @@ TEST_F(SiteModelMedia, NamesAreFreeAndNoFileIsEverReplaced)
     // A dangling link holds its name too: nothing is written through it.
     const QString target = m_outside.filePath("gefangen.jpg");
     QFile::link(target, folder + "foto-4.jpg");
-    EXPECT_EQ(awaitTask(model->importMedia({b})), QStringList{"./foto-5.jpg"});
+    EXPECT_EQ(awaitTask(model->media()->importMedia({b})), QStringList{"./foto-5.jpg"});
     EXPECT_FALSE(QFileInfo::exists(target));
 }
 
@@ -319,7 +320,7 @@ TEST_F(SiteModelMedia, ANewImportUnderAFreedNameShowsItsOwnThumbnail)
         return (qRed(pixel) > 127 ? 0xFF0000 : 0) | (qBlue(pixel) > 127 ? 0x0000FF : 0);
     };
     const QString path = m_site + "/src/content/blog/reise/foto.png";
-    ASSERT_EQ(awaitTask(model->importMedia({outside("rot/Foto.png", plain(0xFF0000))})), QStringList{"./foto.png"});
+    ASSERT_EQ(awaitTask(model->media()->importMedia({outside("rot/Foto.png", plain(0xFF0000))})), QStringList{"./foto.png"});
     MediaThumbnail thumbnail(QSize(80, 60), false);
     thumbnail.resize(80, 60);
     thumbnail.show();
@@ -329,7 +330,7 @@ TEST_F(SiteModelMedia, ANewImportUnderAFreedNameShowsItsOwnThumbnail)
     // The file goes; the next import takes its name.
     ASSERT_TRUE(QFile::remove(path));
     SiteModel::finishRunningTasks(std::chrono::seconds(10));
-    ASSERT_EQ(awaitTask(model->importMedia({outside("blau/Foto.png", plain(0x0000FF))})), QStringList{"./foto.png"});
+    ASSERT_EQ(awaitTask(model->media()->importMedia({outside("blau/Foto.png", plain(0x0000FF))})), QStringList{"./foto.png"});
     thumbnail.setFile(path);
     EXPECT_TRUE(QTest::qWaitFor([&] { return middle(thumbnail.image()) == 0x0000FF; }, 10000))
         << "the picture of the new file, not the one that had the name before";
@@ -358,7 +359,7 @@ TEST_F(SiteModelMedia, TheImportFolderOfTheConfigurationOrBesideTheEntry)
                 Testing::writeFile(site + "/.ravelsund.json", c.config);
         });
         selectEntry(*model, "blog", "src/content/blog/reise/index.md");
-        const QStringList references = awaitTask(model->importMedia({picture}));
+        const QStringList references = awaitTask(model->media()->importMedia({picture}));
         ASSERT_EQ(references.size(), 1);
         EXPECT_TRUE(QFileInfo::exists(m_site + "/" + c.folder + "/sonne.png"));
         EXPECT_EQ(references.first(), MediaLibrary::reference(c.folder + "/sonne.png", "src/content/blog/reise/index.md", ""));
@@ -381,7 +382,7 @@ TEST_F(SiteModelMedia, EntriesThatCannotTakeMediaImportNothing)
     for (const Case &c : {Case{"team", "src/data/team.json#anna"}, Case{"orte", "src/content/orte/bootshaus.toml"}}) {
         SCOPED_TRACE(c.entry.toStdString());
         selectEntry(*model, c.collection, c.entry);
-        EXPECT_EQ(awaitTask(model->importMedia({picture})), QStringList());
+        EXPECT_EQ(awaitTask(model->media()->importMedia({picture})), QStringList());
         EXPECT_FALSE(model->errorMessage());
     }
     EXPECT_FALSE(QFileInfo::exists(m_site + "/src/data/a.png"));
@@ -395,7 +396,7 @@ TEST_F(SiteModelMedia, EveryFileThatFailsIsNamedOnItsOwnLine)
     const QString good = outside("gut.png", Testing::encoded(Testing::picture(10, 10), "png"));
     const QString missing1 = m_outside.filePath("fehlt-eins.jpg");
     const QString missing2 = m_outside.filePath("fehlt-zwei.jpg");
-    EXPECT_EQ(awaitTask(model->importMedia({missing1, good, missing2})), QStringList{"./gut.png"});
+    EXPECT_EQ(awaitTask(model->media()->importMedia({missing1, good, missing2})), QStringList{"./gut.png"});
     ASSERT_TRUE(model->errorMessage());
     const QStringList lines = model->errorMessage()->split('\n');
     ASSERT_EQ(lines.size(), 2);
@@ -410,27 +411,27 @@ TEST_F(SiteModelMedia, UploadsTakeMediaOnlyAndSayWhatWasSkipped)
     const QString b = outside("b.txt", "Text");
     const QString c = outside("c.mp4", Testing::mp4());
 
-    EXPECT_EQ(awaitTask(model->uploadMedia({a, b, c}, "public/images")),
+    EXPECT_EQ(awaitTask(model->media()->uploadMedia({a, b, c}, "public/images")),
               (QStringList{"public/images/a.jpg", "public/images/c.mp4"}));
     EXPECT_EQ(model->status(), "In public/images abgelegt: a.jpg, c.mp4 · 1 übersprungen (kein Bild, Video, Ton oder PDF)");
-    EXPECT_TRUE(std::any_of(model->mediaFiles().begin(), model->mediaFiles().end(),
+    EXPECT_TRUE(std::any_of(model->media()->mediaFiles().begin(), model->media()->mediaFiles().end(),
                             [](const MediaLibrary::File &f) { return f.path == "public/images/c.mp4"; }));
     // In the site folder an upload goes to src/assets.
-    EXPECT_EQ(awaitTask(model->uploadMedia({a}, "")), QStringList{"src/assets/a.jpg"});
+    EXPECT_EQ(awaitTask(model->media()->uploadMedia({a}, "")), QStringList{"src/assets/a.jpg"});
 
     const QString nothing = "Nichts übernommen: Die Medienverwaltung nimmt Bilder, Videos, Tondateien und PDFs.";
     for (const QStringList &files : {QStringList{b}, QStringList{m_outside.path()}}) {
         model->setErrorMessage(std::nullopt);
-        EXPECT_EQ(awaitTask(model->uploadMedia(files, "")), QStringList());
+        EXPECT_EQ(awaitTask(model->media()->uploadMedia(files, "")), QStringList());
         EXPECT_EQ(model->errorMessage(), nothing);
     }
     // An unreadable picture with a text file: the verdict, then the failure.
     model->setErrorMessage(std::nullopt);
-    EXPECT_EQ(awaitTask(model->uploadMedia({m_outside.filePath("weg.jpg"), b}, "")), QStringList());
+    EXPECT_EQ(awaitTask(model->media()->uploadMedia({m_outside.filePath("weg.jpg"), b}, "")), QStringList());
     EXPECT_TRUE(model->errorMessage()->startsWith(nothing));
     model->setErrorMessage(std::nullopt);
     const QString status = model->status();
-    EXPECT_EQ(awaitTask(model->uploadMedia({}, "")), QStringList());
+    EXPECT_EQ(awaitTask(model->media()->uploadMedia({}, "")), QStringList());
     EXPECT_FALSE(model->errorMessage());
     EXPECT_EQ(model->status(), status);
 }
@@ -441,7 +442,7 @@ TEST_F(SiteModelMedia, NoCopyWritesThroughALinkThatLeadsOutOfTheSite)
     QTemporaryDir away;
     ASSERT_TRUE(QFile::link(away.path(), m_site + "/public/extern"));
     const QString a = outside("a.jpg", Testing::encoded(Testing::picture(30, 20), "jpeg"));
-    EXPECT_EQ(awaitTask(model->uploadMedia({a}, "public/extern")), QStringList());
+    EXPECT_EQ(awaitTask(model->media()->uploadMedia({a}, "public/extern")), QStringList());
     ASSERT_TRUE(model->errorMessage());
     EXPECT_TRUE(model->errorMessage()->startsWith("a.jpg ließ sich nicht übernehmen: ")) << model->errorMessage()->toStdString();
     EXPECT_TRUE(QDir(away.path()).isEmpty());

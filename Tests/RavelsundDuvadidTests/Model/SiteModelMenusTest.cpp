@@ -1,3 +1,4 @@
+#include "Model/MenuLinks.h"
 #include "Model/SiteModel.h"
 #include "Support/OpenSiteFixture.h"
 #include "Support/TextFiles.h"
@@ -36,7 +37,7 @@ protected:
             10000));
         // The placements follow the load.
         QTest::qWait(50);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !m_model->menuTargets().empty() || !m_model->selectedEntryURL(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !m_model->menuLinks()->menuTargets().empty() || !m_model->selectedEntryURL(); }, 5000));
     }
     QJsonArray items() const
     {
@@ -54,21 +55,21 @@ TEST_F(SiteModelMenus, PlacesAndTargetsOfTheSelectedEntry)
     ASSERT_EQ(m_model->menus(), (std::vector<MenuRef>{{mainMenu, "menus", "Hauptmenü"}}));
     select("news", "src/content/news/eintrag-1.md");
     ASSERT_EQ(m_model->selectedEntryURL(), "/news/eintrag-1/");
-    EXPECT_EQ(m_model->menuPlacements(), (std::vector<MenuPlace>{{menu(), {1, 0}, "Hauptmenü › News › Eins"}}));
-    EXPECT_EQ(m_model->menuTargets(), (std::vector<MenuTarget>{{{menu(), {}, "Hauptmenü (oberste Ebene)"}, false},
+    EXPECT_EQ(m_model->menuLinks()->menuPlacements(), (std::vector<MenuPlace>{{menu(), {1, 0}, "Hauptmenü › News › Eins"}}));
+    EXPECT_EQ(m_model->menuLinks()->menuTargets(), (std::vector<MenuTarget>{{{menu(), {}, "Hauptmenü (oberste Ebene)"}, false},
                                                                {{menu(), {0}, "Hauptmenü › Start"}, false},
                                                                {{menu(), {1}, "Hauptmenü › News"}, true}}));
-    EXPECT_EQ(m_model->menuTargets()[0].place.id(), "src/data/menus.json#main/");
-    EXPECT_EQ(m_model->menuPlacements()[0].id(), "src/data/menus.json#main/1.0");
+    EXPECT_EQ(m_model->menuLinks()->menuTargets()[0].place.id(), "src/data/menus.json#main/");
+    EXPECT_EQ(m_model->menuLinks()->menuPlacements()[0].id(), "src/data/menus.json#main/1.0");
 
-    const std::vector<MenuPlace> parents = awaitTask(m_model->menuParents());
+    const std::vector<MenuPlace> parents = awaitTask(m_model->menuLinks()->menuParents());
     ASSERT_EQ(parents.size(), 3u);
     EXPECT_EQ(parents[2].trail, "Hauptmenü › News");
 
     // A data entry has no address and no placements.
     select("team", "src/data/team.json#zora");
-    EXPECT_TRUE(m_model->menuPlacements().empty());
-    EXPECT_TRUE(m_model->menuTargets().empty());
+    EXPECT_TRUE(m_model->menuLinks()->menuPlacements().empty());
+    EXPECT_TRUE(m_model->menuLinks()->menuTargets().empty());
 }
 
 TEST_F(SiteModelMenus, AddingWritesOnlyThatNodeBacksUpAndReports)
@@ -76,17 +77,17 @@ TEST_F(SiteModelMenus, AddingWritesOnlyThatNodeBacksUpAndReports)
     openCopy();
     const QString before = readText(m_site + "/" + menuFile);
     select("news", "src/content/news/eintrag-10.md");
-    const MenuPlace top = m_model->menuTargets().at(0).place;
+    const MenuPlace top = m_model->menuLinks()->menuTargets().at(0).place;
 
     // Unsaved edits: nothing happens.
     JSONValue::Object draft = m_model->draft();
     draft["title"] = JSONValue("Geändert");
     m_model->setDraft(draft);
-    awaitTask(m_model->addSelectedEntry(top));
+    awaitTask(m_model->menuLinks()->addSelectedEntry(top));
     EXPECT_EQ(readText(m_site + "/" + menuFile), before);
     m_model->revert();
 
-    awaitTask(m_model->addSelectedEntry(top));
+    awaitTask(m_model->menuLinks()->addSelectedEntry(top));
     ASSERT_FALSE(m_model->errorMessage()) << m_model->errorMessage()->toStdString();
     EXPECT_EQ(m_model->status(), "Ins Menü aufgenommen: Hauptmenü (oberste Ebene) › Eintrag 10 · gespeichert");
     const QJsonArray after = items();
@@ -99,20 +100,20 @@ TEST_F(SiteModelMenus, AddingWritesOnlyThatNodeBacksUpAndReports)
     EXPECT_TRUE(readText(m_site + "/" + menuFile).startsWith(before.left(before.indexOf("\"items\""))));
     EXPECT_EQ(readText(*m_model->backupRoot() + "/" + menuFile), before);
     EXPECT_TRUE(m_model->ownWrites().contains(menuFile));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_model->menuPlacements().size() == 1; }, 5000));
-    EXPECT_EQ(m_model->menuPlacements()[0].path, (std::vector<int>{2}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_model->menuLinks()->menuPlacements().size() == 1; }, 5000));
+    EXPECT_EQ(m_model->menuLinks()->menuPlacements()[0].path, (std::vector<int>{2}));
 
     // Linking it under the same place again changes nothing.
     const QString linked = readText(m_site + "/" + menuFile);
     m_model->setStatus("");
-    awaitTask(m_model->addSelectedEntry(m_model->menuTargets().at(0).place));
+    awaitTask(m_model->menuLinks()->addSelectedEntry(m_model->menuLinks()->menuTargets().at(0).place));
     EXPECT_EQ(readText(m_site + "/" + menuFile), linked);
     EXPECT_EQ(m_model->status(), "");
 
-    awaitTask(m_model->removeFromMenu(m_model->menuPlacements().at(0)));
+    awaitTask(m_model->menuLinks()->removeFromMenu(m_model->menuLinks()->menuPlacements().at(0)));
     EXPECT_EQ(m_model->status(), "Aus dem Menü entfernt: Hauptmenü › Eintrag 10 · gespeichert");
     EXPECT_EQ(items(), old);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_model->menuPlacements().empty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_model->menuLinks()->menuPlacements().empty(); }, 5000));
 }
 
 TEST_F(SiteModelMenus, AnEntryWithoutTitleIsLinkedWithItsAddress)
@@ -120,7 +121,7 @@ TEST_F(SiteModelMenus, AnEntryWithoutTitleIsLinkedWithItsAddress)
     writeText(m_site + "/src/content/news/ohne.md", "---\nslug: ohne\n---\nText.\n");
     openCopy();
     select("news", "src/content/news/ohne.md");
-    awaitTask(m_model->addSelectedEntry(m_model->menuTargets().at(0).place));
+    awaitTask(m_model->menuLinks()->addSelectedEntry(m_model->menuLinks()->menuTargets().at(0).place));
     EXPECT_EQ(items().at(2).toObject(), (QJsonObject{{"label", "/news/ohne/"}, {"href", "/news/ohne/"}}));
 }
 
@@ -128,7 +129,7 @@ TEST_F(SiteModelMenus, ATOMLMenuIsNotChanged)
 {
     openCopy();
     MenuRef toml{"src/data/menus.toml#main", "menus", "TOML"};
-    awaitTask(m_model->removeFromMenu({toml, {0}, "TOML › Start"}));
+    awaitTask(m_model->menuLinks()->removeFromMenu({toml, {0}, "TOML › Start"}));
     EXPECT_EQ(m_model->errorMessage(), "Das Menü steht in einer TOML-Datei; die kann die App nur lesen, nicht ändern.");
 }
 
@@ -212,9 +213,9 @@ TEST_F(SiteModelMenus, RelinkingKeepsQueryAndFragment)
     writeText(m_site + "/" + menuFile, menus);
     openCopy();
 
-    EXPECT_EQ(awaitTask(m_model->followAddressChanges({{"src/content/news/eintrag-1.md", "/news/eintrag-1/", "/news/eintrag-1"}})), "");
+    EXPECT_EQ(awaitTask(m_model->menuLinks()->followAddressChanges({{"src/content/news/eintrag-1.md", "/news/eintrag-1/", "/news/eintrag-1"}})), "");
     const QString status = awaitTask(
-        m_model->followAddressChanges({{"src/content/news/eintrag-1.md", "/news/eintrag-1/", "/news/eins/"}}));
+        m_model->menuLinks()->followAddressChanges({{"src/content/news/eintrag-1.md", "/news/eintrag-1/", "/news/eins/"}}));
     EXPECT_EQ(status, " · Menü: 3 Punkte auf /news/eins/ umgestellt");
     const QJsonArray after = items();
     EXPECT_EQ(after.at(0).toObject().value("href"), "/news/eins/?a=1");
@@ -224,6 +225,6 @@ TEST_F(SiteModelMenus, RelinkingKeepsQueryAndFragment)
 
     // An address no menu holds: nothing written.
     const QString written = readText(m_site + "/" + menuFile);
-    EXPECT_EQ(awaitTask(m_model->followAddressChanges({{"x.md", "/nirgends/", "/anderswo/"}})), "");
+    EXPECT_EQ(awaitTask(m_model->menuLinks()->followAddressChanges({{"x.md", "/nirgends/", "/anderswo/"}})), "");
     EXPECT_EQ(readText(m_site + "/" + menuFile), written);
 }

@@ -1,3 +1,4 @@
+#include "Model/MenuLinks.h"
 #include "Model/SiteModel.h"
 #include "Support/OpenSiteFixture.h"
 #include "Support/TextFiles.h"
@@ -119,7 +120,7 @@ TEST_F(SiteModelNewEntry, DraftFlagAndDateFollowTheCollection)
 TEST_F(SiteModelNewEntry, MenuPlaceWithAndWithoutAddress)
 {
     open("verein");
-    const std::vector<MenuPlace> places = awaitTask(m_model->menuParents());
+    const std::vector<MenuPlace> places = awaitTask(m_model->menuLinks()->menuParents());
     ASSERT_FALSE(places.empty());
     awaitTask(m_model->createEntry("news", "Sommerfest", "sommerfest", "sommerfest.md", places[0]));
     ASSERT_FALSE(m_model->errorMessage()) << m_model->errorMessage()->toStdString();

@@ -1,5 +1,6 @@
 #include "Support/FixtureSites.h"
 #include "Model/SiteModel.h"
+#include "Model/TrialBuild.h"
 #include "SiteFixture.h"
 
 #include <QSettings>
@@ -49,14 +50,14 @@ TEST_F(SiteModelPages, TreeHoldsPageFilesAndAddressedEntriesButNothingOfTheTrash
 {
     auto model = makeModel();
     // No site: no tree, no consent, and asking for it changes nothing.
-    EXPECT_TRUE(model->sitePageTree().empty());
-    model->allowBuildStructure();
-    EXPECT_FALSE(model->isBuildStructureAllowed());
-    EXPECT_FALSE(QSettings().contains(SiteModel::buildStructureAllowedKey()));
+    EXPECT_TRUE(model->trialBuild()->sitePageTree().empty());
+    model->trialBuild()->allowBuildStructure();
+    EXPECT_FALSE(model->trialBuild()->isBuildStructureAllowed());
+    EXPECT_FALSE(QSettings().contains(TrialBuild::buildStructureAllowedKey()));
 
     const QString site = copySite("blog");
     openSite(*model, site);
-    std::vector<SitePageNode> tree = model->sitePageTree();
+    std::vector<SitePageNode> tree = model->trialBuild()->sitePageTree();
     ASSERT_FALSE(tree.empty());
     EXPECT_EQ(tree.front().id, "/");
 
@@ -89,7 +90,7 @@ TEST_F(SiteModelPages, TreeHoldsPageFilesAndAddressedEntriesButNothingOfTheTrash
     lists[SiteModel::trashCollection()] = {trashed};
     const QString trashedPath = trashed.relativePath;
     model->setEntries(std::move(lists));
-    tree = model->sitePageTree();
+    tree = model->trialBuild()->sitePageTree();
     for (const SitePageNode &node : flattened(tree)) {
         if (node.page)
             EXPECT_NE(node.page->title, "Im Papierkorb") << node.id.toStdString();
@@ -111,30 +112,30 @@ TEST_F(SiteModelPages, ConsentIsRecordedOncePerSiteAndEndsWhenTheWindowChangesSi
     const QString blog = copySite("blog");
     const QString verein = copySite("verein");
     // A value of another kind under the key counts as no record.
-    QSettings().setValue(SiteModel::buildStructureAllowedKey(), 42);
+    QSettings().setValue(TrialBuild::buildStructureAllowedKey(), 42);
     openSite(*model, blog);
-    EXPECT_FALSE(model->isBuildStructureAllowed());
+    EXPECT_FALSE(model->trialBuild()->isBuildStructureAllowed());
 
-    model->allowBuildStructure();
-    model->allowBuildStructure();
-    EXPECT_TRUE(model->isBuildStructureAllowed());
-    EXPECT_EQ(QSettings().value(SiteModel::buildStructureAllowedKey()).toStringList(), QStringList{blog});
+    model->trialBuild()->allowBuildStructure();
+    model->trialBuild()->allowBuildStructure();
+    EXPECT_TRUE(model->trialBuild()->isBuildStructureAllowed());
+    EXPECT_EQ(QSettings().value(TrialBuild::buildStructureAllowedKey()).toStringList(), QStringList{blog});
 
     // Another window on another site keeps its own consent.
     auto other = makeModel();
     openSite(*other, verein);
-    other->allowBuildStructure();
-    EXPECT_EQ(QSettings().value(SiteModel::buildStructureAllowedKey()).toStringList(), (QStringList{blog, verein}));
+    other->trialBuild()->allowBuildStructure();
+    EXPECT_EQ(QSettings().value(TrialBuild::buildStructureAllowedKey()).toStringList(), (QStringList{blog, verein}));
 
     // Reloading the same site keeps it; opening another site in the window
     // takes the site it leaves out of the record.
     openSite(*model, blog);
-    EXPECT_TRUE(model->isBuildStructureAllowed());
+    EXPECT_TRUE(model->trialBuild()->isBuildStructureAllowed());
     openSite(*model, verein);
-    EXPECT_TRUE(model->isBuildStructureAllowed());
-    EXPECT_EQ(QSettings().value(SiteModel::buildStructureAllowedKey()).toStringList(), QStringList{verein});
+    EXPECT_TRUE(model->trialBuild()->isBuildStructureAllowed());
+    EXPECT_EQ(QSettings().value(TrialBuild::buildStructureAllowedKey()).toStringList(), QStringList{verein});
     openSite(*model, blog);
-    EXPECT_FALSE(model->isBuildStructureAllowed());
+    EXPECT_FALSE(model->trialBuild()->isBuildStructureAllowed());
 }
 
 TEST_F(SiteModelPages, OpeningAPageSelectsItsSourceByKind)
@@ -164,7 +165,7 @@ TEST_F(SiteModelPages, OpeningAPageSelectsItsSourceByKind)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         model->setSidebarSelection(SidebarItem::pages());
-        model->openPage(SitePage{"/x", std::nullopt, c.kind, SitePage::BuildState::unknown});
+        model->trialBuild()->openPage(SitePage{"/x", std::nullopt, c.kind, SitePage::BuildState::unknown});
         EXPECT_EQ(model->sidebarSelection(), c.sidebar);
         EXPECT_EQ(model->selectedEntry(), c.entry);
         EXPECT_EQ(model->selectedFile(), c.file);
@@ -172,19 +173,19 @@ TEST_F(SiteModelPages, OpeningAPageSelectsItsSourceByKind)
 
     // A page only the build knows opens nothing.
     model->setSidebarSelection(SidebarItem::pages());
-    model->openPage(SitePage{"/nur-gebaut", std::nullopt, SitePage::Built{}, SitePage::BuildState::built});
+    model->trialBuild()->openPage(SitePage{"/nur-gebaut", std::nullopt, SitePage::Built{}, SitePage::BuildState::built});
     EXPECT_EQ(model->sidebarSelection(), SidebarItem::pages());
     EXPECT_FALSE(model->selectedFile());
 
     // Unsaved edits are saved first; when that fails the selection stays.
-    model->openPage(SitePage{"/blog/hallo-welt", std::nullopt,
+    model->trialBuild()->openPage(SitePage{"/blog/hallo-welt", std::nullopt,
                              SitePage::Entry{"blog", "src/content/blog/hallo-welt.md", false},
                              SitePage::BuildState::unknown});
     ASSERT_TRUE(QTest::qWaitFor([&] { return model->loadedData().count("title"); }, 10000));
     model->setBody(model->body() + "\nNeu.");
     ASSERT_TRUE(model->hasChanges());
     ASSERT_TRUE(Testing::breakEntryFile(site + "/src/content/blog/hallo-welt.md")); // the save fails
-    model->openPage(
+    model->trialBuild()->openPage(
         SitePage{"/", std::nullopt, SitePage::File{"src/pages/index.astro"}, SitePage::BuildState::unknown});
     ASSERT_TRUE(QTest::qWaitFor([&] { return model->errorMessage().has_value(); }, 10000));
     EXPECT_EQ(model->sidebarSelection(), SidebarItem::collection("blog"));
@@ -199,11 +200,11 @@ TEST_F(SiteModelPages, ATrialBuildStartsNeitherBesideAnotherCommandNorAfterAFail
     openSite(*model, site);
     openSite(*other, site);
     other->setSiteCommand(QStringLiteral("Website bauen"));
-    Testing::awaitTask(model->buildStructure());
+    Testing::awaitTask(model->trialBuild()->buildStructure());
     EXPECT_EQ(model->errorMessage(), "Es läuft schon „Website bauen“ in dieser Website.");
-    EXPECT_FALSE(model->isBuildingStructure());
+    EXPECT_FALSE(model->trialBuild()->isBuildingStructure());
     EXPECT_FALSE(model->siteCommand());
-    EXPECT_FALSE(model->builtPages());
+    EXPECT_FALSE(model->trialBuild()->builtPages());
 
     // Unsaved edits whose save fails: no build, and flag and command are
     // down again.
@@ -214,19 +215,19 @@ TEST_F(SiteModelPages, ATrialBuildStartsNeitherBesideAnotherCommandNorAfterAFail
     ASSERT_TRUE(QTest::qWaitFor([&] { return model->loadedData().count("title"); }, 10000));
     model->setBody(model->body() + "\nNeu.");
     ASSERT_TRUE(Testing::breakEntryFile(site + "/src/content/blog/hallo-welt.md")); // the save fails
-    Testing::awaitTask(model->buildStructure());
+    Testing::awaitTask(model->trialBuild()->buildStructure());
     EXPECT_TRUE(model->hasChanges());
     EXPECT_TRUE(model->errorMessage());
-    EXPECT_FALSE(model->isBuildingStructure());
+    EXPECT_FALSE(model->trialBuild()->isBuildingStructure());
     EXPECT_FALSE(model->siteCommand());
     EXPECT_NE(model->status(), "Baue die Website, um alle Seiten zu finden …");
 }
 
 TEST_F(SiteModelPages, CommandLineQuotesTheOutputFolder)
 {
-    EXPECT_EQ(SiteModel::buildStructureCommandLine("/tmp/ravelsund-build-1"),
+    EXPECT_EQ(TrialBuild::buildStructureCommandLine("/tmp/ravelsund-build-1"),
               "npx --no-install astro build --outDir '/tmp/ravelsund-build-1'");
-    EXPECT_EQ(SiteModel::buildStructureCommandLine("/tmp/Jo's $(x)/b"),
+    EXPECT_EQ(TrialBuild::buildStructureCommandLine("/tmp/Jo's $(x)/b"),
               "npx --no-install astro build --outDir '/tmp/Jo'\\''s $(x)/b'");
 }
 
@@ -319,24 +320,24 @@ TEST_F(SiteModelPagesIntegration, BuildMatchesPagesToSourcesAndAFailedBuildKeeps
     ASSERT_TRUE(QTest::qWaitFor([&] { return model->loadedData().count("title"); }, 10000));
     model->setBody(model->body() + "\nNachtrag vor dem Build.\n");
     ASSERT_TRUE(model->hasChanges());
-    QCoro::Task<> first = model->buildStructure();
-    EXPECT_TRUE(model->isBuildingStructure());
+    QCoro::Task<> first = model->trialBuild()->buildStructure();
+    EXPECT_TRUE(model->trialBuild()->isBuildingStructure());
     EXPECT_EQ(model->siteCommand(), "Seiten abgleichen");
-    QCoro::Task<> second = model->buildStructure();
+    QCoro::Task<> second = model->trialBuild()->buildStructure();
     EXPECT_TRUE(second.isReady());
     Testing::awaitTask(std::move(first));
 
     ASSERT_FALSE(model->errorMessage()) << model->errorMessage()->toStdString();
     EXPECT_FALSE(model->hasChanges());
-    EXPECT_FALSE(model->isBuildingStructure());
+    EXPECT_FALSE(model->trialBuild()->isBuildingStructure());
     EXPECT_FALSE(model->siteCommand());
     EXPECT_TRUE(leftBuildFolders().isEmpty()) << leftBuildFolders().join(", ").toStdString();
-    ASSERT_TRUE(model->builtPages());
-    ASSERT_TRUE(model->builtAt());
+    ASSERT_TRUE(model->trialBuild()->builtPages());
+    ASSERT_TRUE(model->trialBuild()->builtAt());
 
     // Pages the build wrote, each with the source its text came from.
     std::map<QString, std::optional<QString>> sources;
-    for (const BuiltSite::Page &page : *model->builtPages())
+    for (const BuiltSite::Page &page : *model->trialBuild()->builtPages())
         sources[page.url] = page.source;
     EXPECT_EQ(sources.count("/"), 1u);
     EXPECT_EQ(sources.count("/blog/hallo-welt"), 1u);
@@ -346,8 +347,8 @@ TEST_F(SiteModelPagesIntegration, BuildMatchesPagesToSourcesAndAFailedBuildKeeps
 
     // Both counts: pages written, and the known page the build left out.
     EXPECT_EQ(model->status(), QString("Mit dem Build abgeglichen: %1 Seiten · 1 bekannte Seiten werden nicht gebaut")
-                                   .arg(model->builtPages()->size()));
-    const std::vector<SitePageNode> tree = model->sitePageTree();
+                                   .arg(model->trialBuild()->builtPages()->size()));
+    const std::vector<SitePageNode> tree = model->trialBuild()->sitePageTree();
     EXPECT_EQ(pageAt(tree, "/seiten/impressum")->kind, SitePage::Kind(SitePage::Derived{"src/texte/impressum.md"}));
     EXPECT_EQ(pageAt(tree, "/seiten/kurz")->kind, SitePage::Kind(SitePage::Built{}));
     EXPECT_EQ(pageAt(tree, "/blog/ueber-uns")->build, SitePage::BuildState::notBuilt);
@@ -355,10 +356,10 @@ TEST_F(SiteModelPagesIntegration, BuildMatchesPagesToSourcesAndAFailedBuildKeeps
 
     // A configuration that imports a missing package: the build fails, the
     // earlier result stays, and the last lines come with the npm hint.
-    const auto pagesBefore = model->builtPages();
-    const auto builtAtBefore = model->builtAt();
+    const auto pagesBefore = model->trialBuild()->builtPages();
+    const auto builtAtBefore = model->trialBuild()->builtAt();
     writeFile(site + "/astro.config.mjs", "import fehlt from 'gibt-es-nicht';\nexport default {};\n");
-    Testing::awaitTask(model->buildStructure());
+    Testing::awaitTask(model->trialBuild()->buildStructure());
     ASSERT_TRUE(model->errorMessage());
     const QString message = *model->errorMessage();
     EXPECT_TRUE(message.startsWith("Der Build ist fehlgeschlagen (Exit 1); die Seitenliste bleibt wie sie war.\n\n"))
@@ -370,9 +371,9 @@ TEST_F(SiteModelPagesIntegration, BuildMatchesPagesToSourcesAndAFailedBuildKeeps
     const QString lines = message.section("\n\n", 1, 1);
     EXPECT_LE(lines.split('\n').size(), 12);
     EXPECT_EQ(model->status(), "");
-    EXPECT_EQ(model->builtPages(), pagesBefore);
-    EXPECT_EQ(model->builtAt(), builtAtBefore);
-    EXPECT_FALSE(model->isBuildingStructure());
+    EXPECT_EQ(model->trialBuild()->builtPages(), pagesBefore);
+    EXPECT_EQ(model->trialBuild()->builtAt(), builtAtBefore);
+    EXPECT_FALSE(model->trialBuild()->isBuildingStructure());
     EXPECT_FALSE(model->siteCommand());
     EXPECT_TRUE(leftBuildFolders().isEmpty()) << leftBuildFolders().join(", ").toStdString();
 
@@ -384,12 +385,12 @@ TEST_F(SiteModelPagesIntegration, BuildMatchesPagesToSourcesAndAFailedBuildKeeps
     ASSERT_TRUE(QFile::copy(Testing::fixtureSitePath("blog") + "/src/pages/blog/[...slug].astro",
                             site + "/src/pages/blog/[...slug].astro"));
     model->setErrorMessage(std::nullopt);
-    Testing::awaitTask(model->buildStructure());
+    Testing::awaitTask(model->trialBuild()->buildStructure());
     ASSERT_FALSE(model->errorMessage()) << model->errorMessage()->toStdString();
-    ASSERT_TRUE(model->builtPages());
-    EXPECT_EQ(model->status(), QString("Mit dem Build abgeglichen: %1 Seiten").arg(model->builtPages()->size()));
-    EXPECT_GT(*model->builtAt(), *builtAtBefore);
-    EXPECT_EQ(pageAt(model->sitePageTree(), "/blog/ueber-uns")->build, SitePage::BuildState::built);
+    ASSERT_TRUE(model->trialBuild()->builtPages());
+    EXPECT_EQ(model->status(), QString("Mit dem Build abgeglichen: %1 Seiten").arg(model->trialBuild()->builtPages()->size()));
+    EXPECT_GT(*model->trialBuild()->builtAt(), *builtAtBefore);
+    EXPECT_EQ(pageAt(model->trialBuild()->sitePageTree(), "/blog/ueber-uns")->build, SitePage::BuildState::built);
     EXPECT_TRUE(leftBuildFolders().isEmpty()) << leftBuildFolders().join(", ").toStdString();
 }
 

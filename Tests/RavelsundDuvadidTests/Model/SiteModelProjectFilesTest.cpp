@@ -1,4 +1,5 @@
 #include "Model/SiteModel.h"
+#include "Model/SiteProjectFiles.h"
 #include "SiteFixture.h"
 #include "Support/RecordingWorkspace.h"
 
@@ -14,10 +15,10 @@ TEST_F(SiteModelProjectFiles, NodesFilesAndLookupsStayInsideTheSite)
     RecordingWorkspace workspace;
     auto model = makeModel();
     // No site: nothing to find.
-    EXPECT_TRUE(model->projectNodes().empty());
-    EXPECT_TRUE(model->visibleProjectFiles().isEmpty());
-    EXPECT_FALSE(model->projectFileURL("."));
-    EXPECT_FALSE(model->canChangeProjectFiles());
+    EXPECT_TRUE(model->project()->projectNodes().empty());
+    EXPECT_TRUE(model->project()->visibleProjectFiles().isEmpty());
+    EXPECT_FALSE(model->project()->projectFileURL("."));
+    EXPECT_FALSE(model->project()->canChangeProjectFiles());
 
     const QString root = m_folder.filePath("meine-site");
     for (const char *file : {"a.txt", "drafts/alt/x.md", "src/b.ts"}) {
@@ -30,10 +31,10 @@ TEST_F(SiteModelProjectFiles, NodesFilesAndLookupsStayInsideTheSite)
     ignore.close();
     QFile(m_folder.filePath("geheim.txt")).open(QIODevice::WriteOnly);
     model->setRoot(root);
-    Testing::awaitTask(model->updateProjectTree());
-    EXPECT_TRUE(model->canChangeProjectFiles());
+    Testing::awaitTask(model->project()->updateProjectTree());
+    EXPECT_TRUE(model->project()->canChangeProjectFiles());
 
-    const std::vector<SidebarNode> nodes = model->projectNodes();
+    const std::vector<SidebarNode> nodes = model->project()->projectNodes();
     ASSERT_EQ(nodes.size(), 1u);
     EXPECT_EQ(nodes[0].id, SidebarItem::project(""));
     EXPECT_EQ(nodes[0].name, "meine-site");
@@ -46,19 +47,19 @@ TEST_F(SiteModelProjectFiles, NodesFilesAndLookupsStayInsideTheSite)
     EXPECT_EQ(nodes[0].children->at(1).icon, "folder");
 
     model->setSidebarSelection(SidebarItem::project(""));
-    EXPECT_EQ(model->visibleProjectFiles(), (QStringList{".gitignore", "a.txt"}));
+    EXPECT_EQ(model->project()->visibleProjectFiles(), (QStringList{".gitignore", "a.txt"}));
     model->setSidebarSelection(SidebarItem::project("src"));
-    EXPECT_EQ(model->visibleProjectFiles(), QStringList{"src/b.ts"});
+    EXPECT_EQ(model->project()->visibleProjectFiles(), QStringList{"src/b.ts"});
     model->setSidebarSelection(SidebarItem::project("src/b.ts"));
-    EXPECT_TRUE(model->visibleProjectFiles().isEmpty()); // a file is no folder
+    EXPECT_TRUE(model->project()->visibleProjectFiles().isEmpty()); // a file is no folder
 
-    EXPECT_EQ(model->projectFileURL("src/b.ts"), root + "/src/b.ts");
-    EXPECT_EQ(model->projectFileURL("."), root);
-    EXPECT_FALSE(model->projectFileURL("src/fehlt.ts"));
+    EXPECT_EQ(model->project()->projectFileURL("src/b.ts"), root + "/src/b.ts");
+    EXPECT_EQ(model->project()->projectFileURL("."), root);
+    EXPECT_FALSE(model->project()->projectFileURL("src/fehlt.ts"));
     for (const QString &outside : {QString("../geheim.txt"), m_folder.filePath("geheim.txt"), QString("src/../../geheim.txt")})
-        EXPECT_FALSE(model->projectFileURL(outside)) << outside.toStdString();
-    model->revealProjectPath("../geheim.txt");
-    model->revealProjectPath("drafts");
+        EXPECT_FALSE(model->project()->projectFileURL(outside)) << outside.toStdString();
+    model->project()->revealProjectPath("../geheim.txt");
+    model->project()->revealProjectPath("drafts");
     EXPECT_EQ(workspace.revealed, QList<QStringList>{{root + "/drafts"}});
 }
 

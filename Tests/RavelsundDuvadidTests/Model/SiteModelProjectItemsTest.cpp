@@ -1,4 +1,5 @@
 #include "Model/SiteModel.h"
+#include "Model/SiteProjectFiles.h"
 #include "Support/OpenSiteFixture.h"
 #include "Support/RecordingDialogPresenter.h"
 #include "Support/RecordingWorkspace.h"
@@ -78,7 +79,7 @@ TEST_F(SiteModelProjectItems, LoadingTellsTextFromEverythingElse)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(c.bytes);
     }
-    awaitTask(m_model->updateProjectTree());
+    awaitTask(m_model->project()->updateProjectTree());
     for (const Case &c : cases) {
         SCOPED_TRACE(c.path);
         open(c.path);
@@ -92,7 +93,7 @@ TEST_F(SiteModelProjectItems, SavingReportsLinesAndNotes)
 {
     writeText(m_site + "/src/content/config.ts", "export const x = 1;\n");
     writeText(m_site + "/src/Gross.TS", "let a = 1;\n");
-    awaitTask(m_model->updateProjectTree());
+    awaitTask(m_model->project()->updateProjectTree());
     struct Case
     {
         QString path;
@@ -178,7 +179,7 @@ TEST_F(SiteModelProjectItems, NothingIsReadOrWrittenThroughALinkOutOfTheSite)
     QTemporaryDir outside;
     writeText(outside.filePath("geheim.txt"), "geheim\n");
     ASSERT_TRUE(QFile::link(outside.path(), m_site + "/src/aussen"));
-    awaitTask(m_model->updateProjectTree());
+    awaitTask(m_model->project()->updateProjectTree());
     open("src/aussen/geheim.txt");
     EXPECT_EQ(m_model->fileText(), ""); // not read
     m_model->setFileText("überschrieben\n");
@@ -187,17 +188,17 @@ TEST_F(SiteModelProjectItems, NothingIsReadOrWrittenThroughALinkOutOfTheSite)
     m_model->setFileText("");
     m_model->setErrorMessage(std::nullopt);
 
-    EXPECT_FALSE(awaitTask(m_model->createProjectFile("src/aussen", "neu", ProjectFiles::Template::css)));
+    EXPECT_FALSE(awaitTask(m_model->project()->createProjectFile("src/aussen", "neu", ProjectFiles::Template::css)));
     EXPECT_EQ(m_model->errorMessage(), "src/aussen/neu.css ließ sich nicht anlegen: liegt nicht in der Website");
     m_model->setErrorMessage(std::nullopt);
-    EXPECT_FALSE(awaitTask(m_model->renameProjectItem("src/aussen/geheim.txt", "offen.txt")));
+    EXPECT_FALSE(awaitTask(m_model->project()->renameProjectItem("src/aussen/geheim.txt", "offen.txt")));
     EXPECT_EQ(m_model->errorMessage(),
               "src/aussen/geheim.txt ließ sich nicht umbenennen: liegt nicht in der Website");
     m_model->setErrorMessage(std::nullopt);
-    EXPECT_FALSE(awaitTask(m_model->renameProjectItem("src/styles", "aussen/styles")));
+    EXPECT_FALSE(awaitTask(m_model->project()->renameProjectItem("src/styles", "aussen/styles")));
     EXPECT_EQ(m_model->errorMessage(), "src/styles ließ sich nicht umbenennen: liegt nicht in der Website");
     m_model->setErrorMessage(std::nullopt);
-    awaitTask(m_model->deleteProjectItem("src/aussen/geheim.txt"));
+    awaitTask(m_model->project()->deleteProjectItem("src/aussen/geheim.txt"));
     EXPECT_EQ(m_model->errorMessage(), "src/aussen/geheim.txt ließ sich nicht löschen: liegt nicht in der Website");
     EXPECT_TRUE(m_workspace.trashed.isEmpty());
     EXPECT_EQ(readText(outside.filePath("geheim.txt")), "geheim\n");
@@ -206,20 +207,20 @@ TEST_F(SiteModelProjectItems, NothingIsReadOrWrittenThroughALinkOutOfTheSite)
 
 TEST_F(SiteModelProjectItems, CreatingFilesAndFolders)
 {
-    EXPECT_TRUE(awaitTask(m_model->createProjectFile("src/components", "karte", ProjectFiles::Template::astroComponent)));
+    EXPECT_TRUE(awaitTask(m_model->project()->createProjectFile("src/components", "karte", ProjectFiles::Template::astroComponent)));
     EXPECT_EQ(m_model->status(), "Angelegt: src/components/karte.astro");
     EXPECT_EQ(m_model->sidebarSelection(), SidebarItem::project("src/components"));
     EXPECT_EQ(m_model->selectedFile(), "src/components/karte.astro");
     EXPECT_EQ(m_model->fileText(), readText(m_site + "/src/components/karte.astro"));
     EXPECT_FALSE(m_model->fileText().isEmpty());
-    EXPECT_TRUE(m_model->visibleProjectFiles().contains("src/components/karte.astro"));
+    EXPECT_TRUE(m_model->project()->visibleProjectFiles().contains("src/components/karte.astro"));
 
-    EXPECT_TRUE(awaitTask(m_model->createProjectFile("src/pages", "blog/index", ProjectFiles::Template::astroPage)));
+    EXPECT_TRUE(awaitTask(m_model->project()->createProjectFile("src/pages", "blog/index", ProjectFiles::Template::astroPage)));
     EXPECT_EQ(m_model->status(), "Angelegt: src/pages/blog/index.astro · " +
                                      *ProjectFiles::pageNote("src/pages/blog/index.astro"));
     EXPECT_EQ(m_model->sidebarSelection(), SidebarItem::project("src/pages/blog"));
 
-    EXPECT_TRUE(awaitTask(m_model->createProjectFile("src/components", "partials", ProjectFiles::Template::folder)));
+    EXPECT_TRUE(awaitTask(m_model->project()->createProjectFile("src/components", "partials", ProjectFiles::Template::folder)));
     EXPECT_EQ(m_model->status(), "Ordner src/components/partials angelegt · leer veröffentlicht Git ihn nicht, erst "
                                  "mit einer Datei darin");
     EXPECT_EQ(m_model->sidebarSelection(), SidebarItem::project("src/components/partials"));
@@ -238,7 +239,7 @@ TEST_F(SiteModelProjectItems, CreatingFilesAndFolders)
          }) {
         SCOPED_TRACE(refusal.name.toStdString());
         m_model->setErrorMessage(std::nullopt);
-        EXPECT_FALSE(awaitTask(m_model->createProjectFile(refusal.folder, refusal.name, ProjectFiles::Template::empty)));
+        EXPECT_FALSE(awaitTask(m_model->project()->createProjectFile(refusal.folder, refusal.name, ProjectFiles::Template::empty)));
         EXPECT_EQ(m_model->errorMessage(), refusal.message);
     }
     EXPECT_EQ(readText(m_site + "/src/components/Card.astro"), "---\n---\n<article><slot /></article>\n");
@@ -250,9 +251,9 @@ TEST_F(SiteModelProjectItems, DeletingWarnsAboutTheFilesThatStillNameIt)
     for (int i = 1; i <= 20; ++i)
         writeText(m_site + QString("/src/pages/s%1.astro").arg(i, 2, 10, QChar('0')),
                   "---\nimport '../styles/global.css';\n---\n");
-    awaitTask(m_model->updateProjectTree());
+    awaitTask(m_model->project()->updateProjectTree());
     m_model->setErrorMessage("Vorher.");
-    awaitTask(m_model->deleteProjectItem("src/styles/global.css"));
+    awaitTask(m_model->project()->deleteProjectItem("src/styles/global.css"));
     QStringList listed;
     for (int i = 1; i <= 15; ++i)
         listed << QString("• src/pages/s%1.astro").arg(i, 2, 10, QChar('0'));
@@ -262,20 +263,20 @@ TEST_F(SiteModelProjectItems, DeletingWarnsAboutTheFilesThatStillNameIt)
 
     // A folder: what names a file inside it by the folder's name.
     m_model->setErrorMessage(std::nullopt);
-    awaitTask(m_model->deleteProjectItem("src/components"));
+    awaitTask(m_model->project()->deleteProjectItem("src/components"));
     EXPECT_EQ(m_model->errorMessage(), warningHead + "• src/layouts/Layout.astro" + warningTail);
 }
 
 TEST_F(SiteModelProjectItems, DeletingTheOpenFileDropsItsEditsAndAnotherSavesThemFirst)
 {
     edit("src/styles/global.css", "geändert\n");
-    awaitTask(m_model->deleteProjectItem("src/styles/global.css"));
+    awaitTask(m_model->project()->deleteProjectItem("src/styles/global.css"));
     EXPECT_FALSE(m_model->selectedFile());
     EXPECT_FALSE(m_model->hasChanges());
     EXPECT_EQ(readText(m_site + "/src/styles/global.css"), "body { margin: 0; }\n");
 
     edit("src/components/Card.astro", "neu\n");
-    awaitTask(m_model->deleteProjectItem(".env"));
+    awaitTask(m_model->project()->deleteProjectItem(".env"));
     EXPECT_EQ(readText(m_site + "/src/components/Card.astro"), "neu\n");
     EXPECT_EQ(m_workspace.trashed.size(), 2);
 }
@@ -288,7 +289,7 @@ TEST_F(SiteModelProjectItems, TheDesktopTrashTakesTheItem)
     const QByteArray before = qgetenv("XDG_DATA_HOME");
     qputenv("XDG_DATA_HOME", data.path().toUtf8());
     QStandardPaths::setTestModeEnabled(false); // the desktop's own data folder
-    awaitTask(m_model->deleteProjectItem("src/styles"));
+    awaitTask(m_model->project()->deleteProjectItem("src/styles"));
     QStandardPaths::setTestModeEnabled(true);
     qputenv("XDG_DATA_HOME", before);
     Workspace::setShared(&m_workspace);
@@ -301,7 +302,7 @@ TEST_F(SiteModelProjectItems, TheDesktopTrashTakesTheItem)
 TEST_F(SiteModelProjectItems, RenamingMovesTheOpenFileAndTheSidebar)
 {
     edit("src/components/Card.astro", "---\n---\n<article class=\"karte\"><slot /></article>\n");
-    EXPECT_TRUE(awaitTask(m_model->renameProjectItem("src/components/Card.astro", "ui/Card.astro")));
+    EXPECT_TRUE(awaitTask(m_model->project()->renameProjectItem("src/components/Card.astro", "ui/Card.astro")));
     // The edits were saved first, then the file moved with them.
     EXPECT_EQ(readText(m_site + "/src/components/ui/Card.astro"),
               "---\n---\n<article class=\"karte\"><slot /></article>\n");
@@ -313,22 +314,22 @@ TEST_F(SiteModelProjectItems, RenamingMovesTheOpenFileAndTheSidebar)
     m_model->setErrorMessage(std::nullopt);
 
     // Within its folder: the sidebar stays, the file stays open.
-    EXPECT_TRUE(awaitTask(m_model->renameProjectItem("src/components/ui/Card.astro", "Karte.astro")));
+    EXPECT_TRUE(awaitTask(m_model->project()->renameProjectItem("src/components/ui/Card.astro", "Karte.astro")));
     EXPECT_EQ(m_model->sidebarSelection(), SidebarItem::project("src/components/ui"));
     EXPECT_EQ(m_model->selectedFile(), "src/components/ui/Karte.astro");
     m_model->setErrorMessage(std::nullopt);
 
     // The selected folder itself: the selection follows, the file closes.
-    EXPECT_TRUE(awaitTask(m_model->renameProjectItem("src/components/ui", "teile")));
+    EXPECT_TRUE(awaitTask(m_model->project()->renameProjectItem("src/components/ui", "teile")));
     EXPECT_EQ(m_model->sidebarSelection(), SidebarItem::project("src/components/teile"));
     EXPECT_FALSE(m_model->selectedFile());
     EXPECT_TRUE(QFileInfo::exists(m_site + "/src/components/teile/Karte.astro"));
 
     // At the top level; the same name is no change at all.
     m_model->setStatus("vorher");
-    EXPECT_TRUE(awaitTask(m_model->renameProjectItem(".env", " .env\t")));
+    EXPECT_TRUE(awaitTask(m_model->project()->renameProjectItem(".env", " .env\t")));
     EXPECT_EQ(m_model->status(), "vorher");
-    EXPECT_TRUE(awaitTask(m_model->renameProjectItem(".env", "umgebung.env")));
+    EXPECT_TRUE(awaitTask(m_model->project()->renameProjectItem(".env", "umgebung.env")));
     EXPECT_TRUE(QFileInfo::exists(m_site + "/umgebung.env"));
     EXPECT_EQ(m_model->status(), "Umbenannt: .env → umgebung.env");
 }
@@ -337,24 +338,24 @@ TEST_F(SiteModelProjectItems, RenamingNeverReplacesAnotherItem)
 {
     const QString card = m_site + "/src/components/Card.astro";
     // Letter case alone: the item moves.
-    EXPECT_TRUE(awaitTask(m_model->renameProjectItem("src/components/Card.astro", "card.astro")));
+    EXPECT_TRUE(awaitTask(m_model->project()->renameProjectItem("src/components/Card.astro", "card.astro")));
     EXPECT_TRUE(QFileInfo::exists(m_site + "/src/components/card.astro"));
     EXPECT_FALSE(QFileInfo::exists(card));
 
     // Another file of the other spelling is never replaced.
     writeText(card, "die andere\n");
-    awaitTask(m_model->updateProjectTree());
-    EXPECT_FALSE(awaitTask(m_model->renameProjectItem("src/components/Card.astro", "card.astro")));
+    awaitTask(m_model->project()->updateProjectTree());
+    EXPECT_FALSE(awaitTask(m_model->project()->renameProjectItem("src/components/Card.astro", "card.astro")));
     EXPECT_EQ(m_model->errorMessage(), "„src/components/card.astro“ gibt es schon.");
     EXPECT_EQ(readText(card), "die andere\n");
     m_model->setErrorMessage(std::nullopt);
 
-    EXPECT_FALSE(awaitTask(m_model->renameProjectItem("src/components/Card.astro", "../layouts/Layout.astro")));
-    EXPECT_FALSE(awaitTask(m_model->renameProjectItem("src/styles/global.css", "../components/Card.astro")));
+    EXPECT_FALSE(awaitTask(m_model->project()->renameProjectItem("src/components/Card.astro", "../layouts/Layout.astro")));
+    EXPECT_FALSE(awaitTask(m_model->project()->renameProjectItem("src/styles/global.css", "../components/Card.astro")));
     m_model->setErrorMessage(std::nullopt);
 
     // Into its own subtree: refused before anything is made.
-    EXPECT_FALSE(awaitTask(m_model->renameProjectItem("src/components", "components/x")));
+    EXPECT_FALSE(awaitTask(m_model->project()->renameProjectItem("src/components", "components/x")));
     EXPECT_EQ(m_model->errorMessage(), "src/components ließ sich nicht umbenennen: Ein Ordner kann nicht in sich "
                                        "selbst verschoben werden");
     EXPECT_FALSE(QFileInfo::exists(m_site + "/src/components/components"));
@@ -364,7 +365,7 @@ TEST_F(SiteModelProjectItems, ASelectedFolderThatVanishedFallsBackToTheTop)
 {
     open("src/styles/global.css");
     QDir(m_site + "/src/styles").removeRecursively();
-    awaitTask(m_model->updateProjectTree());
+    awaitTask(m_model->project()->updateProjectTree());
     EXPECT_EQ(m_model->sidebarSelection(), SidebarItem::project(""));
     EXPECT_FALSE(m_model->selectedFile());
 }
@@ -380,7 +381,7 @@ TEST_F(SiteModelProjectMenus, RenamingAnEntryFolderRepointsTheMenu)
     menus.replace(R"({ "label": "Start", "href": "/" })", R"({ "label": "Reise", "href": "/news/reise/" })");
     writeText(m_site + "/src/data/menus.json", menus);
     openCopy();
-    EXPECT_TRUE(awaitTask(m_model->renameProjectItem("src/content/news/reise", "reisen")));
+    EXPECT_TRUE(awaitTask(m_model->project()->renameProjectItem("src/content/news/reise", "reisen")));
     EXPECT_TRUE(readText(m_site + "/src/data/menus.json").contains("\"/news/reisen/\""));
     EXPECT_EQ(m_model->status(),
               "Umbenannt: src/content/news/reise → src/content/news/reisen · Menü: 1 Punkte auf /news/reisen/ umgestellt");

@@ -1,3 +1,5 @@
+#include "Model/GitWorkspace.h"
+#include "Model/BusyScope.h"
 #include "Foundation/CancellationError.h"
 #include "Hosting/BuildStatusSource.h"
 #include "Support/FakeGitea.h"
@@ -38,19 +40,19 @@ protected:
         m_server->answerApiFrom(m_gitea.get());
         helperKnowsAnna();
         m_model = makeModel();
-        m_model->setSyncDelays({std::chrono::milliseconds(0), std::chrono::milliseconds(0)});
+        m_model->git()->setSyncDelays({std::chrono::milliseconds(0), std::chrono::milliseconds(0)});
         virtualTime();
         awaitTask(m_model->open(m_site));
         ASSERT_FALSE(m_model->errorMessage()) << m_model->errorMessage()->toStdString();
         ASSERT_TRUE(settle());
-        ASSERT_TRUE(m_model->buildClient());
+        ASSERT_TRUE(m_model->git()->buildClient());
     }
 
     // The build watch runs on a clock of its own: every sleep moves it on
     // at once, and `onTick` may change the host's answers by then.
     void virtualTime()
     {
-        m_model->setBuildWatchTiming(
+        m_model->git()->setBuildWatchTiming(
             {[this] { return m_now; },
              [this](std::chrono::milliseconds duration, std::stop_token stop) -> QCoro::Task<> {
                  m_sleeps.push_back(duration);
@@ -76,29 +78,29 @@ protected:
 
     bool phaseIs(const std::optional<BuildPhase> &phase, int ms = 20000)
     {
-        return QTest::qWaitFor([&] { return m_model->buildPhase() == phase; }, ms);
+        return QTest::qWaitFor([&] { return m_model->git()->buildPhase() == phase; }, ms);
     }
 
     void answerConflicts(std::optional<MergeChoice> choice)
     {
-        QObject::connect(m_model.get(), &SiteModel::pendingConflictsChanged, m_model.get(),
+        QObject::connect(m_model->git(), &GitWorkspace::pendingConflictsChanged, m_model.get(),
                          [model = m_model.get(), choice] {
-                             if (!model->pendingConflicts())
+                             if (!model->git()->pendingConflicts())
                                  return;
                              std::optional<MergeAnswers> answers;
                              if (choice) {
                                  answers = MergeAnswers{};
-                                 for (const MergeConflict &conflict : *model->pendingConflicts())
+                                 for (const MergeConflict &conflict : *model->git()->pendingConflicts())
                                      (*answers)[conflict.id()] = *choice;
                              }
-                             QMetaObject::invokeMethod(model, [model, answers] { model->answer(answers); },
+                             QMetaObject::invokeMethod(model, [model, answers] { model->git()->answer(answers); },
                                                        Qt::QueuedConnection);
                          });
     }
 
     void publish(bool force = false)
     {
-        awaitTask(m_model->publish(force));
+        awaitTask(m_model->git()->publish(force));
         EXPECT_FALSE(m_model->isBusy());
     }
 
@@ -131,7 +133,7 @@ TEST(SiteModelDescribe, ReportsInWords)
          "Text"},
     };
     for (const auto &[report, text] : cases)
-        EXPECT_EQ(SiteModel::describe(report), text);
+        EXPECT_EQ(GitWorkspace::describe(report), text);
 }
 
 TEST_F(SiteModelPublishing, PublishesChecksAndForces)
@@ -149,12 +151,12 @@ TEST_F(SiteModelPublishing, PublishesChecksAndForces)
     publish();
     EXPECT_EQ(m_model->status(), "Veröffentlicht");
     EXPECT_TRUE(onServer("main", eins).contains("title: Erster Eintrag"));
-    EXPECT_FALSE(m_model->publishProblems());
-    EXPECT_EQ(m_model->gitInfo(), "Alles veröffentlicht");
+    EXPECT_FALSE(m_model->git()->publishProblems());
+    EXPECT_EQ(m_model->git()->gitInfo(), "Alles veröffentlicht");
 
     // Two broken entries: nothing goes live, the draft keeps them.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_model->buildPhase()->kind != BuildPhase::Kind::waiting; }, 20000));
-    QSignalSpy phases(m_model.get(), &SiteModel::buildPhaseChanged);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_model->git()->buildPhase()->kind != BuildPhase::Kind::waiting; }, 20000));
+    QSignalSpy phases(m_model->git(), &GitWorkspace::buildPhaseChanged);
     const QString liveBefore = liveCommit();
     writeText(m_site + "/" + zwei, "---\ntitle: 5\n---\n\nZwei.\n");
     writeText(m_site + "/" + rathaus, "plz: \"12345\"\n");
@@ -162,10 +164,10 @@ TEST_F(SiteModelPublishing, PublishesChecksAndForces)
     publish();
     EXPECT_EQ(m_model->status(), "Nicht veröffentlicht: 2 Probleme würden den Build abbrechen. Deine Änderungen sind "
                                  "im Entwurf gesichert.");
-    ASSERT_TRUE(m_model->publishProblems());
-    ASSERT_EQ(m_model->publishProblems()->size(), 2u);
+    ASSERT_TRUE(m_model->git()->publishProblems());
+    ASSERT_EQ(m_model->git()->publishProblems()->size(), 2u);
     QStringList files;
-    for (const PublishProblem &problem : *m_model->publishProblems())
+    for (const PublishProblem &problem : *m_model->git()->publishProblems())
         files << problem.file;
     files.sort();
     EXPECT_EQ(files, (QStringList{zwei, rathaus}));
@@ -176,7 +178,7 @@ TEST_F(SiteModelPublishing, PublishesChecksAndForces)
     // Forced: no check, and the problems of before are gone.
     publish(true);
     EXPECT_EQ(m_model->status(), "Veröffentlicht · ohne Prüfung");
-    EXPECT_FALSE(m_model->publishProblems());
+    EXPECT_FALSE(m_model->git()->publishProblems());
     EXPECT_TRUE(onServer("main", zwei).contains("title: 5"));
     ASSERT_GE(phases.count(), 1);
 }
@@ -188,21 +190,21 @@ TEST_F(SiteModelPublishing, MergesDecisionsAndLeavesDeclinedConflictsOpen)
     otherPushes(eins, readText(m_site + "/" + eins).replace("title: Eintrag 1", "title: Von Berta").toUtf8());
     select(eins);
     change("title", JSONValue("Von Anna"));
-    m_model->draftSyncTask()->stop();
+    m_model->git()->draftSyncTask()->stop();
     awaitTask(m_model->save());
-    m_model->draftSyncTask()->stop();
+    m_model->git()->draftSyncTask()->stop();
 
     // Declined: nothing goes live.
     const QString liveBefore = liveCommit();
-    QObject::connect(m_model.get(), &SiteModel::pendingConflictsChanged, m_model.get(), [model = m_model.get()] {
-        if (model->pendingConflicts())
-            QMetaObject::invokeMethod(model, [model] { model->answer(std::nullopt); }, Qt::QueuedConnection);
+    QObject::connect(m_model->git(), &GitWorkspace::pendingConflictsChanged, m_model.get(), [model = m_model.get()] {
+        if (model->git()->pendingConflicts())
+            QMetaObject::invokeMethod(model, [model] { model->git()->answer(std::nullopt); }, Qt::QueuedConnection);
     }, Qt::SingleShotConnection);
     publish();
     EXPECT_EQ(m_model->status(), "Nicht veröffentlicht: 1 offene Konflikte. Deine Änderungen sind im Entwurf "
                                  "gesichert; erneut veröffentlichen, um zu entscheiden.");
     EXPECT_EQ(liveCommit(), liveBefore);
-    EXPECT_FALSE(m_model->buildPhase());
+    EXPECT_FALSE(m_model->git()->buildPhase());
 
     // Decided: merged, with the decision named.
     answerConflicts(MergeChoice::local);
@@ -223,8 +225,8 @@ TEST_F(SiteModelPublishing, DeadMenuLinksWarnAfterThePublication)
     publish();
     EXPECT_EQ(m_model->status(), "Veröffentlicht · 2 Menüpunkte führen ins Leere");
     EXPECT_TRUE(onServer("main", menus).contains("/auch-weg/"));
-    ASSERT_TRUE(m_model->publishWarnings());
-    const std::vector<PublishProblem> &warnings = *m_model->publishWarnings();
+    ASSERT_TRUE(m_model->git()->publishWarnings());
+    const std::vector<PublishProblem> &warnings = *m_model->git()->publishWarnings();
     ASSERT_EQ(warnings.size(), 2u);
     for (const PublishProblem &warning : warnings) {
         EXPECT_EQ(warning.file, menus);
@@ -240,7 +242,7 @@ TEST_F(SiteModelPublishing, DeadMenuLinksWarnAfterThePublication)
     m_model->setOwnWrites(m_model->ownWrites() + QSet<QString>{menus});
     publish(true);
     EXPECT_EQ(m_model->status(), "Veröffentlicht · ohne Prüfung");
-    EXPECT_FALSE(m_model->publishWarnings());
+    EXPECT_FALSE(m_model->git()->publishWarnings());
 }
 
 TEST_F(SiteModelPublishing, NothingHappensWhileBusyOrWhenTheSaveFails)
@@ -248,20 +250,21 @@ TEST_F(SiteModelPublishing, NothingHappensWhileBusyOrWhenTheSaveFails)
     openVerein();
     const QString liveBefore = liveCommit();
     m_model->setStatus("vorher");
-    m_model->setIsBusy(true);
-    m_model->scheduleDraftSync(60s);
-    awaitTask(m_model->publish(false));
-    m_model->setIsBusy(false);
+    {
+        const BusyScope busy(*m_model);
+        m_model->git()->scheduleDraftSync(60s);
+        awaitTask(m_model->git()->publish(false));
+    }
     EXPECT_EQ(m_model->status(), "vorher");
-    EXPECT_TRUE(m_model->draftSyncTask()->isActive()) << "the pending synchronisation stays";
-    m_model->draftSyncTask()->stop();
+    EXPECT_TRUE(m_model->git()->draftSyncTask()->isActive()) << "the pending synchronisation stays";
+    m_model->git()->draftSyncTask()->stop();
 
     // A TOML entry cannot be saved: its alert stands, nothing is committed.
     const QString head = git(m_site, {"rev-parse", "HEAD"});
     select("src/content/orte/bootshaus.toml");
     change("name", JSONValue("Neues Bootshaus"));
     QSignalSpy busy(m_model.get(), &SiteModel::isBusyChanged);
-    awaitTask(m_model->publish(false));
+    awaitTask(m_model->git()->publish(false));
     ASSERT_TRUE(m_model->errorMessage());
     EXPECT_TRUE(m_model->errorMessage()->startsWith("TOML kann die App nur lesen"));
     EXPECT_EQ(busy.count(), 0);
@@ -278,10 +281,10 @@ TEST_F(SiteModelPublishing, BuildWatchAfterPublishingInVirtualTime)
     // No report for 180 s: not reported; the waiting phase stays until then.
     setBuild(commit, "");
     std::vector<std::pair<std::chrono::milliseconds, std::optional<BuildPhase>>> seen;
-    m_onTick = [&](std::chrono::milliseconds now) { seen.emplace_back(now, m_model->buildPhase()); };
+    m_onTick = [&](std::chrono::milliseconds now) { seen.emplace_back(now, m_model->git()->buildPhase()); };
     m_now = 0ms;
-    m_model->watchBuild(true);
-    EXPECT_EQ(m_model->buildPhase(), BuildPhase::waiting());
+    m_model->git()->watchBuild(true);
+    EXPECT_EQ(m_model->git()->buildPhase(), BuildPhase::waiting());
     ASSERT_TRUE(phaseIs(BuildPhase::notReported()));
     for (const auto &[at, phase] : seen)
         EXPECT_EQ(phase, BuildPhase::waiting()) << at.count();
@@ -299,7 +302,7 @@ TEST_F(SiteModelPublishing, BuildWatchAfterPublishingInVirtualTime)
             setBuild(commit, "success");
     };
     setBuild(commit, "");
-    m_model->watchBuild(true);
+    m_model->git()->watchBuild(true);
     ASSERT_TRUE(phaseIs(BuildPhase::running()));
     ASSERT_TRUE(phaseIs(BuildPhase::online()));
     EXPECT_GE(m_now, 300s);
@@ -308,17 +311,17 @@ TEST_F(SiteModelPublishing, BuildWatchAfterPublishingInVirtualTime)
     m_now = 0ms;
     m_onTick = nullptr;
     setBuild(commit, "pending");
-    m_model->watchBuild(true);
+    m_model->git()->watchBuild(true);
     ASSERT_TRUE(phaseIs(BuildPhase::unavailable(
         "Der Build läuft seit über 15 Minuten. Den Stand zeigt das Log beim Server.")));
-    EXPECT_EQ(m_model->buildPhase()->help(),
+    EXPECT_EQ(m_model->git()->buildPhase()->help(),
               "Der Build läuft seit über 15 Minuten. Den Stand zeigt das Log beim Server.");
-    EXPECT_EQ(m_model->buildPhase()->text(), "Build-Status nicht abrufbar");
+    EXPECT_EQ(m_model->git()->buildPhase()->text(), "Build-Status nicht abrufbar");
 
     // A 404: the host error's text.
     m_gitea->override("/api/v1/repos/anna/site/commits/" + commit + "/status",
                       FakeResponse::json(404, R"({"message":"not found"})"));
-    m_model->watchBuild(true);
+    m_model->git()->watchBuild(true);
     ASSERT_TRUE(phaseIs(BuildPhase::unavailable("Repository oder Commit beim Git-Host nicht gefunden")));
 }
 
@@ -328,19 +331,19 @@ TEST_F(SiteModelPublishing, FailedBuildAlertsOnlyAfterPublishing)
     const QString commit = liveCommit();
     setBuild(commit, "failure", "http://127.0.0.1:9/log/1");
     m_model->setErrorMessage("Vorher.");
-    m_model->watchBuild(true);
+    m_model->git()->watchBuild(true);
     ASSERT_TRUE(phaseIs(BuildPhase::failed()));
     EXPECT_EQ(*m_model->errorMessage(),
               "Vorher.\n\nDer Build beim Server ist fehlgeschlagen. Die Website zeigt in der Regel weiter den "
               "bisherigen Stand; deine Änderungen sind auf dem Server gespeichert.\n\nci/build: Astro-Build: Fehler in "
               "news\n\nDie Einzelheiten stehen im Log (unten rechts „Log öffnen“), für die Person, die die Website "
               "eingerichtet hat.");
-    EXPECT_EQ(m_model->buildStatus()->logURL(), QUrl("http://127.0.0.1:9/log/1"));
+    EXPECT_EQ(m_model->git()->buildStatus()->logURL(), QUrl("http://127.0.0.1:9/log/1"));
 
     // Without a log address the last paragraph asks to tell the person.
     setBuild(commit, "failure");
     m_model->setErrorMessage(std::nullopt);
-    m_model->watchBuild(true);
+    m_model->git()->watchBuild(true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_model->errorMessage().has_value(); }, 20000));
     EXPECT_TRUE(m_model->errorMessage()->endsWith("\n\nBitte die Person informieren, die die Website eingerichtet hat."));
     EXPECT_TRUE(m_model->errorMessage()->startsWith("Der Build beim Server ist fehlgeschlagen."));
@@ -351,10 +354,10 @@ TEST_F(SiteModelPublishing, FailedBuildAlertsOnlyAfterPublishing)
     ASSERT_TRUE(phaseIs(BuildPhase::failed()));
     EXPECT_FALSE(m_model->errorMessage());
     setBuild(commit, "");
-    m_model->watchBuild(false);
-    EXPECT_FALSE(m_model->buildPhase());
+    m_model->git()->watchBuild(false);
+    EXPECT_FALSE(m_model->git()->buildPhase());
     QTest::qWait(200);
-    EXPECT_FALSE(m_model->buildPhase());
+    EXPECT_FALSE(m_model->git()->buildPhase());
 }
 
 // A host whose answers a test scripts.
@@ -382,8 +385,8 @@ TEST_F(SiteModelPublishing, RateLimitsWaitAndAClosedWindowIsLeftAlone)
             throw BuildStatus::HostError::rateLimited(QDateTime::currentDateTimeUtc().addSecs(120));
         return BuildStatus{BuildStatus::State::success, {}};
     };
-    m_model->setBuildClient(source);
-    m_model->watchBuild(true);
+    m_model->git()->setBuildClient(source);
+    m_model->git()->watchBuild(true);
     ASSERT_TRUE(phaseIs(BuildPhase::online()));
     ASSERT_EQ(m_sleeps.size(), 2u);
     EXPECT_EQ(m_sleeps[0], 10s);
@@ -393,16 +396,16 @@ TEST_F(SiteModelPublishing, RateLimitsWaitAndAClosedWindowIsLeftAlone)
     // Publishing again (a new watch) ends the previous one.
     calls = 0;
     source->next = [] { return BuildStatus{BuildStatus::State::running, {}}; };
-    m_model->watchBuild(true);
+    m_model->git()->watchBuild(true);
     ASSERT_TRUE(phaseIs(BuildPhase::running()));
-    std::stop_source first = *m_model->buildTask();
+    std::stop_source first = *m_model->git()->buildTask();
     // The new watch starts over at "waiting" (it may have gone on already
     // when its first lookups needed no wait).
     std::vector<std::optional<BuildPhase>> phases;
     QObject context;
-    QObject::connect(m_model.get(), &SiteModel::buildPhaseChanged, &context,
-                     [&] { phases.push_back(m_model->buildPhase()); });
-    m_model->watchBuild(true);
+    QObject::connect(m_model->git(), &GitWorkspace::buildPhaseChanged, &context,
+                     [&] { phases.push_back(m_model->git()->buildPhase()); });
+    m_model->git()->watchBuild(true);
     EXPECT_TRUE(first.stop_requested());
     ASSERT_FALSE(phases.empty());
     EXPECT_EQ(phases.front(), BuildPhase::waiting());
@@ -411,7 +414,7 @@ TEST_F(SiteModelPublishing, RateLimitsWaitAndAClosedWindowIsLeftAlone)
     // The window closes: the watch ends at its next wake-up and leaves the
     // (gone) model alone.
     QPointer<SiteModel> gone(m_model.get());
-    m_model->windowClosed();
+    m_model->git()->windowClosed();
     const int before = source->asked;
     m_model.reset();
     EXPECT_FALSE(gone);
@@ -427,18 +430,18 @@ TEST_F(SiteModelPublishing, TheWatchEndsWithItsSite)
 {
     openVerein();
     auto source = std::make_shared<ScriptedBuildSource>();
-    std::shared_ptr<SiteRepository> first = m_model->site();
+    std::shared_ptr<SiteRepository> first = m_model->git()->site();
     QString shown = m_site;
     // Once the model shows another site, the host reports a failure.
     const auto failingForOthers = [&] {
-        const bool other = m_model->site() != first || m_model->root() != shown;
+        const bool other = m_model->git()->site() != first || m_model->root() != shown;
         return BuildStatus{other ? BuildStatus::State::failure : BuildStatus::State::running, {}};
     };
     source->next = failingForOthers;
-    m_model->setBuildClient(source);
-    m_model->watchBuild(true);
+    m_model->git()->setBuildClient(source);
+    m_model->git()->watchBuild(true);
     ASSERT_TRUE(phaseIs(BuildPhase::running()));
-    std::stop_source watch = *m_model->buildTask();
+    std::stop_source watch = *m_model->git()->buildTask();
 
     // A folder that is no site: the opening fails, the watch goes on.
     const QString empty = m_folder.path() + "/leer";
@@ -452,17 +455,17 @@ TEST_F(SiteModelPublishing, TheWatchEndsWithItsSite)
     // The same folder opened anew, and then another site as a folder.
     for (const QString &folder : {m_site, copySite("blog")}) {
         SCOPED_TRACE(folder.toStdString());
-        first = m_model->site();
+        first = m_model->git()->site();
         shown = *m_model->root();
-        m_model->setBuildClient(source);
-        m_model->watchBuild(true);
+        m_model->git()->setBuildClient(source);
+        m_model->git()->watchBuild(true);
         ASSERT_TRUE(phaseIs(BuildPhase::running()));
-        watch = *m_model->buildTask();
+        watch = *m_model->git()->buildTask();
         awaitTask(m_model->open(folder));
         EXPECT_EQ(m_model->root(), folder);
         EXPECT_TRUE(watch.stop_requested());
         QTest::qWait(100);
-        EXPECT_NE(m_model->buildPhase(), BuildPhase::failed());
+        EXPECT_NE(m_model->git()->buildPhase(), BuildPhase::failed());
         EXPECT_FALSE(m_model->errorMessage()) << m_model->errorMessage().value_or("").toStdString();
     }
 
@@ -470,16 +473,16 @@ TEST_F(SiteModelPublishing, TheWatchEndsWithItsSite)
     awaitTask(m_model->open(m_site));
     ASSERT_TRUE(settle());
     source->next = [] { return BuildStatus{BuildStatus::State::running, {}}; };
-    m_model->setBuildClient(source);
-    m_model->watchBuild(true);
+    m_model->git()->setBuildClient(source);
+    m_model->git()->watchBuild(true);
     ASSERT_TRUE(phaseIs(BuildPhase::running()));
     source->next = [] { return BuildStatus{BuildStatus::State::success, {}}; };
     SiteModel::stopAllWork();
-    EXPECT_TRUE(m_model->buildTask()->stop_requested());
+    EXPECT_TRUE(m_model->git()->buildTask()->stop_requested());
     const int atQuit = source->asked;
     QTest::qWait(200);
     EXPECT_LE(source->asked, atQuit + 1);
-    EXPECT_EQ(m_model->buildPhase(), BuildPhase::running());
+    EXPECT_EQ(m_model->git()->buildPhase(), BuildPhase::running());
 }
 
 } // namespace

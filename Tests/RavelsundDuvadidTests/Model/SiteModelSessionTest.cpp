@@ -1,5 +1,6 @@
 #include "EntryDocuments/ScriptEngine.h"
 #include "Foundation/ResourceBundle.h"
+#include "Model/MenuLinks.h"
 #include "Model/SiteModel.h"
 #include "SiteFixture.h"
 #include "Support/RecordingDialogPresenter.h"
@@ -352,7 +353,7 @@ TEST_F(SiteModelChangesOnDisk, AMenuChangeIsMadeOnTheFileAsItIsWhenWritten)
     const QString file = site + "/src/data/menus.json";
 
     // "Start" goes; another program adds a menu while the change is built.
-    auto change = model->removeFromMenu(MenuPlace{menu, {0}, "Hauptmenü › Start"});
+    auto change = model->menuLinks()->removeFromMenu(MenuPlace{menu, {0}, "Hauptmenü › Start"});
     QString theirs = readText(file);
     theirs.insert(theirs.lastIndexOf(']'), ",\n  { \"id\": \"fuss\", \"title\": \"Fußmenü\", \"items\": [] }\n");
     writeText(file, theirs);

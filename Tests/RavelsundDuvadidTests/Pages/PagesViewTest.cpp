@@ -1,3 +1,4 @@
+#include "Model/TrialBuild.h"
 #include "Pages/PagesView.h"
 
 #include "Model/SiteFixture.h"
@@ -245,9 +246,9 @@ TEST_F(PagesViewTest, BarAsksForConsentOnlyWithoutItAndFollowsTheBuildState)
     ASSERT_EQ(alert.buttons.size(), 2);
     EXPECT_EQ(alert.buttons[0].text, "Bauen");
     EXPECT_EQ(alert.buttons[1], (AlertRequest::Button{"Abbrechen", AlertRequest::Role::cancel}));
-    EXPECT_FALSE(model->isBuildStructureAllowed());
-    EXPECT_FALSE(QSettings().contains(SiteModel::buildStructureAllowedKey()));
-    EXPECT_FALSE(model->isBuildingStructure());
+    EXPECT_FALSE(model->trialBuild()->isBuildStructureAllowed());
+    EXPECT_FALSE(QSettings().contains(TrialBuild::buildStructureAllowedKey()));
+    EXPECT_FALSE(model->trialBuild()->isBuildingStructure());
 
     // While another window runs a command of the site, the bar says so
     // instead of offering the button.
@@ -261,25 +262,25 @@ TEST_F(PagesViewTest, BarAsksForConsentOnlyWithoutItAndFollowsTheBuildState)
 
     // With consent the button builds at once, without asking; the bar then
     // shows only the progress.
-    model->allowBuildStructure();
+    model->trialBuild()->allowBuildStructure();
     view.buildButton()->click();
     EXPECT_EQ(presenter.requests.size(), 1);
-    EXPECT_TRUE(model->isBuildingStructure());
+    EXPECT_TRUE(model->trialBuild()->isBuildingStructure());
     EXPECT_TRUE(view.busyIndicator()->isVisible());
     EXPECT_EQ(view.barText()->text(), "Baue die Website …");
     EXPECT_FALSE(view.buildButton()->isVisible());
     EXPECT_FALSE(view.blockedLabel()->isVisible());
     // The copy has no packages: the build fails and says so.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->isBuildingStructure(); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->trialBuild()->isBuildingStructure(); }, 60000));
     ASSERT_TRUE(model->errorMessage());
     EXPECT_TRUE(model->errorMessage()->startsWith("Der Build ist fehlgeschlagen (Exit "));
     EXPECT_EQ(view.barText()->text(), "Ohne Build bestimmt: Seiten aus dynamischen Routen und Paketen fehlen evtl.");
 
     // After a build: its time and count, and "Neu abgleichen".
-    model->setBuiltPages(std::vector<BuiltSite::Page>{{"/", "Blog", false, std::nullopt},
+    model->trialBuild()->setBuiltPages(std::vector<BuiltSite::Page>{{"/", "Blog", false, std::nullopt},
                                                       {"/blog/hallo-welt", "Hallo Welt", false, std::nullopt}});
     const QDateTime at(QDate(2026, 12, 17), QTime(9, 5));
-    model->setBuiltAt(at.toUTC());
+    model->trialBuild()->setBuiltAt(at.toUTC());
     EXPECT_EQ(view.barText()->text(), "Mit Build von 09:05 abgeglichen: 2 Seiten");
     EXPECT_EQ(view.barSymbol()->property(SymbolIcon::symbolProperty).toString(), "checkmark.seal");
     EXPECT_EQ(view.buildButton()->text(), "Neu abgleichen");
@@ -304,10 +305,10 @@ TEST_F(PagesViewTest, AllowingTheBuildInTheAlertRecordsTheConsentAndBuilds)
     view.show();
     presenter.answers = {"Bauen"};
     view.buildButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model->isBuildingStructure(); }, 5000));
-    EXPECT_TRUE(model->isBuildStructureAllowed());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->trialBuild()->isBuildingStructure(); }, 5000));
+    EXPECT_TRUE(model->trialBuild()->isBuildStructureAllowed());
     EXPECT_EQ(presenter.requests.size(), 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->isBuildingStructure(); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->trialBuild()->isBuildingStructure(); }, 60000));
 }
 
 TEST_F(PagesViewTest, TreeIsReadOnChangesNotOnPaints)
@@ -332,10 +333,10 @@ TEST_F(PagesViewTest, TreeIsReadOnChangesNotOnPaints)
     // Several inputs changing in one turn: one read, and the expanded rows
     // stay expanded.
     ASSERT_TRUE(view.tree()->isExpanded(find(*view.rows(), "blog")));
-    model->setBuiltPages(std::vector<BuiltSite::Page>{{"/", "Blog", false, std::nullopt}});
+    model->trialBuild()->setBuiltPages(std::vector<BuiltSite::Page>{{"/", "Blog", false, std::nullopt}});
     model->setEntries(model->entries());
     model->setRoutes(model->sharedRoutes());
-    model->setBuiltAt(QDateTime::currentDateTimeUtc());
+    model->trialBuild()->setBuiltAt(QDateTime::currentDateTimeUtc());
     QCoreApplication::processEvents();
     EXPECT_EQ(view.treeReads(), reads + 1);
     const QModelIndex blog = find(*view.rows(), "blog");
@@ -345,7 +346,7 @@ TEST_F(PagesViewTest, TreeIsReadOnChangesNotOnPaints)
 
     // A hidden view reads nothing until it is shown again.
     view.hide();
-    model->setBuiltPages(std::nullopt);
+    model->trialBuild()->setBuiltPages(std::nullopt);
     QCoreApplication::processEvents();
     EXPECT_EQ(view.treeReads(), reads + 1);
     view.show();

@@ -1,4 +1,5 @@
 #include "Model/OpenModels.h"
+#include "Model/SitePreview.h"
 #include "Model/SiteModel.h"
 #include "Model/EnvironmentCheck.h"
 #include "Preview/StandInTools.h"
@@ -225,7 +226,7 @@ TEST(EnvironmentCheckIntegration, SyncFixGeneratesTheSchemasAndReloadsUnchangedW
     QTemporaryDir site;
     ASSERT_TRUE(copyFixtureSite("blog", site.path(), true));
     auto model = SiteModel::create();
-    EnvironmentCheck &check = *model->environment();
+    EnvironmentCheck &check = *model->preview()->environment();
     awaitTask(check.run(site.path()));
     ASSERT_EQ(row(check, "schemas").fix, Fix::astroSync);
 

@@ -1,3 +1,4 @@
+#include "Model/SitePreview.h"
 #include "Model/SiteModel.h"
 #include "Model/EnvironmentCheck.h"
 #include "Preview/EnvironmentRow.h"
@@ -80,10 +81,10 @@ TEST(HealthButton, ThreeStatesFollowTheCheck)
 
     QTemporaryDir empty;
     model->setRoot(empty.path());
-    runDetached(model->environment()->run(empty.path()), {});
+    runDetached(model->preview()->environment()->run(empty.path()), {});
     EXPECT_EQ(button.stateText(), "Prüfe …");
     EXPECT_TRUE(button.isEnabled());
-    ASSERT_TRUE(waitUntil([&] { return !model->environment()->isRunning(); }));
+    ASSERT_TRUE(waitUntil([&] { return !model->preview()->environment()->isRunning(); }));
     // No package.json: an error row.
     EXPECT_EQ(button.stateText(), "Nicht bereit");
     EXPECT_EQ(button.symbolName(), "exclamationmark.triangle.fill");
@@ -95,7 +96,7 @@ TEST(HealthButton, ThreeStatesFollowTheCheck)
     QDir(site.path()).mkpath(".astro/collections");
     QFile::copy(fixtureSitePath("blog") + "/.astro/collections/blog.schema.json",
                 site.path() + "/.astro/collections/blog.schema.json");
-    awaitTask(model->environment()->run(site.path()));
+    awaitTask(model->preview()->environment()->run(site.path()));
     EXPECT_EQ(button.stateText(), "Bereit");
     EXPECT_EQ(button.toolTip(), "Node, Astro und Schemas der Website prüfen");
 }
@@ -113,21 +114,21 @@ TEST(HealthButton, StaysWithTheWindowsOwnSite)
     QFile::copy(fixtureSitePath("blog") + "/.astro/collections/blog.schema.json",
                 site.path() + "/.astro/collections/blog.schema.json");
     model->setRoot(site.path());
-    awaitTask(model->environment()->run(site.path()));
+    awaitTask(model->preview()->environment()->run(site.path()));
     ASSERT_EQ(button.stateText(), "Bereit");
 
     QTemporaryDir other; // no package.json: not ready
-    model->setUnpreparedSite(other.path());
-    awaitTask(model->environment()->run(other.path()));
-    EXPECT_TRUE(model->environment()->hasSiteProblems());
-    EXPECT_EQ(model->environment()->siteFolder(), other.path());
+    model->preview()->setUnpreparedSite(other.path());
+    awaitTask(model->preview()->environment()->run(other.path()));
+    EXPECT_TRUE(model->preview()->environment()->hasSiteProblems());
+    EXPECT_EQ(model->preview()->environment()->siteFolder(), other.path());
     EXPECT_EQ(button.stateText(), "Bereit");
     EXPECT_EQ(button.accessibleName(), "Website bereit");
 
     // Back to its own site, the row follows the check again.
-    model->setUnpreparedSite(std::nullopt);
+    model->preview()->setUnpreparedSite(std::nullopt);
     QFile::remove(site.path() + "/package.json");
-    awaitTask(model->environment()->run(site.path()));
+    awaitTask(model->preview()->environment()->run(site.path()));
     EXPECT_EQ(button.stateText(), "Nicht bereit");
 }
 
@@ -148,10 +149,10 @@ TEST(SiteCheckPopover, ShowsTheFixOutputAndStartsNoCheckWhileAFixRuns)
     EXPECT_FALSE(popover.showsOutput());
     EXPECT_EQ(popover.height(), 380);
 
-    runDetached(model->environment()->apply(Fix::npmInstall, site.path()), {});
-    ASSERT_TRUE(waitUntil([&] { return model->environment()->log().size() == 81; }));
+    runDetached(model->preview()->environment()->apply(Fix::npmInstall, site.path()), {});
+    ASSERT_TRUE(waitUntil([&] { return model->preview()->environment()->log().size() == 81; }));
     popover.show();
-    EXPECT_FALSE(model->environment()->isRunning());
+    EXPECT_FALSE(model->preview()->environment()->isRunning());
     EXPECT_TRUE(popover.showsOutput());
     EXPECT_EQ(popover.height(), 540);
     EXPECT_FALSE(popover.recheckButton()->isEnabled());
@@ -162,16 +163,16 @@ TEST(SiteCheckPopover, ShowsTheFixOutputAndStartsNoCheckWhileAFixRuns)
     EXPECT_EQ(model->siteCommand(), "Abhängigkeiten installieren");
 
     tools.release();
-    ASSERT_TRUE(waitUntil([&] { return !model->environment()->fixing() && !model->environment()->isRunning(); }))
-        << model->environment()->fixing().has_value() << model->environment()->isRunning()
-        << model->environment()->log().mid(75).join("|").toStdString() << [&] {
+    ASSERT_TRUE(waitUntil([&] { return !model->preview()->environment()->fixing() && !model->preview()->environment()->isRunning(); }))
+        << model->preview()->environment()->fixing().has_value() << model->preview()->environment()->isRunning()
+        << model->preview()->environment()->log().mid(75).join("|").toStdString() << [&] {
                std::string running;
-               for (const auto *list : {&model->environment()->global(), &model->environment()->site()})
+               for (const auto *list : {&model->preview()->environment()->global(), &model->preview()->environment()->site()})
                    for (const auto &item : *list)
                        running += item.id.toStdString() + "=" + std::to_string(int(item.status)) + " ";
                return running;
            }();
-    EXPECT_EQ(model->environment()->log().last(), "Fehlgeschlagen (Exit 1)");
+    EXPECT_EQ(model->preview()->environment()->log().last(), "Fehlgeschlagen (Exit 1)");
     EXPECT_EQ(model->siteCommand(), std::nullopt);
     EXPECT_TRUE(popover.recheckButton()->isEnabled());
     popover.hide();
@@ -220,7 +221,7 @@ TEST(SiteCheckPopover, StaysOpenBesideTheHelpAndClosesOnAClickInItsWindow)
     QTest::keyClick(popover, Qt::Key_Escape);
     EXPECT_FALSE(popover->isVisible());
     EXPECT_EQ(closed, 2);
-    waitUntil([&] { return !model->environment()->isRunning(); });
+    waitUntil([&] { return !model->preview()->environment()->isRunning(); });
 }
 
 TEST(ToolsCheckView, ListsTheToolsWithoutFixes)

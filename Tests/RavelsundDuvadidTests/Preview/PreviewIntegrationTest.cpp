@@ -1,3 +1,4 @@
+#include "Model/SitePreview.h"
 #include "Model/SiteModel.h"
 #include "Model/SidebarItem.h"
 #include "Model/DuvadidServer.h"
@@ -70,7 +71,7 @@ TEST(PreviewIntegration, RealAstroDevInTheWindowEndsWithTheWindow)
         if (ok)
             finished = pane->webView()->url().path();
     });
-    DuvadidServer *server = window->model().duvadid();
+    DuvadidServer *server = window->model().preview()->duvadid();
     ASSERT_TRUE(waitUntil([&] { return server->state().kind == Kind::running || server->state().kind == Kind::failed; },
                           std::chrono::seconds(120)));
     ASSERT_EQ(server->state().kind, Kind::running) << server->log().join("\n").toStdString();
@@ -150,7 +151,7 @@ TEST(PreviewIntegration, AnUnpreparedSiteOpensAfterTheCheckFixesIt)
                 return row->fixButton();
         return nullptr;
     };
-    EnvironmentCheck *check = model.environment();
+    EnvironmentCheck *check = model.preview()->environment();
     const auto idle = [&] { return !check->isRunning() && !check->fixing() && !check->site().empty(); };
     ASSERT_TRUE(waitUntil(idle));
     QPushButton *install = fixButton("astro");
@@ -170,7 +171,7 @@ TEST(PreviewIntegration, AnUnpreparedSiteOpensAfterTheCheckFixesIt)
     ASSERT_TRUE(waitUntil([&] { return model.root() == site && !model.opening(); }, std::chrono::seconds(120)))
         << check->log().join("\n").toStdString();
     EXPECT_FALSE(model.errorMessage());
-    EXPECT_FALSE(model.unpreparedSite());
+    EXPECT_FALSE(model.preview()->unpreparedSite());
     EXPECT_FALSE(model.entries().empty());
     EXPECT_EQ(dialogs.requests.size(), 1);
     window->close();

@@ -1,3 +1,4 @@
+#include "Model/SitePreview.h"
 #include "Model/SiteModel.h"
 #include "Model/DuvadidServer.h"
 #include "Preview/SiteDuvadidPane.h"
@@ -50,7 +51,7 @@ protected:
     void TearDown() override
     {
         pane.reset();
-        model->duvadid()->shutdown();
+        model->preview()->duvadid()->shutdown();
     }
 
     void openPane()
@@ -95,7 +96,7 @@ TEST_F(SiteDuvadidPaneTest, ContentAndControlsFollowTheServersState)
          [&] {
              QDir(site.filePath("node_modules")).removeRecursively();
              qputenv("STANDIN_NPM", "wait");
-             model->duvadid()->setInstallConsent([](QString) -> QCoro::Task<bool> { co_return true; });
+             model->preview()->duvadid()->setInstallConsent([](QString) -> QCoro::Task<bool> { co_return true; });
          },
          Kind::installing, "Abhängigkeiten werden installiert (npm ci) …",
          "Beim ersten Mal für diese Site, das kann einige Minuten dauern."},
@@ -103,7 +104,7 @@ TEST_F(SiteDuvadidPaneTest, ContentAndControlsFollowTheServersState)
          [&] {
              // The install runs on after a stop and keeps the site's
              // command until it ends; a second one waits for it.
-             model->duvadid()->stop();
+             model->preview()->duvadid()->stop();
              tools.release();
              ASSERT_TRUE(waitUntil([&] { return !model->siteCommand(); }));
              qputenv("STANDIN_NODE", "silent");
@@ -115,12 +116,12 @@ TEST_F(SiteDuvadidPaneTest, ContentAndControlsFollowTheServersState)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         c.arrange();
-        model->duvadid()->stop();
+        model->preview()->duvadid()->stop();
         model->setRoot(std::nullopt);
         model->setRoot(site.path());
-        ASSERT_TRUE(waitUntil([&] { return model->duvadid()->state().kind == c.kind; }))
-            << int(model->duvadid()->state().kind) << model->duvadid()->state().message.toStdString()
-            << model->duvadid()->log().join("|").toStdString();
+        ASSERT_TRUE(waitUntil([&] { return model->preview()->duvadid()->state().kind == c.kind; }))
+            << int(model->preview()->duvadid()->state().kind) << model->preview()->duvadid()->state().message.toStdString()
+            << model->preview()->duvadid()->log().join("|").toStdString();
         EXPECT_FALSE(pane->reloadButton()->isEnabled());
         EXPECT_FALSE(pane->browserButton()->isEnabled());
         if (c.kind == Kind::failed) {
@@ -136,11 +137,11 @@ TEST_F(SiteDuvadidPaneTest, ContentAndControlsFollowTheServersState)
 
     // "Umgebung prüfen …" asks the window for the check.
     pane->environmentButton()->click();
-    EXPECT_TRUE(model->showEnvironmentRequested());
+    EXPECT_TRUE(model->preview()->showEnvironmentRequested());
     // "Erneut versuchen" starts afresh.
     qputenv("STANDIN_NODE", "address");
     pane->retryButton()->click();
-    ASSERT_TRUE(waitUntil([&] { return model->duvadid()->state().kind == Kind::running; }));
+    ASSERT_TRUE(waitUntil([&] { return model->preview()->duvadid()->state().kind == Kind::running; }));
     EXPECT_EQ(pane->currentContent(), pane->pageContent());
     EXPECT_TRUE(pane->reloadButton()->isEnabled());
     EXPECT_TRUE(pane->browserButton()->isEnabled());

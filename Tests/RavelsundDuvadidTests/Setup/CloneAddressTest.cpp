@@ -1,3 +1,4 @@
+#include "Model/SiteCloning.h"
 #include "Model/SiteModel.h"
 
 #include <QSettings>
@@ -27,7 +28,7 @@ TEST(CloneAddress, TheFolderNameNeverLeavesTheWebsitesFolder)
         {"", "website"},
     };
     for (const auto &[url, name] : cases)
-        EXPECT_EQ(SiteModel::repositoryName(QString::fromUtf8(url)), QString::fromUtf8(name)) << url;
+        EXPECT_EQ(SiteCloning::repositoryName(QString::fromUtf8(url)), QString::fromUtf8(name)) << url;
 }
 
 TEST(CloneAddress, ATokenGoesOnlyToItsOwnServer)
@@ -51,7 +52,7 @@ TEST(CloneAddress, ATokenGoesOnlyToItsOwnServer)
         {"ravelsund-git:git.verein.example", "keine adresse", true},
     };
     for (const Case &c : cases) {
-        const std::optional<QString> refusal = SiteModel::serviceRefusal(c.service, c.url);
+        const std::optional<QString> refusal = SiteCloning::serviceRefusal(c.service, c.url);
         EXPECT_EQ(refusal.has_value(), c.refused) << c.service.toStdString() << " " << c.url.toStdString();
         if (refusal)
             EXPECT_EQ(*refusal, "Der Schlüsselbund-Eintrag „" + c.service.trimmed()
@@ -71,7 +72,7 @@ TEST(CloneAddress, ATokenGoesOnlyToItsOwnServer)
         {"verein/site", true},
     };
     for (const auto &[address, refused] : gitHub) {
-        const std::optional<QString> refusal = SiteModel::gitHubAddressRefusal(QString::fromUtf8(address));
+        const std::optional<QString> refusal = SiteCloning::gitHubAddressRefusal(QString::fromUtf8(address));
         EXPECT_EQ(refusal.has_value(), refused) << address;
         if (refusal)
             EXPECT_EQ(*refusal, "Das ist keine Adresse auf github.com. Für andere Server „Gitea“ wählen.");
@@ -84,11 +85,11 @@ TEST(CloneAddress, TheWebsitesFolderIsTheSettingOrWebsitesInTheHomeFolder)
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder.path());
     QSettings settings;
     settings.clear();
-    EXPECT_EQ(SiteModel::websitesFolder(), QDir::homePath() + "/Websites");
+    EXPECT_EQ(SiteCloning::websitesFolder(), QDir::homePath() + "/Websites");
     settings.setValue("git.websitesFolder", QString());
-    EXPECT_EQ(SiteModel::websitesFolder(), QDir::homePath() + "/Websites");
+    EXPECT_EQ(SiteCloning::websitesFolder(), QDir::homePath() + "/Websites");
     settings.setValue("git.websitesFolder", "/srv/sites");
-    EXPECT_EQ(SiteModel::websitesFolder(), "/srv/sites");
+    EXPECT_EQ(SiteCloning::websitesFolder(), "/srv/sites");
 }
 
 } // namespace

@@ -1,3 +1,6 @@
+#include "Model/SitePreview.h"
+#include "Model/SiteCloning.h"
+#include "Model/GitWorkspace.h"
 #include "Git/GitCredentials.h"
 #include "Git/Keychain.h"
 #include "Hosting/TokenStore.h"
@@ -88,7 +91,7 @@ protected:
     void cloneGitea(const QString &url, std::optional<QString> token, const QString &email = "anna@verein.example",
                     const QString &keychainService = {})
     {
-        awaitTask(m_model->clone(url, keychainService.isEmpty() ? service : keychainService, "anna", std::move(token),
+        awaitTask(m_model->cloning()->clone(url, keychainService.isEmpty() ? service : keychainService, "anna", std::move(token),
                                  "Anna Beispiel", email));
         // Never left busy; the opened site's first synchronisation may
         // still be running.
@@ -259,7 +262,7 @@ TEST_F(CloneIntegration, DependenciesOfAFreshCloneAreInstalledOnlyWithConsent)
                                          + "/node_modules' node_modules\n");
     QStringList asked;
     bool agree = false;
-    m_model->setCloneInstallConsent([&](QString command) -> QCoro::Task<bool> {
+    m_model->cloning()->setCloneInstallConsent([&](QString command) -> QCoro::Task<bool> {
         asked << command;
         co_return agree;
     });
@@ -303,12 +306,12 @@ TEST_F(CloneIntegration, TheInstallOfAFreshCloneShowsItsLastLineInTheEmptyWindow
                                      "while [ ! -e '" + QFile::encodeName(gate) + "' ]; do sleep 0.02; done\n"
                                      "ln -s '" + QFile::encodeName(fixtureSitePath("blog")) + "/node_modules' node_modules\n");
     ContentView window(m_model);
-    m_model->setCloneInstallConsent([](QString) -> QCoro::Task<bool> { co_return true; });
+    m_model->cloning()->setCloneInstallConsent([](QString) -> QCoro::Task<bool> { co_return true; });
     auto *empty = window.findChild<EmptyStateView *>();
     ASSERT_NE(empty, nullptr);
     EXPECT_EQ(empty->shownProgress(), QString());
 
-    m_model->launch(m_model->clone(m_url, service, "anna", QStringLiteral("tok"), "Anna Beispiel",
+    m_model->launch(m_model->cloning()->clone(m_url, service, "anna", QStringLiteral("tok"), "Anna Beispiel",
                                    "anna@verein.example"));
     const QString installing = "Installiere die Pakete der Website … · added 312 packages in 41s";
     ASSERT_TRUE(QTest::qWaitFor([&] { return empty->progressText() == installing; }, 60000))
@@ -362,7 +365,7 @@ TEST_F(CloneIntegration, AFetchedSiteThatDoesNotOpenYetKeepsThePasswordAndOffers
     EXPECT_EQ(QSettings().value("git.author").toString(), "Anna Beispiel");
     ASSERT_FALSE(failed.buttons.isEmpty());
     EXPECT_EQ(failed.buttons[0].text, "Umgebung prüfen …");
-    EXPECT_EQ(m_model->checkedFolder(), folder);
+    EXPECT_EQ(m_model->preview()->checkedFolder(), folder);
 
     GitAccessSheet access(m_model, AccessRequest{QUuid::createUuid(), folder, m_url});
     EXPECT_EQ(access.accountField()->text(), "anna");
@@ -418,7 +421,7 @@ protected:
     {
         logins << anna;
         TokenStore::save(GitHubDeviceFlow::Token{token}, TokenStore::gitHubService(), anna);
-        SiteModel::rememberGitHubAccount(anna, 4711);
+        GitWorkspace::rememberGitHubAccount(anna, 4711);
         QSettings().setValue("github.login", anna);
     }
 
@@ -435,9 +438,9 @@ TEST_F(GitHubCloneIntegration, TheSignedInAccountClonesAndOnlyTheAuthorIsKept)
     // user's Git helper, not the app's sign-in.
     m_home->setHelpers({m_home->writeHelper("helper", "username=" + anna + "\\npassword=gho_anna\\n")});
     m_model = makeModel();
-    ASSERT_EQ(m_model->gitHubLogin(), anna);
+    ASSERT_EQ(m_model->git()->gitHubLogin(), anna);
 
-    awaitTask(m_model->cloneFromGitHub(m_url, "Anna Beispiel"));
+    awaitTask(m_model->cloning()->cloneFromGitHub(m_url, "Anna Beispiel"));
     ASSERT_EQ(error(), QString());
     EXPECT_TRUE(QTest::qWaitFor([&] { return !m_model->isBusy(); }, 10000)); // (the first synchronisation)
     EXPECT_EQ(m_model->root(), websites() + "/site");
@@ -453,16 +456,16 @@ TEST_F(GitHubCloneIntegration, WithoutAnAccountNothingHappensAndOtherServersGetN
     serveGitHub();
     // Nobody signed in: nothing at all.
     m_model = makeModel();
-    awaitTask(m_model->cloneFromGitHub(m_url, "Anna"));
+    awaitTask(m_model->cloning()->cloneFromGitHub(m_url, "Anna"));
     EXPECT_EQ(m_model->errorMessage(), std::nullopt);
     EXPECT_FALSE(QFileInfo::exists(websites()));
 
     // Signed in, but the token is gone from the keychain.
     signedIn("gho_anna");
     m_model = makeModel();
-    ASSERT_EQ(m_model->gitHubLogin(), anna);
+    ASSERT_EQ(m_model->git()->gitHubLogin(), anna);
     TokenStore::remove(TokenStore::gitHubService(), anna);
-    awaitTask(m_model->cloneFromGitHub(m_url, "Anna"));
+    awaitTask(m_model->cloning()->cloneFromGitHub(m_url, "Anna"));
     EXPECT_EQ(error(), "Zugang konnte nicht erneuert werden, bitte neu anmelden (nicht angemeldet).");
     EXPECT_FALSE(m_model->isBusy());
 
@@ -470,7 +473,7 @@ TEST_F(GitHubCloneIntegration, WithoutAnAccountNothingHappensAndOtherServersGetN
     for (const QString &url : {QString("https://gitea.example/verein/site.git"),
                                QString("http://127.0.0.1:%1/verein/site.git").arg(m_server->port() + 1)}) {
         m_model->setErrorMessage(std::nullopt);
-        awaitTask(m_model->cloneFromGitHub(url, "Anna"));
+        awaitTask(m_model->cloning()->cloneFromGitHub(url, "Anna"));
         EXPECT_EQ(error(), "Das ist keine Adresse auf 127.0.0.1. Für andere Server „Gitea“ wählen.");
     }
     EXPECT_TRUE(websiteFolders().isEmpty());

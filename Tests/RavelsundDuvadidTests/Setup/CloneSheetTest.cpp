@@ -2,6 +2,7 @@
 
 #include "Git/GitCredentials.h"
 #include "Git/Keychain.h"
+#include "Model/GitWorkspace.h"
 #include "Model/SiteModel.h"
 #include "Preview/StandInTools.h"
 #include "Setup/GitHubAccountView.h"
@@ -206,8 +207,8 @@ TEST_F(CloneSheetTest, CanCloneFollowsTheFields)
     CloneSheet &sheet = open();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        m_model->setGitHubLogin(c.signedIn ? std::optional<QString>("anna") : std::nullopt);
-        m_model->setGitHubCode(c.waiting ? std::optional(waitingCode())
+        m_model->git()->setGitHubLogin(c.signedIn ? std::optional<QString>("anna") : std::nullopt);
+        m_model->git()->setGitHubCode(c.waiting ? std::optional(waitingCode())
                                          : std::nullopt);
         sheet.setProvider(c.provider);
         (c.provider == P::github ? sheet.gitHubURLField() : sheet.urlField())->setText(c.url);
@@ -267,9 +268,9 @@ TEST_F(CloneSheetTest, CancelStopsAWaitingSignInAndTheAccountViewShowsTheWaitOve
     EXPECT_EQ(view->state(), GitHubAccountView::State::signedOut);
 
     // Waiting while signed in: the code, not the login.
-    m_model->setGitHubLogin("anna");
+    m_model->git()->setGitHubLogin("anna");
     EXPECT_EQ(view->state(), GitHubAccountView::State::signedIn);
-    m_model->setGitHubCode(
+    m_model->git()->setGitHubCode(
         waitingCode());
     EXPECT_EQ(view->state(), GitHubAccountView::State::waiting);
     EXPECT_EQ(view->findChild<QLabel *>("gitHubCode")->text(), "WDJB-MJHT");
@@ -280,23 +281,23 @@ TEST_F(CloneSheetTest, CancelStopsAWaitingSignInAndTheAccountViewShowsTheWaitOve
     for (int round = 0; round < 3; ++round)
         view->findChild<QPushButton *>("reopenPageButton")->click();
     EXPECT_EQ(workspace.openedURLs, QList<QUrl>(3, QUrl("https://github.com/login/device")));
-    m_model->signInTask().reset();
+    m_model->git()->signInTask().reset();
     view->findChild<QPushButton *>("cancelSignInButton")->click();
     EXPECT_EQ(view->state(), GitHubAccountView::State::waiting);
     EXPECT_FALSE(sheet.cloneButton()->isEnabled());
 
     // The sheet's "Abbrechen" stops a sign-in under way and closes.
-    m_model->signInTask().emplace();
+    m_model->git()->signInTask().emplace();
     sheet.show();
     sheet.cancelButton()->click();
-    EXPECT_TRUE(m_model->signInTask()->stop_requested());
+    EXPECT_TRUE(m_model->git()->signInTask()->stop_requested());
     EXPECT_EQ(sheet.result(), QDialog::Rejected);
     EXPECT_FALSE(sheet.isVisible());
     // So does Escape.
-    m_model->signInTask().emplace();
+    m_model->git()->signInTask().emplace();
     sheet.show();
     QTest::keyClick(&sheet, Qt::Key_Escape);
-    EXPECT_TRUE(m_model->signInTask()->stop_requested());
+    EXPECT_TRUE(m_model->git()->signInTask()->stop_requested());
     EXPECT_FALSE(sheet.isVisible());
 }
 

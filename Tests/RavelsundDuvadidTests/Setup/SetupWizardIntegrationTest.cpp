@@ -1,5 +1,6 @@
 #include "Setup/SetupWizard.h"
 #include "Setup/SiteCreation.h"
+#include "Model/GitWorkspace.h"
 
 #include "Git/GitCredentials.h"
 #include "Git/Keychain.h"
@@ -98,7 +99,7 @@ protected:
     {
         logins << login;
         TokenStore::save(GitHubDeviceFlow::Token{"gho_" + login}, TokenStore::gitHubService(), login);
-        SiteModel::rememberGitHubAccount(login, id);
+        GitWorkspace::rememberGitHubAccount(login, id);
         QSettings().setValue("github.login", login);
         github.addAccount("gho_" + login, {login, id, "Anna Beispiel"});
     }
@@ -107,7 +108,7 @@ protected:
     {
         if (!model) {
             model = makeModel();
-            model->setSyncDelays({1h, 1h});
+            model->git()->setSyncDelays({1h, 1h});
         }
         wizard = new SetupWizard(model, {}, nullptr, m_folder.path());
         wizard->show();
@@ -174,7 +175,7 @@ protected:
             return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure()
                << "root " << model->root().value_or("-").toStdString() << ", opening " << model->opening().has_value()
-               << ", busy " << model->isBusy() << ", access asked " << model->pendingAccess().has_value()
+               << ", busy " << model->isBusy() << ", access asked " << model->git()->pendingAccess().has_value()
                << ", error " << model->errorMessage().value_or("-").toStdString() << ", wizard problem "
                << (wizard ? wizard->shownProblem().toStdString() : "-");
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Model/SiteFixture.h"
+#include "Model/GitWorkspace.h"
 #include "Model/SiteModel.h"
 #include "Support/AwaitTask.h"
 #include "Support/GitHttpServer.h"
@@ -99,10 +100,10 @@ protected:
     }
 
     // Opens m_site in a new model that synchronises without delay.
-    void openGitSite(SiteModel::SyncDelays delays = {std::chrono::milliseconds(0), std::chrono::milliseconds(0)})
+    void openGitSite(GitWorkspace::SyncDelays delays = {std::chrono::milliseconds(0), std::chrono::milliseconds(0)})
     {
         m_model = makeModel();
-        m_model->setSyncDelays(delays);
+        m_model->git()->setSyncDelays(delays);
         awaitTask(m_model->open(m_site));
     }
 
@@ -111,7 +112,7 @@ protected:
     bool settle(int ms = 20000)
     {
         return QTest::qWaitFor(
-            [&] { return !m_model->draftSyncTask()->isActive() && !m_model->isBusy(); }, ms);
+            [&] { return !m_model->git()->draftSyncTask()->isActive() && !m_model->isBusy(); }, ms);
     }
 
     void select(const QString &id)

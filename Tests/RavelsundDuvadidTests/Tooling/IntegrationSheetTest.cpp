@@ -1,3 +1,4 @@
+#include "Model/SitePreview.h"
 #include "Tooling/IntegrationSheet.h"
 
 #include "Foundation/DetachedTask.h"
@@ -202,7 +203,7 @@ exit 3
     {
         for (const char *name : {"STANDIN_ADD_EXIT", "STANDIN_SYNC_EXIT", "STANDIN_HOLD"})
             qunsetenv(name);
-        m_model->duvadid()->shutdown();
+        m_model->preview()->duvadid()->shutdown();
         IntegrationSheetTest::TearDown();
     }
 
@@ -220,7 +221,7 @@ exit 3
     void startPreview()
     {
         runDetachedStart();
-        ASSERT_TRUE(waitUntil([&] { return m_model->duvadid()->state().kind != DuvadidServer::State::Kind::starting; }));
+        ASSERT_TRUE(waitUntil([&] { return m_model->preview()->duvadid()->state().kind != DuvadidServer::State::Kind::starting; }));
     }
     void runDetachedStart();
     int serverStarts() const { return int(m_tools.record("node-calls").count(" dev ")); }
@@ -231,7 +232,7 @@ exit 3
 
 void IntegrationRunTest::runDetachedStart()
 {
-    runDetached(m_model->duvadid()->start(*m_model->root()), {});
+    runDetached(m_model->preview()->duvadid()->start(*m_model->root()), {});
 }
 
 TEST_F(IntegrationRunTest, AFailedAddPutsTheFilesBackByteForByteAndKeepsNewOnes)
@@ -246,8 +247,8 @@ TEST_F(IntegrationRunTest, AFailedAddPutsTheFilesBackByteForByteAndKeepsNewOnes)
     const QString backups = m_folder.filePath("sicherungen");
     m_model->setBackupRoot(backups);
     startPreview();
-    ASSERT_EQ(m_model->duvadid()->state().kind, DuvadidServer::State::Kind::running);
-    ASSERT_TRUE(m_model->environment()->site().empty());
+    ASSERT_EQ(m_model->preview()->duvadid()->state().kind, DuvadidServer::State::Kind::running);
+    ASSERT_TRUE(m_model->preview()->environment()->site().empty());
 
     qputenv("STANDIN_ADD_EXIT", "1");
     IntegrationSheet sheet(*m_model, {"vue"});
@@ -268,7 +269,7 @@ TEST_F(IntegrationRunTest, AFailedAddPutsTheFilesBackByteForByteAndKeepsNewOnes)
     EXPECT_FALSE(m_model->siteCommand());
     // The preview that ran is started again; the check ran again.
     EXPECT_TRUE(waitUntil([&] { return serverStarts() == 2; }));
-    EXPECT_FALSE(m_model->environment()->site().empty());
+    EXPECT_FALSE(m_model->preview()->environment()->site().empty());
     EXPECT_EQ(sheet.size(), QSize(520, 540));
 }
 
@@ -357,16 +358,16 @@ TEST_F(IntegrationSiteTest, ASuccessfulAddReloadsTheSiteAndLeavesAStoppedPreview
     EXPECT_FALSE(sheet.findChild<QLineEdit *>("names")->isEnabled());
     EXPECT_EQ(sheet.log().lines().filter("$ ").join('|'),
               "$ npx --no-install astro add 'mdx' 'sitemap' --yes|$ npx --no-install astro sync");
-    EXPECT_EQ(m_model->duvadid()->state().kind, DuvadidServer::State::Kind::stopped);
+    EXPECT_EQ(m_model->preview()->duvadid()->state().kind, DuvadidServer::State::Kind::stopped);
     EXPECT_EQ(serverStarts(), 0);
-    EXPECT_FALSE(m_model->environment()->site().empty());
+    EXPECT_FALSE(m_model->preview()->environment()->site().empty());
 }
 
 TEST_F(IntegrationSiteTest, UnsavedEditsStayAndAFailedPreviewStartsAgain)
 {
     qputenv("STANDIN_NODE", "missing");
     runDetachedStart();
-    ASSERT_TRUE(waitUntil([&] { return m_model->duvadid()->state().kind == DuvadidServer::State::Kind::failed; }));
+    ASSERT_TRUE(waitUntil([&] { return m_model->preview()->duvadid()->state().kind == DuvadidServer::State::Kind::failed; }));
     qputenv("STANDIN_NODE", "serve");
 
     const QString path = "src/content/blog/hallo-welt.md";
@@ -384,7 +385,7 @@ TEST_F(IntegrationSiteTest, UnsavedEditsStayAndAFailedPreviewStartsAgain)
     EXPECT_TRUE(m_model->hasChanges());
     EXPECT_TRUE(m_model->body().endsWith("Ungesichert."));
     EXPECT_FALSE(titles(*m_model, "blog").contains("Danach"));
-    EXPECT_TRUE(waitUntil([&] { return m_model->duvadid()->state().kind == DuvadidServer::State::Kind::running; }));
+    EXPECT_TRUE(waitUntil([&] { return m_model->preview()->duvadid()->state().kind == DuvadidServer::State::Kind::running; }));
     EXPECT_EQ(serverStarts(), 2);
 }
 

@@ -1,3 +1,4 @@
+#include "Model/GitWorkspace.h"
 #include "Model/SiteModel.h"
 #include "ProjectModel/Trash.h"
 #include "Window/ConflictRow.h"
@@ -120,8 +121,8 @@ TEST_F(ConflictsSheetTest, GroupsFilesByPathWithTitles)
 TEST_F(ConflictsSheetTest, PublishesOnlyWhenEveryPlaceIsDecided)
 {
     bool asked = false;
-    model->setPendingConflicts(conflicts);
-    QObject::connect(model.get(), &SiteModel::pendingConflictsChanged, [&] { asked = !model->pendingConflicts(); });
+    model->git()->setPendingConflicts(conflicts);
+    QObject::connect(model->git(), &GitWorkspace::pendingConflictsChanged, [&] { asked = !model->git()->pendingConflicts(); });
     ConflictsSheet sheet(model, conflicts);
     sheet.show();
     auto *confirm = sheet.findChild<QPushButton *>("confirmButton");
@@ -146,22 +147,22 @@ TEST_F(ConflictsSheetTest, PublishesOnlyWhenEveryPlaceIsDecided)
 
     QTest::keyClick(&sheet, Qt::Key_Return);
     EXPECT_TRUE(asked);
-    EXPECT_FALSE(model->pendingConflicts());
+    EXPECT_FALSE(model->git()->pendingConflicts());
 }
 
 TEST_F(ConflictsSheetTest, EscapeDeclinesAndTheWindowCannotCloseIt)
 {
-    model->setPendingConflicts(conflicts);
+    model->git()->setPendingConflicts(conflicts);
     ConflictsSheet sheet(model, conflicts);
     sheet.show();
     sheet.close();
     EXPECT_TRUE(sheet.isVisible());
-    EXPECT_TRUE(model->pendingConflicts());
+    EXPECT_TRUE(model->git()->pendingConflicts());
     QTest::keyClick(&sheet, Qt::Key_Escape);
-    EXPECT_FALSE(model->pendingConflicts());
+    EXPECT_FALSE(model->git()->pendingConflicts());
     // A second answer has nothing left to resume.
-    model->answer(std::nullopt);
-    EXPECT_FALSE(model->pendingConflicts());
+    model->git()->answer(std::nullopt);
+    EXPECT_FALSE(model->git()->pendingConflicts());
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "Model/GitWorkspace.h"
 #include "Git/GitCredentials.h"
 #include "Git/Keychain.h"
 #include "Support/FakeGitea.h"
@@ -48,8 +49,8 @@ TEST(GitAccessSheet, GitHubWaysOnFollowTheSignedInLogins)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.origin);
         auto model = SiteModel::create();
-        model->setGitHubAccounts(c.accounts);
-        model->setGitHubLogin(c.login);
+        model->git()->setGitHubAccounts(c.accounts);
+        model->git()->setGitHubLogin(c.login);
         GitAccessSheet sheet(model, requestFor(QString::fromLatin1(c.origin)));
         EXPECT_TRUE(sheet.isGitHub());
         EXPECT_EQ(sheet.tokenField(), nullptr);
@@ -66,7 +67,7 @@ TEST(GitAccessSheet, GitHubWaysOnFollowTheSignedInLogins)
     auto model = SiteModel::create();
     GitAccessSheet sheet(model, requestFor(QStringLiteral("https://bert@github.com/verein/site.git")));
     EXPECT_FALSE(sheet.continueButton()->isEnabled());
-    model->setGitHubAccounts({QStringLiteral("bert")});
+    model->git()->setGitHubAccounts({QStringLiteral("bert")});
     EXPECT_TRUE(sheet.continueButton()->isEnabled());
 }
 
@@ -142,7 +143,7 @@ protected:
         m_service = QStringLiteral("ravelsund-git:127.0.0.1:%1").arg(m_server->port());
         m_model = makeModel();
         awaitTask(m_model->open(m_site));
-        ASSERT_TRUE(m_model->pendingAccess());
+        ASSERT_TRUE(m_model->git()->pendingAccess());
     }
 
     std::unique_ptr<FakeGitea> m_gitea;
@@ -154,7 +155,7 @@ protected:
 TEST_P(GitAccessSheetIntegration, AcceptedTokenIsStoredUnderTheServersLoginAndTheSiteOpensWithGit)
 {
     makeGiteaSite();
-    GitAccessSheet sheet(m_model, *m_model->pendingAccess());
+    GitAccessSheet sheet(m_model, *m_model->git()->pendingAccess());
     QSignalSpy closed(&sheet, &QDialog::finished);
     EXPECT_EQ(sheet.accountField()->text(), "verein");
     ASSERT_NE(sheet.tokenPageButton(), nullptr);
@@ -177,7 +178,7 @@ TEST_P(GitAccessSheetIntegration, AcceptedTokenIsStoredUnderTheServersLoginAndTh
 TEST_P(GitAccessSheetIntegration, RejectedTokenStoresNothingAndKeepsTheFields)
 {
     makeGiteaSite();
-    GitAccessSheet sheet(m_model, *m_model->pendingAccess());
+    GitAccessSheet sheet(m_model, *m_model->git()->pendingAccess());
     sheet.tokenField()->setText(QStringLiteral("falsch"));
     awaitTask(sheet.go());
     EXPECT_EQ(sheet.problem(), "Gitea lehnt das Token ab. Bitte prüfen, ob es vollständig kopiert ist.");
@@ -196,7 +197,7 @@ TEST_P(GitAccessSheetIntegration, ASlowKeyringNeverHoldsUpTheWindow)
 {
     using namespace std::chrono_literals;
     makeGiteaSite();
-    GitAccessSheet sheet(m_model, *m_model->pendingAccess());
+    GitAccessSheet sheet(m_model, *m_model->git()->pendingAccess());
     sheet.tokenField()->setText(QStringLiteral("tok"));
     std::optional<std::chrono::milliseconds> largest;
     {
@@ -263,18 +264,18 @@ TEST(GitAccessSheetInWindow, ShownWhileAccessIsPendingAndClosingClearsTheRequest
     auto model = SiteModel::create();
     ContentView content(model);
     const AccessRequest first = requestFor(QStringLiteral("https://gitea.example.org/verein/site.git"));
-    model->setPendingAccess(first);
+    model->git()->setPendingAccess(first);
     ASSERT_NE(content.gitAccessSheet(), nullptr);
     EXPECT_EQ(content.gitAccessSheet()->request(), first);
     EXPECT_EQ(content.gitAccessSheet()->windowModality(), Qt::WindowModal);
 
     // A new request replaces the sheet; closing it clears the request.
     const AccessRequest second = requestFor(QStringLiteral("https://gitea.example.org/verein/andere.git"));
-    model->setPendingAccess(second);
+    model->git()->setPendingAccess(second);
     ASSERT_NE(content.gitAccessSheet(), nullptr);
     EXPECT_EQ(content.gitAccessSheet()->request(), second);
     content.gitAccessSheet()->cancelButton()->click();
-    EXPECT_FALSE(model->pendingAccess());
+    EXPECT_FALSE(model->git()->pendingAccess());
     EXPECT_EQ(content.gitAccessSheet(), nullptr);
 }
 
@@ -299,7 +300,7 @@ protected:
         m_service = QStringLiteral("ravelsund-git:127.0.0.1:%1").arg(m_server->port());
         m_model = makeModel();
         awaitTask(m_model->open(m_site));
-        ASSERT_TRUE(m_model->pendingAccess());
+        ASSERT_TRUE(m_model->git()->pendingAccess());
     }
 
     QString m_service;
@@ -310,7 +311,7 @@ protected:
 TEST_F(GitAccessSheetPlainServer, ThePasswordIsCheckedThroughGitAndKeptForTheServer)
 {
     makePlainSite();
-    GitAccessSheet sheet(m_model, *m_model->pendingAccess());
+    GitAccessSheet sheet(m_model, *m_model->git()->pendingAccess());
     QSignalSpy closed(&sheet, &QDialog::finished);
     EXPECT_FALSE(sheet.plainGitNote()->isVisibleTo(&sheet));
     sheet.accountField()->setText(QStringLiteral("anna"));
@@ -357,7 +358,7 @@ TEST_F(GitAccessSheetPlainServer, AnAccountChangeAppliesOnlyWithItsAccess)
 
     // Nobody on this computer knows berta's password.
     m_home->setHelpers({});
-    m_model->launch(m_model->setSiteAccount(QStringLiteral("berta")));
+    m_model->launch(m_model->git()->setSiteAccount(QStringLiteral("berta")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return content.gitAccessSheet() && !m_model->opening(); }, 20000));
     EXPECT_TRUE(git(m_site, {"config", "--get", "remote.origin.url"}).contains("berta@"));
     content.gitAccessSheet()->cancelButton()->click();
@@ -365,6 +366,6 @@ TEST_F(GitAccessSheetPlainServer, AnAccountChangeAppliesOnlyWithItsAccess)
         [&] { return git(m_site, {"config", "--get", "remote.origin.url"}).trimmed() == before; }, 10000));
     EXPECT_EQ(m_model->root(), m_site);
     EXPECT_EQ(m_model->mode(), SiteMode::Git);
-    EXPECT_EQ(m_model->siteOrigin(), before);
-    EXPECT_FALSE(m_model->pendingAccess());
+    EXPECT_EQ(m_model->git()->siteOrigin(), before);
+    EXPECT_FALSE(m_model->git()->pendingAccess());
 }

@@ -1,5 +1,6 @@
 #include "Window/MainWindow.h"
 
+#include "Model/GitWorkspace.h"
 #include "Editors/FieldForm.h"
 #include "Editors/FieldRow.h"
 #include "Git/Keychain.h"
@@ -44,7 +45,7 @@ protected:
 
     bool settled(int ms = 20000)
     {
-        return QTest::qWaitFor([&] { return !model().draftSyncTask()->isActive() && !model().isBusy(); }, ms);
+        return QTest::qWaitFor([&] { return !model().git()->draftSyncTask()->isActive() && !model().isBusy(); }, ms);
     }
 
     void typeTitle(const QString &title)
@@ -81,7 +82,7 @@ TEST_F(GitWindowIntegration, AnEditIsCommittedUploadedAndAConflictDecided)
     QSettings().setValue("git.account." + service, "anna");
 
     window = std::make_unique<MainWindow>();
-    model().setSyncDelays({std::chrono::milliseconds(100), std::chrono::milliseconds(100)});
+    model().git()->setSyncDelays({std::chrono::milliseconds(100), std::chrono::milliseconds(100)});
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     model().launch(model().open(m_site));

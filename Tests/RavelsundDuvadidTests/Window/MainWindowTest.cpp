@@ -3,6 +3,7 @@
 #include "App/CommandLine.h"
 #include "App/RavelsundDuvadidApp.h"
 #include "Model/SidebarItem.h"
+#include "Model/GitWorkspace.h"
 #include "Model/OpenModels.h"
 #include "Model/SiteModel.h"
 #include "ProjectModel/RecentSites.h"
@@ -296,7 +297,7 @@ TEST_F(MainWindowTest, OpenModelsKeepEachModelOnceInTheOrderOfRegistration)
     EXPECT_LT(position(second.get()), position(first.get()));
     SiteModel *gone = second.get();
     // The model's first read of the stored accounts holds it until it ends.
-    Testing::awaitTask(second->gitHubAccountsRead());
+    Testing::awaitTask(second->git()->gitHubAccountsRead());
     second.reset();
     all = OpenModels::all();
     EXPECT_EQ(std::count(all.begin(), all.end(), gone), 0);

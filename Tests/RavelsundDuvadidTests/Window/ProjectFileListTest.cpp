@@ -2,6 +2,7 @@
 
 #include "Model/SiteFixture.h"
 #include "Model/SiteModel.h"
+#include "Model/SiteProjectFiles.h"
 #include "Support/RecordingWorkspace.h"
 #include "Window/FileRow.h"
 #include "Window/ListHeader.h"
@@ -38,7 +39,7 @@ protected:
         ignore.close();
         QDir().mkpath(root + "/public");
         model.setRoot(root);
-        Testing::awaitTask(model.updateProjectTree());
+        Testing::awaitTask(model.project()->updateProjectTree());
         return root;
     }
 

@@ -1,3 +1,4 @@
+#include "Model/SiteProjectFiles.h"
 #include "Editors/EditorController.h"
 #include "Editors/FileDropTextView.h"
 #include "Editors/MarkdownEditor.h"
@@ -127,7 +128,7 @@ TEST_F(ProjectSheets, TheRenameSheetWarnsBeforeTheUserConfirms)
     open("blog");
     writeText(m_site + "/src/content/blog/post.md", "---\ntitle: Post\n---\n");
     writeText(m_site + "/src/components/Card.astro", "<div />\n");
-    awaitTask(m_model->updateProjectTree());
+    awaitTask(m_model->project()->updateProjectTree());
 
     RenameSheet post(m_model.get(), "src/content/blog/post.md");
     EXPECT_EQ(post.name(), "post.md");

@@ -1,4 +1,5 @@
 #include "Platform/SemanticColor.h"
+#include "Model/GitWorkspace.h"
 #include "Model/SiteModel.h"
 #include "Support/OpenSiteFixture.h"
 #include "Support/RecordingDialogPresenter.h"
@@ -67,7 +68,7 @@ protected:
 
 TEST_F(PublishProblemsSheetTest, ProblemsAndWarningsLookAsTheySay)
 {
-    m_model->setPublishProblems(std::vector<PublishProblem>{
+    m_model->git()->setPublishProblems(std::vector<PublishProblem>{
         problem("src/content/news/eintrag-1.md", std::nullopt, "title: Erwartet Text"),
         problem("src/data/team.json", "anna", "name: Pflichtfeld fehlt"),
         problem("src/content/news/neu.md", std::nullopt, "Datei lässt sich nicht lesen"),
@@ -91,7 +92,7 @@ TEST_F(PublishProblemsSheetTest, ProblemsAndWarningsLookAsTheySay)
     ASSERT_TRUE(problems->forceButton());
     EXPECT_EQ(problems->forceButton()->text(), "Trotzdem veröffentlichen …");
 
-    m_model->setPublishWarnings(std::vector<PublishProblem>{problem(menus, "main", "Hauptmenü › Alt: fehlt", QList<int>{1})});
+    m_model->git()->setPublishWarnings(std::vector<PublishProblem>{problem(menus, "main", "Hauptmenü › Alt: fehlt", QList<int>{1})});
     PublishProblemsSheet *warnings = shown(true);
     ASSERT_TRUE(warnings);
     EXPECT_EQ(heading(warnings), "Veröffentlicht, aber Menüpunkte führen ins Leere");
@@ -106,26 +107,26 @@ TEST_F(PublishProblemsSheetTest, ProblemsAndWarningsLookAsTheySay)
 TEST_F(PublishProblemsSheetTest, CloseAndReturnClearTheList)
 {
     for (const bool byKey : {false, true}) {
-        m_model->setPublishProblems(std::vector<PublishProblem>{problem("a.md", std::nullopt, "kaputt")});
+        m_model->git()->setPublishProblems(std::vector<PublishProblem>{problem("a.md", std::nullopt, "kaputt")});
         QPointer<PublishProblemsSheet> sheet = shown(false);
         ASSERT_TRUE(sheet);
         if (byKey)
             QTest::keyClick(sheet, Qt::Key_Return);
         else
             sheet->closeButton()->click();
-        EXPECT_FALSE(m_model->publishProblems()) << byKey;
+        EXPECT_FALSE(m_model->git()->publishProblems()) << byKey;
         QTest::qWait(0);
         EXPECT_FALSE(sheet && sheet->isVisible()) << byKey;
     }
     // Escape closes the warnings too, and clears them.
-    m_model->setPublishWarnings(std::vector<PublishProblem>{problem(menus, "main", "x", QList<int>{0})});
+    m_model->git()->setPublishWarnings(std::vector<PublishProblem>{problem(menus, "main", "x", QList<int>{0})});
     QTest::keyClick(shown(true), Qt::Key_Escape);
-    EXPECT_FALSE(m_model->publishWarnings());
+    EXPECT_FALSE(m_model->git()->publishWarnings());
 }
 
 TEST_F(PublishProblemsSheetTest, ForcingAsksFirstAndClosesBeforePublishing)
 {
-    m_model->setPublishProblems(std::vector<PublishProblem>{problem("a.md", std::nullopt, "kaputt")});
+    m_model->git()->setPublishProblems(std::vector<PublishProblem>{problem("a.md", std::nullopt, "kaputt")});
     QPointer<PublishProblemsSheet> sheet = shown(false);
     // Cancelled: the sheet stays.
     presenter.answers = {"Abbrechen"};
@@ -139,43 +140,43 @@ TEST_F(PublishProblemsSheetTest, ForcingAsksFirstAndClosesBeforePublishing)
     QTest::qWait(50);
     ASSERT_TRUE(sheet);
     EXPECT_TRUE(sheet->isVisible());
-    EXPECT_TRUE(m_model->publishProblems());
+    EXPECT_TRUE(m_model->git()->publishProblems());
 
     // Confirmed: the sheet goes, then the publication (a folder site has
     // nothing to publish, so nothing more happens).
     presenter.answers = {"Trotzdem veröffentlichen"};
     sheet->forceButton()->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet || !sheet->isVisible(); }, 5000));
-    EXPECT_FALSE(m_model->publishProblems());
+    EXPECT_FALSE(m_model->git()->publishProblems());
 }
 
 TEST_F(PublishProblemsSheetTest, RowsRevealEntriesAndMenuItems)
 {
     // An entry file: selected in its collection; the sheet closes.
-    m_model->setPublishProblems(std::vector<PublishProblem>{problem("src/content/news/eintrag-2.md", std::nullopt, "x")});
+    m_model->git()->setPublishProblems(std::vector<PublishProblem>{problem("src/content/news/eintrag-2.md", std::nullopt, "x")});
     shown(false)->rows()[0]->click();
     EXPECT_EQ(m_model->selectedEntry(), "src/content/news/eintrag-2.md");
     EXPECT_EQ(m_model->sidebarSelection(), SidebarItem::collection("news"));
-    EXPECT_FALSE(m_model->publishProblems());
+    EXPECT_FALSE(m_model->git()->publishProblems());
 
     // A dead link of another menu entry: opened, its node selected once loaded.
-    m_model->setPublishWarnings(std::vector<PublishProblem>{problem(menus, "main", "x", QList<int>{1, 0})});
+    m_model->git()->setPublishWarnings(std::vector<PublishProblem>{problem(menus, "main", "x", QList<int>{1, 0})});
     shown(true)->rows()[0]->click();
     EXPECT_EQ(m_model->selectedEntry(), menus + "#main");
     EXPECT_EQ(m_model->sidebarSelection(), SidebarItem::collection("menus"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_model->selectedNode() == IndexPath{1, 0}; }, 10000));
-    EXPECT_FALSE(m_model->publishWarnings());
+    EXPECT_FALSE(m_model->git()->publishWarnings());
 
     // Of the menu already open: the node at once.
-    m_model->setPublishWarnings(std::vector<PublishProblem>{problem(menus, "main", "x", QList<int>{0})});
+    m_model->git()->setPublishWarnings(std::vector<PublishProblem>{problem(menus, "main", "x", QList<int>{0})});
     shown(true)->rows()[0]->click();
     EXPECT_EQ(m_model->selectedNode(), IndexPath{0});
 
     // A file nothing lists: the selection stays, the sheet still closes.
-    m_model->setPublishWarnings(std::vector<PublishProblem>{problem("src/gibt/es-nicht.md", std::nullopt, "x")});
+    m_model->git()->setPublishWarnings(std::vector<PublishProblem>{problem("src/gibt/es-nicht.md", std::nullopt, "x")});
     shown(true)->rows()[0]->click();
     EXPECT_EQ(m_model->selectedEntry(), menus + "#main");
-    EXPECT_FALSE(m_model->publishWarnings());
+    EXPECT_FALSE(m_model->git()->publishWarnings());
 }
 
 TEST_F(PublishProblemsSheetTest, ShowInFinderRecreatesAMissingSiteFolder)

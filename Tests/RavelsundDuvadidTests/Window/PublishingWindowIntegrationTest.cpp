@@ -1,5 +1,6 @@
 #include "Window/MainWindow.h"
 
+#include "Model/GitWorkspace.h"
 #include "Editors/FieldForm.h"
 #include "Editors/FieldRow.h"
 #include "Foundation/CancellationError.h"
@@ -62,9 +63,9 @@ TEST_F(PublishingWindowIntegration, EditPublishDecideAndFollowTheBuild)
     helperKnowsAnna();
 
     window = std::make_unique<MainWindow>();
-    model().setSyncDelays({1h, 1h});
+    model().git()->setSyncDelays({1h, 1h});
     // The build is asked every 10 s of a clock that runs 50 times faster.
-    model().setBuildWatchTiming({[this] { return now; },
+    model().git()->setBuildWatchTiming({[this] { return now; },
                                  [this](std::chrono::milliseconds duration, std::stop_token stop) -> QCoro::Task<> {
                                      QCoro::Task<> tick = QCoro::sleepFor(duration / 50);
                                      co_await tick;
@@ -78,12 +79,12 @@ TEST_F(PublishingWindowIntegration, EditPublishDecideAndFollowTheBuild)
     // Opened, and the first synchronisation has put the draft on the server.
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            return model().root() && !model().opening() && !model().draftSyncTask()->isActive() && !model().isBusy();
+            return model().root() && !model().opening() && !model().git()->draftSyncTask()->isActive() && !model().isBusy();
         },
         30000));
     ASSERT_FALSE(model().errorMessage()) << model().errorMessage()->toStdString();
     ASSERT_EQ(model().mode(), SiteMode::Git);
-    model().draftSyncTask()->stop();
+    model().git()->draftSyncTask()->stop();
     auto *bar = window->findChild<WindowStatusBar *>();
     auto *button = window->findChild<QToolButton *>("publishButton");
     ASSERT_TRUE(bar && button);

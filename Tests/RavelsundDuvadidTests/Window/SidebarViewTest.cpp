@@ -2,6 +2,7 @@
 
 #include "Model/SiteFixture.h"
 #include "Model/SiteModel.h"
+#include "Model/SiteProjectFiles.h"
 #include "Support/FixtureSites.h"
 #include "Support/RecordingWorkspace.h"
 #include "Window/RowRoles.h"
@@ -44,7 +45,7 @@ protected:
         if (withTree) {
             ProjectFiles::Folder drafts{"drafts", "drafts", {{"alt", "drafts/alt", {}, {}, true}}, {"x.md"}, true};
             ProjectFiles::Folder src{"src", "src", {}, {"content.config.ts"}, false};
-            model.setProjectTree(ProjectFiles::Folder{"meine-site", "", {drafts, src}, {"a.txt", "b.txt"}, false});
+            model.project()->setProjectTree(ProjectFiles::Folder{"meine-site", "", {drafts, src}, {"a.txt", "b.txt"}, false});
         }
         QCoreApplication::processEvents();
     }

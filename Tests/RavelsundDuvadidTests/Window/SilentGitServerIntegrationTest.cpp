@@ -2,6 +2,7 @@
 #include "Git/GitNetworkStream.h"
 #include "Sync/SiteRepository.h"
 #include "Window/MainWindow.h"
+#include "Model/GitWorkspace.h"
 
 #include "Support/GitSiteFixture.h"
 #include "Support/RunUntil.h"
@@ -61,18 +62,18 @@ TEST_F(SilentGitServerIntegration, OpeningSynchronisingAndPublishingEndWithTheTi
     openGitSite();
     EXPECT_LT(Clock::now() - start, 15s);
     ASSERT_EQ(m_model->mode(), SiteMode::Git);
-    ASSERT_TRUE(m_model->site());
+    ASSERT_TRUE(m_model->git()->site());
     // The site opens on this computer's state, as with a server that is down.
     EXPECT_TRUE(m_model->status().startsWith(
         "Server nicht erreichbar – du arbeitest mit dem Stand auf diesem Computer. Hochgeladen wird später."))
         << m_model->status().toStdString();
-    ASSERT_TRUE(m_model->site()->openFetchError());
-    EXPECT_TRUE(m_model->site()->openFetchError()->message().endsWith(": Server antwortet nicht"))
-        << m_model->site()->openFetchError()->message().toStdString();
+    ASSERT_TRUE(m_model->git()->site()->openFetchError());
+    EXPECT_TRUE(m_model->git()->site()->openFetchError()->message().endsWith(": Server antwortet nicht"))
+        << m_model->git()->site()->openFetchError()->message().toStdString();
 
     const QString timeOut = "Der Server antwortet nicht (Zeitüberschreitung). Bitte später noch einmal versuchen.";
     start = Clock::now();
-    awaitTask(m_model->syncDraft(false));
+    awaitTask(m_model->git()->syncDraft(false));
     EXPECT_LT(Clock::now() - start, 15s);
     ASSERT_TRUE(m_model->errorMessage());
     EXPECT_TRUE(m_model->errorMessage()->startsWith(timeOut)) << m_model->errorMessage()->toStdString();
@@ -81,7 +82,7 @@ TEST_F(SilentGitServerIntegration, OpeningSynchronisingAndPublishingEndWithTheTi
 
     m_model->setErrorMessage(std::nullopt);
     start = Clock::now();
-    awaitTask(m_model->publish(false));
+    awaitTask(m_model->git()->publish(false));
     EXPECT_LT(Clock::now() - start, 15s);
     ASSERT_TRUE(m_model->errorMessage());
     EXPECT_TRUE(m_model->errorMessage()->startsWith(timeOut)) << m_model->errorMessage()->toStdString();
@@ -116,7 +117,7 @@ TEST_F(SilentGitServerIntegration, ClosingTheWindowEndsAWaitingTransferAtOnce)
         QPointer<MainWindow> window = new MainWindow;
         window->show();
         std::shared_ptr<SiteModel> model = window->sharedModel();
-        model->setSyncDelays({1h, 1h});
+        model->git()->setSyncDelays({1h, 1h});
         if (c.work == Work::opening) {
             model->launch(model->open(m_site));
         } else {
@@ -126,9 +127,9 @@ TEST_F(SilentGitServerIntegration, ClosingTheWindowEndsAWaitingTransferAtOnce)
             ASSERT_FALSE(model->errorMessage()) << model->errorMessage()->toStdString();
             // The first synchronisation after the opening has ended.
             ASSERT_TRUE(QTest::qWaitFor(
-                [&] { return !model->draftSyncTask()->isActive() && !model->isBusy(); }, 20000));
-            awaitTask(model->site()->setOrigin(silent.url("site.git")));
-            model->launch(c.work == Work::synchronisation ? model->syncDraft(false) : model->publish(false));
+                [&] { return !model->git()->draftSyncTask()->isActive() && !model->isBusy(); }, 20000));
+            awaitTask(model->git()->site()->setOrigin(silent.url("site.git")));
+            model->launch(c.work == Work::synchronisation ? model->git()->syncDraft(false) : model->git()->publish(false));
         }
         ASSERT_TRUE(reached(silent));
 

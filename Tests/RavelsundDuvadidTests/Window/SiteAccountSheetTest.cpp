@@ -1,3 +1,4 @@
+#include "Model/GitWorkspace.h"
 #include "Foundation/CancellationError.h"
 #include "Hosting/TokenStore.h"
 #include "Setup/GitHubAccountView.h"
@@ -67,10 +68,10 @@ protected:
         auto made = SiteModel::create();
         made->setRoot(QStringLiteral("/tmp/site"));
         made->setMode(SiteMode::Git);
-        made->setSiteOrigin(origin);
-        made->setGitHubAccounts(logins);
+        made->git()->setSiteOrigin(origin);
+        made->git()->setGitHubAccounts(logins);
         if (!logins.isEmpty())
-            made->setGitHubLogin(logins.first());
+            made->git()->setGitHubLogin(logins.first());
         return made;
     }
 
@@ -115,8 +116,8 @@ TEST_F(SiteAccountSheetTest, AGitHubSiteListsTheLoginsAndMarksTheFixedOne)
         EXPECT_EQ(sheet.otherAccountField(), nullptr);
     }
     auto fixed = model(gitHub("bert"), {"anna", "bert"});
-    fixed->setSiteAccountName(QStringLiteral("bert"));
-    fixed->setSiteAccountSource(SiteModel::CredentialSource::gitHelper);
+    fixed->git()->setSiteAccountName(QStringLiteral("bert"));
+    fixed->git()->setSiteAccountSource(GitWorkspace::CredentialSource::gitHelper);
     SiteAccountSheet sheet(fixed);
     EXPECT_EQ(labelText(sheet, "currentAccount"), "bert");
     EXPECT_EQ(labelText(sheet, "currentAccess"), "Git-Zugang dieses Computers");
@@ -170,10 +171,10 @@ TEST_F(SiteAccountSheetTest, DoneDuringAWaitingSignInCancelsItAndTheAccountViewF
     for (int i = 0; i < 1000; ++i)
         m_github.pollAnswers << FakeGitHub::pending();
     auto signingIn = model(gitHub(), {"anna"});
-    signingIn->setDeviceFlowSleeper(noWait);
+    signingIn->git()->setDeviceFlowSleeper(noWait);
     SiteAccountSheet sheet(signingIn);
     sheet.findChild<QPushButton *>("signInFurtherButton")->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return signingIn->gitHubCode().has_value(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return signingIn->git()->gitHubCode().has_value(); }, 20000));
 
     // The waiting sign-in takes the button's place, with its code selectable.
     auto *view = sheet.findChild<GitHubAccountView *>();
@@ -189,9 +190,9 @@ TEST_F(SiteAccountSheetTest, DoneDuringAWaitingSignInCancelsItAndTheAccountViewF
 
     sheet.doneButton()->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return signingIn->status() == "GitHub-Anmeldung abgebrochen"; }, 20000));
-    EXPECT_FALSE(signingIn->gitHubCode());
-    EXPECT_EQ(signingIn->gitHubAccounts(), QStringList{"anna"});
-    EXPECT_EQ(signingIn->gitHubLogin(), "anna");
+    EXPECT_FALSE(signingIn->git()->gitHubCode());
+    EXPECT_EQ(signingIn->git()->gitHubAccounts(), QStringList{"anna"});
+    EXPECT_EQ(signingIn->git()->gitHubLogin(), "anna");
 }
 
 TEST(GitHubAccountView, ShowsTheSignInStateAndCancelsOnlyARunningSignIn)
@@ -201,15 +202,15 @@ TEST(GitHubAccountView, ShowsTheSignInStateAndCancelsOnlyARunningSignIn)
     EXPECT_EQ(view.state(), GitHubAccountView::State::signedOut);
     // "Abbrechen" with nothing running changes nothing.
     view.findChild<QPushButton *>("cancelSignInButton")->click();
-    EXPECT_FALSE(model->signInTask());
+    EXPECT_FALSE(model->git()->signInTask());
 
-    model->setGitHubLogin(QStringLiteral("anna"));
+    model->git()->setGitHubLogin(QStringLiteral("anna"));
     EXPECT_EQ(view.state(), GitHubAccountView::State::signedIn);
     EXPECT_EQ(view.findChild<QLabel *>("gitHubLogin")->text(), "anna");
     // A waiting sign-in shows over the login until its code is gone.
-    model->setGitHubCode(GitHubDeviceFlow::Code{});
+    model->git()->setGitHubCode(GitHubDeviceFlow::Code{});
     EXPECT_EQ(view.state(), GitHubAccountView::State::waiting);
-    model->setGitHubCode(std::nullopt);
+    model->git()->setGitHubCode(std::nullopt);
     EXPECT_EQ(view.state(), GitHubAccountView::State::signedIn);
 }
 
@@ -237,6 +238,6 @@ TEST_F(SiteAccountSheetIntegration, ChoosingAnAccountRewritesTheOriginAndReopens
         20000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !reopened.isEmpty() && !m_model->opening() && !m_model->isBusy(); }, 20000));
     EXPECT_EQ(m_model->mode(), SiteMode::Git);
-    EXPECT_EQ(m_model->siteOrigin(), authUrl().remove(":tok"));
+    EXPECT_EQ(m_model->git()->siteOrigin(), authUrl().remove(":tok"));
     EXPECT_FALSE(git(m_site, {"config", "--get", "remote.origin.url"}).contains("tok"));
 }

@@ -1,3 +1,5 @@
+#include "Model/BusyScope.h"
+#include "Model/SiteProjectFiles.h"
 #include "Support/FixtureSites.h"
 #include "Model/SiteFixture.h"
 #include "Support/RecordingDialogPresenter.h"
@@ -46,7 +48,7 @@ protected:
 TEST_F(WindowDialogs, DeletingAProjectItemAsksWithItsNameAndMovesItToTheTrash)
 {
     openVerein();
-    const qsizetype newsFiles = m_model->projectFiles("src/content/news").size();
+    const qsizetype newsFiles = m_model->project()->projectFiles("src/content/news").size();
     ASSERT_GE(newsFiles, 4);
 
     // Dismissed: nothing moves, the path is cleared.
@@ -90,12 +92,12 @@ TEST_F(WindowDialogs, DeletingAProjectItemAsksWithItsNameAndMovesItToTheTrash)
     // and paths out of the site are never touched.
     m_workspace.trashed.clear();
     m_workspace.trashFailure = QStringLiteral("Zugriff verweigert");
-    awaitTask(m_model->deleteProjectItem(QStringLiteral("src/content/orte")));
+    awaitTask(m_model->project()->deleteProjectItem(QStringLiteral("src/content/orte")));
     EXPECT_EQ(m_model->errorMessage(), QStringLiteral("src/content/orte ließ sich nicht löschen: Zugriff verweigert"));
     m_model->setErrorMessage(std::nullopt);
     m_workspace.trashed.clear();
-    awaitTask(m_model->deleteProjectItem(QString()));
-    awaitTask(m_model->deleteProjectItem(QStringLiteral("src/../../anderswo")));
+    awaitTask(m_model->project()->deleteProjectItem(QString()));
+    awaitTask(m_model->project()->deleteProjectItem(QStringLiteral("src/../../anderswo")));
     EXPECT_TRUE(m_workspace.trashed.isEmpty());
 }
 
@@ -107,7 +109,7 @@ TEST_F(WindowDialogs, DeletingSavesPendingEditsFirstAndStopsWhenThatFails)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !m_model->loadedText().isEmpty(); }, 10000));
     m_model->setBody(m_model->body() + QStringLiteral("\nNeu."));
     ASSERT_TRUE(Testing::breakEntryFile(m_site + "/" + entry)); // the save fails
-    awaitTask(m_model->deleteProjectItem(QStringLiteral("src/content/notizen/erste.md")));
+    awaitTask(m_model->project()->deleteProjectItem(QStringLiteral("src/content/notizen/erste.md")));
     EXPECT_TRUE(m_workspace.trashed.isEmpty());
     EXPECT_TRUE(m_model->hasChanges());
 }
@@ -207,9 +209,10 @@ TEST_F(WindowDialogs, TheTrashItemsFollowTheModeTheSelectionAndTheTrashAndAskBef
     EXPECT_FALSE(trash->isEnabled()) << "no entry selected";
     m_model->setSelectedEntry("src/content/news/eintrag-1.md");
     EXPECT_TRUE(trash->isEnabled());
-    m_model->setIsBusy(true);
-    EXPECT_FALSE(trash->isEnabled());
-    m_model->setIsBusy(false);
+    {
+        const BusyScope busy(*m_model);
+        EXPECT_FALSE(trash->isEnabled());
+    }
 
     // The trash selected, still empty.
     m_model->setSidebarSelection(SidebarItem::trash());

@@ -6,6 +6,8 @@
 #include "Foundation/ShellQuote.h"
 #include "Model/DuvadidServer.h"
 #include "Model/EnvironmentCheck.h"
+#include "Model/SiteAssistant.h"
+#include "Model/SitePreview.h"
 #include "Model/SiteModel.h"
 #include "Support/ProcessGone.h"
 #include "Support/RunUntil.h"
@@ -135,18 +137,18 @@ TEST_F(WindowEndTest, NothingAWindowStartedOutlivesIt)
         std::shared_ptr<SiteModel> model = window->sharedModel();
         const QString claude = m_folder.filePath("claude");
         const bool commandLine = c.commandLine;
-        model->claude()->setBackendFactory([claude, commandLine](AssistantBackendKind) -> std::unique_ptr<AssistantBackend> {
+        model->assistant()->claude()->setBackendFactory([claude, commandLine](AssistantBackendKind) -> std::unique_ptr<AssistantBackend> {
             if (commandLine)
                 return std::make_unique<CLIBackend>(claude);
             return std::make_unique<ACPBackend>([]() -> QCoro::Task<bool> { co_return true; });
         });
-        model->launch(model->claude()->send("Hallo", std::nullopt, m_site, ClaudeScope::site(), QString(), QString(),
+        model->launch(model->assistant()->claude()->send("Hallo", std::nullopt, m_site, ClaudeScope::site(), QString(), QString(),
                                             std::nullopt));
-        model->launch(model->environment()->apply(EnvironmentCheck::Fix::npmInstall, m_site));
+        model->launch(model->preview()->environment()->apply(EnvironmentCheck::Fix::npmInstall, m_site));
         model->launch([](QString site, std::stop_token stop) -> QCoro::Task<> {
             co_await Shell::run("npx --no-install astro build", site, [](const QString &) {}, stop);
         }(m_site, model->stopToken()));
-        model->launch(model->duvadid()->start(m_site));
+        model->launch(model->preview()->duvadid()->start(m_site));
         const std::vector<pid_t> pids = started({commandLine ? "claude" : "acp", "npm", "npx", "node"});
         ASSERT_EQ(pids.size(), 8u);
         for (const pid_t pid : pids)

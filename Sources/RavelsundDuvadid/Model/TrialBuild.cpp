@@ -1,3 +1,6 @@
+#include "Model/TrialBuild.h"
+
+#include "Model/OpenSite.h"
 #include "Model/SiteModel.h"
 
 #include "Foundation/ShellQuote.h"
@@ -27,7 +30,7 @@ constexpr size_t keptLines = 12;
 // but a list of texts under the key counts as no record.
 QStringList consentRecord(const QSettings &settings)
 {
-    const QVariant value = settings.value(SiteModel::buildStructureAllowedKey());
+    const QVariant value = settings.value(TrialBuild::buildStructureAllowedKey());
     if (value.typeId() == QMetaType::QStringList)
         return value.toStringList();
     if (value.typeId() != QMetaType::QVariantList)
@@ -65,27 +68,34 @@ template <class... Cases> Overloaded(Cases...) -> Overloaded<Cases...>;
 
 } // namespace
 
-QString SiteModel::buildStructureCommand()
+TrialBuild::TrialBuild(SiteModel &model)
+    : m_model(model)
+{
+}
+
+TrialBuild::~TrialBuild() = default;
+
+QString TrialBuild::buildStructureCommand()
 {
     return tr("Seiten abgleichen");
 }
 
-QString SiteModel::buildStructureCommandLine(const QString &folder)
+QString TrialBuild::buildStructureCommandLine(const QString &folder)
 {
     // Only the site's own Astro runs: npx never downloads one.
     return QStringLiteral("npx --no-install astro build --outDir ") + shellQuoted(folder);
 }
 
-std::vector<SitePageNode> SiteModel::sitePageTree() const
+std::vector<SitePageNode> TrialBuild::sitePageTree() const
 {
-    if (!m_routes)
+    if (!m_model.m_routes)
         return {};
-    const EntryURLs urls = entryURLsByFile();
-    const QHash<QString, SiteRoutes::Target> &targets = m_routes->targets();
+    const SiteModel::EntryURLs urls = m_model.entryURLsByFile();
+    const QHash<QString, SiteRoutes::Target> &targets = m_model.m_routes->targets();
     std::vector<SitePages::EntryPage> entries;
     entries.reserve(size_t(urls.size()));
-    for (const auto &[collection, list] : *m_entries) {
-        if (collection == trashCollection())
+    for (const auto &[collection, list] : *m_model.m_entries) {
+        if (collection == m_model.trashCollection())
             continue;
         for (const EntryRef &entry : list) {
             const auto url = urls.constFind(entry.relativePath);
@@ -97,26 +107,26 @@ std::vector<SitePageNode> SiteModel::sitePageTree() const
             entries.push_back({url.value(), collection, entry.relativePath, entry.title, draft});
         }
     }
-    return SitePages::tree(SitePages::list(*m_routes, entries, m_builtPages));
+    return SitePages::tree(SitePages::list(*m_model.m_routes, entries, m_builtPages));
 }
 
-void SiteModel::allowBuildStructure()
+void TrialBuild::allowBuildStructure()
 {
-    if (!m_root)
+    if (!m_model.m_root)
         return;
     QSettings settings;
     QStringList folders = consentRecord(settings);
-    if (!folders.contains(*m_root))
-        folders << *m_root;
+    if (!folders.contains(*m_model.m_root))
+        folders << *m_model.m_root;
     settings.setValue(buildStructureAllowedKey(), folders);
 }
 
-bool SiteModel::isBuildStructureAllowed() const
+bool TrialBuild::isBuildStructureAllowed() const
 {
-    return m_root && consentRecord(QSettings()).contains(*m_root);
+    return m_model.m_root && consentRecord(QSettings()).contains(*m_model.m_root);
 }
 
-void SiteModel::forgetBuildStructure(const QString &folder)
+void TrialBuild::forgetBuildStructure(const QString &folder)
 {
     QSettings settings;
     QStringList folders = consentRecord(settings);
@@ -124,29 +134,29 @@ void SiteModel::forgetBuildStructure(const QString &folder)
         settings.setValue(buildStructureAllowedKey(), folders);
 }
 
-QCoro::Task<> SiteModel::buildStructure()
+QCoro::Task<> TrialBuild::buildStructure()
 {
-    if (!m_root || m_isBuildingStructure)
+    if (!m_model.m_root || m_isBuildingStructure)
         co_return;
     // One command of a site at a time, across its windows.
-    if (const std::optional<QString> running = commandRunningForSite()) {
-        setErrorMessage(tr("Es läuft schon „%1“ in dieser Website.").arg(*running));
+    if (const std::optional<QString> running = m_model.commandRunningForSite()) {
+        m_model.setErrorMessage(tr("Es läuft schon „%1“ in dieser Website.").arg(*running));
         co_return;
     }
-    const std::shared_ptr<SiteModel> self = shared_from_this();
-    const QString root = *m_root;
+    const std::shared_ptr<SiteModel> self = m_model.shared_from_this();
+    const QString root = *m_model.m_root;
     // Raised before the save, so a second click meanwhile starts nothing.
     setIsBuildingStructure(true);
-    setSiteCommand(buildStructureCommand());
+    m_model.setSiteCommand(buildStructureCommand());
     const auto finish = [this] {
-        if (m_siteCommand == buildStructureCommand())
-            setSiteCommand(std::nullopt);
+        if (m_model.m_siteCommand == buildStructureCommand())
+            m_model.setSiteCommand(std::nullopt);
         setIsBuildingStructure(false);
     };
 
-    if (hasChanges()) {
-        co_await save();
-        if (hasChanges()) {
+    if (m_model.hasChanges()) {
+        co_await m_model.save();
+        if (m_model.hasChanges()) {
             finish();
             co_return;
         }
@@ -155,7 +165,7 @@ QCoro::Task<> SiteModel::buildStructure()
     const QString folder = QDir(QDir::tempPath())
                                .filePath(QStringLiteral("ravelsund-build-") +
                                          QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
-    setStatus(tr("Baue die Website, um alle Seiten zu finden …"));
+    m_model.setStatus(tr("Baue die Website, um alle Seiten zu finden …"));
 
     std::deque<QString> lines;
     int exitStatus = -1;
@@ -168,7 +178,7 @@ QCoro::Task<> SiteModel::buildStructure()
                 if (lines.size() > keptLines)
                     lines.pop_front();
             },
-            m_windowStop.get_token());
+            m_model.m_windowStop.get_token());
         exitStatus = co_await std::move(building);
     } catch (const std::exception &error) {
         lines.push_back(QString::fromLocal8Bit(error.what()));
@@ -177,7 +187,7 @@ QCoro::Task<> SiteModel::buildStructure()
     }
 
     QStringList sourceFolders{QStringLiteral("src")};
-    for (const auto &[name, source] : m_sources) {
+    for (const auto &[name, source] : m_model.m_sources) {
         if (!source.base.isEmpty())
             sourceFolders << source.base;
     }
@@ -194,7 +204,7 @@ QCoro::Task<> SiteModel::buildStructure()
     BuildOutput output = co_await reading;
 
     // The window may show another site by now: the result is not its own.
-    if (m_root != root) {
+    if (m_model.m_root != root) {
         finish();
         co_return;
     }
@@ -206,10 +216,10 @@ QCoro::Task<> SiteModel::buildStructure()
                       tr("Fehlen die Pakete der Website? Dann im Projektordner einmal `%1` ausführen.")
                           .arg(PackageManager::of(root).name() + QStringLiteral(" install"))
                 : QString();
-        setErrorMessage(
+        m_model.setErrorMessage(
             tr("Der Build ist fehlgeschlagen (Exit %1); die Seitenliste bleibt wie sie war.").arg(exitStatus) +
             QStringLiteral("\n\n") + tail + hint);
-        setStatus(QString());
+        m_model.setStatus(QString());
         finish();
         co_return;
     }
@@ -231,18 +241,18 @@ QCoro::Task<> SiteModel::buildStructure()
     QString status = tr("Mit dem Build abgeglichen: %1 Seiten").arg(builtCount);
     if (notBuilt > 0)
         status += QStringLiteral(" · ") + tr("%1 bekannte Seiten werden nicht gebaut").arg(notBuilt);
-    setStatus(status);
+    m_model.setStatus(status);
     finish();
 }
 
-void SiteModel::openPage(const SitePage &page)
+void TrialBuild::openPage(const SitePage &page)
 {
     // Both go through the selection rule: unsaved edits are saved first.
     std::visit(Overloaded{
-                   [this](const SitePage::Entry &entry) { reveal(entry.path); },
-                   [this](const SitePage::File &file) { showProjectFile(file.path); },
-                   [this](const SitePage::Dynamic &dynamic) { showProjectFile(dynamic.file); },
-                   [this](const SitePage::Derived &derived) { showProjectFile(derived.file); },
+                   [this](const SitePage::Entry &entry) { m_model.reveal(entry.path); },
+                   [this](const SitePage::File &file) { m_model.showProjectFile(file.path); },
+                   [this](const SitePage::Dynamic &dynamic) { m_model.showProjectFile(dynamic.file); },
+                   [this](const SitePage::Derived &derived) { m_model.showProjectFile(derived.file); },
                    [](const SitePage::Built &) {},
                },
                page.kind);

@@ -1,4 +1,9 @@
+#include "Model/SiteMedia.h"
+#include "Model/SiteAssistant.h"
+
 #include "Model/SiteModel.h"
+#include "Model/SiteProjectFiles.h"
+#include "Model/OpenSite.h"
 
 #include "Platform/DialogPresenter.h"
 
@@ -29,6 +34,14 @@
 #include <map>
 
 namespace Ravelsund {
+
+SiteAssistant::SiteAssistant(SiteModel &model)
+    : m_model(model)
+{
+    m_claude = new ClaudeSession(this);
+}
+
+SiteAssistant::~SiteAssistant() = default;
 
 namespace {
 
@@ -102,15 +115,15 @@ QStringList differing(const ContentSnapshot::Changes &before, const ContentSnaps
 
 } // namespace
 
-std::optional<QString> SiteModel::claudeUnavailableReason(const std::optional<QString> &collection,
+std::optional<QString> SiteAssistant::claudeUnavailableReason(const std::optional<QString> &collection,
                                                           bool siteWide) const
 {
-    if (!m_root)
+    if (!m_model.m_root)
         return tr("Keine Website geöffnet.");
     if (!siteWide) {
-        if (!collection || *collection == trashCollection())
+        if (!collection || *collection == m_model.trashCollection())
             return tr("Wähle links eine Collection, für die Claude schreiben soll.");
-        if (!canCreateEntries(*collection))
+        if (!m_model.canCreateEntries(*collection))
             return tr("„%1“ ist eine Datendatei; Claude schreibt bisher nur Markdown-Einträge.").arg(*collection);
     }
     if (m_claude->located() && !m_claude->executable()) {
@@ -121,7 +134,7 @@ std::optional<QString> SiteModel::claudeUnavailableReason(const std::optional<QS
     return std::nullopt;
 }
 
-std::optional<SiteModel::StagedAttachments> SiteModel::stageAttachments(const QStringList &files)
+std::optional<SiteAssistant::StagedAttachments> SiteAssistant::stageAttachments(const QStringList &files)
 {
     if (files.isEmpty())
         return std::nullopt;
@@ -150,19 +163,7 @@ std::optional<SiteModel::StagedAttachments> SiteModel::stageAttachments(const QS
     return staged;
 }
 
-void SiteModel::noteOwnWrites(const QStringList &paths)
-{
-    QSet<QString> writes = m_ownWrites;
-    for (const QString &path : paths)
-        writes.insert(path);
-    setOwnWrites(std::move(writes));
-    // Every write of the window, also a second one of the same path or one
-    // of a path written before the conversation began, is the person's own
-    // and goes into the conversation's snapshot as it is now.
-    m_claude->adopt(paths);
-}
-
-QCoro::Task<> SiteModel::adoptingChanges(std::function<void()> change)
+QCoro::Task<> SiteAssistant::adoptingChanges(std::function<void()> change)
 {
     if (!m_claude->hasSnapshot()) {
         change();
@@ -179,29 +180,29 @@ QCoro::Task<> SiteModel::adoptingChanges(std::function<void()> change)
         session->adopt(differing(before, session->changes()));
 }
 
-QCoro::Task<bool> SiteModel::askClaude(QString prompt, std::optional<QString> collection, QString model,
+QCoro::Task<bool> SiteAssistant::askClaude(QString prompt, std::optional<QString> collection, QString model,
                                        QStringList attachments)
 {
-    QPointer<SiteModel> self(this);
+    QPointer<SiteAssistant> self(this);
     co_await m_claude->locate();
     if (!self)
         co_return false;
     const bool siteWide = !collection.has_value();
-    if (claudeUnavailableReason(collection, siteWide) || !m_root)
+    if (claudeUnavailableReason(collection, siteWide) || !m_model.m_root)
         co_return false;
 
-    if (hasChanges()) {
-        co_await save();
+    if (m_model.hasChanges()) {
+        co_await m_model.save();
         if (!self)
             co_return false;
-        if (hasChanges()) {
-            if (!m_errorMessage)
-                setErrorMessage(tr("Die Änderungen am Eintrag ließen sich nicht sichern; der Auftrag an Claude "
+        if (m_model.hasChanges()) {
+            if (!m_model.m_errorMessage)
+                m_model.setErrorMessage(tr("Die Änderungen am Eintrag ließen sich nicht sichern; der Auftrag an Claude "
                                    "wurde nicht gesendet."));
             co_return false;
         }
     }
-    const QString root = *m_root;
+    const QString root = *m_model.m_root;
 
     // Site notes: CLAUDE.md first, then AGENTS.md, one blank line between.
     QStringList notes;
@@ -216,16 +217,16 @@ QCoro::Task<bool> SiteModel::askClaude(QString prompt, std::optional<QString> co
     QString systemPrompt;
     ClaudeScope scope = ClaudeScope::site();
     if (collection) {
-        const auto schema = std::find_if(schemas().begin(), schemas().end(),
+        const auto schema = std::find_if(m_model.schemas().begin(), m_model.schemas().end(),
                                          [&](const CollectionSchema &candidate) { return candidate.name == *collection; });
-        if (schema == schemas().end()) {
-            setErrorMessage(tr("Für „%1“ gibt es kein Schema unter .astro/collections; Claude kann dort nichts anlegen.")
+        if (schema == m_model.schemas().end()) {
+            m_model.setErrorMessage(tr("Für „%1“ gibt es kein Schema unter .astro/collections; Claude kann dort nichts anlegen.")
                                 .arg(*collection));
             co_return false;
         }
-        const QString folder = source(*collection).base;
+        const QString folder = m_model.source(*collection).base;
         const QString layout =
-            entryTemplate(*collection).path(QStringLiteral("<kurzname>"), QDateTime::currentDateTime());
+            m_model.entryTemplate(*collection).path(QStringLiteral("<kurzname>"), QDateTime::currentDateTime());
         const bool hasDraft = std::any_of(schema->fields.begin(), schema->fields.end(),
                                           [](const Field &field) { return field.name == QLatin1String("draft"); });
         systemPrompt = ClaudeCode::systemPrompt(*collection, folder, layout, schema->fields, hasDraft, today, siteNotes);
@@ -235,7 +236,7 @@ QCoro::Task<bool> SiteModel::askClaude(QString prompt, std::optional<QString> co
                                        ? AgentAccess::strict
                                        : AgentAccessSettings::current();
         QStringList names;
-        for (const CollectionSchema &schema : schemas())
+        for (const CollectionSchema &schema : m_model.schemas())
             names << schema.name;
         systemPrompt = ClaudeCode::sitePrompt(names, today, siteNotes, access);
     }
@@ -244,7 +245,7 @@ QCoro::Task<bool> SiteModel::askClaude(QString prompt, std::optional<QString> co
     try {
         staged = stageAttachments(attachments);
     } catch (const std::exception &) {
-        setErrorMessage(tr("Anhang nicht lesbar: ") + errorDescription(std::current_exception()));
+        m_model.setErrorMessage(tr("Anhang nicht lesbar: ") + errorDescription(std::current_exception()));
         co_return false;
     }
     StagingFolder staging{staged ? staged->folder : QString()};
@@ -277,17 +278,17 @@ QCoro::Task<bool> SiteModel::askClaude(QString prompt, std::optional<QString> co
         co_return true;
 
     try {
-        co_await reloadAfterChange();
+        co_await m_model.reloadAfterChange();
     } catch (const std::exception &) {
         // The run's outcome is what counts; the lists show what they can.
     }
     if (!self)
         co_return true;
-    refreshProjectTree();
+    m_model.project()->refreshProjectTree();
 
     // The entry the run produced.
     QSet<QString> entryPaths;
-    for (const auto &[name, list] : entries()) {
+    for (const auto &[name, list] : m_model.entries()) {
         if (collection && name != *collection)
             continue;
         for (const EntryRef &entry : list)
@@ -320,8 +321,8 @@ QCoro::Task<bool> SiteModel::askClaude(QString prompt, std::optional<QString> co
     std::optional<QString> produced;
     if (!newPaths.isEmpty())
         produced = newPaths.first();
-    else if (m_open->selectedEntry && touched.contains(*m_open->selectedEntry))
-        produced = m_open->selectedEntry;
+    else if (m_model.m_open->selectedEntry && touched.contains(*m_model.m_open->selectedEntry))
+        produced = m_model.m_open->selectedEntry;
     else if (!touched.isEmpty())
         produced = touched.first();
     if (produced)
@@ -330,7 +331,7 @@ QCoro::Task<bool> SiteModel::askClaude(QString prompt, std::optional<QString> co
     if (collection && staged) {
         const std::optional<QString> target = produced ? produced : m_claude->lastEntry();
         if (!target) {
-            setErrorMessage(
+            m_model.setErrorMessage(
                 tr("Claude hat keinen Eintrag angelegt oder geändert; die Anhänge wurden nicht abgelegt."));
         } else {
             const QString folder = QFileInfo(root + u'/' + *target).absolutePath();
@@ -340,18 +341,18 @@ QCoro::Task<bool> SiteModel::askClaude(QString prompt, std::optional<QString> co
                     refused << file.name;
             }
             if (!refused.isEmpty())
-                setErrorMessage(tr("Nicht neben den Eintrag gelegt (gibt es dort schon oder nicht schreibbar): ") +
+                m_model.setErrorMessage(tr("Nicht neben den Eintrag gelegt (gibt es dort schon oder nicht schreibbar): ") +
                                 refused.join(QStringLiteral(", ")));
             co_await m_claude->refreshChanges();
             if (!self)
                 co_return true;
             try {
-                co_await reloadAfterChange();
+                co_await m_model.reloadAfterChange();
             } catch (const std::exception &) {
             }
             if (!self)
                 co_return true;
-            refreshProjectTree();
+            m_model.project()->refreshProjectTree();
         }
     } else if (!collection && ClaudeCode::touchesCollectionSchema(changes.all())) {
         co_await syncSchemasAfterClaude();
@@ -360,29 +361,29 @@ QCoro::Task<bool> SiteModel::askClaude(QString prompt, std::optional<QString> co
     }
 
     // The editor shows the new text, but never over the user's unsaved edits.
-    if (produced && produced == m_open->selectedEntry) {
-        co_await adoptIncoming();
+    if (produced && produced == m_model.m_open->selectedEntry) {
+        co_await m_model.adoptIncoming();
     } else if (produced) {
-        reveal(*produced);
-    } else if (m_open->selectedEntry && changes.modified.contains(*m_open->selectedEntry)) {
-        co_await adoptIncoming();
+        m_model.reveal(*produced);
+    } else if (m_model.m_open->selectedEntry && changes.modified.contains(*m_model.m_open->selectedEntry)) {
+        co_await m_model.adoptIncoming();
     }
     if (!self)
         co_return true;
     // The files beside the entry may have changed with the run.
-    refreshEntryMedia();
+    m_model.m_media->refreshEntryMedia();
 
     if (!changes.isEmpty())
-        setStatus(tr("Claude: %1 Dateien geändert – bitte prüfen").arg(changes.all().size()));
+        m_model.setStatus(tr("Claude: %1 Dateien geändert – bitte prüfen").arg(changes.all().size()));
     co_return true;
 }
 
-QCoro::Task<> SiteModel::syncSchemasAfterClaude()
+QCoro::Task<> SiteAssistant::syncSchemasAfterClaude()
 {
-    if (!m_root || hasChanges())
+    if (!m_model.m_root || m_model.hasChanges())
         co_return;
-    QPointer<SiteModel> self(this);
-    const QString root = *m_root;
+    QPointer<SiteAssistant> self(this);
+    const QString root = *m_model.m_root;
     // "astro sync" runs the content configuration in Node, outside the
     // agent's sandbox: after the agent wrote it, only with the person's
     // consent, asked once for each state of that configuration.
@@ -407,18 +408,18 @@ QCoro::Task<> SiteModel::syncSchemasAfterClaude()
     question.message = tr("Claude hat die Collection-Konfiguration geändert – jetzt „astro sync“ ausführen?");
     question.buttons = {{tr("astro sync ausführen"), AlertRequest::Role::normal},
                         {tr("Nicht jetzt"), AlertRequest::Role::cancel}};
-    QCoro::Task<int> asking = DialogPresenter::shared().present(dialogWindow(), std::move(question));
+    QCoro::Task<int> asking = DialogPresenter::shared().present(m_model.dialogWindow(), std::move(question));
     const int answer = co_await std::move(asking);
     if (!self)
         co_return;
     if (answer != 0) {
-        setStatus(tr("Schema nicht aktualisiert – astro sync nicht ausgeführt"));
+        m_model.setStatus(tr("Schema nicht aktualisiert – astro sync nicht ausgeführt"));
         co_return;
     }
-    if (!m_root || *m_root != root || hasChanges())
+    if (!m_model.m_root || *m_model.m_root != root || m_model.hasChanges())
         co_return;
-    setStatus(tr("Schema geändert – aktualisiere (astro sync) …"));
-    setSiteCommand(tr("Schema aktualisieren"));
+    m_model.setStatus(tr("Schema geändert – aktualisiere (astro sync) …"));
+    m_model.setSiteCommand(tr("Schema aktualisieren"));
     QStringList lines;
     // Only the site's own Astro: nothing is downloaded here.
     QCoro::Task<int> syncing = Shell::run(QStringLiteral("npx --no-install astro sync"), root,
@@ -427,21 +428,21 @@ QCoro::Task<> SiteModel::syncSchemasAfterClaude()
                                               if (lines.size() > syncLinesKept)
                                                   lines.removeFirst();
                                           },
-                                          m_windowStop.get_token());
+                                          m_model.m_windowStop.get_token());
     const int status = co_await std::move(syncing);
     if (!self)
         co_return;
-    setSiteCommand(std::nullopt);
+    m_model.setSiteCommand(std::nullopt);
     if (status != 0) {
-        setErrorMessage(tr("Claude hat das Schema geändert, aber astro sync ist fehlgeschlagen (Exit %1); die App "
+        m_model.setErrorMessage(tr("Claude hat das Schema geändert, aber astro sync ist fehlgeschlagen (Exit %1); die App "
                            "zeigt noch das alte Schema. Bitte content.config.ts prüfen.")
                             .arg(status) +
                         QStringLiteral("\n\n") + lines.join(u'\n'));
         co_return;
     }
-    const std::optional<SidebarItem> sidebar = m_open->sidebarSelection;
-    const std::optional<QString> entry = m_open->selectedEntry;
-    co_await reloadSite();
+    const std::optional<SidebarItem> sidebar = m_model.m_open->sidebarSelection;
+    const std::optional<QString> entry = m_model.m_open->selectedEntry;
+    co_await m_model.reloadSite();
     if (!self)
         co_return;
     if (sidebar) {
@@ -449,50 +450,50 @@ QCoro::Task<> SiteModel::syncSchemasAfterClaude()
         switch (sidebar->kind) {
         case Kind::Collection:
         case Kind::Folder:
-            if (std::any_of(schemas().begin(), schemas().end(),
+            if (std::any_of(m_model.schemas().begin(), m_model.schemas().end(),
                             [&](const CollectionSchema &schema) { return schema.name == sidebar->name; }))
-                setSidebarSelection(sidebar);
+                m_model.setSidebarSelection(sidebar);
             break;
         case Kind::Project:
         case Kind::CollectionInfo:
         case Kind::Media:
         case Kind::Pages:
-            setSidebarSelection(sidebar);
+            m_model.setSidebarSelection(sidebar);
             break;
         case Kind::Trash:
             break;
         }
     }
-    if (entry && m_open->sidebarSelection == sidebar && !m_open->selectedEntry) {
-        const bool exists = std::any_of(entries().begin(), entries().end(), [&](const auto &pair) {
+    if (entry && m_model.m_open->sidebarSelection == sidebar && !m_model.m_open->selectedEntry) {
+        const bool exists = std::any_of(m_model.entries().begin(), m_model.entries().end(), [&](const auto &pair) {
             return std::any_of(pair.second.begin(), pair.second.end(),
                                [&](const EntryRef &ref) { return ref.relativePath == *entry; });
         });
         if (exists)
-            reveal(*entry);
+            m_model.reveal(*entry);
     }
-    setStatus(tr("Schema aktualisiert"));
+    m_model.setStatus(tr("Schema aktualisiert"));
 }
 
-QCoro::Task<> SiteModel::discardClaude(QStringList confirmed)
+QCoro::Task<> SiteAssistant::discardClaude(QStringList confirmed)
 {
-    QPointer<SiteModel> self(this);
-    const std::shared_ptr<DocumentSession> session = m_open->session;
+    QPointer<SiteAssistant> self(this);
+    const std::shared_ptr<DocumentSession> session = m_model.m_open->session;
     if (session->id && (session->hasEdits() || session->isSaving())) {
         if (confirmed.contains(session->file)) {
             // The person's unsaved edits of a file that goes back: asked first.
             AlertRequest alert;
             alert.style = AlertRequest::Style::warning;
-            alert.title = tr("„%1“ hat ungesicherte Änderungen").arg(title(*session->id));
+            alert.title = tr("„%1“ hat ungesicherte Änderungen").arg(m_model.title(*session->id));
             alert.message = tr("Verwerfen setzt die Datei auf den Stand vor Claude zurück; deine ungesicherten "
                                "Änderungen daran gehen dabei verloren.");
             alert.buttons = {AlertRequest::Button{tr("Verwerfen"), AlertRequest::Role::destructive},
                              AlertRequest::Button{tr("Abbrechen"), AlertRequest::Role::cancel}};
-            QCoro::Task<int> asking = DialogPresenter::shared().present(dialogWindow(), std::move(alert));
+            QCoro::Task<int> asking = DialogPresenter::shared().present(m_model.dialogWindow(), std::move(alert));
             const int answer = co_await std::move(asking);
             if (!self || answer != 0)
                 co_return;
-        } else if (!co_await settleDocument()) {
+        } else if (!co_await m_model.settleDocument()) {
             // Another file's edits are saved first (they are the person's
             // own); when that cannot be done, nothing is put back.
             co_return;
@@ -506,24 +507,24 @@ QCoro::Task<> SiteModel::discardClaude(QStringList confirmed)
         unrestored = co_await std::move(discarding);
     } catch (const std::exception &) {
         if (self)
-            setErrorMessage(tr("Verwerfen fehlgeschlagen: ") + errorDescription(std::current_exception()));
+            m_model.setErrorMessage(tr("Verwerfen fehlgeschlagen: ") + errorDescription(std::current_exception()));
         co_return;
     }
     if (!self)
         co_return;
     // Its edits saved, or given up by the person, the open entry is let go:
     // its file may be gone or back at an earlier version.
-    dropSelectedEntry();
+    m_model.dropSelectedEntry();
     try {
-        co_await reloadAfterChange();
+        co_await m_model.reloadAfterChange();
     } catch (const std::exception &) {
     }
     if (!self)
         co_return;
-    refreshProjectTree();
-    setStatus(tr("Änderungen von Claude verworfen"));
+    m_model.project()->refreshProjectTree();
+    m_model.setStatus(tr("Änderungen von Claude verworfen"));
     if (!unrestored.isEmpty())
-        setErrorMessage(tr("Nicht zurückgenommen (keine Textdatei): ") + unrestored.join(QStringLiteral(", ")));
+        m_model.setErrorMessage(tr("Nicht zurückgenommen (keine Textdatei): ") + unrestored.join(QStringLiteral(", ")));
 }
 
 } // namespace Ravelsund

@@ -1,4 +1,9 @@
+#include "Model/GitWorkspace.h"
+
+#include "Model/BusyScope.h"
 #include "Model/SiteModel.h"
+#include "Model/MenuLinks.h"
+#include "Model/OpenSite.h"
 
 #include "EntryDocuments/ScriptEngine.h"
 #include "Foundation/CancellationError.h"
@@ -35,7 +40,7 @@ QString decidedLabel(const MergeConflict &conflict)
 
 } // namespace
 
-QString SiteModel::describe(const SyncReport &report)
+QString GitWorkspace::describe(const SyncReport &report)
 {
     switch (report.action) {
     case SyncReport::Action::nothing:
@@ -63,32 +68,32 @@ QString SiteModel::describe(const SyncReport &report)
     return text;
 }
 
-QCoro::Task<> SiteModel::publish(bool force)
+QCoro::Task<> GitWorkspace::publish(bool force)
 {
     const std::shared_ptr<SiteRepository> site = m_site;
-    const std::shared_ptr<ScriptEngine> engine = m_engine;
-    if (!site || !engine || m_isBusy || m_mode != SiteMode::Git)
+    const std::shared_ptr<ScriptEngine> engine = m_model.m_engine;
+    if (!site || !engine || m_model.isBusy() || m_model.m_mode != SiteMode::Git)
         co_return;
     setPublishProblems(std::nullopt);
     setPublishWarnings(std::nullopt);
-    if (hasChanges()) {
-        co_await save();
+    if (m_model.hasChanges()) {
+        co_await m_model.save();
         // What could not be saved is not published: the save said why.
-        if (hasChanges()) {
-            if (!m_errorMessage)
-                setStatus(tr("Erst sichern, dann veröffentlichen"));
+        if (m_model.hasChanges()) {
+            if (!m_model.m_errorMessage)
+                m_model.setStatus(tr("Erst sichern, dann veröffentlichen"));
             co_return;
         }
-        if (m_isBusy || m_site != site)
+        if (m_model.isBusy() || m_site != site)
             co_return; // something else began meanwhile
     }
-    setIsBusy(true);
+    const BusyScope busy(m_model);
     m_draftSyncTask->stop();
     co_await commitOwnChanges();
 
     std::optional<SiteRepository::Preflight> preflight;
     if (!force)
-        preflight = PublishCheck::preflight(*m_schemas, engine);
+        preflight = PublishCheck::preflight(*m_model.m_schemas, engine);
     const MergeFiles files = mergeFiles();
     const SiteRepository::DecideAll decideAll = decideAllQuestion();
     std::exception_ptr failure;
@@ -98,19 +103,18 @@ QCoro::Task<> SiteModel::publish(bool force)
         QString line = describe(report);
         if (force)
             line += tr(" · ohne Prüfung");
-        setStatus(line);
+        m_model.setStatus(line);
         watchBuild(true);
         try {
             co_await refreshGitState();
         } catch (...) {
         }
-        co_await adoptIncoming();
+        co_await m_model.adoptIncoming();
         const std::vector<PublishProblem> dead = co_await deadMenuLinks();
         if (!dead.empty()) {
             setPublishWarnings(dead);
-            setStatus(m_status + tr(" · %1 Menüpunkte führen ins Leere").arg(dead.size()));
+            m_model.setStatus(m_model.m_status + tr(" · %1 Menüpunkte führen ins Leere").arg(dead.size()));
         }
-        setIsBusy(false);
         co_return;
     } catch (...) {
         failure = std::current_exception();
@@ -122,11 +126,11 @@ QCoro::Task<> SiteModel::publish(bool force)
         std::rethrow_exception(failure);
     } catch (const PublishBlocked &error) {
         setPublishProblems(error.problems());
-        setStatus(tr("Nicht veröffentlicht: %1 Probleme würden den Build abbrechen. Deine Änderungen sind im "
+        m_model.setStatus(tr("Nicht veröffentlicht: %1 Probleme würden den Build abbrechen. Deine Änderungen sind im "
                      "Entwurf gesichert.")
                       .arg(error.problems().size()));
     } catch (const UnresolvedConflicts &error) {
-        setStatus(tr("Nicht veröffentlicht: %1 offene Konflikte. Deine Änderungen sind im Entwurf gesichert; erneut "
+        m_model.setStatus(tr("Nicht veröffentlicht: %1 offene Konflikte. Deine Änderungen sind im Entwurf gesichert; erneut "
                      "veröffentlichen, um zu entscheiden.")
                       .arg(qsizetype(error.fields().size()) + error.files().size()));
     } catch (const CancellationError &) {
@@ -137,27 +141,26 @@ QCoro::Task<> SiteModel::publish(bool force)
     }
     if (explainIt) {
         const QString advice = co_await explainUpload(failure);
-        setErrorMessage(advice);
+        m_model.setErrorMessage(advice);
     }
     if (!cancelled) {
         try {
             co_await refreshGitState();
         } catch (...) {
         }
-        co_await adoptIncoming();
+        co_await m_model.adoptIncoming();
     }
-    setIsBusy(false);
 }
 
-QCoro::Task<std::vector<PublishProblem>> SiteModel::deadMenuLinks()
+QCoro::Task<std::vector<PublishProblem>> GitWorkspace::deadMenuLinks()
 {
     std::vector<PublishProblem> problems;
-    const std::shared_ptr<const SiteRoutes> routes = m_routes;
+    const std::shared_ptr<const SiteRoutes> routes = m_model.m_routes;
     if (!routes)
         co_return problems;
-    const std::vector<MenuRef> menus = m_menus;
+    const std::vector<MenuRef> menus = m_model.m_menus;
     for (const MenuRef &menu : menus) {
-        const std::optional<MenuData> data = co_await readableMenuData(menu);
+        const std::optional<MenuLinks::MenuData> data = co_await m_model.menuLinks()->readableMenuData(menu);
         if (!data)
             continue;
         const qsizetype hash = menu.id.indexOf(u'#');
@@ -175,28 +178,28 @@ QCoro::Task<std::vector<PublishProblem>> SiteModel::deadMenuLinks()
     co_return problems;
 }
 
-void SiteModel::reveal(const PublishProblem &problem)
+void GitWorkspace::reveal(const PublishProblem &problem)
 {
     if (problem.entry) {
-        for (const auto &[name, source] : m_sources) {
+        for (const auto &[name, source] : m_model.m_sources) {
             if (source.loader.kind != CollectionSource::Loader::Kind::File || source.loader.text != problem.file)
                 continue;
             const QString reference = problem.file + u'#' + *problem.entry;
-            std::optional<IndexPath> node;
+            std::optional<SiteModel::IndexPath> node;
             if (problem.node)
-                node = IndexPath(problem.node->begin(), problem.node->end());
-            changeSelection([this, name, reference, node] {
-                setSidebarSelection(SidebarItem::collection(name));
-                if (m_open->selectedEntry == reference)
-                    setSelectedNode(node);
+                node = SiteModel::IndexPath(problem.node->begin(), problem.node->end());
+            m_model.changeSelection([this, name, reference, node] {
+                m_model.setSidebarSelection(SidebarItem::collection(name));
+                if (m_model.m_open->selectedEntry == reference)
+                    m_model.setSelectedNode(node);
                 else
-                    setPendingNode(node);
-                setSelectedEntry(reference);
+                    m_model.setPendingNode(node);
+                m_model.setSelectedEntry(reference);
             });
             return;
         }
     }
-    reveal(problem.file);
+    m_model.reveal(problem.file);
 }
 
 } // namespace Ravelsund

@@ -1,4 +1,7 @@
+#include "Model/MenuLinks.h"
+
 #include "Model/SiteModel.h"
+#include "Model/OpenSite.h"
 
 #include "SiteStructure/SiteRoutes.h"
 
@@ -6,7 +9,7 @@
 
 namespace Ravelsund {
 
-QCoro::Task<QString> SiteModel::followAddressChanges(std::vector<AddressChange> changes)
+QCoro::Task<QString> MenuLinks::followAddressChanges(std::vector<AddressChange> changes)
 {
     std::vector<AddressChange> real;
     for (AddressChange &change : changes) {
@@ -24,20 +27,20 @@ QCoro::Task<QString> SiteModel::followAddressChanges(std::vector<AddressChange> 
     // What still links to an old address, apart from the changed entries
     // themselves and the menus just relinked.
     QSet<QString> skipped;
-    for (const MenuRef &menu : m_menus)
+    for (const MenuRef &menu : m_model.m_menus)
         skipped.insert(menu.id);
     for (const AddressChange &change : real)
         skipped.insert(change.file);
     QStringList lines;
     for (const AddressChange &change : real) {
-        const auto linking = m_open->backlinks.find(SiteRoutes::key(change.from));
-        if (linking == m_open->backlinks.end())
+        const auto linking = m_model.m_open->backlinks.find(SiteRoutes::key(change.from));
+        if (linking == m_model.m_open->backlinks.end())
             continue;
         for (const QString &path : linking->second) {
             if (skipped.contains(path))
                 continue;
             QString name = path;
-            for (const auto &[collection, list] : *m_entries) {
+            for (const auto &[collection, list] : *m_model.m_entries) {
                 const auto entry = std::find_if(list.begin(), list.end(),
                                                 [&](const EntryRef &e) { return e.relativePath == path; });
                 if (entry != list.end()) {
@@ -58,7 +61,7 @@ QCoro::Task<QString> SiteModel::followAddressChanges(std::vector<AddressChange> 
         // A menu that could not be relinked stays in the notice.
         for (const QString &failure : failures)
             notice += QStringLiteral("\n\n") + failure;
-        setErrorMessage(notice);
+        m_model.setErrorMessage(notice);
     }
 
     if (total == 0)

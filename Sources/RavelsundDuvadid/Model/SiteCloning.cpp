@@ -1,3 +1,8 @@
+#include "Model/SiteCloning.h"
+
+#include "Model/GitWorkspace.h"
+#include "Model/SitePreview.h"
+#include "Model/BusyScope.h"
 #include "Model/SiteModel.h"
 
 #include "Foundation/FileError.h"
@@ -27,6 +32,13 @@
 #include <system_error>
 
 namespace Ravelsund {
+
+SiteCloning::SiteCloning(SiteModel &model)
+    : m_model(model)
+{
+}
+
+SiteCloning::~SiteCloning() = default;
 
 namespace {
 
@@ -74,7 +86,7 @@ CloneTarget findTarget(const QString &base, const QString &name, const QString &
                                      ? error.value()
                                      : EIO;
                 return {candidate, false,
-                        SiteModel::explain(FileError::fromErrno(
+                        GitWorkspace::explain(FileError::fromErrno(
                             QCoreApplication::translate("SiteModel", "Ordner „%1“ anlegen").arg(base), code))};
             }
             return {candidate, false, std::nullopt};
@@ -87,7 +99,7 @@ CloneTarget findTarget(const QString &base, const QString &name, const QString &
 
 } // namespace
 
-QString SiteModel::websitesFolder()
+QString SiteCloning::websitesFolder()
 {
     const QVariant stored = QSettings().value(QStringLiteral("git.websitesFolder"));
     // An empty text names no folder (it would be the working folder).
@@ -96,7 +108,7 @@ QString SiteModel::websitesFolder()
     return QDir(QDir::homePath()).filePath(QStringLiteral("Websites"));
 }
 
-QString SiteModel::repositoryName(const QString &url)
+QString SiteCloning::repositoryName(const QString &url)
 {
     const QUrl parsed = UrlText::parse(url);
     if (!parsed.isValid())
@@ -116,7 +128,7 @@ QString SiteModel::repositoryName(const QString &url)
     return name;
 }
 
-std::optional<QString> SiteModel::serviceRefusal(const QString &service, const QString &url)
+std::optional<QString> SiteCloning::serviceRefusal(const QString &service, const QString &url)
 {
     static const QString prefix = QStringLiteral("ravelsund-git:");
     const QString trimmed = service.trimmed();
@@ -134,7 +146,7 @@ std::optional<QString> SiteModel::serviceRefusal(const QString &service, const Q
         .arg(trimmed);
 }
 
-std::optional<QString> SiteModel::gitHubAddressRefusal(const QString &url)
+std::optional<QString> SiteCloning::gitHubAddressRefusal(const QString &url)
 {
     const QUrl web = HostingSettings::gitHubWebBase();
     const QUrl address = UrlText::parse(cleanAddress(url));
@@ -144,15 +156,14 @@ std::optional<QString> SiteModel::gitHubAddressRefusal(const QString &url)
     return tr("Das ist keine Adresse auf %1. Für andere Server „Gitea“ wählen.").arg(HostingSettings::gitHubHost());
 }
 
-QCoro::Task<std::optional<QString>> SiteModel::clone(QString url, CredentialProvider credentials)
+QCoro::Task<std::optional<QString>> SiteCloning::clone(QString url, CredentialProvider credentials)
 {
-    setIsBusy(true);
+    const BusyScope busy(m_model);
     // What the clone says while it works goes when it fails; a success
     // hands the status on to the opening.
-    const auto done = [this, before = status()](std::optional<QString> folder) {
+    const auto done = [this, before = m_model.status()](std::optional<QString> folder) {
         if (!folder)
-            setStatus(before);
-        setIsBusy(false);
+            m_model.setStatus(before);
         return folder;
     };
 
@@ -160,7 +171,7 @@ QCoro::Task<std::optional<QString>> SiteModel::clone(QString url, CredentialProv
         [base = websitesFolder(), name = repositoryName(url), url] { return findTarget(base, name, url); });
     const CloneTarget target = co_await finding;
     if (target.failure) {
-        setErrorMessage(*target.failure);
+        m_model.setErrorMessage(*target.failure);
         co_return done(std::nullopt);
     }
     if (target.earlier)
@@ -175,12 +186,12 @@ QCoro::Task<std::optional<QString>> SiteModel::clone(QString url, CredentialProv
         failure = std::current_exception();
     }
     if (failure) {
-        setErrorMessage(RemoteAddress::redactedText(explain(failure)));
+        m_model.setErrorMessage(RemoteAddress::redactedText(GitWorkspace::explain(failure)));
         co_return done(std::nullopt);
     }
 
-    setStatus(tr("Hole die Website …"));
-    QFuture<bool> cloning = runInPool([url, folder = target.folder, given, stop = m_windowStop.get_token()] {
+    m_model.setStatus(tr("Hole die Website …"));
+    QFuture<bool> cloning = runInPool([url, folder = target.folder, given, stop = m_model.m_windowStop.get_token()] {
         GitRepository::clone(url, folder, given, stop);
         return true;
     });
@@ -190,7 +201,7 @@ QCoro::Task<std::optional<QString>> SiteModel::clone(QString url, CredentialProv
         failure = std::current_exception();
     }
     if (failure) {
-        setErrorMessage(RemoteAddress::redactedText(explain(failure)));
+        m_model.setErrorMessage(RemoteAddress::redactedText(GitWorkspace::explain(failure)));
         co_return done(std::nullopt);
     }
     auto preparing = prepareClonedSchemas(target.folder);
@@ -199,15 +210,15 @@ QCoro::Task<std::optional<QString>> SiteModel::clone(QString url, CredentialProv
         // A Node site whose tools' part is missing: the alert offers the
         // check for this folder.
         if (QFileInfo::exists(QDir(target.folder).filePath(QStringLiteral("package.json"))))
-            setUnpreparedSite(target.folder);
-        setErrorMessage(tr("Geholt nach %1, aber nicht zu öffnen: %2").arg(QDir::toNativeSeparators(target.folder),
+            m_model.preview()->setUnpreparedSite(target.folder);
+        m_model.setErrorMessage(tr("Geholt nach %1, aber nicht zu öffnen: %2").arg(QDir::toNativeSeparators(target.folder),
                                                                           *problem));
         co_return done(std::nullopt);
     }
     co_return done(target.folder);
 }
 
-QCoro::Task<std::optional<QString>> SiteModel::prepareClonedSchemas(QString folder)
+QCoro::Task<std::optional<QString>> SiteCloning::prepareClonedSchemas(QString folder)
 {
     // Installing runs the packages' scripts with the user's rights: only
     // with the user's consent.
@@ -229,22 +240,22 @@ QCoro::Task<std::optional<QString>> SiteModel::prepareClonedSchemas(QString fold
         if (!agreed)
             co_return tr("Die Schemas fehlen im Repository, und die Abhängigkeiten wurden nicht installiert.");
     }
-    auto preparing = prepareSchemas(folder, true);
+    auto preparing = m_model.prepareSchemas(folder, true);
     co_return co_await preparing;
 }
 
-QCoro::Task<> SiteModel::clone(QString url, QString keychainService, QString account, std::optional<QString> newToken,
+QCoro::Task<> SiteCloning::clone(QString url, QString keychainService, QString account, std::optional<QString> newToken,
                                QString author, QString email)
 {
     const QString address = cleanAddress(url);
     // The token goes only to its own server, and over http only to this
     // computer.
     if (!GitCredentials::maySendToken(address)) {
-        setErrorMessage(InsecureTokenAddressError().message());
+        m_model.setErrorMessage(InsecureTokenAddressError().message());
         co_return;
     }
     if (const std::optional<QString> refusal = serviceRefusal(keychainService, address)) {
-        setErrorMessage(*refusal);
+        m_model.setErrorMessage(*refusal);
         co_return;
     }
 
@@ -261,10 +272,10 @@ QCoro::Task<> SiteModel::clone(QString url, QString keychainService, QString acc
     };
     // A site fetched but not yet openable (its tools are missing) is the
     // unprepared site afterwards; it keeps what the clone proved as well.
-    setUnpreparedSite(std::nullopt);
+    m_model.preview()->setUnpreparedSite(std::nullopt);
     auto cloning = clone(address, provider);
     const std::optional<QString> folder = co_await cloning;
-    if (!folder && !m_unpreparedSite)
+    if (!folder && !m_model.preview()->unpreparedSite())
         co_return;
 
     if (entered) {
@@ -283,7 +294,7 @@ QCoro::Task<> SiteModel::clone(QString url, QString keychainService, QString acc
         if (failure) {
             const QString unsaved = tr("Geholt, aber das Token wurde nicht gespeichert: ") + *failure;
             // Said after why the site does not open yet, when it does not.
-            setErrorMessage(m_errorMessage && !folder ? *m_errorMessage + QStringLiteral("\n\n") + unsaved : unsaved);
+            m_model.setErrorMessage(m_model.m_errorMessage && !folder ? *m_model.m_errorMessage + QStringLiteral("\n\n") + unsaved : unsaved);
         }
     }
     QSettings settings;
@@ -296,26 +307,26 @@ QCoro::Task<> SiteModel::clone(QString url, QString keychainService, QString acc
     settings.sync();
     if (!folder)
         co_return;
-    co_await open(*folder);
+    co_await m_model.open(*folder);
 }
 
-QCoro::Task<> SiteModel::cloneFromGitHub(QString url, QString author)
+QCoro::Task<> SiteCloning::cloneFromGitHub(QString url, QString author)
 {
-    QCoro::Task<> reading = gitHubAccountsRead();
+    QCoro::Task<> reading = m_model.git()->gitHubAccountsRead();
     co_await std::move(reading);
-    const std::optional<QString> login = m_gitHubLogin;
+    const std::optional<QString> login = m_model.git()->gitHubLogin();
     if (!login)
         co_return;
     const QString address = cleanAddress(url);
     if (const std::optional<QString> refusal = gitHubAddressRefusal(address)) {
-        setErrorMessage(*refusal);
+        m_model.setErrorMessage(*refusal);
         co_return;
     }
     if (!GitCredentials::maySendToken(address)) {
-        setErrorMessage(InsecureTokenAddressError().message());
+        m_model.setErrorMessage(InsecureTokenAddressError().message());
         co_return;
     }
-    const GitHubDeviceFlow flow = *m_gitHub;
+    const GitHubDeviceFlow flow = m_model.git()->gitHub();
     const CredentialProvider provider = [flow, login = *login]() -> QCoro::Task<std::optional<GitCredentials>> {
         auto asking = TokenStore::validToken(flow, TokenStore::gitHubService(), login);
         const std::optional<GitHubDeviceFlow::Token> token = co_await asking;
@@ -323,18 +334,18 @@ QCoro::Task<> SiteModel::cloneFromGitHub(QString url, QString author)
             throw GitHubDeviceFlow::FlowError::refreshNotPossible(QStringLiteral("nicht angemeldet"));
         co_return GitCredentials{login, token->accessToken};
     };
-    setUnpreparedSite(std::nullopt);
+    m_model.preview()->setUnpreparedSite(std::nullopt);
     auto cloning = clone(address, provider);
     const std::optional<QString> folder = co_await cloning;
     // Kept also for a site fetched but not yet openable.
-    if ((folder || m_unpreparedSite) && !author.isEmpty()) {
+    if ((folder || m_model.preview()->unpreparedSite()) && !author.isEmpty()) {
         QSettings settings;
         settings.setValue(QStringLiteral("git.author"), author);
         settings.sync();
     }
     if (!folder)
         co_return;
-    co_await open(*folder);
+    co_await m_model.open(*folder);
 }
 
 } // namespace Ravelsund

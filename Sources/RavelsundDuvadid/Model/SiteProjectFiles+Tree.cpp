@@ -1,4 +1,7 @@
+#include "Model/SiteProjectFiles.h"
+
 #include "Model/SiteModel.h"
+#include "Model/OpenSite.h"
 
 #include "Foundation/PoolRun.h"
 #include "ProjectModel/GitIgnore.h"
@@ -8,27 +11,27 @@
 
 namespace Ravelsund {
 
-QStringList SiteModel::projectRoots() const
+QStringList SiteProjectFiles::projectRoots() const
 {
     QStringList roots;
-    if (m_mode == SiteMode::Folder && m_workRoot)
-        roots << *m_workRoot;
-    if (m_root)
-        roots << *m_root;
+    if (m_model.m_mode == SiteMode::Folder && m_model.m_workRoot)
+        roots << *m_model.m_workRoot;
+    if (m_model.m_root)
+        roots << *m_model.m_root;
     return roots;
 }
 
-ProjectFiles::Folder SiteModel::scanProjectTree(const QString &root)
+ProjectFiles::Folder SiteProjectFiles::scanProjectTree(const QString &root)
 {
     return ProjectFiles::scan({root}, GitIgnore::fromSiteRoot(root));
 }
 
-void SiteModel::refreshProjectTree()
+void SiteProjectFiles::refreshProjectTree()
 {
-    launch(updateProjectTree());
+    m_model.launch(updateProjectTree());
 }
 
-QCoro::Task<> SiteModel::updateProjectTree()
+QCoro::Task<> SiteProjectFiles::updateProjectTree()
 {
     // A request while another waits joins the waiting scan: that one begins
     // after this call, so it sees what the caller changed.
@@ -36,12 +39,12 @@ QCoro::Task<> SiteModel::updateProjectTree()
     co_await std::move(scanning);
 }
 
-QCoro::Task<> SiteModel::scanProjectTreeNow()
+QCoro::Task<> SiteProjectFiles::scanProjectTreeNow()
 {
-    if (!m_root) {
+    if (!m_model.m_root) {
         setProjectTree(std::nullopt);
     } else {
-        const QString root = *m_root;
+        const QString root = *m_model.m_root;
         const QStringList roots = projectRoots();
         // Named before the await: a lambda made inside a co_await expression
         // is not safe with every compiler.
@@ -49,19 +52,19 @@ QCoro::Task<> SiteModel::scanProjectTreeNow()
             runInPool([roots, root] { return ProjectFiles::scan(roots, GitIgnore::fromSiteRoot(root)); });
         ProjectFiles::Folder tree = co_await scanning;
         // Another site opened meanwhile: its own reading brings its tree.
-        if (m_root == root)
+        if (m_model.m_root == root)
             applyProjectTree(std::move(tree));
     }
 }
 
-void SiteModel::applyProjectTree(ProjectFiles::Folder tree)
+void SiteProjectFiles::applyProjectTree(ProjectFiles::Folder tree)
 {
     setProjectTree(std::move(tree));
     // A selected folder that is gone (also by another program) gives way to
     // the top of the site, which closes the open project file.
-    if (m_open->sidebarSelection && m_open->sidebarSelection->kind == SidebarItem::Kind::Project &&
-        !projectFolder(m_open->sidebarSelection->name))
-        setSidebarSelection(SidebarItem::project(QString()));
+    if (m_model.m_open->sidebarSelection && m_model.m_open->sidebarSelection->kind == SidebarItem::Kind::Project &&
+        !projectFolder(m_model.m_open->sidebarSelection->name))
+        m_model.setSidebarSelection(SidebarItem::project(QString()));
 }
 
 } // namespace Ravelsund

@@ -1,4 +1,7 @@
+#include "Model/SiteProjectFiles.h"
+
 #include "Model/SiteModel.h"
+#include "Model/OpenSite.h"
 
 #include "Platform/Workspace.h"
 #include "ProjectModel/ProjectFiles+Templates.h"
@@ -7,6 +10,18 @@
 #include <QFileInfo>
 
 namespace Ravelsund {
+
+SiteProjectFiles::SiteProjectFiles(SiteModel &model)
+    : m_model(model)
+{
+}
+
+SiteProjectFiles::~SiteProjectFiles() = default;
+
+bool SiteProjectFiles::canChangeProjectFiles() const
+{
+    return m_model.m_root.has_value();
+}
 
 namespace {
 
@@ -31,7 +46,7 @@ SidebarNode projectNode(const ProjectFiles::Folder &folder)
 
 } // namespace
 
-std::optional<QString> SiteModel::projectFileURL(const QString &path) const
+std::optional<QString> SiteProjectFiles::projectFileURL(const QString &path) const
 {
     // Only paths inside the site: no absolute path, no way up and out.
     const QString clean = QDir::cleanPath(path);
@@ -39,10 +54,10 @@ std::optional<QString> SiteModel::projectFileURL(const QString &path) const
         return std::nullopt;
     // The old work copy of a plain folder comes first, then the site.
     QStringList roots;
-    if (m_mode == SiteMode::Folder && m_workRoot)
-        roots << *m_workRoot;
-    if (m_root)
-        roots << *m_root;
+    if (m_model.m_mode == SiteMode::Folder && m_model.m_workRoot)
+        roots << *m_model.m_workRoot;
+    if (m_model.m_root)
+        roots << *m_model.m_root;
     for (const QString &root : roots) {
         const QString candidate = QDir::cleanPath(QDir(root).filePath(clean));
         if (QFileInfo::exists(candidate))
@@ -51,11 +66,11 @@ std::optional<QString> SiteModel::projectFileURL(const QString &path) const
     return std::nullopt;
 }
 
-QStringList SiteModel::visibleProjectFiles() const
+QStringList SiteProjectFiles::visibleProjectFiles() const
 {
-    if (!m_open->sidebarSelection || m_open->sidebarSelection->kind != SidebarItem::Kind::Project)
+    if (!m_model.m_open->sidebarSelection || m_model.m_open->sidebarSelection->kind != SidebarItem::Kind::Project)
         return {};
-    const QString &path = m_open->sidebarSelection->name;
+    const QString &path = m_model.m_open->sidebarSelection->name;
     const ProjectFiles::Folder *folder = projectFolder(path);
     if (!folder)
         return {};
@@ -66,29 +81,18 @@ QStringList SiteModel::visibleProjectFiles() const
     return files;
 }
 
-std::vector<SidebarNode> SiteModel::projectNodes() const
+std::vector<SidebarNode> SiteProjectFiles::projectNodes() const
 {
     if (!m_projectTree)
         return {};
     return {projectNode(*m_projectTree)};
 }
 
-void SiteModel::revealProjectPath(const QString &path) const
+void SiteProjectFiles::revealProjectPath(const QString &path) const
 {
     if (const std::optional<QString> location = projectFileURL(path))
         Workspace::shared().revealFiles({*location});
 }
 
-std::optional<QString> SiteModel::duvadidPath() const
-{
-    if (std::optional<QString> url = selectedEntryURL())
-        return url;
-    if (!m_open->selectedFile)
-        return std::nullopt;
-    std::optional<QString> page = ProjectFiles::pageURL(*m_open->selectedFile);
-    if (!page || page->contains(u'['))
-        return std::nullopt;
-    return page;
-}
 
 } // namespace Ravelsund

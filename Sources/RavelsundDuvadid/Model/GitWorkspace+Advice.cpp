@@ -1,3 +1,5 @@
+#include "Model/GitWorkspace.h"
+
 #include "Model/SiteModel.h"
 
 #include "Foundation/DetachedTask.h"
@@ -12,7 +14,7 @@
 
 namespace Ravelsund {
 
-QString SiteModel::explain(const std::exception &error)
+QString GitWorkspace::explain(const std::exception &error)
 {
     const auto *git = dynamic_cast<const GitError *>(&error);
     if (!git) {
@@ -47,7 +49,7 @@ QString SiteModel::explain(const std::exception &error)
     return git->message();
 }
 
-QString SiteModel::explain(std::exception_ptr error)
+QString GitWorkspace::explain(std::exception_ptr error)
 {
     try {
         if (error)
@@ -59,7 +61,7 @@ QString SiteModel::explain(std::exception_ptr error)
     return errorDescription(error);
 }
 
-QCoro::Task<QString> SiteModel::explainUpload(std::exception_ptr failure)
+QCoro::Task<QString> GitWorkspace::explainUpload(std::exception_ptr failure)
 {
     std::optional<GitError> error;
     try {

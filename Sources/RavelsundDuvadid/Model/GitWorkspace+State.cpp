@@ -1,4 +1,8 @@
+#include "Model/GitWorkspace.h"
+
+#include "Model/BusyScope.h"
 #include "Model/SiteModel.h"
+#include "Model/OpenSite.h"
 
 #include "EntryDocuments/DataFile.h"
 #include "Foundation/CancellationError.h"
@@ -30,7 +34,7 @@ bool isStructured(const QString &path)
 
 } // namespace
 
-QCoro::Task<> SiteModel::refreshGitState(bool reloadLists)
+QCoro::Task<> GitWorkspace::refreshGitState(bool reloadLists)
 {
     const std::shared_ptr<SiteRepository> site = m_site;
     if (!site)
@@ -40,27 +44,27 @@ QCoro::Task<> SiteModel::refreshGitState(bool reloadLists)
     if (m_site != site)
         co_return; // another site opened meanwhile
     setDraftStatus(status);
-    QSet<QString> unpublished = status.unpublished - (m_foreignChanges - m_ownWrites);
+    QSet<QString> unpublished = status.unpublished - (m_foreignChanges - m_model.m_ownWrites);
     unpublished.removeIf([](const QString &path) { return GeneratedPaths::isGenerated(path); });
-    setUnpublished(unpublished);
+    m_model.setUnpublished(unpublished);
     if (reloadLists)
-        co_await reloadEntries();
-    if (m_unpublished.isEmpty())
+        co_await m_model.reloadEntries();
+    if (m_model.m_unpublished.isEmpty())
         setGitInfo(tr("Alles veröffentlicht"));
     else if (status.notUploaded > 0)
-        setGitInfo(tr("%1 Dateien im Entwurf, noch nicht hochgeladen").arg(m_unpublished.size()));
+        setGitInfo(tr("%1 Dateien im Entwurf, noch nicht hochgeladen").arg(m_model.m_unpublished.size()));
     else
-        setGitInfo(tr("%1 Dateien im Entwurf, nicht veröffentlicht").arg(m_unpublished.size()));
+        setGitInfo(tr("%1 Dateien im Entwurf, nicht veröffentlicht").arg(m_model.m_unpublished.size()));
     if (committed)
         scheduleDraftSync(m_syncDelays.afterCommit);
 }
 
-QCoro::Task<bool> SiteModel::commitOwnChanges()
+QCoro::Task<bool> GitWorkspace::commitOwnChanges()
 {
     const std::shared_ptr<SiteRepository> site = m_site;
-    if (m_mode != SiteMode::Git || !site)
+    if (m_model.m_mode != SiteMode::Git || !site)
         co_return false;
-    const QSet<QString> skip = m_foreignChanges - m_ownWrites;
+    const QSet<QString> skip = m_foreignChanges - m_model.m_ownWrites;
     std::exception_ptr failure;
     try {
         const DraftStatus status = co_await site->draftStatus();
@@ -84,16 +88,16 @@ QCoro::Task<bool> SiteModel::commitOwnChanges()
     } catch (...) {
         failure = std::current_exception();
     }
-    setErrorMessage(tr("In Git sichern ist fehlgeschlagen: ") + explain(failure));
+    m_model.setErrorMessage(tr("In Git sichern ist fehlgeschlagen: ") + explain(failure));
     co_return false;
 }
 
-QString SiteModel::commitMessage(const std::vector<FileChange> &changes) const
+QString GitWorkspace::commitMessage(const std::vector<FileChange> &changes) const
 {
-    if (!m_root)
+    if (!m_model.m_root)
         return tr("Änderungen");
     const auto listed = [this](const QString &path) {
-        for (const auto &[collection, list] : *m_entries) {
+        for (const auto &[collection, list] : *m_model.m_entries) {
             for (const EntryRef &entry : list) {
                 if (entry.relativePath == path)
                     return std::optional<QString>(entry.title);
@@ -101,7 +105,7 @@ QString SiteModel::commitMessage(const std::vector<FileChange> &changes) const
         }
         return std::optional<QString>();
     };
-    const QDir root(*m_root);
+    const QDir root(*m_model.m_root);
     return CommitMessage::make(
         changes,
         [&](const QString &path) {
@@ -115,14 +119,14 @@ QString SiteModel::commitMessage(const std::vector<FileChange> &changes) const
         [&](const QString &path) { return QFileInfo::exists(root.filePath(path)); });
 }
 
-SiteModel::MergeFiles SiteModel::mergeFiles() const
+GitWorkspace::MergeFiles GitWorkspace::mergeFiles() const
 {
     MergeFiles files;
-    for (const auto &[name, source] : m_sources) {
+    for (const auto &[name, source] : m_model.m_sources) {
         if (source.loader.kind == CollectionSource::Loader::Kind::File && isStructured(source.loader.text))
             files.data.insert(source.loader.text);
     }
-    for (const auto &[collection, list] : *m_entries) {
+    for (const auto &[collection, list] : *m_model.m_entries) {
         for (const EntryRef &entry : list) {
             const QString &path = entry.relativePath;
             if (path.contains(u'#') || !isStructured(path))
@@ -135,18 +139,18 @@ SiteModel::MergeFiles SiteModel::mergeFiles() const
     return files;
 }
 
-void SiteModel::scheduleDraftSync(std::chrono::milliseconds delay)
+void GitWorkspace::scheduleDraftSync(std::chrono::milliseconds delay)
 {
     // One timer: a new schedule replaces the pending one.
     m_draftSyncTask->start(int(delay.count()));
 }
 
-SiteRepository::DecideAll SiteModel::decideAllQuestion()
+SiteRepository::DecideAll GitWorkspace::decideAllQuestion()
 {
     if (!m_questionContext)
         return [](const std::vector<MergeConflict> &) -> std::optional<MergeAnswers> { throw CancellationError(); };
     GuiQuestion<std::optional<MergeAnswers>, std::vector<MergeConflict>> question(
-        m_questionContext, [model = QPointer<SiteModel>(this)](std::vector<MergeConflict> conflicts) {
+        m_questionContext, [model = QPointer<GitWorkspace>(this)](std::vector<MergeConflict> conflicts) {
             if (!model)
                 throw CancellationError();
             return model->askAll(std::move(conflicts));
@@ -154,7 +158,7 @@ SiteRepository::DecideAll SiteModel::decideAllQuestion()
     return [question](const std::vector<MergeConflict> &conflicts) { return question(conflicts); };
 }
 
-QCoro::Task<std::optional<MergeAnswers>> SiteModel::askAll(std::vector<MergeConflict> conflicts)
+QCoro::Task<std::optional<MergeAnswers>> GitWorkspace::askAll(std::vector<MergeConflict> conflicts)
 {
     // One question at a time: an older one still open is declined.
     if (m_conflictAnswer) {
@@ -170,7 +174,7 @@ QCoro::Task<std::optional<MergeAnswers>> SiteModel::askAll(std::vector<MergeConf
     co_return co_await future;
 }
 
-void SiteModel::answer(std::optional<MergeAnswers> choices)
+void GitWorkspace::answer(std::optional<MergeAnswers> choices)
 {
     setPendingConflicts(std::nullopt);
     if (const auto promise = std::exchange(m_conflictAnswer, nullptr)) {
@@ -179,7 +183,7 @@ void SiteModel::answer(std::optional<MergeAnswers> choices)
     }
 }
 
-void SiteModel::windowClosed()
+void GitWorkspace::windowClosed()
 {
     m_draftSyncTask->stop();
     if (m_buildTask)
@@ -194,32 +198,20 @@ void SiteModel::windowClosed()
     }
 }
 
-QString SiteModel::title(const QString &path) const
-{
-    const QString inTrash = Trash::path(path);
-    for (const auto &[collection, list] : *m_entries) {
-        for (const EntryRef &entry : list) {
-            if (entry.relativePath == path || entry.relativePath == inTrash)
-                return entry.title;
-        }
-    }
-    return path;
-}
-
-QCoro::Task<> SiteModel::syncDraft(bool quiet)
+QCoro::Task<> GitWorkspace::syncDraft(bool quiet)
 {
     const std::shared_ptr<SiteRepository> site = m_site;
-    if (m_mode != SiteMode::Git || !site || !m_questionContext)
+    if (m_model.m_mode != SiteMode::Git || !site || !m_questionContext)
         co_return;
-    if (m_isBusy || hasChanges()) {
+    if (m_model.isBusy() || m_model.hasChanges()) {
         if (quiet)
             scheduleDraftSync(m_syncDelays.retry);
-        else if (hasChanges())
-            setStatus(tr("Erst sichern, dann abgleichen"));
+        else if (m_model.hasChanges())
+            m_model.setStatus(tr("Erst sichern, dann abgleichen"));
         co_return;
     }
-    setIsBusy(true);
-    const std::optional<QString> selected = m_open->selectedEntry;
+    const BusyScope busy(m_model);
+    const std::optional<QString> selected = m_model.m_open->selectedEntry;
     std::exception_ptr failure;
     try {
         const MergeFiles files = mergeFiles();
@@ -228,28 +220,28 @@ QCoro::Task<> SiteModel::syncDraft(bool quiet)
         switch (report.action) {
         case SyncReport::Action::nothing:
             if (!quiet)
-                setStatus(tr("Auf dem neuesten Stand"));
+                m_model.setStatus(tr("Auf dem neuesten Stand"));
             break;
         case SyncReport::Action::pushed:
-            setStatus(tr("Im Entwurf gesichert und hochgeladen (noch nicht veröffentlicht)"));
+            m_model.setStatus(tr("Im Entwurf gesichert und hochgeladen (noch nicht veröffentlicht)"));
             break;
         case SyncReport::Action::fastForwarded:
-            setStatus(tr("Neue Änderungen anderer übernommen"));
+            m_model.setStatus(tr("Neue Änderungen anderer übernommen"));
             break;
         case SyncReport::Action::merged: {
             QString line = tr("Mit Änderungen anderer zusammengeführt und hochgeladen");
             if (!report.autoMerged.isEmpty())
                 line += QStringLiteral(" · ") + report.autoMerged.join(QStringLiteral(", "));
-            setStatus(line);
+            m_model.setStatus(line);
             break;
         }
         }
         co_await refreshGitState();
         if ((report.action == SyncReport::Action::fastForwarded || report.action == SyncReport::Action::merged)
-            && selected && m_open->selectedEntry == selected) {
+            && selected && m_model.m_open->selectedEntry == selected) {
             // Edits made while the synchronisation ran stay; the next save
             // merges them into the file as it is now.
-            co_await adoptIncoming();
+            co_await m_model.adoptIncoming();
         }
     } catch (...) {
         failure = std::current_exception();
@@ -260,18 +252,18 @@ QCoro::Task<> SiteModel::syncDraft(bool quiet)
         try {
             std::rethrow_exception(failure);
         } catch (const UnresolvedConflicts &error) {
-            setStatus(tr("Nicht hochgeladen: %1 offene Konflikte. Deine Änderungen sind auf diesem Computer "
+            m_model.setStatus(tr("Nicht hochgeladen: %1 offene Konflikte. Deine Änderungen sind auf diesem Computer "
                          "gesichert; „Abgleichen“ fragt erneut.")
                           .arg(qsizetype(error.fields().size()) + error.files().size()));
         } catch (const CancellationError &) {
             // The window closed while the synchronisation waited.
         } catch (const GitError &error) {
             if (quiet && (error.kind() == GitError::Kind::forbidden || error.kind() == GitError::Kind::notFound)) {
-                setStatus(tr("Auf diesem Computer gesichert, Hochladen verweigert (kein Schreibrecht). „Abgleichen“ "
+                m_model.setStatus(tr("Auf diesem Computer gesichert, Hochladen verweigert (kein Schreibrecht). „Abgleichen“ "
                              "zeigt, woran es liegt."));
                 refreshAgain = true;
             } else if (quiet && error.kind() == GitError::Kind::other) {
-                setStatus(tr("Auf diesem Computer gesichert, noch nicht hochgeladen (Server nicht erreichbar?)"));
+                m_model.setStatus(tr("Auf diesem Computer gesichert, noch nicht hochgeladen (Server nicht erreichbar?)"));
                 refreshAgain = true;
             } else {
                 explainIt = true;
@@ -287,10 +279,9 @@ QCoro::Task<> SiteModel::syncDraft(bool quiet)
         }
         if (explainIt) {
             const QString advice = co_await explainUpload(failure);
-            setErrorMessage(advice);
+            m_model.setErrorMessage(advice);
         }
     }
-    setIsBusy(false);
     // The synchronisation runs every few seconds all day; what its threads
     // left free goes back to the system instead of piling up.
     returnFreeMemory();

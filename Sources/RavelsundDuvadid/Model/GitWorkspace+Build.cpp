@@ -1,3 +1,5 @@
+#include "Model/GitWorkspace.h"
+
 #include "Model/SiteModel.h"
 
 #include "Foundation/CancellationError.h"
@@ -61,18 +63,18 @@ QCoro::Task<> sleepFor(std::chrono::milliseconds duration, std::stop_token stop)
 
 } // namespace
 
-SiteModel::BuildWatchTiming SiteModel::BuildWatchTiming::standard()
+GitWorkspace::BuildWatchTiming GitWorkspace::BuildWatchTiming::standard()
 {
     return {bootClock, sleepFor};
 }
 
-void SiteModel::watchBuild(bool afterPublish)
+void GitWorkspace::watchBuild(bool afterPublish)
 {
     if (m_buildTask)
         m_buildTask->request_stop();
     m_buildTask.reset();
     setBuildStatus(std::nullopt);
-    if (m_mode != SiteMode::Git || !m_site || !m_buildClient) {
+    if (m_model.m_mode != SiteMode::Git || !m_site || !m_buildClient) {
         setBuildPhase(std::nullopt);
         return;
     }
@@ -82,15 +84,15 @@ void SiteModel::watchBuild(bool afterPublish)
     // The watch holds the model only weakly: a closed window's model goes,
     // and the watch ends at its next wake-up without touching it.
     Ravelsund::launch(nullptr,
-                      runBuildWatch(QPointer<SiteModel>(this), m_site, m_credentialChain, m_buildClient, afterPublish,
+                      runBuildWatch(QPointer<SiteModel>(&m_model), m_site, m_credentialChain, m_buildClient, afterPublish,
                                     m_buildWatchTiming, source.get_token()),
-                      [model = QPointer<SiteModel>(this)](const QString &error) {
+                      [model = QPointer<SiteModel>(&m_model)](const QString &error) {
                           if (model)
                               model->setErrorMessage(error);
                       });
 }
 
-QCoro::Task<> SiteModel::runBuildWatch(QPointer<SiteModel> model, std::shared_ptr<SiteRepository> site,
+QCoro::Task<> GitWorkspace::runBuildWatch(QPointer<SiteModel> model, std::shared_ptr<SiteRepository> site,
                                        std::shared_ptr<GitCredentialChain> credentials,
                                        std::shared_ptr<const BuildStatusSource> client, bool afterPublish,
                                        BuildWatchTiming timing, std::stop_token stop)
@@ -136,33 +138,33 @@ QCoro::Task<> SiteModel::runBuildWatch(QPointer<SiteModel> model, std::shared_pt
             if (!model || stop.stop_requested())
                 co_return;
             if (answer) {
-                model->setBuildStatus(*answer);
+                model->git()->setBuildStatus(*answer);
                 switch (answer->state) {
                 case BuildStatus::State::success:
-                    model->setBuildPhase(BuildPhase::online());
+                    model->git()->setBuildPhase(BuildPhase::online());
                     co_return;
                 case BuildStatus::State::failure:
-                    model->setBuildPhase(BuildPhase::failed());
+                    model->git()->setBuildPhase(BuildPhase::failed());
                     if (afterPublish)
-                        model->reportBuildFailure(*answer);
+                        model->git()->reportBuildFailure(*answer);
                     co_return;
                 case BuildStatus::State::running:
-                    model->setBuildPhase(BuildPhase::running());
+                    model->git()->setBuildPhase(BuildPhase::running());
                     break;
                 case BuildStatus::State::none:
                     if (!afterPublish) {
-                        model->setBuildPhase(std::nullopt);
+                        model->git()->setBuildPhase(std::nullopt);
                         co_return;
                     }
                     if (elapsed() > noReportLimit) {
-                        model->setBuildPhase(BuildPhase::notReported());
+                        model->git()->setBuildPhase(BuildPhase::notReported());
                         co_return;
                     }
                     break;
                 }
             }
             if (elapsed() > longestWatch) {
-                model->setBuildPhase(unavailable(tooLong));
+                model->git()->setBuildPhase(unavailable(tooLong));
                 co_return;
             }
             std::chrono::milliseconds wait = pollInterval;
@@ -187,10 +189,10 @@ QCoro::Task<> SiteModel::runBuildWatch(QPointer<SiteModel> model, std::shared_pt
     }
     if (!model || stop.stop_requested())
         co_return;
-    model->setBuildPhase(afterPublish ? unavailable(errorDescription(failure)) : std::nullopt);
+    model->git()->setBuildPhase(afterPublish ? unavailable(errorDescription(failure)) : std::nullopt);
 }
 
-void SiteModel::endBuildWatch()
+void GitWorkspace::endBuildWatch()
 {
     if (!m_buildTask)
         return;
@@ -200,7 +202,7 @@ void SiteModel::endBuildWatch()
     setBuildPhase(std::nullopt);
 }
 
-void SiteModel::reportBuildFailure(const BuildStatus &status)
+void GitWorkspace::reportBuildFailure(const BuildStatus &status)
 {
     QString message = tr("Der Build beim Server ist fehlgeschlagen. Die Website zeigt in der Regel weiter den "
                          "bisherigen Stand; deine Änderungen sind auf dem Server gespeichert.");
@@ -211,10 +213,10 @@ void SiteModel::reportBuildFailure(const BuildStatus &status)
                       "Website eingerichtet hat.");
     else
         message += tr("\n\nBitte die Person informieren, die die Website eingerichtet hat.");
-    if (m_errorMessage && !m_errorMessage->isEmpty())
-        setErrorMessage(*m_errorMessage + QStringLiteral("\n\n") + message);
+    if (m_model.m_errorMessage && !m_model.m_errorMessage->isEmpty())
+        m_model.setErrorMessage(*m_model.m_errorMessage + QStringLiteral("\n\n") + message);
     else
-        setErrorMessage(message);
+        m_model.setErrorMessage(message);
 }
 
 } // namespace Ravelsund

@@ -1,3 +1,7 @@
+#include "Model/SiteMedia.h"
+
+#include "Model/GitWorkspace.h"
+#include "Model/OpenSite.h"
 #include "Model/SiteModel.h"
 
 #include "Foundation/Error.h"
@@ -50,7 +54,7 @@ QSet<QString> namesIn(const QString &folder)
 
 } // namespace
 
-SiteModel::CopyResult SiteModel::copyFiles(const QString &root, const QStringList &files, const QString &dir,
+SiteMedia::CopyResult SiteMedia::copyFiles(const QString &root, const QStringList &files, const QString &dir,
                                            const std::function<qint64()> &maxPixels)
 {
     CopyResult result;
@@ -84,31 +88,31 @@ SiteModel::CopyResult SiteModel::copyFiles(const QString &root, const QStringLis
     return result;
 }
 
-QCoro::Task<SiteModel::CopyResult> SiteModel::copyIntoSite(QStringList files, QString dir)
+QCoro::Task<SiteMedia::CopyResult> SiteMedia::copyIntoSite(QStringList files, QString dir)
 {
-    if (!m_root)
+    if (!m_model.m_root)
         co_return CopyResult{};
     // Preparing (decoding, scaling) and writing run on the pool, one file
     // after the other; the window stays responsive meanwhile.
-    QFuture<CopyResult> copying = QtConcurrent::run(&SiteModel::copyFiles, *m_root, files, dir,
+    QFuture<CopyResult> copying = QtConcurrent::run(&SiteMedia::copyFiles, *m_model.m_root, files, dir,
                                                     std::function<qint64()>(&AppSettings::maxImagePixels));
     CopyResult result = co_await copying;
     if (!result.paths.isEmpty()) {
-        noteOwnWrites(result.paths);
+        m_model.noteOwnWrites(result.paths);
     }
     if (!result.failures.isEmpty())
-        setErrorMessage(result.failures.join(u'\n'));
+        m_model.setErrorMessage(result.failures.join(u'\n'));
     co_return result;
 }
 
-QCoro::Task<QStringList> SiteModel::importMedia(QStringList files)
+QCoro::Task<QStringList> SiteMedia::importMedia(QStringList files)
 {
     QStringList references;
-    if (!canImportMedia() || !m_open->selectedEntry || !m_root || files.isEmpty())
+    if (!canImportMedia() || !m_model.m_open->selectedEntry || !m_model.m_root || files.isEmpty())
         co_return references;
-    const QString entry = *m_open->selectedEntry;
+    const QString entry = *m_model.m_open->selectedEntry;
     const QString base = siteBase();
-    const std::optional<QString> configured = MediaLibrary::importFolder(m_projectConfig.media, *m_root);
+    const std::optional<QString> configured = MediaLibrary::importFolder(m_model.m_projectConfig.media, *m_model.m_root);
     const QString dir = configured ? *configured : MediaLibrary::folder(entry);
 
     const CopyResult copied = co_await copyIntoSite(files, dir);
@@ -118,20 +122,20 @@ QCoro::Task<QStringList> SiteModel::importMedia(QStringList files)
     if (references.isEmpty())
         co_return references;
 
-    if (m_open->selectedEntry == entry)
+    if (m_model.m_open->selectedEntry == entry)
         refreshEntryMedia();
     const QString where = configured ? tr("In %1 abgelegt").arg(*configured) : tr("Neben dem Eintrag abgelegt");
-    setStatus(where + QStringLiteral(": ") + copied.notes.join(QStringLiteral(", ")) + QStringLiteral(" · ")
+    m_model.setStatus(where + QStringLiteral(": ") + copied.notes.join(QStringLiteral(", ")) + QStringLiteral(" · ")
               + tr("Eintrag noch sichern"));
     // The Git refresh and the rescan run on their own; the caller inserts
     // the references at once, into the entry they belong to.
-    launch(afterMediaCopy(true));
+    m_model.launch(afterMediaCopy(true));
     co_return references;
 }
 
-QCoro::Task<QStringList> SiteModel::uploadMedia(QStringList files, QString openFolder)
+QCoro::Task<QStringList> SiteMedia::uploadMedia(QStringList files, QString openFolder)
 {
-    if (!m_root)
+    if (!m_model.m_root)
         co_return QStringList();
     QStringList kept;
     for (const QString &file : files) {
@@ -149,33 +153,33 @@ QCoro::Task<QStringList> SiteModel::uploadMedia(QStringList files, QString openF
         QString status = tr("In %1 abgelegt: %2").arg(dir, copied.notes.join(QStringLiteral(", ")));
         if (skipped > 0)
             status += QStringLiteral(" · ") + tr("%1 übersprungen (kein Bild, Video, Ton oder PDF)").arg(skipped);
-        setStatus(status);
+        m_model.setStatus(status);
         // Rescanned before returning, so the library can show the new files.
         co_await rescanMedia();
-        launch(afterMediaCopy(false));
+        m_model.launch(afterMediaCopy(false));
     } else if (skipped > 0) {
         // Files that failed to copy are still named below the verdict.
         QStringList lines{tr("Nichts übernommen: Die Medienverwaltung nimmt Bilder, Videos, Tondateien und PDFs.")};
         lines << copied.failures;
-        setErrorMessage(lines.join(u'\n'));
+        m_model.setErrorMessage(lines.join(u'\n'));
     }
     co_return copied.paths;
 }
 
-QCoro::Task<> SiteModel::rescanMedia()
+QCoro::Task<> SiteMedia::rescanMedia()
 {
-    if (!m_root)
+    if (!m_model.m_root)
         co_return;
-    const QString root = *m_root;
-    QFuture<MediaFiles> scanning = QtConcurrent::run(&MediaLibrary::scan, root, m_projectConfig.media.exclude);
+    const QString root = *m_model.m_root;
+    QFuture<MediaFiles> scanning = QtConcurrent::run(&MediaLibrary::scan, root, m_model.m_projectConfig.media.exclude);
     MediaFiles files = co_await scanning;
-    if (m_root == root)
+    if (m_model.m_root == root)
         setMediaFiles(std::move(files));
 }
 
-QCoro::Task<> SiteModel::afterMediaCopy(bool rescan)
+QCoro::Task<> SiteMedia::afterMediaCopy(bool rescan)
 {
-    if (m_mode == SiteMode::Git) {
+    if (m_model.m_mode == SiteMode::Git) {
         try {
             co_await refreshGitAfterMediaCopy();
         } catch (const std::exception &) {
@@ -184,16 +188,16 @@ QCoro::Task<> SiteModel::afterMediaCopy(bool rescan)
     }
     if (rescan) {
         co_await rescanMedia();
-        scheduleValidation();
+        m_model.scheduleValidation();
     }
 }
 
-QCoro::Task<> SiteModel::refreshGitAfterMediaCopy()
+QCoro::Task<> SiteMedia::refreshGitAfterMediaCopy()
 {
     // In a Git working copy the copied files are the window's own changes:
     // the refresh commits them to the draft and reads the state again.
-    if (m_mode == SiteMode::Git && m_site)
-        co_await refreshGitState();
+    if (m_model.m_mode == SiteMode::Git && m_model.git()->site())
+        co_await m_model.m_git->refreshGitState();
 }
 
 } // namespace Ravelsund

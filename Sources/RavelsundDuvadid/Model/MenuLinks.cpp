@@ -1,4 +1,8 @@
+#include "Model/MenuLinks.h"
+
+#include "Model/OpenSite.h"
 #include "Model/SiteModel.h"
+#include "Model/OpenSite.h"
 
 #include "EntryDocuments/DataFile.h"
 #include "EntryDocuments/ScriptEngine.h"
@@ -14,19 +18,36 @@
 
 namespace Ravelsund {
 
-QCoro::Task<std::optional<SiteModel::MenuData>> SiteModel::menuData(MenuRef menu)
+MenuLinks::MenuLinks(SiteModel &model)
+    : m_model(model)
 {
-    const std::shared_ptr<ScriptEngine> engine = m_engine;
+}
+
+MenuLinks::~MenuLinks() = default;
+
+const std::vector<MenuPlace> &MenuLinks::menuPlacements() const
+{
+    return m_model.m_open->menuPlacements;
+}
+
+const std::vector<MenuTarget> &MenuLinks::menuTargets() const
+{
+    return m_model.m_open->menuTargets;
+}
+
+QCoro::Task<std::optional<MenuLinks::MenuData>> MenuLinks::menuData(MenuRef menu)
+{
+    const std::shared_ptr<ScriptEngine> engine = m_model.m_engine;
     if (!engine)
         co_return std::nullopt;
-    const EntryPath path = splitEntryPath(menu.id);
+    const SiteModel::EntryPath path = m_model.splitEntryPath(menu.id);
     if (!path.id)
         co_return std::nullopt;
     const std::optional<DataFile::Format> format = DataFile::formatOfPath(path.file);
     if (!format)
         co_return std::nullopt;
     std::optional<TreeShape> shape;
-    for (const CollectionSchema &candidate : *m_schemas) {
+    for (const CollectionSchema &candidate : *m_model.m_schemas) {
         if (candidate.name == menu.collection) {
             shape = TreeShape::detect(candidate.fields);
             break;
@@ -35,9 +56,9 @@ QCoro::Task<std::optional<SiteModel::MenuData>> SiteModel::menuData(MenuRef menu
     if (!shape)
         co_return std::nullopt;
     // Read from inside the site only, links on the way included.
-    if (!m_root || !SiteFiles::isConfinedRelative(path.file) || !SiteFiles::resolveInside(*m_root, path.file))
+    if (!m_model.m_root || !SiteFiles::isConfinedRelative(path.file) || !SiteFiles::resolveInside(*m_model.m_root, path.file))
         co_return std::nullopt;
-    const std::optional<QString> text = SiteFiles::readUtf8(fileURL(path.file));
+    const std::optional<QString> text = SiteFiles::readUtf8(m_model.fileURL(path.file));
     if (!text)
         throw Error(tr("%1 lässt sich nicht als UTF-8-Text lesen").arg(path.file));
     const DataFile file = co_await engine->dataFile(*text, *format);
@@ -52,7 +73,7 @@ QCoro::Task<std::optional<SiteModel::MenuData>> SiteModel::menuData(MenuRef menu
     co_return std::nullopt;
 }
 
-QCoro::Task<std::optional<SiteModel::MenuData>> SiteModel::readableMenuData(MenuRef menu)
+QCoro::Task<std::optional<MenuLinks::MenuData>> MenuLinks::readableMenuData(MenuRef menu)
 {
     try {
         co_return co_await menuData(std::move(menu));
@@ -61,7 +82,7 @@ QCoro::Task<std::optional<SiteModel::MenuData>> SiteModel::readableMenuData(Menu
     }
 }
 
-QString SiteModel::placeTrail(const MenuRef &menu, const IndexPath &path, const JSONValue::Object &data,
+QString MenuLinks::placeTrail(const MenuRef &menu, const IndexPath &path, const JSONValue::Object &data,
                               const TreeShape &shape) const
 {
     if (path.empty())
@@ -69,10 +90,10 @@ QString SiteModel::placeTrail(const MenuRef &menu, const IndexPath &path, const 
     return menu.title + QStringLiteral(" \u203A ") + shape.trail(path, data);
 }
 
-QCoro::Task<std::vector<MenuPlace>> SiteModel::menuParents()
+QCoro::Task<std::vector<MenuPlace>> MenuLinks::menuParents()
 {
     std::vector<MenuPlace> places;
-    const std::vector<MenuRef> menus = m_menus;
+    const std::vector<MenuRef> menus = m_model.m_menus;
     for (const MenuRef &menu : menus) {
         const std::optional<MenuData> read = co_await readableMenuData(menu);
         if (!read)
@@ -83,12 +104,12 @@ QCoro::Task<std::vector<MenuPlace>> SiteModel::menuParents()
     co_return places;
 }
 
-QCoro::Task<> SiteModel::refreshMenuPlacements()
+QCoro::Task<> MenuLinks::refreshMenuPlacements()
 {
-    const quint64 generation = m_selectionGeneration;
-    const std::optional<QString> url = selectedEntryURL();
-    const std::shared_ptr<const SiteRoutes> routes = m_routes;
-    const std::vector<MenuRef> menus = m_menus;
+    const quint64 generation = m_model.m_selectionGeneration;
+    const std::optional<QString> url = m_model.selectedEntryURL();
+    const std::shared_ptr<const SiteRoutes> routes = m_model.m_routes;
+    const std::vector<MenuRef> menus = m_model.m_menus;
     std::vector<MenuPlace> placements;
     std::vector<MenuTarget> targets;
     if (url && routes && !menus.empty()) {
@@ -108,23 +129,23 @@ QCoro::Task<> SiteModel::refreshMenuPlacements()
         }
     }
     // Placements read for an entry no longer selected are dropped.
-    if (generation != m_selectionGeneration)
+    if (generation != m_model.m_selectionGeneration)
         co_return;
-    writeEqual(m_open->menuPlacements, std::move(placements), &SiteModel::menuPlacementsChanged);
-    m_open->menuTargets = std::move(targets);
+    writeEqual(m_model.m_open->menuPlacements, std::move(placements), &MenuLinks::menuPlacementsChanged);
+    m_model.m_open->menuTargets = std::move(targets);
     emit menuTargetsChanged();
 }
 
-QCoro::Task<> SiteModel::addSelectedEntry(MenuPlace place)
+QCoro::Task<> MenuLinks::addSelectedEntry(MenuPlace place)
 {
-    const std::optional<QString> url = selectedEntryURL();
+    const std::optional<QString> url = m_model.selectedEntryURL();
     // Address and title come from the saved state.
-    if (!url || hasChanges())
+    if (!url || m_model.hasChanges())
         co_return;
     QString label = *url;
     for (const char *key : {"title", "name"}) {
-        const auto found = m_open->session->loadedData.find(QString::fromLatin1(key));
-        if (found != m_open->session->loadedData.end() && found->second.stringValue()) {
+        const auto found = m_model.m_open->session->loadedData.find(QString::fromLatin1(key));
+        if (found != m_model.m_open->session->loadedData.end() && found->second.stringValue()) {
             label = *found->second.stringValue();
             break;
         }
@@ -132,9 +153,9 @@ QCoro::Task<> SiteModel::addSelectedEntry(MenuPlace place)
     co_await addToMenu(label, *url, std::move(place));
 }
 
-QCoro::Task<> SiteModel::addToMenu(QString label, QString url, MenuPlace place)
+QCoro::Task<> MenuLinks::addToMenu(QString label, QString url, MenuPlace place)
 {
-    const std::shared_ptr<const SiteRoutes> routes = m_routes;
+    const std::shared_ptr<const SiteRoutes> routes = m_model.m_routes;
     if (!routes)
         co_return;
     const QString status = tr("Ins Menü aufgenommen: ") + place.trail + QStringLiteral(" \u203A ") + label;
@@ -151,7 +172,7 @@ QCoro::Task<> SiteModel::addToMenu(QString label, QString url, MenuPlace place)
     co_await changeMenu(place.menu, status, std::move(change));
 }
 
-QCoro::Task<> SiteModel::removeFromMenu(MenuPlace place)
+QCoro::Task<> MenuLinks::removeFromMenu(MenuPlace place)
 {
     const IndexPath path = place.path;
     const QString status = tr("Aus dem Menü entfernt: ") + place.trail;
@@ -162,28 +183,28 @@ QCoro::Task<> SiteModel::removeFromMenu(MenuPlace place)
     co_await changeMenu(place.menu, status, std::move(change));
 }
 
-QCoro::Task<std::optional<QString>> SiteModel::changeMenu(MenuRef menu, QString status, MenuChange change)
+QCoro::Task<std::optional<QString>> MenuLinks::changeMenu(MenuRef menu, QString status, MenuChange change)
 {
-    const std::shared_ptr<ScriptEngine> engine = m_engine;
-    if (!engine || !m_root)
+    const std::shared_ptr<ScriptEngine> engine = m_model.m_engine;
+    if (!engine || !m_model.m_root)
         co_return std::nullopt;
-    const EntryPath path = splitEntryPath(menu.id);
+    const SiteModel::EntryPath path = m_model.splitEntryPath(menu.id);
     const std::optional<DataFile::Format> format = DataFile::formatOfPath(path.file);
     if (format && DataFile::isReadOnly(*format)) {
         const QString message = tr("Das Menü steht in einer TOML-Datei; die kann die App nur lesen, nicht ändern.");
-        setErrorMessage(message);
+        m_model.setErrorMessage(message);
         co_return message;
     }
     const auto fail = [this](const QString &description) {
         const QString message = tr("Menü ändern fehlgeschlagen: ") + description;
-        setErrorMessage(message);
+        m_model.setErrorMessage(message);
         return message;
     };
 
     // Other changes of this file by this window wait; one made by another
     // program while the new text was built is not overwritten: the change
     // is made again on the file as it is then.
-    FileLocks::Lock lock = co_await m_fileLocks->lock(path.file);
+    FileLocks::Lock lock = co_await m_model.m_fileLocks->lock(path.file);
     for (int attempt = 0;; ++attempt) {
         std::optional<MenuData> read;
         try {
@@ -199,14 +220,14 @@ QCoro::Task<std::optional<QString>> SiteModel::changeMenu(MenuRef menu, QString 
 
         try {
             const QString text = co_await engine->setDataEntry(*path.id, JSONValue(*changed), read->text, *format);
-            const QString root = m_root.value_or(QString());
+            const QString root = m_model.m_root.value_or(QString());
             const QString absolute = SiteFiles::writeTarget(root, path.file);
             if (SiteFiles::readUtf8(absolute) != read->text) {
                 if (attempt < 3)
                     continue;
                 throw FileError(tr("%1 wird gerade von einem anderen Programm geändert").arg(path.file));
             }
-            const std::optional<QString> backupFailure = co_await backUp(path.file);
+            const std::optional<QString> backupFailure = co_await m_model.backUp(path.file);
             if (SiteFiles::readUtf8(absolute) != read->text) {
                 if (attempt < 3)
                     continue;
@@ -217,27 +238,27 @@ QCoro::Task<std::optional<QString>> SiteModel::changeMenu(MenuRef menu, QString 
             const QByteArray bytes = text.toUtf8();
             SiteFiles::writeInside(root, path.file, bytes);
             lock.release();
-            wroteSiteFile(path.file, bytes);
+            m_model.wroteSiteFile(path.file, bytes);
             // Written by this window like a saved entry: the Git side commits it.
-            noteOwnWrites({path.file});
-            co_await reloadAfterChange();
+            m_model.noteOwnWrites({path.file});
+            co_await m_model.reloadAfterChange();
         } catch (const std::exception &) {
             co_return fail(errorDescription(std::current_exception()));
         }
         break;
     }
-    setStatus(status
-              + (m_mode == SiteMode::Git ? tr(" · noch nicht veröffentlicht") : tr(" · gespeichert")));
+    m_model.setStatus(status
+              + (m_model.m_mode == SiteMode::Git ? tr(" · noch nicht veröffentlicht") : tr(" · gespeichert")));
     co_return std::nullopt;
 }
 
-QCoro::Task<int> SiteModel::relinkMenus(QString from, QString to, QStringList *failures)
+QCoro::Task<int> MenuLinks::relinkMenus(QString from, QString to, QStringList *failures)
 {
-    const std::shared_ptr<const SiteRoutes> routes = m_routes;
+    const std::shared_ptr<const SiteRoutes> routes = m_model.m_routes;
     if (!routes)
         co_return 0;
     int count = 0;
-    const std::vector<MenuRef> menus = m_menus;
+    const std::vector<MenuRef> menus = m_model.m_menus;
     for (const MenuRef &menu : menus) {
         const std::optional<MenuData> read = co_await readableMenuData(menu);
         if (!read || read->shape.placements(from, read->data, *routes).empty())

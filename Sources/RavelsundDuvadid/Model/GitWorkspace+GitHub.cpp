@@ -1,3 +1,5 @@
+#include "Model/GitWorkspace.h"
+
 #include "Model/SiteModel.h"
 
 #include "Git/AsyncKeychain.h"
@@ -50,20 +52,20 @@ QCoro::Task<> forgetInGitHelper(QString login, QString accessToken)
 
 } // namespace
 
-void SiteModel::rememberGitHubAccount(const QString &login, qint64 id)
+void GitWorkspace::rememberGitHubAccount(const QString &login, qint64 id)
 {
     StoredAccounts::rememberGitHub(login, id);
 }
 
-void SiteModel::readGitHubAccounts()
+void GitWorkspace::readGitHubAccounts()
 {
     auto done = std::make_shared<QPromise<void>>();
     done->start();
     m_gitHubAccountsRead = done->future();
-    launch(applyStoredGitHubAccounts(std::move(done)));
+    m_model.launch(applyStoredGitHubAccounts(std::move(done)));
 }
 
-QCoro::Task<> SiteModel::applyStoredGitHubAccounts(std::shared_ptr<QPromise<void>> done)
+QCoro::Task<> GitWorkspace::applyStoredGitHubAccounts(std::shared_ptr<QPromise<void>> done)
 {
     const auto finish = qScopeGuard([done] { done->finish(); });
     // A list written meanwhile (a sign-in that ended first) is newer than
@@ -83,14 +85,14 @@ QCoro::Task<> SiteModel::applyStoredGitHubAccounts(std::shared_ptr<QPromise<void
     setGitHubAccounts(accounts);
 }
 
-QCoro::Task<> SiteModel::gitHubAccountsRead()
+QCoro::Task<> GitWorkspace::gitHubAccountsRead()
 {
     QFuture<void> reading = m_gitHubAccountsRead;
     if (!reading.isFinished())
         co_await reading;
 }
 
-QString SiteModel::gitHubNoreplyEmail(const QString &login)
+QString GitWorkspace::gitHubNoreplyEmail(const QString &login)
 {
     const qint64 id = StoredAccounts::gitHubID(login);
     if (id != 0)
@@ -103,14 +105,14 @@ namespace {
 // The sign-in's steps, kept apart from the model so the task only touches
 // the model through a guarded pointer.
 QCoro::Task<> runSignIn(QPointer<SiteModel> model, GitHubDeviceFlow flow, GitHubDeviceFlow::Sleeper sleeper,
-                        std::stop_token stop, SiteModel::SignedIn then)
+                        std::stop_token stop, GitWorkspace::SignedIn then)
 {
     QString login;
     try {
         const GitHubDeviceFlow::Code code = co_await flow.requestCode(stop);
         if (!model)
             co_return;
-        model->setGitHubCode(code);
+        model->git()->setGitHubCode(code);
         if (QClipboard *clipboard = QGuiApplication::clipboard()) {
             clipboard->clear();
             clipboard->setText(code.userCode);
@@ -130,14 +132,14 @@ QCoro::Task<> runSignIn(QPointer<SiteModel> model, GitHubDeviceFlow flow, GitHub
         login = user.login;
         if (!model)
             co_return;
-        model->setGitHubAccounts(accounts);
-        if (!model->gitHubLogin()) {
+        model->git()->setGitHubAccounts(accounts);
+        if (!model->git()->gitHubLogin()) {
             QSettings settings;
             // Another login's id must not stay beside this one.
             if (settings.value(QStringLiteral("github.login")).toString() != login)
                 settings.remove(QStringLiteral("github.id"));
             settings.setValue(QStringLiteral("github.login"), login);
-            model->setGitHubLogin(login);
+            model->git()->setGitHubLogin(login);
         }
         const GitCredentials credentials = GitHubDeviceFlow::gitCredentials(token, login);
         const QString web = gitHubWeb();
@@ -151,34 +153,34 @@ QCoro::Task<> runSignIn(QPointer<SiteModel> model, GitHubDeviceFlow flow, GitHub
     } catch (const CancellationError &) {
         if (model) {
             model->setStatus(SiteModel::tr("GitHub-Anmeldung abgebrochen"));
-            model->setGitHubCode(std::nullopt);
+            model->git()->setGitHubCode(std::nullopt);
         }
         co_return;
     } catch (const std::exception &error) {
         if (model) {
-            model->setErrorMessage(SiteModel::explain(error));
-            model->setGitHubCode(std::nullopt);
+            model->setErrorMessage(GitWorkspace::explain(error));
+            model->git()->setGitHubCode(std::nullopt);
         }
         co_return;
     }
     if (then && model)
         co_await then(login);
     if (model)
-        model->setGitHubCode(std::nullopt);
+        model->git()->setGitHubCode(std::nullopt);
 }
 
 } // namespace
 
-void SiteModel::signInToGitHub(SignedIn then)
+void GitWorkspace::signInToGitHub(SignedIn then)
 {
     if (m_signInTask)
         m_signInTask->request_stop();
     m_signInTask.emplace();
-    launch(runSignIn(QPointer<SiteModel>(this), *m_gitHub, m_deviceFlowSleeper, m_signInTask->get_token(),
+    m_model.launch(runSignIn(QPointer<SiteModel>(&m_model), *m_gitHub, m_deviceFlowSleeper, m_signInTask->get_token(),
                      std::move(then)));
 }
 
-QCoro::Task<> SiteModel::signOutOfGitHub(std::optional<QString> which)
+QCoro::Task<> GitWorkspace::signOutOfGitHub(std::optional<QString> which)
 {
     const std::optional<QString> login = which ? which : m_gitHubLogin;
     if (!login)
@@ -196,7 +198,7 @@ QCoro::Task<> SiteModel::signOutOfGitHub(std::optional<QString> which)
     });
     co_await std::move(removing);
     if (token)
-        launch(forgetInGitHelper(*login, token->accessToken));
+        m_model.launch(forgetInGitHelper(*login, token->accessToken));
     setGitHubAccounts(accounts);
     if (m_gitHubLogin == login) {
         QSettings settings;
@@ -214,7 +216,7 @@ QCoro::Task<> SiteModel::signOutOfGitHub(std::optional<QString> which)
     }
 }
 
-QCoro::Task<std::optional<GitHubDeviceFlow::Token>> SiteModel::gitHubToken(std::optional<QString> which)
+QCoro::Task<std::optional<GitHubDeviceFlow::Token>> GitWorkspace::gitHubToken(std::optional<QString> which)
 {
     QCoro::Task<> reading = gitHubAccountsRead();
     co_await std::move(reading);
@@ -224,12 +226,12 @@ QCoro::Task<std::optional<GitHubDeviceFlow::Token>> SiteModel::gitHubToken(std::
     co_return co_await TokenStore::validToken(*m_gitHub, TokenStore::gitHubService(), *login);
 }
 
-QCoro::Task<> SiteModel::setSiteAccount(std::optional<QString> account)
+QCoro::Task<> GitWorkspace::setSiteAccount(std::optional<QString> account)
 {
     const std::shared_ptr<SiteRepository> site = m_site;
-    if (m_mode != SiteMode::Git || !site || !m_root)
+    if (m_model.m_mode != SiteMode::Git || !site || !m_model.m_root)
         co_return;
-    const QString folder = *m_root;
+    const QString folder = *m_model.m_root;
     std::optional<QString> origin;
     try {
         origin = co_await site->origin();
@@ -241,35 +243,35 @@ QCoro::Task<> SiteModel::setSiteAccount(std::optional<QString> account)
         GitCredentialHelper::withUser(*origin, account && !account->isEmpty() ? account : std::nullopt);
     if (!address || *address == *origin)
         co_return;
-    if (hasChanges()) {
-        co_await save();
-        if (hasChanges())
+    if (m_model.hasChanges()) {
+        co_await m_model.save();
+        if (m_model.hasChanges())
             co_return;
     }
     try {
         co_await site->setOrigin(*address);
     } catch (const std::exception &error) {
-        setErrorMessage(tr("Konto konnte nicht eingetragen werden: ") + explain(error));
+        m_model.setErrorMessage(tr("Konto konnte nicht eingetragen werden: ") + explain(error));
         co_return;
     }
     // The new account applies once the site opens with it.
-    auto opening = open(folder);
+    auto opening = m_model.open(folder);
     co_await opening;
     // Asked for access to it: decided when the access sheet closes. Given,
     // the site opens again at once (after the sheet closed).
     while (m_pendingAccess && m_pendingAccess->folder == folder)
-        co_await qCoro(this, &SiteModel::pendingAccessChanged);
+        co_await qCoro(this, &GitWorkspace::pendingAccessChanged);
     co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-    while (m_opening)
-        co_await qCoro(this, &SiteModel::openingChanged);
-    if (m_site && m_site != site && m_mode == SiteMode::Git)
+    while (m_model.m_opening)
+        co_await qCoro(&m_model, &SiteModel::openingChanged);
+    if (m_site && m_site != site && m_model.m_mode == SiteMode::Git)
         co_return;
     // Not opened with the new account: the origin is the one the site had.
     if (m_site == site) {
         try {
             co_await site->setOrigin(*origin);
         } catch (const std::exception &error) {
-            setErrorMessage(tr("Konto konnte nicht zurückgesetzt werden: ") + explain(error));
+            m_model.setErrorMessage(tr("Konto konnte nicht zurückgesetzt werden: ") + explain(error));
         }
         co_return;
     }
@@ -280,7 +282,7 @@ QCoro::Task<> SiteModel::setSiteAccount(std::optional<QString> account)
     try {
         co_await restoring;
     } catch (const std::exception &error) {
-        setErrorMessage(tr("Konto konnte nicht zurückgesetzt werden: ") + explain(error));
+        m_model.setErrorMessage(tr("Konto konnte nicht zurückgesetzt werden: ") + explain(error));
     }
 }
 

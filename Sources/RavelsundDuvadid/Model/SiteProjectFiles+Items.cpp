@@ -1,4 +1,9 @@
+#include "Model/SiteAssistant.h"
+#include "Model/SiteProjectFiles.h"
+
+#include "Model/MenuLinks.h"
 #include "Model/SiteModel.h"
+#include "Model/OpenSite.h"
 
 #include "Platform/Workspace.h"
 #include "Foundation/Error.h"
@@ -87,7 +92,7 @@ bool isInsideItem(const QString &path, const QString &item)
 
 } // namespace
 
-const ProjectFiles::Folder *SiteModel::projectFolder(const QString &path) const
+const ProjectFiles::Folder *SiteProjectFiles::projectFolder(const QString &path) const
 {
     if (!m_projectTree)
         return nullptr;
@@ -104,12 +109,12 @@ const ProjectFiles::Folder *SiteModel::projectFolder(const QString &path) const
     return folder;
 }
 
-bool SiteModel::isProjectFolder(const QString &path) const
+bool SiteProjectFiles::isProjectFolder(const QString &path) const
 {
     return !path.isEmpty() && projectFolder(path) != nullptr;
 }
 
-QStringList SiteModel::projectFiles(const QString &under) const
+QStringList SiteProjectFiles::projectFiles(const QString &under) const
 {
     if (!under.isEmpty())
         if (const ProjectFiles::Folder *folder = projectFolder(under))
@@ -117,36 +122,36 @@ QStringList SiteModel::projectFiles(const QString &under) const
     return {under};
 }
 
-QCoro::Task<bool> SiteModel::createProjectFile(QString folder, QString name, ProjectFiles::Template kind)
+QCoro::Task<bool> SiteProjectFiles::createProjectFile(QString folder, QString name, ProjectFiles::Template kind)
 {
-    if (!m_root)
+    if (!m_model.m_root)
         co_return false;
-    if (hasChanges()) {
-        QCoro::Task<> saving = save();
+    if (m_model.hasChanges()) {
+        QCoro::Task<> saving = m_model.save();
         co_await std::move(saving);
-        if (hasChanges())
+        if (m_model.hasChanges())
             co_return false;
     }
     const QString fileName = ProjectFiles::fileName(name, kind);
     if (const std::optional<QString> problem = ProjectFiles::problem(fileName)) {
-        setErrorMessage(*problem);
+        m_model.setErrorMessage(*problem);
         co_return false;
     }
     const QString path = folder.isEmpty() ? fileName : folder + u'/' + fileName;
     if (projectFileURL(path)) {
-        setErrorMessage(tr("„%1“ gibt es schon.").arg(path));
+        m_model.setErrorMessage(tr("„%1“ gibt es schon.").arg(path));
         co_return false;
     }
     const QString failure = path + tr(" ließ sich nicht anlegen: ");
-    const QString writeRoot = (m_mode == SiteMode::Folder && m_workRoot) ? *m_workRoot : *m_root;
-    if (const std::optional<QString> outside = outsideSite(path)) {
-        setErrorMessage(failure + *outside);
+    const QString writeRoot = (m_model.m_mode == SiteMode::Folder && m_model.m_workRoot) ? *m_model.m_workRoot : *m_model.m_root;
+    if (const std::optional<QString> outside = m_model.outsideSite(path)) {
+        m_model.setErrorMessage(failure + *outside);
         co_return false;
     }
     const QString target = QDir::cleanPath(QDir(writeRoot).filePath(path));
     if (kind == ProjectFiles::Template::folder) {
         if (!QDir().mkpath(target)) {
-            setErrorMessage(failure + tr("Der Ordner lässt sich nicht anlegen"));
+            m_model.setErrorMessage(failure + tr("Der Ordner lässt sich nicht anlegen"));
             co_return false;
         }
     } else {
@@ -154,64 +159,64 @@ QCoro::Task<bool> SiteModel::createProjectFile(QString folder, QString name, Pro
         try {
             // Never over a file that appeared meanwhile.
             if (!SiteFiles::createInside(writeRoot, path, bytes)) {
-                setErrorMessage(tr("„%1“ gibt es schon.").arg(path));
+                m_model.setErrorMessage(tr("„%1“ gibt es schon.").arg(path));
                 co_return false;
             }
         } catch (const Error &error) {
-            setErrorMessage(failure + error.description());
+            m_model.setErrorMessage(failure + error.description());
             co_return false;
         }
-        noteOwnWrites({path});
+        m_model.noteOwnWrites({path});
     }
     try {
-        QCoro::Task<> reloading = reloadAfterChange();
+        QCoro::Task<> reloading = m_model.reloadAfterChange();
         co_await std::move(reloading);
     } catch (const Error &error) {
-        setErrorMessage(failure + error.description());
+        m_model.setErrorMessage(failure + error.description());
         co_return false;
     } catch (const std::exception &error) {
-        setErrorMessage(failure + QString::fromUtf8(error.what()));
+        m_model.setErrorMessage(failure + QString::fromUtf8(error.what()));
         co_return false;
     }
     QCoro::Task<> scanning = updateProjectTree();
     co_await std::move(scanning);
     if (kind == ProjectFiles::Template::folder) {
-        changeSelection([this, path] { setSidebarSelection(SidebarItem::project(path)); });
-        setStatus(tr("Ordner %1 angelegt · leer veröffentlicht Git ihn nicht, erst mit einer Datei darin").arg(path));
+        m_model.changeSelection([this, path] { m_model.setSidebarSelection(SidebarItem::project(path)); });
+        m_model.setStatus(tr("Ordner %1 angelegt · leer veröffentlicht Git ihn nicht, erst mit einer Datei darin").arg(path));
         co_return true;
     }
     // The folder first: changing it closes the open file.
-    changeSelection([this, path] {
-        setSidebarSelection(SidebarItem::project(parentOf(path)));
-        setSelectedFile(path);
+    m_model.changeSelection([this, path] {
+        m_model.setSidebarSelection(SidebarItem::project(parentOf(path)));
+        m_model.setSelectedFile(path);
     });
     QString status = tr("Angelegt: ") + path;
     if (const std::optional<QString> note = ProjectFiles::pageNote(path))
         status += QStringLiteral(" · ") + *note;
-    setStatus(status);
+    m_model.setStatus(status);
     co_return true;
 }
 
-QCoro::Task<> SiteModel::deleteProjectItem(QString path)
+QCoro::Task<> SiteProjectFiles::deleteProjectItem(QString path)
 {
     // The top of the site is no item that can be deleted.
     if (!canChangeProjectFiles() || path.isEmpty())
         co_return;
-    const QString root = *m_root;
-    if (m_open->selectedFile && isInsideItem(*m_open->selectedFile, path)) {
+    const QString root = *m_model.m_root;
+    if (m_model.m_open->selectedFile && isInsideItem(*m_model.m_open->selectedFile, path)) {
         // Its edits go with it: the file itself is being deleted.
-        setFileText(m_open->fileSession->loadedText);
-        setSelectedFile(std::nullopt);
-    } else if (hasChanges()) {
-        QCoro::Task<> saving = save();
+        m_model.setFileText(m_model.m_open->fileSession->loadedText);
+        m_model.setSelectedFile(std::nullopt);
+    } else if (m_model.hasChanges()) {
+        QCoro::Task<> saving = m_model.save();
         co_await std::move(saving);
-        if (hasChanges())
+        if (m_model.hasChanges())
             co_return;
     }
     // Only items inside the site are touched, however the path was spelled
     // and wherever a link in it leads.
-    if (const std::optional<QString> outside = outsideSite(path)) {
-        setErrorMessage(path + tr(" ließ sich nicht löschen: ") + *outside);
+    if (const std::optional<QString> outside = m_model.outsideSite(path)) {
+        m_model.setErrorMessage(path + tr(" ließ sich nicht löschen: ") + *outside);
         co_return;
     }
     const QStringList files = projectFiles(path);
@@ -220,14 +225,14 @@ QCoro::Task<> SiteModel::deleteProjectItem(QString path)
     QString reason;
     // Deleted by the user, so a conversation neither lists nor restores it.
     QCoro::Task<> trashing =
-        adoptingChanges([&reason, &absolute] { reason = Workspace::shared().moveToTrash(absolute); });
+        m_model.m_assistant->adoptingChanges([&reason, &absolute] { reason = Workspace::shared().moveToTrash(absolute); });
     co_await std::move(trashing);
     if (!reason.isEmpty()) {
-        setErrorMessage(path + tr(" ließ sich nicht löschen: ") + reason);
+        m_model.setErrorMessage(path + tr(" ließ sich nicht löschen: ") + reason);
         co_return;
     }
     try {
-        QCoro::Task<> reloading = reloadAfterChange();
+        QCoro::Task<> reloading = m_model.reloadAfterChange();
         co_await std::move(reloading);
     } catch (...) {
         // The item is gone all the same; the lists catch up with the next
@@ -235,22 +240,22 @@ QCoro::Task<> SiteModel::deleteProjectItem(QString path)
     }
     QCoro::Task<> scanning = updateProjectTree();
     co_await std::move(scanning);
-    setStatus(tr("In den Papierkorb gelegt: ") + path +
-              (m_mode == SiteMode::Git ? tr(" · dort wiederherstellbar · für alle wirksam mit „Veröffentlichen“")
+    m_model.setStatus(tr("In den Papierkorb gelegt: ") + path +
+              (m_model.m_mode == SiteMode::Git ? tr(" · dort wiederherstellbar · für alle wirksam mit „Veröffentlichen“")
                                        : tr(" · dort wiederherstellbar")));
     const std::optional<QString> folder = isFolder ? std::optional<QString>(path) : std::nullopt;
     QCoro::Task<> warning = warnAboutReferences(files, folder, {});
     co_await std::move(warning);
 }
 
-QCoro::Task<bool> SiteModel::renameProjectItem(QString path, QString name)
+QCoro::Task<bool> SiteProjectFiles::renameProjectItem(QString path, QString name)
 {
-    if (!canChangeProjectFiles() || !m_root)
+    if (!canChangeProjectFiles() || !m_model.m_root)
         co_return false;
-    if (hasChanges()) {
-        QCoro::Task<> saving = save();
+    if (m_model.hasChanges()) {
+        QCoro::Task<> saving = m_model.save();
         co_await std::move(saving);
-        if (hasChanges())
+        if (m_model.hasChanges())
             co_return false;
     }
     // Spaces and tabs at either end do not count; line breaks do.
@@ -262,7 +267,7 @@ QCoro::Task<bool> SiteModel::renameProjectItem(QString path, QString name)
         --end;
     const QString trimmed = name.mid(begin, end - begin);
     if (const std::optional<QString> problem = ProjectFiles::problem(trimmed)) {
-        setErrorMessage(*problem);
+        m_model.setErrorMessage(*problem);
         co_return false;
     }
     const QString parent = parentOf(path);
@@ -270,14 +275,14 @@ QCoro::Task<bool> SiteModel::renameProjectItem(QString path, QString name)
     if (newPath == path)
         co_return true;
     const QString failure = path + tr(" ließ sich nicht umbenennen: ");
-    const QString root = *m_root;
+    const QString root = *m_model.m_root;
     // A folder cannot go into its own subtree; nothing is created for it.
     if (newPath.startsWith(path + u'/')) {
-        setErrorMessage(failure + tr("Ein Ordner kann nicht in sich selbst verschoben werden"));
+        m_model.setErrorMessage(failure + tr("Ein Ordner kann nicht in sich selbst verschoben werden"));
         co_return false;
     }
-    if (const std::optional<QString> outside = outsideSite(path) ? outsideSite(path) : outsideSite(newPath)) {
-        setErrorMessage(failure + *outside);
+    if (const std::optional<QString> outside = m_model.outsideSite(path) ? m_model.outsideSite(path) : m_model.outsideSite(newPath)) {
+        m_model.setErrorMessage(failure + *outside);
         co_return false;
     }
     const QString source = QDir::cleanPath(QDir(root).filePath(path));
@@ -285,36 +290,36 @@ QCoro::Task<bool> SiteModel::renameProjectItem(QString path, QString name)
     // Only another spelling of the item itself may already exist there.
     const bool ontoItself = occupied(target) && ProjectFiles::differsOnlyInCase(path, newPath) && sameFile(source, target);
     if (occupied(target) && !ontoItself) {
-        setErrorMessage(tr("„%1“ gibt es schon.").arg(newPath));
+        m_model.setErrorMessage(tr("„%1“ gibt es schon.").arg(newPath));
         co_return false;
     }
 
     const QStringList files = projectFiles(path);
     const bool isFolder = isProjectFolder(path);
-    const EntryURLs before = entryURLsByFile();
+    const SiteModel::EntryURLs before = m_model.entryURLsByFile();
     // The reload below lets a selected folder inside the item fall back to
     // the top; the selection as it was decides where it goes.
-    const std::optional<SidebarItem> selectionBefore = m_open->sidebarSelection;
+    const std::optional<SidebarItem> selectionBefore = m_model.m_open->sidebarSelection;
 
     if (!QDir().mkpath(QFileInfo(target).path())) {
-        setErrorMessage(failure + tr("Der Ordner %1 lässt sich nicht anlegen").arg(parentOf(newPath)));
+        m_model.setErrorMessage(failure + tr("Der Ordner %1 lässt sich nicht anlegen").arg(parentOf(newPath)));
         co_return false;
     }
     std::optional<QString> reason;
-    QCoro::Task<> moving = adoptingChanges(
+    QCoro::Task<> moving = m_model.m_assistant->adoptingChanges(
         [&reason, &source, &target, ontoItself] { reason = moveItem(source, target, ontoItself); });
     co_await std::move(moving);
     if (reason) {
-        setErrorMessage(failure + *reason);
+        m_model.setErrorMessage(failure + *reason);
         co_return false;
     }
     QStringList writes;
     for (const QString &file : files)
         writes << file << ProjectFiles::movedPath(file, path, newPath);
-    noteOwnWrites(writes);
+    m_model.noteOwnWrites(writes);
 
     try {
-        QCoro::Task<> reloading = reloadAfterChange();
+        QCoro::Task<> reloading = m_model.reloadAfterChange();
         co_await std::move(reloading);
     } catch (...) {
         // Moved all the same; the lists catch up with the next reload.
@@ -322,8 +327,8 @@ QCoro::Task<bool> SiteModel::renameProjectItem(QString path, QString name)
     QCoro::Task<> scanning = updateProjectTree();
     co_await std::move(scanning);
 
-    const EntryURLs after = entryURLsByFile();
-    std::vector<AddressChange> changes;
+    const SiteModel::EntryURLs after = m_model.entryURLsByFile();
+    std::vector<MenuLinks::AddressChange> changes;
     for (auto it = before.cbegin(); it != before.cend(); ++it) {
         const QString moved = ProjectFiles::movedPath(it.key(), path, newPath);
         if (moved == it.key())
@@ -332,25 +337,25 @@ QCoro::Task<bool> SiteModel::renameProjectItem(QString path, QString name)
         if (now != after.cend())
             changes.push_back({moved, it.value(), now.value()});
     }
-    QCoro::Task<QString> following = followAddressChanges(std::move(changes));
+    QCoro::Task<QString> following = m_model.menuLinks()->followAddressChanges(std::move(changes));
     const QString menuStatus = co_await std::move(following);
 
     // The sidebar follows first: changing it closes the open file.
     if (selectionBefore && selectionBefore->kind == SidebarItem::Kind::Project &&
         isInsideItem(selectionBefore->name, path) &&
-        (m_open->sidebarSelection == selectionBefore || m_open->sidebarSelection == SidebarItem::project(QString())))
-        setSidebarSelection(SidebarItem::project(ProjectFiles::movedPath(selectionBefore->name, path, newPath)));
-    if (m_open->selectedFile && isInsideItem(*m_open->selectedFile, path)) {
-        const QString moved = ProjectFiles::movedPath(*m_open->selectedFile, path, newPath);
+        (m_model.m_open->sidebarSelection == selectionBefore || m_model.m_open->sidebarSelection == SidebarItem::project(QString())))
+        m_model.setSidebarSelection(SidebarItem::project(ProjectFiles::movedPath(selectionBefore->name, path, newPath)));
+    if (m_model.m_open->selectedFile && isInsideItem(*m_model.m_open->selectedFile, path)) {
+        const QString moved = ProjectFiles::movedPath(*m_model.m_open->selectedFile, path, newPath);
         if (!isFolder)
-            setSidebarSelection(SidebarItem::project(parentOf(moved)));
-        setSelectedFile(moved);
+            m_model.setSidebarSelection(SidebarItem::project(parentOf(moved)));
+        m_model.setSelectedFile(moved);
     }
 
     QString status = tr("Umbenannt: %1 → %2").arg(path, newPath);
     if (const std::optional<QString> note = ProjectFiles::pageNote(newPath))
         status += QStringLiteral(" · ") + *note;
-    setStatus(status + menuStatus);
+    m_model.setStatus(status + menuStatus);
 
     QStringList skipping;
     for (const QString &file : files)
@@ -361,7 +366,7 @@ QCoro::Task<bool> SiteModel::renameProjectItem(QString path, QString name)
     co_return true;
 }
 
-QCoro::Task<> SiteModel::warnAboutReferences(QStringList names, std::optional<QString> folder, QStringList skipping)
+QCoro::Task<> SiteProjectFiles::warnAboutReferences(QStringList names, std::optional<QString> folder, QStringList skipping)
 {
     if (!m_projectTree || names.isEmpty())
         co_return;
@@ -388,12 +393,12 @@ QCoro::Task<> SiteModel::warnAboutReferences(QStringList names, std::optional<QS
     if (hits.size() > shown)
         list += u'\n' + tr("… und %1 weitere").arg(hits.size() - shown);
     QString message;
-    if (m_errorMessage)
-        message = *m_errorMessage + QStringLiteral("\n\n");
+    if (m_model.m_errorMessage)
+        message = *m_model.m_errorMessage + QStringLiteral("\n\n");
     message += tr("Nicht vergessen: Diese Dateien nennen den alten Namen noch und brechen sonst den Build:") +
                QStringLiteral("\n\n") + list + QStringLiteral("\n\n") +
                tr("Die Suche ist eine Heuristik (Dateiname im Text); Treffer in Kommentaren zählen mit.");
-    setErrorMessage(message);
+    m_model.setErrorMessage(message);
 }
 
 } // namespace Ravelsund

@@ -1,0 +1,106 @@
+#pragma once
+
+#include "Foundation/CoalescedRun.h"
+#include "Model/SidebarNode.h"
+#include "ProjectModel/ProjectFiles.h"
+#include "ProjectModel/ProjectFiles+Templates.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+
+namespace Ravelsund {
+
+class SiteModel;
+
+// The project files of the site a window has open: the tree the sidebar
+// shows (scanned on a pool thread, coalesced), the files of a project folder,
+// and creating, renaming and deleting files and folders with the warning about
+// files that still name old paths. Editing the open project file is the
+// document session's, which the window's model coordinates; the project
+// browser takes this object from the model (SiteModel::project()).
+class SiteProjectFiles : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit SiteProjectFiles(SiteModel &model);
+    ~SiteProjectFiles() override;
+
+    const std::optional<ProjectFiles::Folder> &projectTree() const { return m_projectTree; }
+    void setProjectTree(std::optional<ProjectFiles::Folder> value) { writeEqual(m_projectTree, std::move(value), &SiteProjectFiles::projectTreeChanged); }
+    void refreshProjectTree();
+    // The project tree of a site folder, as the sidebar shows it.
+    static ProjectFiles::Folder scanProjectTree(const QString &root);
+    // Rescans the project tree on a pool thread and applies it in one step;
+    // a request while a scan runs is joined into one more scan. Ends when a
+    // scan that began after the call has been applied.
+    QCoro::Task<> updateProjectTree();
+    // The absolute path of a site-relative path under the first project root
+    // that has it on disk (file or folder); nothing when none has it.
+    std::optional<QString> projectFileURL(const QString &path) const;
+    // The files directly in the selected project folder, site-relative.
+    QStringList visibleProjectFiles() const;
+    // The project tree as one sidebar node (none without a tree).
+    std::vector<SidebarNode> projectNodes() const;
+    // Shows the item in the file manager; nothing when it does not exist.
+    void revealProjectPath(const QString &path) const;
+    // Creates a file from a template, or a folder, in a project folder; the
+    // name may hold sub-folders. True when it was created and the site read
+    // again.
+    QCoro::Task<bool> createProjectFile(QString folder, QString name, ProjectFiles::Template kind);
+    // Gives a project file or folder a new name inside its folder (the name
+    // may hold sub-folders); true when it has it now or it was unchanged.
+    QCoro::Task<bool> renameProjectItem(QString path, QString name);
+    // Moves a project file or folder to the desktop's trash (unsaved edits
+    // are saved first), then reloads; the outcome goes to status or
+    // errorMessage.
+    QCoro::Task<> deleteProjectItem(QString path);
+    // A site is open, so its project files may be changed.
+    bool canChangeProjectFiles() const;
+    // The folder of the project tree at a site-relative path ("" is the
+    // top); nothing when the tree has no such folder.
+    const ProjectFiles::Folder *projectFolder(const QString &path) const;
+    // The path names a folder of the project tree (never the top).
+    bool isProjectFolder(const QString &path) const;
+    // Every file below a folder of the tree, site-relative; for anything
+    // else the path alone.
+    QStringList projectFiles(const QString &under) const;
+
+signals:
+    void projectTreeChanged();
+
+private:
+    // Adds the warning about files that still name the old paths to
+    // errorMessage; the search reads on pool threads.
+    QCoro::Task<> warnAboutReferences(QStringList names, std::optional<QString> folder, QStringList skipping);
+    QCoro::Task<> scanProjectTreeNow();
+    // Stores a scanned tree; a selected project folder that is gone falls
+    // back to the top of the site.
+    void applyProjectTree(ProjectFiles::Folder tree);
+    // The project roots in order: the legacy work copy (plain folders only),
+    // then the site.
+    QStringList projectRoots() const;
+    std::optional<ProjectFiles::Folder> m_projectTree;
+    CoalescedRun m_treeScans; // plain
+    friend class SiteModel;
+
+    template <class T> void writeEqual(T &slot, T value, void (SiteProjectFiles::*changed)())
+    {
+        if (slot == value)
+            return;
+        slot = std::move(value);
+        emit(this->*changed)();
+    }
+
+    SiteModel &m_model;
+};
+
+} // namespace Ravelsund

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "SiteStructure/BuiltSite.h"
+#include "SiteStructure/SitePageNode.h"
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+
+namespace Ravelsund {
+
+class SiteModel;
+
+// The pages of the open site and its trial build: the tree of addresses
+// from page files, routes, entries and the last build's pages, the consent
+// to build, the build itself into a temporary folder, and opening a page's
+// source. The window's model owns it; the pages view takes it from there
+// (SiteModel::trialBuild()).
+class TrialBuild : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TrialBuild(SiteModel &model);
+    ~TrialBuild() override;
+
+    const std::optional<std::vector<BuiltSite::Page>> &builtPages() const { return m_builtPages; }
+    void setBuiltPages(std::optional<std::vector<BuiltSite::Page>> value) { writeEqual(m_builtPages, std::move(value), &TrialBuild::builtPagesChanged); }
+    const std::optional<QDateTime> &builtAt() const { return m_builtAt; }
+    void setBuiltAt(std::optional<QDateTime> value) { writeEqual(m_builtAt, std::move(value), &TrialBuild::builtAtChanged); }
+    bool isBuildingStructure() const { return m_isBuildingStructure; }
+    void setIsBuildingStructure(bool value) { writeEqual(m_isBuildingStructure, value, &TrialBuild::isBuildingStructureChanged); }
+    // The site's pages as a tree of addresses: page files and routes, the
+    // entries with an address (not those of the trash) and the pages of the
+    // last trial build. Computed on each call: callers keep the result and
+    // ask again when routes, entries or builtPages change.
+    std::vector<SitePageNode> sitePageTree() const;
+    // Records that the user allows trial builds of the open site.
+    void allowBuildStructure();
+    bool isBuildStructureAllowed() const;
+    // Builds the open site once into a temporary folder (always removed
+    // afterwards), matches the built pages to their sources and keeps them
+    // in builtPages; the outcome goes to status or errorMessage. Does not
+    // ask for consent; a second call while one runs does nothing.
+    QCoro::Task<> buildStructure();
+    // Opens the source of a page: the entry in the editor, a page file in
+    // the project browser; nothing for a page only the build knows.
+    void openPage(const SitePage &page);
+    // The site command a trial build holds while it runs.
+    static QString buildStructureCommand();
+    // The shell command line that builds the site into folder.
+    static QString buildStructureCommandLine(const QString &folder);
+    // The user-defaults key of the sites that allow trial builds.
+    static QString buildStructureAllowedKey() { return QStringLiteral("buildStructureAllowed"); }
+
+signals:
+    void builtPagesChanged();
+    void builtAtChanged();
+    void isBuildingStructureChanged();
+
+private:
+    // Takes a site the window leaves out of the trial-build consent.
+    static void forgetBuildStructure(const QString &folder);
+    std::optional<std::vector<BuiltSite::Page>> m_builtPages;
+    std::optional<QDateTime> m_builtAt;
+    bool m_isBuildingStructure = false;
+
+private:
+    friend class SiteModel;
+
+    template <class T> void writeEqual(T &slot, T value, void (TrialBuild::*changed)())
+    {
+        if (slot == value)
+            return;
+        slot = std::move(value);
+        emit(this->*changed)();
+    }
+
+    SiteModel &m_model;
+};
+
+} // namespace Ravelsund
