@@ -1,5 +1,7 @@
 #include "Model/BusyScope.h"
 #include "Model/SiteModel.h"
+
+#include "Foundation/SettingsChange.h"
 #include "Model/GitWorkspace.h"
 
 #include "Git/AsyncKeychain.h"
@@ -307,10 +309,13 @@ QCoro::Task<> SiteModel::openGit(QString folder, QString origin)
         // What is online now: its build, without waiting and without alerts.
         m_git->watchBuild(false);
 
-        settings.setValue(QStringLiteral("lastSite"), folder);
-        settings.setValue(QLatin1String(RecentSites::key),
-                          RecentSites::adding(folder, settings.value(QLatin1String(RecentSites::key)).toString(),
-                                              RecentSites::limit));
+        QCoro::Task<> remembering = changeSettings([folder](QSettings &recent) {
+            recent.setValue(QStringLiteral("lastSite"), folder);
+            recent.setValue(QLatin1String(RecentSites::key),
+                            RecentSites::adding(folder, recent.value(QLatin1String(RecentSites::key)).toString(),
+                                                RecentSites::limit));
+        });
+        co_await std::move(remembering);
 
         const std::optional<GitError> &fetchError = opened.repository->openFetchError();
         const bool refused = fetchError && (fetchError->kind() == GitError::Kind::forbidden

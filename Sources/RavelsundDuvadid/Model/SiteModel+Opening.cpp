@@ -1,5 +1,7 @@
 #include "Model/SitePreview.h"
 #include "Model/SiteModel.h"
+
+#include "Foundation/SettingsChange.h"
 #include "Model/GitWorkspace.h"
 
 #include "EntryDocuments/ScriptEngine.h"
@@ -304,11 +306,14 @@ QCoro::Task<> SiteModel::openAsFolder(QString folder)
         setBackedUp({});
         setPendingWorkCopy(!workCopyFiles().isEmpty());
 
-        QSettings settings;
-        settings.setValue(QStringLiteral("lastSite"), folder);
-        settings.setValue(QLatin1String(RecentSites::key),
-                          RecentSites::adding(folder, settings.value(QLatin1String(RecentSites::key)).toString(),
-                                              RecentSites::limit));
+        QCoro::Task<> remembering = changeSettings([folder](QSettings &settings) {
+            settings.setValue(QStringLiteral("lastSite"), folder);
+            settings.setValue(QLatin1String(RecentSites::key),
+                              RecentSites::adding(folder, settings.value(QLatin1String(RecentSites::key)).toString(),
+                                                  RecentSites::limit));
+        });
+        co_await std::move(remembering);
+        checkCancelled();
 
         co_await reloadEntries();
         launch(warmUpSaving());

@@ -1,6 +1,6 @@
 #include "Setup/SetupWizard.h"
 
-#include "Foundation/PoolRun.h"
+#include "Foundation/SettingsChange.h"
 #include "Git/AsyncKeychain.h"
 #include "Git/GitCredentials.h"
 #include "Git/RemoteAddress.h"
@@ -43,19 +43,14 @@ QCoro::Task<UploadOutcome> runUpload(QString folder, QString remote, GitCredenti
     co_return outcome;
 }
 
-// Writes settings off the GUI thread and waits for them: QSettings' save
-// waits for the disk (fdatasync), which takes long while the disk is busy,
-// as right after a large upload. Distinct QSettings objects may be used
-// from any thread.
+// Writes settings off the GUI thread and waits for them (see changeSettings).
 QCoro::Task<> saveSettings(QList<std::pair<QString, QVariant>> values)
 {
-    QFuture<void> saving = runInPool([values = std::move(values)] {
-        QSettings settings;
+    QCoro::Task<> saving = changeSettings([values = std::move(values)](QSettings &settings) {
         for (const auto &[key, value] : values)
             settings.setValue(key, value);
-        settings.sync();
     });
-    co_await saving;
+    co_await std::move(saving);
 }
 
 QString trimmedBlanks(const QString &text)
