@@ -557,4 +557,13 @@ QCoro::Task<> SiteModel::keepEdits()
     co_await std::move(saving);
 }
 
+void SiteModel::dropSelectedEntry()
+{
+    // The entry's file has moved or is gone: its unsaved edits go with it, so
+    // nothing counts as unsaved for a file that is not there any more.
+    setDraft(m_open->session->loadedData);
+    setBody(m_open->session->loadedBody);
+    setSelectedEntry(std::nullopt);
+}
+
 } // namespace Ravelsund
