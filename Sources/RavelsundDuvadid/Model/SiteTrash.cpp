@@ -1,5 +1,6 @@
 #include "Model/SiteTrash.h"
 
+#include "Model/DocumentSaves.h"
 #include "Model/OpenSite.h"
 #include "Model/SiteAssistant.h"
 #include "Model/SiteModel.h"
@@ -38,14 +39,8 @@ QCoro::Task<bool> SiteTrash::changeTrash(QString failurePrefix, std::function<vo
 {
     // A save of the open entry that runs or waits ends before any file
     // moves: the trash then holds the text it saved.
-    const std::shared_ptr<DocumentSession> session = m_model.m_open->session;
-    if (session->queuedSave) {
-        const QFuture<void> queued = *session->queuedSave;
-        co_await queued;
-    } else if (session->runningSave) {
-        const QFuture<void> running = *session->runningSave;
-        co_await running;
-    }
+    QCoro::Task<> waiting = DocumentSaves::settled(m_model.m_open->session);
+    co_await std::move(waiting);
     try {
         // What the trash moves is the window's doing, not the assistant's.
         QCoro::Task<> changing = m_model.m_assistant->adoptingChanges(std::move(change));
