@@ -31,7 +31,6 @@
 #include "Setup/SiteCreation.h"
 #include "Support/FakeGitea.h"
 #include "Support/GitHttpServer.h"
-#include "Support/GitTestTools.h"
 #include "Support/TemporaryGitHome.h"
 
 #include <QAbstractButton>
@@ -136,9 +135,7 @@ void UploadUntilOpen(benchmark::State &state)
         copy.start(QStringLiteral("cp"), {QStringLiteral("-r"), generated, site});
         copy.waitForFinished(-1);
         const QString name = QStringLiteral("verein-%1").arg(round);
-        QDir().mkpath(srv.filePath(QStringLiteral("anna/") + name + QStringLiteral(".git")));
-        Testing::git(srv.filePath(QStringLiteral("anna/") + name + QStringLiteral(".git")),
-                     {"init", "-q", "--bare", "-b", "main"});
+        BenchmarkGit::makeBareRepository(srv.path(), QStringLiteral("anna/") + name + QStringLiteral(".git"));
         gitea.addRepository({QStringLiteral("anna"), name, true, true, {QStringLiteral("tok")}});
 
         auto model = SiteModel::create();
@@ -228,8 +225,7 @@ void GitCommandLineUpload(benchmark::State &state)
         copy.start(QStringLiteral("cp"), {QStringLiteral("-r"), generated, site});
         copy.waitForFinished(-1);
         const QString name = QStringLiteral("anna/verein-%1.git").arg(round);
-        QDir().mkpath(srv.filePath(name));
-        Testing::git(srv.filePath(name), {"init", "-q", "--bare", "-b", "main"});
+        BenchmarkGit::makeBareRepository(srv.path(), name);
         QString address = server.url(name);
         address.replace(QStringLiteral("http://"), QStringLiteral("http://anna:tok@"));
         state.ResumeTiming();
@@ -240,11 +236,11 @@ void GitCommandLineUpload(benchmark::State &state)
             runGit(site, {"init", "-q", "-b", "main"}) == 0 && runGit(site, {"add", "-A"}) == 0
             && runGit(site, {"-c", "user.name=Anna Beispiel", "-c", "user.email=anna@verein.example", "commit", "-q",
                              "-m", "Erste Version"}) == 0;
-        const int pushed = committed ? runGit(site, {"push", "-q", address, "main"}) : -1;
+        const bool pushed = committed && BenchmarkGit::pushMain(site, address);
         gitTime += pushing.elapsed();
 
         state.PauseTiming();
-        if (pushed != 0) {
+        if (!pushed) {
             state.SkipWithError("git commit or push failed");
             break;
         }

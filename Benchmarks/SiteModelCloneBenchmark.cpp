@@ -21,7 +21,6 @@
 #include "Model/SiteModel.h"
 #include "Setup/CloneSheet.h"
 #include "Support/GitHttpServer.h"
-#include "Support/GitTestTools.h"
 #include "Support/TemporaryGitHome.h"
 
 #include <QApplication>
@@ -88,9 +87,8 @@ Repository &repository()
         runGit(site, {"add", "-A"});
         runGit(site, {"commit", "-q", "-m", "Bilder"});
         const QString srv = made.folder.filePath(QStringLiteral("srv"));
-        QDir().mkpath(srv + QStringLiteral("/anna"));
-        runGit(srv, {"init", "-q", "--bare", "-b", "main", "anna/verein.git"});
-        runGit(site, {"push", "-q", srv + QStringLiteral("/anna/verein.git"), "main"});
+        BenchmarkGit::makeBareRepository(srv, QStringLiteral("anna/verein.git"));
+        BenchmarkGit::pushMain(site, srv + QStringLiteral("/anna/verein.git"));
         made.server = std::make_unique<GitHttpServer>(srv);
         made.server->requireCredentials(QStringLiteral("anna"), QStringLiteral("tok"), true);
         made.url = made.server->url(QStringLiteral("anna/verein.git"));

@@ -9,6 +9,8 @@
 //   destination      the destinations, for a folder already connected to a server
 //   gitea-repo       a server address without repository, the request to the admin unfolded
 //   gitea-access     the token page after Gitea refused the token
+//   gitea-access-plain  the access page of a plain Git server (no Gitea)
+//                    after it refused the password
 //   github-account   the GitHub sign-in waiting for its code
 //   github-repo      an organisation that has not approved the application yet
 //   upload           the upload page with its plan
@@ -138,6 +140,9 @@ int main(int argc, char **argv)
     GitHttpServer server(srv);
     server.requireCredentials(QStringLiteral("anna"), QStringLiteral("richtig"), false);
     server.answerApiFrom(&gitea);
+    // A plain smart-HTTP server on the same repositories: no Gitea's API.
+    GitHttpServer plain(srv);
+    plain.requireCredentials(QStringLiteral("anna"), QStringLiteral("geheim"), true);
 
     MainWindow window;
     window.resize(1100, 720);
@@ -216,10 +221,14 @@ int main(int argc, char **argv)
                 wizard->findChild<QToolButton *>(QStringLiteral("adminRequestToggle"))->click();
                 co_return;
             }
+            const bool plainServer = scene == u"gitea-access-plain";
             wizard->setRepoAddress(scene == u"upload-done" ? server.url(QStringLiteral("verein/website.git"))
-                                                            : gitea.serverAddress() + QStringLiteral("/verein/website.git"));
+                                   : plainServer           ? plain.url(QStringLiteral("verein/website.git"))
+                                                 : gitea.serverAddress() + QStringLiteral("/verein/website.git"));
             co_await step(wizard);
-            wizard->setToken(scene == u"gitea-access" ? QStringLiteral("falsch") : QStringLiteral("richtig"));
+            if (plainServer)
+                wizard->setAccount(QStringLiteral("anna"));
+            wizard->setToken(scene.startsWith(u"gitea-access") ? QStringLiteral("falsch") : QStringLiteral("richtig"));
             co_await step(wizard);
             wizard->setAuthor(QStringLiteral("Anna Beispiel"));
             if (scene == u"upload-done")

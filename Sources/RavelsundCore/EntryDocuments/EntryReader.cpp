@@ -19,6 +19,8 @@
 #include <QHash>
 #include <QSysInfo>
 
+#include <atomic>
+
 #include <sys/stat.h>
 #include <time.h>
 
@@ -158,18 +160,21 @@ qint64 nowNs()
 // What is kept of one reading: its stamp and the fingerprint of its text,
 // and the reading packed as bytes (the body as UTF-8, half the size of the
 // text it is cut from).
+std::atomic<quint64> lastVersion{0};
+
 struct Kept
 {
     Stamp stamp;
     bool isDataFile = false;
     size_t fingerprint = 0;
     bool racy = true;
+    quint64 version = 0;
     QByteArray packed; // data, body links, body, reason
 
     static Kept of(const Stamp &stamp, bool isDataFile, size_t fingerprint, bool racy,
                    const EntryReader::Reading &reading)
     {
-        Kept kept{stamp, isDataFile, fingerprint, racy, {}};
+        Kept kept{stamp, isDataFile, fingerprint, racy, ++lastVersion, {}};
         QDataStream out(&kept.packed, QIODevice::WriteOnly);
         out.setVersion(QDataStream::Qt_6_0);
         // (the machine's own order: strings are copied, not turned byte by byte)
@@ -475,8 +480,24 @@ QCoro::Task<std::vector<EntryReader::Reading>> EntryReader::read(std::vector<Fil
                                                                   std::function<void()> checkpoint,
                                                                   Unreadable unreadable, qsizetype wholeReading)
 {
+    QCoro::Task<Changed> reading =
+        readChanged(std::move(files), {}, std::move(checkpoint), unreadable, wholeReading);
+    Changed changed = co_await std::move(reading);
+    std::vector<Reading> readings;
+    readings.reserve(changed.readings.size());
+    for (std::optional<Reading> &one : changed.readings)
+        readings.push_back(std::move(one).value_or(Reading()));
+    co_return readings;
+}
+
+QCoro::Task<EntryReader::Changed> EntryReader::readChanged(std::vector<File> files, std::vector<quint64> known,
+                                                           std::function<void()> checkpoint, Unreadable unreadable,
+                                                           qsizetype wholeReading)
+{
     const qsizetype count = qsizetype(files.size());
-    std::vector<Reading> readings(static_cast<size_t>(count));
+    known.resize(size_t(count), 0);
+    std::vector<std::optional<Reading>> readings(static_cast<size_t>(count));
+    std::vector<quint64> versions(static_cast<size_t>(count), 0);
     std::vector<std::exception_ptr> errors(static_cast<size_t>(count));
     std::vector<std::optional<Stamp>> stamps(static_cast<size_t>(count));
     // Not vector<bool>: threads write neighbouring elements.
@@ -492,7 +513,7 @@ QCoro::Task<std::vector<EntryReader::Reading>> EntryReader::read(std::vector<Fil
     QFuture<void> lookingUp = QtConcurrent::run([&] {
         // Many files are looked up side by side (a stat each, and what was
         // kept unpacked); the cache is only read meanwhile.
-        enum class Found : char { No, Kept, Racy };
+        enum class Found : char { No, Known, Kept, Racy };
         std::vector<Found> found(static_cast<size_t>(count), Found::No);
         std::vector<size_t> prints(static_cast<size_t>(count), 0);
         std::lock_guard lock(cache().mutex);
@@ -503,6 +524,12 @@ QCoro::Task<std::vector<EntryReader::Reading>> EntryReader::read(std::vector<Fil
             stamps[i] = stampOf(file.absolute);
             const auto kept = keptFiles.constFind(file.absolute);
             if (stamps[i] && kept != keptFiles.cend() && kept->stamp == *stamps[i] && kept->isDataFile == bool(isData[i])) {
+                versions[i] = kept->version;
+                // (the caller has this very reading: nothing to unpack)
+                if (!kept->racy && known[i] == kept->version) {
+                    found[i] = Found::Known;
+                    return;
+                }
                 readings[i] = kept->reading();
                 found[i] = kept->racy ? Found::Racy : Found::Kept;
                 prints[i] = kept->fingerprint;
@@ -629,15 +656,17 @@ QCoro::Task<std::vector<EntryReader::Reading>> EntryReader::read(std::vector<Fil
             std::vector<std::optional<Kept>> made(pending.size());
             QtConcurrent::blockingMap(pending, [&](const Pending &item) {
                 const size_t i = size_t(item.index);
-                if (!errors[i] && stamps[i])
+                if (!errors[i] && stamps[i] && readings[i])
                     made[size_t(&item - pending.data())] =
                         Kept::of(*stamps[i], bool(isData[i]), item.print,
-                                 stamps[i]->changed >= readStart - racyWindowNs, readings[i]);
+                                 stamps[i]->changed >= readStart - racyWindowNs, *readings[i]);
             });
             std::lock_guard lock(cache().mutex);
             for (size_t p = 0; p < pending.size(); ++p) {
+                const size_t i = size_t(pending[p].index);
+                versions[i] = made[p] ? made[p]->version : 0;
                 if (made[p])
-                    cache().files.insert(files[size_t(pending[p].index)].absolute, std::move(*made[p]));
+                    cache().files.insert(files[i].absolute, std::move(*made[p]));
             }
         });
         co_await keeping;
@@ -664,8 +693,9 @@ QCoro::Task<std::vector<EntryReader::Reading>> EntryReader::read(std::vector<Fil
         failed.data = JSONValue(JSONValue::Object{});
         failed.unreadable = reasonOf(errors[i]);
         readings[i] = std::move(failed);
+        versions[i] = 0;
     }
-    co_return readings;
+    co_return Changed{std::move(readings), std::move(versions)};
 }
 
 } // namespace Ravelsund

@@ -71,6 +71,22 @@ public:
     QCoro::Task<std::vector<Reading>> read(std::vector<File> files, std::function<void()> checkpoint = {},
                                            Unreadable unreadable = Unreadable::fail, qsizetype wholeReading = 0);
 
+    // A reading that leaves out what the caller already has: known holds,
+    // file by file (or not at all), the version of the reading the caller
+    // kept from an earlier read. A file whose kept reading still has that
+    // version (the file is unchanged) is neither read nor unpacked: its
+    // reading is nothing. versions holds each file's version now, 0 where
+    // nothing is kept (a file that could not be read); a version names one
+    // reading for the life of the process.
+    struct Changed
+    {
+        std::vector<std::optional<Reading>> readings;
+        std::vector<quint64> versions;
+    };
+    QCoro::Task<Changed> readChanged(std::vector<File> files, std::vector<quint64> known,
+                                     std::function<void()> checkpoint = {}, Unreadable unreadable = Unreadable::fail,
+                                     qsizetype wholeReading = 0);
+
     // What was kept for the file when it was last read with this very text,
     // or nothing.
     static std::optional<Reading> kept(const File &file, const QString &text);

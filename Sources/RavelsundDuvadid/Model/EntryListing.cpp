@@ -4,6 +4,7 @@
 #include "Foundation/TextOrder.h"
 #include "Media/EntryMedia.h"
 #include "Media/MediaLibrary.h"
+#include "Model/EntryDigests.h"
 #include "Model/EntryListSources.h"
 #include "ProjectModel/EntryFolderPath.h"
 #include "SiteStructure/AstroID.h"
@@ -129,8 +130,10 @@ std::vector<std::vector<EntryReader::File>> EntryListing::globFiles(const Site &
 
 std::vector<EntryListing::Digest> EntryListing::digest(const Site &site, const Collection &collection,
                                                        const std::vector<EntryReader::File> &files,
-                                                       std::vector<EntryReader::Reading> readings)
+                                                       std::vector<std::optional<EntryReader::Reading>> readings,
+                                                       const std::vector<quint64> &versions, EntryDigests *known)
 {
+    const QString context = known ? EntryDigests::context(site, collection) : QString();
     const QString &name = collection.name;
     const qsizetype prefix = collection.source.base.size() + 1;
     const auto pattern = site.config.collections.find(name);
@@ -142,9 +145,21 @@ std::vector<EntryListing::Digest> EntryListing::digest(const Site &site, const C
         order[i] = i;
     QtConcurrent::blockingMap(order, [&](size_t i) {
         const QString &path = files[i].path;
-        EntryReader::Reading &reading = readings[i];
         Digest &digest = digests[i];
         const bool changed = site.mode == SiteMode::Git && site.unpublished.contains(filePart(path));
+        if (!readings[i]) {
+            // Unchanged since the last reading: only the mark of a change
+            // not yet published may differ.
+            Digest *kept = known && i < versions.size() ? known->find(files[i].absolute, versions[i], context) : nullptr;
+            if (kept) {
+                digest = std::move(*kept);
+                digest.ref.changed = changed;
+                return;
+            }
+            // (the versions asked for came from known, so it has them all)
+            readings[i] = EntryReader::Reading();
+        }
+        EntryReader::Reading &reading = *readings[i];
         digest.ref = ref(name, path, reading.data, EntryFolderPath::baseName(path), changed);
         if (reading.unreadable) {
             digest.ref.title = QCoreApplication::translate("Ravelsund::SiteModel", "%1 (nicht lesbar)")
@@ -167,7 +182,7 @@ std::vector<EntryListing::Digest> EntryListing::digest(const Site &site, const C
             digest.route = {name, AstroID::glob(path.mid(prefix), *object), SiteRoutes::placingUnder(url, *object)};
         else
             digest.route = {name, AstroID::glob(path.mid(prefix)), JSONValue::Object()};
-        reading = EntryReader::Reading();
+        readings[i].reset();
     });
     return digests;
 }

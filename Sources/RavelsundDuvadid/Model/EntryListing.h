@@ -21,6 +21,7 @@
 
 namespace Ravelsund {
 
+class EntryDigests;
 struct EntryListSources;
 
 // A full reading of the entry lists, as values, so that the work runs on the
@@ -71,10 +72,13 @@ struct EntryListing
     };
 
     // The digests of one part of a glob collection's files and their
-    // readings, side by side on the pool's threads.
+    // readings, side by side on the pool's threads. A file without a reading
+    // is unchanged since the reading known digested (the reader's versions
+    // say which): its digest is moved out of there.
     static std::vector<Digest> digest(const Site &site, const Collection &collection,
                                       const std::vector<EntryReader::File> &files,
-                                      std::vector<EntryReader::Reading> readings);
+                                      std::vector<std::optional<EntryReader::Reading>> readings,
+                                      const std::vector<quint64> &versions = {}, EntryDigests *known = nullptr);
 
     // What reading gave for one collection: the digests of the glob files
     // in path order, or the entries of a shared data file with their list

@@ -17,6 +17,8 @@
 
 namespace Ravelsund {
 
+class EntryDigests;
+
 // What belongs to the one site a window has open and shows: the open
 // document's sessions, the selection in the sidebar, the lists and the
 // editor, and the media state. The model holds one and replaces it whole
@@ -53,6 +55,9 @@ struct OpenSite
     std::map<QString, QString> mediaEntryTitles;
     std::optional<QString> selectedMedia;
     std::vector<MediaItem> entryMedia;
+
+    // What the last reading of the entry lists made of each entry.
+    std::shared_ptr<EntryDigests> entryDigests;
 };
 
 } // namespace Ravelsund

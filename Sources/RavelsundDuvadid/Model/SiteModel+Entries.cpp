@@ -12,6 +12,7 @@
 #include "Foundation/ReturnFreeMemory.h"
 #include "Foundation/SiteFiles.h"
 #include "Foundation/TextOrder.h"
+#include "Model/EntryDigests.h"
 #include "Model/EntryListSources.h"
 #include "Model/EntryListing.h"
 #include "ProjectModel/EntryFolderPath.h"
@@ -129,6 +130,11 @@ QCoro::Task<> SiteModel::readEntries()
         QtConcurrent::run(&EntryListing::globFiles, site, collections);
     std::vector<std::vector<EntryReader::File>> globFiles = co_await walking;
 
+    // What the last reading of this site digested is taken for this one, and
+    // what this one digests replaces it once it is applied.
+    const std::shared_ptr<EntryDigests> known = std::exchange(m_open->entryDigests, nullptr);
+    const auto digested = std::make_shared<EntryDigests>();
+
     std::vector<EntryListing::Read> reads(collections.size());
     for (size_t c = 0; c < collections.size(); ++c) {
         const EntryListing::Collection &collection = collections[c];
@@ -153,17 +159,25 @@ QCoro::Task<> SiteModel::readEntries()
             // one part are held at once, not those of the whole site.
             // One file that cannot be read (broken front matter, no UTF-8…)
             // is listed with its reason; the others open as usual.
+            // An entry whose file is unchanged since the last reading keeps
+            // its digest: it is neither unpacked nor digested again.
             const std::vector<EntryReader::File> &files = globFiles[c];
+            const QString context = EntryDigests::context(site, collection);
             reads[c].digests.reserve(files.size());
             for (size_t start = 0; start < files.size(); start += entriesPerPart) {
                 std::vector<EntryReader::File> part(files.begin() + qsizetype(start),
                                                     files.begin() + qsizetype(std::min(files.size(), start + entriesPerPart)));
-                QCoro::Task<std::vector<EntryReader::Reading>> reading = m_reader->read(
-                    part, [this] { checkCancelled(); }, EntryReader::Unreadable::list, qsizetype(files.size()));
-                std::vector<EntryReader::Reading> readings = co_await std::move(reading);
-                QFuture<std::vector<EntryListing::Digest>> digesting =
-                    QtConcurrent::run([site, collection, part = std::move(part), readings = std::move(readings)]() mutable {
-                        return EntryListing::digest(site, collection, part, std::move(readings));
+                QCoro::Task<EntryReader::Changed> reading =
+                    m_reader->readChanged(part, known ? known->versions(part, context) : std::vector<quint64>(),
+                                          [this] { checkCancelled(); }, EntryReader::Unreadable::list,
+                                          qsizetype(files.size()));
+                EntryReader::Changed changed = co_await std::move(reading);
+                QFuture<std::vector<EntryListing::Digest>> digesting = QtConcurrent::run(
+                    [site, collection, context, part = std::move(part), changed = std::move(changed), known, digested]() mutable {
+                        std::vector<EntryListing::Digest> digests = EntryListing::digest(
+                            site, collection, part, std::move(changed.readings), changed.versions, known.get());
+                        digested->keep(part, changed.versions, context, digests);
+                        return digests;
                     });
                 std::vector<EntryListing::Digest> digests = co_await digesting;
                 std::move(digests.begin(), digests.end(), std::back_inserter(reads[c].digests));
@@ -202,6 +216,7 @@ QCoro::Task<> SiteModel::readEntries()
         co_return;
 
     // One step: the lists, the route map and what derives from them.
+    m_open->entryDigests = digested;
     m_siteLanguage = std::move(siteLanguage);
     setEntries(std::move(result.lists));
     setRoutes(std::move(result.routes));

@@ -619,7 +619,11 @@ QWidget *SetupWizard::giteaAccessPage()
     m_tokenField = field(QStringLiteral("tokenField"), content);
     m_tokenField->setEchoMode(QLineEdit::Password);
     connect(m_tokenField, &QLineEdit::textEdited, this, &SetupWizard::setToken);
-    form->addRow(tr("Token"), m_tokenField);
+    // "Token" for Gitea; a plain Git server takes the account's password.
+    m_tokenLabel = new QLabel(tr("Token"), content);
+    m_tokenLabel->setObjectName(QStringLiteral("tokenLabel"));
+    m_tokenLabel->setBuddy(m_tokenField);
+    form->addRow(m_tokenLabel, m_tokenField);
     m_accountField = field(QStringLiteral("accountField"), content);
     m_accountField->setPlaceholderText(tr("Benutzername bei Gitea"));
     connect(m_accountField, &QLineEdit::textEdited, this, &SetupWizard::setAccount);
@@ -786,6 +790,8 @@ void SetupWizard::refreshPages()
             m_tokenField->setPlaceholderText(hasStoredToken() ? tr("Im Schlüsselbund vorhanden – nur zum Ersetzen eingeben")
                                              : m_state.plainGit      ? tr("Passwort oder Token")
                                                                      : tr("Token aus Gitea"));
+        m_tokenLabel->setText(m_state.plainGit ? tr("Passwort") : tr("Token"));
+        m_tokenField->setAccessibleName(m_tokenLabel->text());
         m_accountField->setPlaceholderText(m_state.plainGit ? tr("Benutzername") : tr("Benutzername bei Gitea"));
         // A plain Git server has no token page: account and password, checked through Git.
         m_giteaTokenSteps->setVisible(!m_state.plainGit);

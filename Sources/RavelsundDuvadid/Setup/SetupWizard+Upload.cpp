@@ -1,5 +1,6 @@
 #include "Setup/SetupWizard.h"
 
+#include "Foundation/PoolRun.h"
 #include "Git/AsyncKeychain.h"
 #include "Git/GitCredentials.h"
 #include "Git/RemoteAddress.h"
@@ -40,6 +41,21 @@ QCoro::Task<UploadOutcome> runUpload(QString folder, QString remote, GitCredenti
     });
     UploadOutcome outcome = co_await job;
     co_return outcome;
+}
+
+// Writes settings off the GUI thread and waits for them: QSettings' save
+// waits for the disk (fdatasync), which takes long while the disk is busy,
+// as right after a large upload. Distinct QSettings objects may be used
+// from any thread.
+QCoro::Task<> saveSettings(QList<std::pair<QString, QVariant>> values)
+{
+    QFuture<void> saving = runInPool([values = std::move(values)] {
+        QSettings settings;
+        for (const auto &[key, value] : values)
+            settings.setValue(key, value);
+        settings.sync();
+    });
+    co_await saving;
 }
 
 QString trimmedBlanks(const QString &text)
@@ -142,9 +158,11 @@ QCoro::Task<> SetupWizard::upload()
         if (!self)
             co_return;
     }
-    QSettings settings;
-    settings.setValue(QStringLiteral("git.account.") + *service, account);
-    settings.setValue(QStringLiteral("git.author"), author);
+    QCoro::Task<> remembering = saveSettings(
+        {{QStringLiteral("git.account.") + *service, account}, {QStringLiteral("git.author"), author}});
+    co_await std::move(remembering);
+    if (!self)
+        co_return;
     auto finishing = finish(false);
     co_await finishing;
 }
@@ -193,8 +211,12 @@ QCoro::Task<bool> SetupWizard::finish(bool gitHub)
     const bool saved = co_await saving;
     if (!saved || !self)
         co_return false;
-    if (gitHub)
-        QSettings().setValue(QStringLiteral("git.author"), author);
+    if (gitHub) {
+        QCoro::Task<> remembering = saveSettings({{QStringLiteral("git.author"), author}});
+        co_await std::move(remembering);
+        if (!self)
+            co_return false;
+    }
     accept();
     auto opening = model->open(folder);
     co_await opening;

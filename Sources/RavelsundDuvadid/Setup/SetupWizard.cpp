@@ -445,37 +445,32 @@ QCoro::Task<> SetupWizard::runStep()
         co_return;
     }
     case Step::giteaAccess: {
-        if (m_state.plainGit) {
-            auto checking = checkPlainGitAccess();
-            co_await checking;
-            if (self && m_state.repository) {
-                auto going = goToUpload();
-                co_await going;
-            }
-            co_return;
-        }
         if (!m_state.api)
             co_return;
-        const GiteaAPI api = *m_state.api;
-        std::optional<QString> login;
-        try {
-            QCoro::Task<QString> reading = currentToken(m_state);
-            const QString token = co_await std::move(reading);
+        // A Gitea names the token's owner; a plain Git server is asked
+        // through Git itself.
+        if (!m_state.plainGit) {
+            const GiteaAPI api = *m_state.api;
+            std::optional<QString> login;
+            try {
+                QCoro::Task<QString> reading = currentToken(m_state);
+                const QString token = co_await std::move(reading);
+                if (!self)
+                    co_return;
+                auto asking = api.login(token);
+                login = co_await asking;
+            } catch (const std::exception &error) {
+                if (self)
+                    setProblem(GitWorkspace::explain(error));
+                co_return;
+            }
             if (!self)
                 co_return;
-            auto asking = api.login(token);
-            login = co_await asking;
-        } catch (const std::exception &error) {
-            if (self)
-                setProblem(GitWorkspace::explain(error));
-            co_return;
+            if (login)
+                setAccount(*login);
         }
-        if (!self)
-            co_return;
-        if (login)
-            setAccount(*login);
-        auto checking = checkRepository();
-        co_await checking;
+        QCoro::Task<> checking = m_state.plainGit ? checkPlainGitAccess() : checkRepository();
+        co_await std::move(checking);
         if (self && m_state.repository) {
             auto going = goToUpload();
             co_await going;

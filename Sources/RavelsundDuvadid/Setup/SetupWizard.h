@@ -268,6 +268,7 @@ private:
     QList<QLineEdit *> m_repoNameFields;
     QLabel *m_giteaRequest = nullptr;
     QLabel *m_gitHubRequest = nullptr;
+    QLabel *m_tokenLabel = nullptr;
     QLineEdit *m_tokenField = nullptr;
     QLineEdit *m_accountField = nullptr;
     QWidget *m_accessInsecure = nullptr;

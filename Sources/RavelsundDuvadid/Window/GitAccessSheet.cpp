@@ -158,7 +158,11 @@ GitAccessSheet::GitAccessSheet(std::shared_ptr<SiteModel> model, AccessRequest r
         m_token->setEchoMode(QLineEdit::Password);
         m_token->setPlaceholderText(tr("Token aus Gitea"));
         m_token->setAccessibleName(tr("Token"));
-        fields->addRow(tr("Token"), m_token);
+        // "Token" for Gitea; a plain Git server takes the account's password.
+        auto *tokenLabel = new QLabel(tr("Token"), group);
+        tokenLabel->setObjectName(QStringLiteral("tokenLabel"));
+        tokenLabel->setBuddy(m_token);
+        fields->addRow(tokenLabel, m_token);
         m_account = new QLineEdit(group);
         m_account->setObjectName(QStringLiteral("accountField"));
         m_account->setPlaceholderText(tr("Benutzername bei Gitea"));
@@ -390,6 +394,9 @@ QCoro::Task<> GitAccessSheet::go()
             m_tokenPage->hide();
         if (auto *giteaNote = findChild<QLabel *>(QStringLiteral("giteaTokenNote")))
             giteaNote->hide();
+        if (auto *tokenLabel = findChild<QLabel *>(QStringLiteral("tokenLabel")))
+            tokenLabel->setText(tr("Passwort"));
+        m_token->setAccessibleName(tr("Passwort"));
         m_token->setPlaceholderText(tr("Passwort oder Token"));
         m_account->setPlaceholderText(tr("Benutzername"));
         adjustSize();

@@ -8,6 +8,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 using namespace Ravelsund;
 using Testing::awaitTask;
 
@@ -193,4 +196,52 @@ TEST_F(EntryReaderTest, GivesWhatWasKeptOnlyForTheSameText)
     EXPECT_FALSE(EntryReader::kept(file, "---\ntitle: Anders\n---\nKörper\n"));
     // The same text under a path read another way is not the same reading.
     EXPECT_FALSE(EntryReader::kept({"e.json", file.absolute}, QString::fromUtf8(text)));
+}
+
+// A caller that kept the readings of an earlier read names their versions:
+// what is unchanged it already has, what changed or cannot be read it gets.
+TEST_F(EntryReaderTest, LeavesOutWhatTheCallerHasOfUnchangedFiles)
+{
+    EntryReader::forgetAll();
+    std::vector<EntryReader::File> files = {
+        add("a.md", "---\ntitle: A\n---\nText\n"),
+        add("b.md", "---\ntitle: B\n---\nText\n"),
+        add("c.yaml", "name: C\n"),
+        add("kaputt.md", "---\ntitle: [offen\n---\n"),
+    };
+    // Only a file whose last change lies more than the file system's tick
+    // back counts as unchanged by its time stamps alone.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    EntryReader reader(m_engine, 1);
+    const EntryReader::Changed first =
+        awaitTask(reader.readChanged(files, {}, {}, EntryReader::Unreadable::list));
+    ASSERT_EQ(first.readings.size(), files.size());
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_TRUE(first.readings[i]) << i;
+        EXPECT_NE(first.versions[i], 0u) << i;
+    }
+    EXPECT_TRUE(first.readings[3] && first.readings[3]->unreadable);
+    EXPECT_EQ(first.versions[3], 0u);
+
+    add("b.md", "---\ntitle: B neu\n---\nText\n");
+    files.push_back(add("neu.md", "---\ntitle: Neu\n---\n"));
+    std::vector<quint64> known = first.versions;
+    known.push_back(0);
+    const EntryReader::Changed second =
+        awaitTask(reader.readChanged(files, known, {}, EntryReader::Unreadable::list));
+    EXPECT_FALSE(second.readings[0]);
+    EXPECT_EQ(second.versions[0], first.versions[0]);
+    ASSERT_TRUE(second.readings[1]);
+    EXPECT_EQ(second.readings[1]->data.find("title")->stringValue(), "B neu");
+    EXPECT_NE(second.versions[1], first.versions[1]);
+    EXPECT_FALSE(second.readings[2]);
+    EXPECT_TRUE(second.readings[3] && second.readings[3]->unreadable);
+    ASSERT_TRUE(second.readings[4]);
+    EXPECT_EQ(second.readings[4]->data.find("title")->stringValue(), "Neu");
+    EXPECT_NE(second.versions[4], 0u);
+
+    // A version the caller does not have gets the whole reading.
+    const EntryReader::Changed third = awaitTask(reader.readChanged({files[0]}, {first.versions[0] + 1000}));
+    ASSERT_TRUE(third.readings[0]);
+    EXPECT_EQ(third.readings[0]->data.find("title")->stringValue(), "A");
 }

@@ -31,13 +31,15 @@ TEST_F(SiteModelGitOpeningIntegration, OpensOnTheDraftLeavingOthersChangesAlone)
     EXPECT_EQ(m_model->authorName(), "Anna Beispiel");
     EXPECT_EQ(m_model->git()->foreignChanges(),
               (QSet<QString>{"notizen.txt", "src/content/blog/hallo-welt.md", "src/data/authors.json"}));
-    EXPECT_FALSE(m_model->isBusy());
     EXPECT_EQ(git(m_site, {"rev-parse", "--abbrev-ref", "HEAD"}), "entwurf");
     // The synchronisation runs at once and puts the draft on the server;
-    // the foreign changes stay out of it.
-    EXPECT_TRUE(m_model->git()->draftSyncTask()->isActive());
-    EXPECT_EQ(m_model->git()->draftSyncTask()->interval(), 0);
+    // the foreign changes stay out of it. (On a busy machine its timer of
+    // zero can fire before the opening's last step hands back: then it
+    // runs already, and the model is busy with it.)
+    const bool syncDue = m_model->git()->draftSyncTask()->isActive() && m_model->git()->draftSyncTask()->interval() == 0;
+    EXPECT_TRUE(syncDue || m_model->isBusy());
     ASSERT_TRUE(settle());
+    EXPECT_FALSE(m_model->isBusy());
     EXPECT_FALSE(onServer("entwurf", "package.json").isEmpty());
     EXPECT_FALSE(onServer("entwurf", "notizen.txt").contains("fremd")) << "a foreign change reached the server";
     EXPECT_EQ(readText(m_site + "/notizen.txt"), "fremd");

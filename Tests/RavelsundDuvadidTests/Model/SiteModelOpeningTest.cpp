@@ -10,7 +10,10 @@
 #include <QFile>
 #include <QSignalSpy>
 
+#include <chrono>
+#include <map>
 #include <stdexcept>
+#include <thread>
 
 using namespace Ravelsund;
 using Testing::awaitTask;
@@ -43,6 +46,40 @@ TEST_F(SiteModelOpening, OpensAPlainFolderAndRemembersIt)
     ASSERT_TRUE(model->backupRoot());
     EXPECT_TRUE(model->backupRoot()->contains("/RavelsundDuvadid/Sicherungen/verein-"));
     EXPECT_TRUE(model->workCopyLocation()->endsWith("/RavelsundDuvadid/" + QFileInfo(*model->workCopyLocation()).fileName()));
+}
+
+// Opened again, a site's lists keep what is unchanged and take what another
+// program changed, added or removed meanwhile.
+TEST_F(SiteModelOpening, OpeningAgainListsWhatChangedAndKeepsTheRest)
+{
+    const QString site = copySite("verein");
+    // Files whose last change lies far enough back count as unchanged by
+    // their time stamps alone: that is the road an unchanged entry takes.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    auto model = makeModel();
+    openSite(*model, site);
+    const auto titles = [&] {
+        std::map<QString, QString> result;
+        for (const EntryRef &entry : model->entries().at("news"))
+            result[entry.relativePath] = entry.title;
+        return result;
+    };
+    std::map<QString, QString> expected = titles();
+    ASSERT_EQ(expected.at("src/content/news/eintrag-1.md"), "Eintrag 1");
+
+    const QDir news(QDir(site).filePath("src/content/news"));
+    Testing::writeText(news.filePath("eintrag-1.md"), "---\ntitle: Eintrag eins\nslug: \"\"\n---\n");
+    QFile::remove(news.filePath("eintrag-10.md"));
+    Testing::writeText(news.filePath("eintrag-3.md"), "---\ntitle: Eintrag 3\n---\n");
+    openSite(*model, site);
+    expected["src/content/news/eintrag-1.md"] = "Eintrag eins";
+    expected.erase("src/content/news/eintrag-10.md");
+    expected["src/content/news/eintrag-3.md"] = "Eintrag 3";
+    EXPECT_EQ(titles(), expected);
+
+    // Once more with nothing changed: the same lists.
+    openSite(*model, site);
+    EXPECT_EQ(titles(), expected);
 }
 
 TEST_F(SiteModelOpening, WorkLeftRunningAfterTheOpeningEndsBeforeTheApplication)

@@ -60,6 +60,27 @@ protected:
         keychainEntries.push_back({service, "anna"});
     }
 
+    // The blog without its schemas and without node_modules, committed and
+    // on the loopback server as OWNER/blog.git, asking for anna and the
+    // password: a fresh clone has to install before it opens.
+    void serveWithoutSchemas(const QString &owner = "anna", const QString &password = "tok")
+    {
+        m_site = copySite("blog", false);
+        git(m_site, {"init", "-q", "-b", "main"});
+        git(m_site, {"add", "-A"});
+        git(m_site, {"-c", "user.name=A", "-c", "user.email=a@b", "commit", "-q", "-m", "Start"});
+        m_srv = m_folder.path() + "/srv";
+        QDir().mkpath(m_srv + "/" + owner);
+        git(m_srv, {"init", "-q", "--bare", owner + "/blog.git"});
+        git(m_site, {"push", "-q", m_srv + "/" + owner + "/blog.git", "main"});
+        m_server = std::make_unique<GitHttpServer>(m_srv);
+        m_server->requireCredentials("anna", password, true);
+        m_url = m_server->url(owner + "/blog.git");
+        m_model = makeModel();
+        service = *GitCredentials::keychainService(m_url);
+        keychainEntries.push_back({service, "anna"});
+    }
+
     QString websites() const { return m_home->path() + "/Websites"; }
 
     QStringList websiteFolders() const
@@ -229,21 +250,7 @@ TEST_F(CloneIntegration, ARepositoryWithoutPackageJsonStaysInWebsitesUnopened)
 
 TEST_F(CloneIntegration, DependenciesOfAFreshCloneAreInstalledOnlyWithConsent)
 {
-    // The blog without its schemas and without node_modules.
-    m_site = copySite("blog", false);
-    git(m_site, {"init", "-q", "-b", "main"});
-    git(m_site, {"add", "-A"});
-    git(m_site, {"-c", "user.name=A", "-c", "user.email=a@b", "commit", "-q", "-m", "Start"});
-    m_srv = m_folder.path() + "/srv";
-    QDir().mkpath(m_srv + "/anna");
-    git(m_srv, {"init", "-q", "--bare", "anna/blog.git"});
-    git(m_site, {"push", "-q", m_srv + "/anna/blog.git", "main"});
-    m_server = std::make_unique<GitHttpServer>(m_srv);
-    m_server->requireCredentials("anna", "tok", true);
-    m_url = m_server->url("anna/blog.git");
-    m_model = makeModel();
-    service = *GitCredentials::keychainService(m_url);
-    keychainEntries.push_back({service, "anna"});
+    serveWithoutSchemas();
 
     // npm stands in by linking the fixture's installed packages; the site's
     // own astro then generates the schemas with the real node.
@@ -285,20 +292,7 @@ TEST_F(CloneIntegration, DependenciesOfAFreshCloneAreInstalledOnlyWithConsent)
 // window shows it with the installer's last line, not only a spinner.
 TEST_F(CloneIntegration, TheInstallOfAFreshCloneShowsItsLastLineInTheEmptyWindow)
 {
-    m_site = copySite("blog", false);
-    git(m_site, {"init", "-q", "-b", "main"});
-    git(m_site, {"add", "-A"});
-    git(m_site, {"-c", "user.name=A", "-c", "user.email=a@b", "commit", "-q", "-m", "Start"});
-    m_srv = m_folder.path() + "/srv";
-    QDir().mkpath(m_srv + "/anna");
-    git(m_srv, {"init", "-q", "--bare", "anna/blog.git"});
-    git(m_site, {"push", "-q", m_srv + "/anna/blog.git", "main"});
-    m_server = std::make_unique<GitHttpServer>(m_srv);
-    m_server->requireCredentials("anna", "tok", true);
-    m_url = m_server->url("anna/blog.git");
-    m_model = makeModel();
-    service = *GitCredentials::keychainService(m_url);
-    keychainEntries.push_back({service, "anna"});
+    serveWithoutSchemas();
 
     // npm stands in: it says two lines, then waits at a gate the test
     // opens, then links the fixture's installed packages.
@@ -341,20 +335,7 @@ TEST_F(CloneIntegration, TheInstallOfAFreshCloneShowsItsLastLineInTheEmptyWindow
 // later access sheet names the account, not a part of the address.
 TEST_F(CloneIntegration, AFetchedSiteThatDoesNotOpenYetKeepsThePasswordAndOffersTheCheck)
 {
-    m_site = copySite("blog", false);
-    git(m_site, {"init", "-q", "-b", "main"});
-    git(m_site, {"add", "-A"});
-    git(m_site, {"-c", "user.name=A", "-c", "user.email=a@b", "commit", "-q", "-m", "Start"});
-    m_srv = m_folder.path() + "/srv";
-    QDir().mkpath(m_srv + "/git");
-    git(m_srv, {"init", "-q", "--bare", "git/blog.git"});
-    git(m_site, {"push", "-q", m_srv + "/git/blog.git", "main"});
-    m_server = std::make_unique<GitHttpServer>(m_srv);
-    m_server->requireCredentials("anna", "geheim", true);
-    m_url = m_server->url("git/blog.git");
-    m_model = makeModel();
-    service = *GitCredentials::keychainService(m_url);
-    keychainEntries.push_back({service, "anna"});
+    serveWithoutSchemas("git", "geheim");
 
     RecordingDialogPresenter presenter;
     // The question before installing is declined; the alert after it

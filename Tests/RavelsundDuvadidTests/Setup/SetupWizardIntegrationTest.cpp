@@ -6,11 +6,13 @@
 #include "Git/Keychain.h"
 #include "Hosting/TokenStore.h"
 #include "Model/SiteFixture.h"
+#include "Support/EventLoopWatch.h"
 #include "Support/FakeGitHub.h"
 #include "Support/FakeGitea.h"
 #include "Support/GitHttpServer.h"
 #include "Support/GitTestTools.h"
 #include "Support/RecordingWorkspace.h"
+#include "Support/SlowKeyring.h"
 #include "Support/TemporaryGitHome.h"
 #include "Support/TextFiles.h"
 
@@ -199,6 +201,7 @@ TEST_F(SetupWizardIntegration, ExistingFolderGoesToAnEmptyGiteaRepositoryAndOpen
     ASSERT_EQ(wizard->step(), Step::giteaAccess) << wizard->shownProblem().toStdString();
     EXPECT_EQ(wizard->state().account, "anna") << "the owner part, as no account was stored";
     EXPECT_EQ(shown<QLineEdit>("tokenField")->placeholderText(), "Token aus Gitea");
+    EXPECT_EQ(shown<QLabel>("tokenLabel")->text(), "Token");
     EXPECT_FALSE(wizard->forwardButton()->isEnabled());
     EXPECT_EQ(shown<QLabel>("accessFooter")->text(), "„Prüfen und weiter“ prüft das Token und sieht nach, ob es "
                                                      "anna/site gibt, ob es leer ist und ob du hineinschreiben darfst.");
@@ -254,6 +257,77 @@ TEST_F(SetupWizardIntegration, ExistingFolderGoesToAnEmptyGiteaRepositoryAndOpen
               "Website für Ravelsund eingerichtet");
 }
 
+// A keyring that answers slowly holds up the wizard's keychain work, never
+// the window: the keychain is asked before the access page shows, the typed
+// token is stored after the upload, and for a second site the stored one is
+// found and read for the check and the upload. No step's work holds the GUI
+// thread for 50 ms, and every step goes on (its forward button enables, the
+// site opens).
+TEST_F(SetupWizardIntegration, ASlowKeyringNeverHoldsUpTheWizard)
+{
+    // The upload's forward rule wants an e-mail address, and this HOME's Git
+    // names none: without it "Hochladen und öffnen" stays off, keyring or not.
+    QSettings().setValue("clone.email", "anna@verein.example");
+    const QString first = site;
+    const QString second = m_folder.filePath("chor");
+    QDir().mkpath(second);
+    ASSERT_TRUE(copyFixtureSite("blog", second, false));
+    QDir().mkpath(second + "/.astro/collections");
+    for (const QString &file : QDir(fixtureSitePath("blog") + "/.astro/collections").entryList(QDir::Files))
+        QFile::copy(fixtureSitePath("blog") + "/.astro/collections/" + file, second + "/.astro/collections/" + file);
+
+    // The largest GUI-thread slice of a step's work: from its forward click
+    // until the step is done or, for the upload, the site begins to open.
+    // (Typing is left out: QTest sends a whole text in one slice.)
+    std::chrono::milliseconds largest{0};
+    const auto step = [&] {
+        EventLoopWatch watch;
+        std::optional<std::chrono::milliseconds> atOpening;
+        const QMetaObject::Connection opening = QObject::connect(model.get(), &SiteModel::openingChanged, [&] {
+            if (!atOpening && model->opening())
+                atOpening = watch.largestSlice();
+        });
+        forward();
+        QObject::disconnect(opening);
+        largest = std::max(largest, atOpening.value_or(watch.largestSlice()));
+    };
+
+    SlowKeyring keyring;
+    ASSERT_TRUE(keyring.running()) << "no Secret Service in this session";
+    struct Round
+    {
+        QString folder;
+        QString repository;
+        bool stored;
+    };
+    for (const Round &round : {Round{first, "anna/site.git", false}, Round{second, "anna/zwei.git", true}}) {
+        SCOPED_TRACE(round.repository.toStdString());
+        site = round.folder;
+        ASSERT_NO_FATAL_FAILURE(toDestination("destinationGitea"));
+        ASSERT_EQ(wizard->step(), Step::giteaRepo);
+        ASSERT_NO_FATAL_FAILURE(type("repoAddressField", server->url(round.repository)));
+        ASSERT_NO_FATAL_FAILURE(step());
+        ASSERT_EQ(wizard->step(), Step::giteaAccess) << wizard->shownProblem().toStdString();
+        EXPECT_EQ(wizard->hasStoredToken(), round.stored);
+        if (round.stored)
+            EXPECT_EQ(shown<QLineEdit>("tokenField")->placeholderText(),
+                      "Im Schlüsselbund vorhanden – nur zum Ersetzen eingeben");
+        else
+            ASSERT_NO_FATAL_FAILURE(type("tokenField", "tok"));
+        ASSERT_NO_FATAL_FAILURE(step());
+        ASSERT_EQ(wizard->step(), Step::upload) << wizard->shownProblem().toStdString();
+        ASSERT_NO_FATAL_FAILURE(type("authorField", "Anna Beispiel"));
+        ASSERT_NO_FATAL_FAILURE(step());
+        ASSERT_TRUE(siteOpened(round.folder));
+        EXPECT_EQ(model->mode(), SiteMode::Git);
+        EXPECT_EQ(git(srv + "/" + round.repository, {"log", "-1", "--format=%s", "main"}).trimmed(),
+                  "Website für Ravelsund eingerichtet");
+        EXPECT_EQ(GitCredentials::fromKeychain(service(), "anna").token, "tok");
+        delete wizard.data();
+    }
+    EXPECT_LT(largest, 50ms);
+}
+
 // A server that is no Gitea (git http-backend behind Basic authentication):
 // account and password are checked through Git, kept per server, and the
 // site goes up as to a Gitea.
@@ -271,6 +345,7 @@ TEST_F(SetupWizardIntegration, APlainGitServerIsAskedThroughGit)
     EXPECT_TRUE(shown<QLabel>("plainGitNote")->isVisibleTo(wizard));
     EXPECT_EQ(shown<QLabel>("plainGitNote")->text(), "Kein Gitea-Server – Zugang wird über Git geprüft");
     EXPECT_EQ(shown<QLineEdit>("tokenField")->placeholderText(), "Passwort oder Token");
+    EXPECT_EQ(shown<QLabel>("tokenLabel")->text(), "Passwort");
 
     ASSERT_NO_FATAL_FAILURE(type("accountField", "anna"));
     ASSERT_NO_FATAL_FAILURE(type("tokenField", "falsch"));

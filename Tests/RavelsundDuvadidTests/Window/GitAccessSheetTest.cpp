@@ -320,6 +320,10 @@ TEST_F(GitAccessSheetPlainServer, ThePasswordIsCheckedThroughGitAndKeptForTheSer
     EXPECT_EQ(sheet.problem(), "Der Server lehnt Konto oder Passwort ab. Bitte beides prüfen.");
     EXPECT_TRUE(sheet.plainGitNote()->isVisibleTo(&sheet));
     EXPECT_EQ(sheet.plainGitNote()->text(), "Kein Gitea-Server – Zugang wird über Git geprüft");
+    // The field takes the account's password here, and says so.
+    EXPECT_EQ(sheet.findChild<QLabel *>("tokenLabel")->text(), "Passwort");
+    EXPECT_EQ(sheet.tokenField()->accessibleName(), "Passwort");
+    EXPECT_EQ(sheet.tokenField()->placeholderText(), "Passwort oder Token");
     // Gitea's token page and advice are gone.
     EXPECT_FALSE(sheet.tokenPageButton() && sheet.tokenPageButton()->isVisibleTo(&sheet));
     EXPECT_FALSE(sheet.findChild<QLabel *>("giteaTokenNote")->isVisibleTo(&sheet));
