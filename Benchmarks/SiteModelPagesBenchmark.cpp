@@ -55,7 +55,7 @@ std::shared_ptr<SiteModel> openedModel()
 std::vector<BuiltSite::Page> buildResult(const SiteModel &model)
 {
     std::vector<BuiltSite::Page> pages{{QStringLiteral("/"), QStringLiteral("Start"), false, std::nullopt}};
-    const SiteModel::EntryURLs urls = model.entryURLsByFile();
+    const TrialBuild::EntryURLs urls = model.trialBuild()->entryURLsByFile();
     int i = 0;
     for (auto url = urls.cbegin(); url != urls.cend(); ++url, ++i) {
         if (i % 100 != 0)

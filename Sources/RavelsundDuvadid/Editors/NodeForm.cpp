@@ -3,6 +3,7 @@
 #include "Platform/SemanticColor.h"
 #include "Editors/FieldRow.h"
 #include "Model/SiteModel.h"
+#include "Model/MenuLinks.h"
 #include "Platform/ContentUnavailableView.h"
 
 #include <QLabel>
@@ -116,8 +117,8 @@ void NodeForm::refresh()
         SiteModel *model = m_model;
         for (const Field &field : fields) {
             const QString name = field.name;
-            ValueBinding binding{[model, name] { return model->nodeValue(name); },
-                                 [model, name](std::optional<JSONValue> value) { model->setNodeValue(name, std::move(value)); }};
+            ValueBinding binding{[model, name] { return model->menuLinks()->nodeValue(name); },
+                                 [model, name](std::optional<JSONValue> value) { model->menuLinks()->setNodeValue(name, std::move(value)); }};
             // The rows see the model as the entry form's rows do: reference
             // pickers, notes and the file line work inside a node as well.
             FieldEnvironment environment;
@@ -128,7 +129,7 @@ void NodeForm::refresh()
         }
         m_built = key;
     }
-    const auto messages = m_model->nodeMessages(*path);
+    const auto messages = m_model->menuLinks()->nodeMessages(*path);
     for (FieldRow *row : m_rows) {
         QStringList issues;
         QStringList warnings;

@@ -4,6 +4,7 @@
 #include "Platform/SymbolIcon.h"
 #include "Editors/OutlineTree.h"
 #include "Model/SiteModel.h"
+#include "Model/MenuLinks.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -67,11 +68,11 @@ TreeEditor::TreeEditor(SiteModel *model, QWidget *parent) : QWidget(parent), m_m
     for (TreeShape::Step step : TreeShape::allSteps) {
         QAction *action = moveMenu->addAction(MenuOutline::stepTitle(step) + QStringLiteral("  ") + MenuOutline::stepKeys(step));
         action->setData(int(step));
-        connect(action, &QAction::triggered, this, [this, step] { m_model->moveSelectedNode(step); });
+        connect(action, &QAction::triggered, this, [this, step] { m_model->menuLinks()->moveSelectedNode(step); });
     }
     connect(moveMenu, &QMenu::aboutToShow, this, [this, moveMenu] {
         for (QAction *action : moveMenu->actions())
-            action->setEnabled(m_model->canMoveSelectedNode(TreeShape::Step(action->data().toInt())));
+            action->setEnabled(m_model->menuLinks()->canMoveSelectedNode(TreeShape::Step(action->data().toInt())));
     });
     m_move->setMenu(moveMenu);
     m_hintText = tr("Ziehen oder Alt+Umschalt mit Pfeiltasten zum Sortieren und Umhängen");
@@ -98,9 +99,9 @@ TreeEditor::TreeEditor(SiteModel *model, QWidget *parent) : QWidget(parent), m_m
     row->addWidget(m_hint, 1);
     layout->addWidget(buttons);
 
-    connect(m_add, &QToolButton::clicked, this, [this] { m_model->addNode(false); });
-    connect(m_addChild, &QToolButton::clicked, this, [this] { m_model->addNode(true); });
-    connect(m_remove, &QToolButton::clicked, this, [this] { m_model->removeSelectedNode(); });
+    connect(m_add, &QToolButton::clicked, this, [this] { m_model->menuLinks()->addNode(false); });
+    connect(m_addChild, &QToolButton::clicked, this, [this] { m_model->menuLinks()->addNode(true); });
+    connect(m_remove, &QToolButton::clicked, this, [this] { m_model->menuLinks()->removeSelectedNode(); });
 
     for (auto signal : {&SiteModel::draftChanged, &SiteModel::selectedNodeChanged, &SiteModel::messagesChanged,
                         &SiteModel::selectedEntryChanged, &SiteModel::schemasChanged})
@@ -139,16 +140,16 @@ void TreeEditor::refresh()
     SiteModel *model = m_model;
     configuration.flagged = MenuOutline::flaggedNodes(*shape, configuration.data, [model](const IndexPath &path) {
         std::vector<std::pair<QString, bool>> all;
-        for (const auto &[field, notes] : model->nodeMessages(path))
+        for (const auto &[field, notes] : model->menuLinks()->nodeMessages(path))
             for (const auto &note : notes)
                 all.emplace_back(note.text, note.isWarning);
         return all;
     });
     configuration.onSelect = [model](std::optional<IndexPath> path) { model->setSelectedNode(std::move(path)); };
     configuration.onMove = [model](IndexPath path, IndexPath parent, int index) {
-        model->moveNode(std::move(path), std::move(parent), index);
+        model->menuLinks()->moveNode(std::move(path), std::move(parent), index);
     };
-    configuration.onDelete = [model] { model->removeSelectedNode(); };
+    configuration.onDelete = [model] { model->menuLinks()->removeSelectedNode(); };
     configuration.onAnnounce = [model](const QString &text) { model->setStatus(text); };
     m_outline->update(std::move(configuration));
     refreshButtons();
@@ -157,7 +158,7 @@ void TreeEditor::refresh()
 void TreeEditor::refreshButtons()
 {
     const bool selected = m_model->selectedNode().has_value();
-    m_addChild->setEnabled(m_model->canAddChild());
+    m_addChild->setEnabled(m_model->menuLinks()->canAddChild());
     m_remove->setEnabled(selected);
     m_move->setEnabled(selected);
 }

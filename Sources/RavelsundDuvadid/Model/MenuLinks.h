@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EntryDocuments/TreeShape.h"
+#include "EntryDocuments/ValidationReport.h"
 #include "Model/MenuPlace.h"
 #include "Model/MenuRef.h"
 #include "Model/MenuTarget.h"
@@ -12,6 +13,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -26,7 +28,9 @@ class SiteModel;
 // them to an entry's new address when it changes. The menus are data files
 // of the open site, read and written through the script engine. The window's
 // model owns this object; the menu placement view takes it from there
-// (SiteModel::menuLinks()).
+// (SiteModel::menuLinks()). It also edits the tree of a selected menu entry
+// (a data entry of a tree shape) through the open document's draft; the
+// tree editor takes it for that.
 class MenuLinks : public QObject
 {
     Q_OBJECT
@@ -36,6 +40,20 @@ public:
     ~MenuLinks() override;
 
     using IndexPath = std::vector<int>;
+
+    // ---- Editing the selected menu tree (MenuLinks+Tree.cpp) ----
+    void moveNode(IndexPath path, IndexPath toParent, int index);
+    void removeSelectedNode();
+    void addNode(bool asChild);
+    bool canAddChild() const;
+    void moveSelectedNode(TreeShape::Step step);
+    bool canMoveSelectedNode(TreeShape::Step step) const;
+    // The messages of a node's own fields, by field name.
+    std::map<QString, std::vector<ValidationReport::Note>> nodeMessages(const IndexPath &path) const;
+    // One field of the selected node, read and written through the draft.
+    std::optional<JSONValue> nodeValue(const QString &field) const;
+    void setNodeValue(const QString &field, std::optional<JSONValue> value);
+
     struct AddressChange
     {
         QString file; // the changed entry's or page file's site path
@@ -82,6 +100,7 @@ private:
     QCoro::Task<std::optional<QString>> changeMenu(MenuRef menu, QString status, MenuChange change);
     QCoro::Task<int> relinkMenus(QString from, QString to, QStringList *failures = nullptr);
     friend class SiteModel;
+    friend class SiteScaffolding;
 
     template <class T> void writeEqual(T &slot, T value, void (MenuLinks::*changed)())
     {

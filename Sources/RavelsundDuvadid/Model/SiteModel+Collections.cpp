@@ -1,4 +1,5 @@
 #include "Model/SiteModel.h"
+#include "Model/TrialBuild.h"
 #include "Model/SiteProjectFiles.h"
 
 #include "Collections/CollectionScaffold.h"
@@ -34,7 +35,7 @@ std::vector<CollectionOverview::FolderPage> SiteModel::folderPages(const QString
     const auto list = m_entries->find(collection);
     if (list == m_entries->end())
         return pages;
-    const EntryURLs urls = entryURLsByFile(collection);
+    const TrialBuild::EntryURLs urls = m_trialBuild->entryURLsByFile(collection);
     const bool glob = source(collection).loader.kind == CollectionSource::Loader::Kind::Glob;
     std::map<QString, std::set<QString>> parents;
     for (const EntryRef &entry : list->second) {
@@ -94,7 +95,7 @@ std::optional<CollectionOverview> SiteModel::overview(const QString &collection,
         const QString prefix = collection + u'/';
         const QHash<QString, QString> &hidden = m_routes->shadowedEntries();
         if (std::any_of(hidden.keyBegin(), hidden.keyEnd(), [&](const QString &key) { return key.startsWith(prefix); }))
-            result.shadowed = shadowed(collection);
+            result.shadowed = m_trialBuild->shadowed(collection);
     }
     if (const auto list = m_entries->find(collection); list != m_entries->end())
         result.entryCount = int(list->second.size());

@@ -1,5 +1,6 @@
 #include "Model/SiteMedia.h"
 #include "Model/SiteModel.h"
+#include "Model/DocumentSaves.h"
 #include "Model/MenuLinks.h"
 #include "Model/OpenSite.h"
 
@@ -376,13 +377,8 @@ QCoro::Task<bool> SiteModel::settleDocument()
     const std::shared_ptr<DocumentSession> session = m_open->session;
     // A running or waiting save ends first; whatever was typed since is
     // saved after it.
-    if (session->queuedSave) {
-        const QFuture<void> queued = *session->queuedSave;
-        co_await queued;
-    } else if (session->runningSave) {
-        const QFuture<void> running = *session->runningSave;
-        co_await running;
-    }
+    QCoro::Task<> waiting = DocumentSaves::settled(session);
+    co_await std::move(waiting);
     if (session == m_open->session && session->hasEdits()) {
         QCoro::Task<> saving = saveSession(session);
         co_await std::move(saving);
@@ -555,6 +551,15 @@ QCoro::Task<> SiteModel::keepEdits()
     m_open->session->overwriteAccepted = true;
     QCoro::Task<> saving = save();
     co_await std::move(saving);
+}
+
+void SiteModel::dropSelectedEntry()
+{
+    // The entry's file has moved or is gone: its unsaved edits go with it, so
+    // nothing counts as unsaved for a file that is not there any more.
+    setDraft(m_open->session->loadedData);
+    setBody(m_open->session->loadedBody);
+    setSelectedEntry(std::nullopt);
 }
 
 } // namespace Ravelsund

@@ -18,6 +18,7 @@
 #include "Model/SitePreview.h"
 #include "Model/SiteProjectFiles.h"
 #include "Model/SiteScaffolding.h"
+#include "Model/SiteTrash.h"
 #include "Model/TrialBuild.h"
 #include "Model/SiteMedia.h"
 #include "SiteStructure/SiteRoutes.h"
@@ -101,6 +102,7 @@ SiteModel::SiteModel(Key, const EngineFactory &makeEngine)
     m_scaffolding = std::make_unique<SiteScaffolding>(*this);
     m_menuLinks = std::make_unique<MenuLinks>(*this);
     m_trialBuild = std::make_unique<TrialBuild>(*this);
+    m_trash = std::make_unique<SiteTrash>(*this);
 
     // The engine comes last; without it the window still opens and says why.
     try {

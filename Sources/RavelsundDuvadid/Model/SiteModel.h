@@ -8,7 +8,6 @@
 #include "Model/DocumentSession.h"
 #include "Model/MenuPlace.h"
 #include "Model/EntryRef.h"
-#include "Model/FolderPage.h"
 #include "Model/MenuRef.h"
 #include "Model/MediaItem.h"
 #include "Model/MenuTarget.h"
@@ -16,7 +15,6 @@
 #include "Model/OpeningInfo.h"
 #include "Model/ReferenceOption.h"
 #include "Model/SidebarItem.h"
-#include "Model/ShadowedEntry.h"
 #include "Model/SidebarNode.h"
 #include "Model/SiteMode.h"
 #include "Model/WebsiteAction.h"
@@ -67,6 +65,7 @@ class SitePreview;
 class SiteCloning;
 class SiteAssistant;
 class SiteMedia;
+class SiteTrash;
 struct OpenSite;
 class DuvadidServer;
 class EnvironmentCheck;
@@ -135,11 +134,13 @@ public:
     // The media of the open site: the library's scan, the files beside the
     // selected entry, imports and uploads.
     SiteMedia *media() const { return m_media.get(); }
-    // The site's pages and the trial build that finds the built ones.
+    // The site's pages (also those that serve the folders of a collection)
+    // and the trial build that finds the built ones.
     TrialBuild *trialBuild() const { return m_trialBuild.get(); }
-    // The links of entries in the site's menus.
+    // The site's menus: the links of entries in them, and editing the
+    // selected menu entry's tree.
     MenuLinks *menuLinks() const { return m_menuLinks.get(); }
-    // New collections and route pages for the open site.
+    // New entries, collections and route pages for the open site.
     SiteScaffolding *scaffolding() const { return m_scaffolding.get(); }
     // The project files of the open site: their tree, creating, renaming and
     // deleting them.
@@ -151,6 +152,8 @@ public:
     // The assistant: the window's conversation, its tasks and the discard of
     // its changes.
     SiteAssistant *assistant() const { return m_assistant.get(); }
+    // The project trash of a Git working copy.
+    SiteTrash *trash() const { return m_trash.get(); }
 
     // ---- Site and mode ----
     SiteMode mode() const { return m_mode; }
@@ -471,21 +474,6 @@ public:
     // The site address of the selected (file) entry.
     std::optional<QString> selectedEntryURL() const;
 
-    // Site addresses of the listed entries by relative path (glob sources
-    // only), of every collection or only of one.
-    using EntryURLs = QHash<QString, QString>;
-    EntryURLs entryURLsByFile(const std::optional<QString> &only = std::nullopt) const;
-    // The page file that serves the address above a folder's entries ("" is
-    // the collection's top level), when all of them agree on that address.
-    std::optional<FolderPage> folderPage(const QString &collection, const QString &folder,
-                                         const std::optional<EntryURLs> &urls = std::nullopt) const;
-    // The entries (of the list given, else of the collection) whose address
-    // a page file serves instead.
-    std::vector<ShadowedEntry> shadowed(const QString &collection,
-                                        const std::optional<std::vector<EntryRef>> &among = std::nullopt) const;
-    // The same for the sidebar selection; nothing for the trash.
-    std::optional<FolderPage> selectedFolderPage() const;
-    std::vector<ShadowedEntry> shadowedInSelectedFolder() const;
 
     // Selects an entry by its site path: its collection (the one with the
     // deepest base folder that holds the path) or folder in the sidebar,
@@ -501,17 +489,6 @@ public:
     // included: relative links of the body and relative file names among the
     // draft's strings.
     QSet<QString> usedMediaPaths() const;
-
-    // The project trash of a Git working copy (nothing in a plain folder):
-    // the selected entry into the trash, back from it, or deleted for good,
-    // and the whole trash emptied. Failures go to errorMessage.
-    QCoro::Task<> trashSelectedEntry();
-    QCoro::Task<> restoreSelectedEntry();
-    QCoro::Task<> purgeSelectedEntry();
-    QCoro::Task<> emptyTrash();
-    // What deleting the selected trash entry for good removes: the names of
-    // every file of its folder, or the entry's trash path.
-    QStringList purgeDuvadid() const;
 
 public:
     // ==== Validation, reference and image fields, menus, new entries and
@@ -542,24 +519,6 @@ public:
     QString referenceNote(const QString &field) const;
     std::vector<ReferenceOption> referenceOptions(const QString &collection) const;
 
-    // -- Editing the selected menu tree (SiteModel+MenuTree.cpp) --
-    void moveNode(IndexPath path, IndexPath toParent, int index);
-    void removeSelectedNode();
-    void addNode(bool asChild);
-    bool canAddChild() const;
-    void moveSelectedNode(TreeShape::Step step);
-    bool canMoveSelectedNode(TreeShape::Step step) const;
-    // The messages of a node's own fields, by field name.
-    std::map<QString, std::vector<ValidationReport::Note>> nodeMessages(const IndexPath &path) const;
-    // One field of the selected node, read and written through the draft.
-    std::optional<JSONValue> nodeValue(const QString &field) const;
-    void setNodeValue(const QString &field, std::optional<JSONValue> value);
-
-    // -- New entries (SiteModel+NewEntry.cpp) --
-    QCoro::Task<> createEntry(QString collection, QString title, QString slug, QString path,
-                              std::optional<MenuPlace> menu);
-    bool hasURLPattern(const QString &collection) const;
-    bool slugInUse(const QString &slug, const QString &collection) const;
 
 public:
 signals:
@@ -577,22 +536,6 @@ private:
     void updateValidationPending();
     void warmValidators();
 
-    // -- Steps the trash and menu operations share (SiteModel+Trash.cpp, +Menus.cpp) --
-    // Runs one change of the trash, then lets go of the selected entry and
-    // reads the lists again. A failure of either goes to errorMessage after
-    // failurePrefix; true when both went through.
-    QCoro::Task<bool> changeTrash(QString failurePrefix, std::function<void()> change);
-    // After a change of the trash: the selected entry let go and the lists
-    // read again, as changeTrash.
-    QCoro::Task<bool> reloadAfterTrashChange(QString failurePrefix);
-    QCoro::Task<std::optional<QString>> dateSample(QString collection, CollectionSchema schema);
-    struct ServingPage
-    {
-        QString url;
-        QString pageFile;
-    };
-    std::optional<ServingPage> pageServingNewEntry(const QString &collection, const QString &path,
-                                                   const JSONValue::Object &data) const;
 
     ValidationReport m_validation;
     bool m_validationPending = false;
@@ -888,6 +831,8 @@ private:
     std::unique_ptr<SiteProjectFiles> m_projectFiles;
     std::unique_ptr<SiteScaffolding> m_scaffolding;
     std::unique_ptr<MenuLinks> m_menuLinks;
+    friend class SiteTrash;
+    std::unique_ptr<SiteTrash> m_trash;
 };
 
 } // namespace Ravelsund

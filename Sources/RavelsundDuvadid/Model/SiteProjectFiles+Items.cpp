@@ -3,6 +3,7 @@
 
 #include "Model/MenuLinks.h"
 #include "Model/SiteModel.h"
+#include "Model/TrialBuild.h"
 #include "Model/OpenSite.h"
 
 #include "Platform/Workspace.h"
@@ -296,7 +297,7 @@ QCoro::Task<bool> SiteProjectFiles::renameProjectItem(QString path, QString name
 
     const QStringList files = projectFiles(path);
     const bool isFolder = isProjectFolder(path);
-    const SiteModel::EntryURLs before = m_model.entryURLsByFile();
+    const TrialBuild::EntryURLs before = m_model.trialBuild()->entryURLsByFile();
     // The reload below lets a selected folder inside the item fall back to
     // the top; the selection as it was decides where it goes.
     const std::optional<SidebarItem> selectionBefore = m_model.m_open->sidebarSelection;
@@ -327,7 +328,7 @@ QCoro::Task<bool> SiteProjectFiles::renameProjectItem(QString path, QString name
     QCoro::Task<> scanning = updateProjectTree();
     co_await std::move(scanning);
 
-    const SiteModel::EntryURLs after = m_model.entryURLsByFile();
+    const TrialBuild::EntryURLs after = m_model.trialBuild()->entryURLsByFile();
     std::vector<MenuLinks::AddressChange> changes;
     for (auto it = before.cbegin(); it != before.cend(); ++it) {
         const QString moved = ProjectFiles::movedPath(it.key(), path, newPath);

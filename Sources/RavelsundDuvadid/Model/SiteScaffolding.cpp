@@ -332,7 +332,8 @@ QCoro::Task<NewCollectionResult> SiteScaffolding::createCollection(CollectionSca
         title = plan.name;
     const QString slug = EntryTemplate::slug(title);
     const QString path = m_model.entryTemplate(plan.name).path(slug, QDateTime::currentDateTimeUtc());
-    co_await m_model.createEntry(plan.name, title, slug, path, std::nullopt);
+    QCoro::Task<> creating = createEntry(plan.name, title, slug, path, std::nullopt);
+    co_await std::move(creating);
 
     m_model.setSidebarSelection(SidebarItem::collectionInfo(plan.name));
     m_model.setStatus(tr("Collection „%1“ angelegt · %2 geändert, noch ohne Route").arg(plan.name, configPath));

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "Model/MenuPlace.h"
 #include "Model/NewCollectionResult.h"
+#include "ProjectModel/CollectionSchema.h"
+#include "ProjectModel/JSONValue.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -25,7 +28,8 @@ namespace RouteScaffold {
 struct Plan;
 }
 
-// Making new parts of the open site: a collection with its schema and first
+// Making new parts of the open site: an entry of a collection (with its
+// place in a menu), a collection with its schema and first
 // entry (rolled back when the site's own Astro does not make the schema), and
 // the route pages of a collection in the style of a layout. The window's model
 // owns it; the collection sheets take it from there (SiteModel::scaffolding()).
@@ -36,6 +40,15 @@ class SiteScaffolding : public QObject
 public:
     explicit SiteScaffolding(SiteModel &model);
     ~SiteScaffolding() override;
+
+    // Writes a new entry of a collection at path, with the title and slug
+    // given, puts it into a menu when asked, and selects it.
+    QCoro::Task<> createEntry(QString collection, QString title, QString slug, QString path,
+                              std::optional<MenuPlace> menu);
+    // The collection names an address pattern in the project configuration.
+    bool hasURLPattern(const QString &collection) const;
+    // An entry of the collection has the slug, or a file name that gives it.
+    bool slugInUse(const QString &slug, const QString &collection) const;
 
     // Adds a collection to the content configuration (or writes a new one),
     // makes its folder, lets the site's own Astro generate its schema, then
@@ -65,6 +78,17 @@ public:
     QCoro::Task<std::optional<QString>> createRoute(RouteScaffold::Plan plan);
 
 private:
+    // A date of the collection's entries, as they write it, for the new
+    // entry's date field.
+    QCoro::Task<std::optional<QString>> dateSample(QString collection, CollectionSchema schema);
+    // The page file that serves a new entry's address, and that address.
+    struct ServingPage
+    {
+        QString url;
+        QString pageFile;
+    };
+    std::optional<ServingPage> pageServingNewEntry(const QString &collection, const QString &path,
+                                                   const JSONValue::Object &data) const;
     // The marker of a creation while it writes and its sync runs.
     static QString createCollectionCommand();
     friend class SiteModel;

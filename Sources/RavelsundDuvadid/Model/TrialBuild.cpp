@@ -90,7 +90,7 @@ std::vector<SitePageNode> TrialBuild::sitePageTree() const
 {
     if (!m_model.m_routes)
         return {};
-    const SiteModel::EntryURLs urls = m_model.entryURLsByFile();
+    const EntryURLs urls = entryURLsByFile();
     const QHash<QString, SiteRoutes::Target> &targets = m_model.m_routes->targets();
     std::vector<SitePages::EntryPage> entries;
     entries.reserve(size_t(urls.size()));

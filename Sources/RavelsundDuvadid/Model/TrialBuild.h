@@ -1,10 +1,14 @@
 #pragma once
 
+#include "Model/EntryRef.h"
+#include "Model/FolderPage.h"
+#include "Model/ShadowedEntry.h"
 #include "SiteStructure/BuiltSite.h"
 #include "SiteStructure/SitePageNode.h"
 
 #include <QCoroTask>
 #include <QDateTime>
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -54,6 +58,23 @@ public:
     // Opens the source of a page: the entry in the editor, a page file in
     // the project browser; nothing for a page only the build knows.
     void openPage(const SitePage &page);
+    // ---- Pages of folders and entries they hide (TrialBuild+FolderPages.cpp) ----
+    // Site addresses of the listed entries by relative path (glob sources
+    // only), of every collection or only of one.
+    using EntryURLs = QHash<QString, QString>;
+    EntryURLs entryURLsByFile(const std::optional<QString> &only = std::nullopt) const;
+    // The page file that serves the address above a folder's entries ("" is
+    // the collection's top level), when all of them agree on that address.
+    std::optional<FolderPage> folderPage(const QString &collection, const QString &folder,
+                                         const std::optional<EntryURLs> &urls = std::nullopt) const;
+    // The entries (of the list given, else of the collection) whose address
+    // a page file serves instead.
+    std::vector<ShadowedEntry> shadowed(const QString &collection,
+                                        const std::optional<std::vector<EntryRef>> &among = std::nullopt) const;
+    // The same for the sidebar selection; nothing for the trash.
+    std::optional<FolderPage> selectedFolderPage() const;
+    std::vector<ShadowedEntry> shadowedInSelectedFolder() const;
+
     // The site command a trial build holds while it runs.
     static QString buildStructureCommand();
     // The shell command line that builds the site into folder.

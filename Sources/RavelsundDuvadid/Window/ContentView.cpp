@@ -12,6 +12,7 @@
 #include "Model/SiteCloning.h"
 #include "Model/SitePreview.h"
 #include "Model/SiteModel.h"
+#include "Model/SiteTrash.h"
 #include "Model/SiteProjectFiles.h"
 #include "Setup/NewSiteSheet.h"
 #include "Window/ConflictsSheet.h"
@@ -902,7 +903,7 @@ QCoro::Task<> ContentView::confirmDelete(QPointer<ContentView> view, std::shared
 
 QString ContentView::purgeMessage() const
 {
-    const QStringList files = m_model->purgeDuvadid();
+    const QStringList files = m_model->trash()->purgeDuvadid();
     QString text;
     if (files.size() >= 2)
         text = tr("Entfernt werden %1 Dateien: %2.").arg(files.size()).arg(files.join(QStringLiteral(", ")))
@@ -921,7 +922,7 @@ namespace {
 
 // Asks one destructive question; the operation runs only when confirmed.
 QCoro::Task<> confirmThen(QPointer<QWidget> window, std::shared_ptr<SiteModel> model, QString title,
-                          QString message, QString action, QCoro::Task<> (SiteModel::*operation)())
+                          QString message, QString action, QCoro::Task<> (SiteTrash::*operation)())
 {
     AlertRequest alert;
     alert.style = AlertRequest::Style::warning;
@@ -930,8 +931,10 @@ QCoro::Task<> confirmThen(QPointer<QWidget> window, std::shared_ptr<SiteModel> m
     alert.buttons = {AlertRequest::Button{action, AlertRequest::Role::destructive},
                      AlertRequest::Button{ContentView::tr("Abbrechen"), AlertRequest::Role::cancel}};
     const int answer = co_await DialogPresenter::shared().present(window, alert);
-    if (answer == 0)
-        co_await (model.get()->*operation)();
+    if (answer != 0)
+        co_return;
+    QCoro::Task<> running = (model->trash()->*operation)();
+    co_await std::move(running);
 }
 
 } // namespace
@@ -939,13 +942,13 @@ QCoro::Task<> confirmThen(QPointer<QWidget> window, std::shared_ptr<SiteModel> m
 void ContentView::confirmPurge()
 {
     launch(confirmThen(window(), m_model, tr("Endgültig löschen?"), purgeMessage(), tr("Endgültig löschen"),
-                       &SiteModel::purgeSelectedEntry));
+                       &SiteTrash::purgeSelectedEntry));
 }
 
 void ContentView::confirmEmptyTrash()
 {
     launch(confirmThen(window(), m_model, tr("Papierkorb leeren?"), emptyTrashMessage(),
-                       tr("Alle endgültig löschen"), &SiteModel::emptyTrash));
+                       tr("Alle endgültig löschen"), &SiteTrash::emptyTrash));
 }
 
 void ContentView::launch(QCoro::Task<> task)

@@ -3,6 +3,7 @@
 #include "Platform/SemanticColor.h"
 #include "Platform/SymbolIcon.h"
 #include "Model/SiteModel.h"
+#include "Model/TrialBuild.h"
 #include "Model/SiteProjectFiles.h"
 #include "Platform/ContentUnavailableView.h"
 #include "Window/EntryListModel.h"
@@ -246,13 +247,13 @@ void EntryListView::showRouteHints()
         layout->addWidget(open, 0, Qt::AlignTop);
         m_hintRows->addWidget(row);
     };
-    if (const auto page = m_model->selectedFolderPage()) {
+    if (const auto page = m_model->trialBuild()->selectedFolderPage()) {
         addHint(QStringLiteral("chevron.left.forwardslash.chevron.right"), secondary,
                 tr("Seite %1 ist Code: %2").arg(page->url, page->file), 2,
                 tr("Diese Adresse erzeugt eine Datei aus src/pages, nicht ein Eintrag. Bearbeiten unter „Projekt“."),
                 page->file);
     }
-    for (const auto &shadowed : m_model->shadowedInSelectedFolder()) {
+    for (const auto &shadowed : m_model->trialBuild()->shadowedInSelectedFolder()) {
         addHint(QStringLiteral("exclamationmark.triangle.fill"), SemanticColors::color(SemanticColor::orange, palette()),
                 tr("„%1“ erscheint nicht: Die Adresse bedient schon %2.").arg(shadowed.entry.title, shadowed.file), 3,
                 tr("Astro baut bei gleicher Adresse die feste Seite aus src/pages und warnt nur im Build-Log."),

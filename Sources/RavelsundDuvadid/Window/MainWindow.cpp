@@ -9,6 +9,7 @@
 #include "Model/SiteAssistant.h"
 #include "Model/SitePreview.h"
 #include "Model/SiteModel.h"
+#include "Model/SiteTrash.h"
 #include "Settings/AppSettings.h"
 #include "Window/ContentView.h"
 #include "Window/RecentSitesMenu.h"
@@ -235,11 +236,11 @@ void MainWindow::buildTrashItems(QToolBar *toolbar)
     trash->setToolTip(tr("Offline nehmen; bleibt im Papierkorb wiederherstellbar"));
 
     connect(restore, &QAction::triggered, this,
-            [this, model = m_model] { model->launch(this, model->restoreSelectedEntry()); });
+            [this, model = m_model] { model->launch(this, model->trash()->restoreSelectedEntry()); });
     connect(purge, &QAction::triggered, m_content, &ContentView::confirmPurge);
     connect(empty, &QAction::triggered, m_content, &ContentView::confirmEmptyTrash);
     connect(trash, &QAction::triggered, this,
-            [this, model = m_model] { model->launch(this, model->trashSelectedEntry()); });
+            [this, model = m_model] { model->launch(this, model->trash()->trashSelectedEntry()); });
 
     auto showState = [model = m_model.get(), restore, purge, empty, trash] {
         const bool git = model->mode() == SiteMode::Git && model->root();

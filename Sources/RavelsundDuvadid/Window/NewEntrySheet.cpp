@@ -4,6 +4,7 @@
 #include "Foundation/TextBlanks.h"
 #include "Model/MenuLinks.h"
 #include "Model/SiteModel.h"
+#include "Model/SiteScaffolding.h"
 
 #include <QComboBox>
 #include <QDateTime>
@@ -241,7 +242,7 @@ std::optional<QString> NewEntrySheet::slugMessage() const
 {
     if (!slug().isEmpty() && !isValidSlug(slug()))
         return tr("Nur Kleinbuchstaben, Ziffern und Bindestriche");
-    if (!slug().isEmpty() && m_model->slugInUse(slug(), m_collection))
+    if (!slug().isEmpty() && m_model->scaffolding()->slugInUse(slug(), m_collection))
         return tr("Diesen Kurznamen gibt es in „%1“ schon").arg(m_collection);
     return std::nullopt;
 }
@@ -256,7 +257,7 @@ bool NewEntrySheet::showsFolderSection() const
 
 bool NewEntrySheet::showsMenuSection() const
 {
-    return !m_menuParents.empty() && m_model->hasURLPattern(m_collection);
+    return !m_menuParents.empty() && m_model->scaffolding()->hasURLPattern(m_collection);
 }
 
 QString NewEntrySheet::summary() const
@@ -268,7 +269,7 @@ QString NewEntrySheet::summary() const
 
 bool NewEntrySheet::canCreate() const
 {
-    return !TextBlanks::trimBlanksAndTabs(title()).isEmpty() && isValidSlug(slug()) && !m_model->slugInUse(slug(), m_collection) &&
+    return !TextBlanks::trimBlanksAndTabs(title()).isEmpty() && isValidSlug(slug()) && !m_model->scaffolding()->slugInUse(slug(), m_collection) &&
            newFolderIsValid();
 }
 
@@ -305,7 +306,7 @@ void NewEntrySheet::create()
     SiteModel *model = m_model;
     // The sheet goes first; the model reports what it finds afterwards.
     accept();
-    model->launch(model->createEntry(collection, title, slug, path, place));
+    model->launch(model->scaffolding()->createEntry(collection, title, slug, path, place));
 }
 
 } // namespace Ravelsund

@@ -1,6 +1,7 @@
 // The site model's assistant tasks on a copy of the blog fixture, with an
 // in-process scripted backend standing in for the agent.
 #include "Model/SiteAssistant.h"
+#include "Model/SiteTrash.h"
 #include "Assistant/AgentPolicy.h"
 #include "Assistant/ClaudeSession.h"
 #include "Foundation/ShellQuote.h"
@@ -281,7 +282,7 @@ TEST_F(SiteModelClaudeTest, InAGitWorkingCopyTheUsersTrashIsNotUndone)
     // The user moves another entry into the project trash meanwhile.
     model->reveal(about);
     ASSERT_EQ(model->selectedEntry(), about);
-    awaitTask(model->trashSelectedEntry());
+    awaitTask(model->trash()->trashSelectedEntry());
     ASSERT_FALSE(model->errorMessage()) << model->errorMessage()->toStdString();
     ASSERT_FALSE(QFileInfo::exists(site + "/" + about));
     const QStringList listed = model->assistant()->claude()->changes().all();

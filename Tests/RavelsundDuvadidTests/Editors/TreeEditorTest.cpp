@@ -5,6 +5,7 @@
 #include "Editors/OutlineTree.h"
 #include "Editors/ReferencePicker.h"
 #include "Model/SidebarItem.h"
+#include "Model/MenuLinks.h"
 #include "Model/SiteFixture.h"
 #include "Platform/ContentUnavailableView.h"
 
@@ -144,7 +145,7 @@ TEST_F(TreeEditorTest, NodeRowsSeeTheModelAsTheEntryFormsRowsDo)
     const int entry = picker->findData(QStringLiteral("eintrag-1"));
     ASSERT_GE(entry, 0);
     emit picker->activated(entry);
-    EXPECT_EQ(model->nodeValue("href"), JSONValue("eintrag-1"));
+    EXPECT_EQ(model->menuLinks()->nodeValue("href"), JSONValue("eintrag-1"));
     EXPECT_EQ(picker->currentData().toString(), "eintrag-1");
     // The label stays a text row.
     EXPECT_EQ(form->row("label")->findChild<ReferencePicker *>(), nullptr);
@@ -155,8 +156,8 @@ TEST_F(TreeEditorTest, AnEmptyRequiredLabelFlagsItsRowAndItsField)
     model->setSelectedNode(IndexPath{0});
     FieldRow *row = form->row("label");
     ASSERT_NE(row, nullptr);
-    model->setNodeValue("label", std::nullopt);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->nodeMessages({0}).empty(); }, 10000));
+    model->menuLinks()->setNodeValue("label", std::nullopt);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->menuLinks()->nodeMessages({0}).empty(); }, 10000));
     EXPECT_TRUE(editor->outline()->indexOf({0}).data(Qt::AccessibleTextRole).toString().endsWith("Fehler"));
 }
 

@@ -6,6 +6,7 @@
 #include "Support/FixtureSites.h"
 #include "Model/GitWorkspace.h"
 #include "Model/SiteModel.h"
+#include "Model/SiteTrash.h"
 #include "SiteFixture.h"
 #include "Support/GitSiteFixture.h"
 #include "Support/RecordingDialogPresenter.h"
@@ -102,7 +103,7 @@ TEST_F(OpenDocument, TheTrashWaitsForTheRunningSaveAndHoldsTheSavedText)
     setField(*model, "title", "Zuletzt gesichert");
     auto saving = model->save();
     ASSERT_TRUE(model->isSaving());
-    auto trashing = model->trashSelectedEntry();
+    auto trashing = model->trash()->trashSelectedEntry();
     awaitTask(std::move(saving));
     awaitTask(std::move(trashing));
     EXPECT_FALSE(model->errorMessage()) << model->errorMessage()->toStdString();

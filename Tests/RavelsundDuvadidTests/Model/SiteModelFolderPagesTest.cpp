@@ -1,4 +1,5 @@
 #include "Model/SiteModel.h"
+#include "Model/TrialBuild.h"
 #include "SiteFixture.h"
 #include "SiteStructure/AstroID.h"
 #include "SiteStructure/FolderAddress.h"
@@ -95,12 +96,12 @@ protected:
 TEST_F(SiteModelFolderPages, FindsThePageAboveAFolder)
 {
     auto model = makeSite();
-    const SiteModel::EntryURLs urls = model->entryURLsByFile();
+    const TrialBuild::EntryURLs urls = model->trialBuild()->entryURLsByFile();
     EXPECT_EQ(urls.value("src/content/blog/a.md"), "/blog/a/");
     EXPECT_EQ(urls.value("src/content/blog/c.md"), "/blog/anders/"); // under its slug
     EXPECT_FALSE(urls.contains("src/data/team.json#anna"));          // data files have no address here
     EXPECT_FALSE(urls.contains(".ravelsund/papierkorb/src/content/blog/alt.md"));
-    EXPECT_EQ(model->entryURLsByFile(QString("seiten")).keys(), QStringList{"src/content/seiten/impressum.md"});
+    EXPECT_EQ(model->trialBuild()->entryURLsByFile(QString("seiten")).keys(), QStringList{"src/content/seiten/impressum.md"});
 
     struct Case
     {
@@ -120,44 +121,44 @@ TEST_F(SiteModelFolderPages, FindsThePageAboveAFolder)
         {"team", "", std::nullopt},
     };
     for (const Case &c : cases) {
-        EXPECT_EQ(model->folderPage(c.collection, c.folder), c.expected)
+        EXPECT_EQ(model->trialBuild()->folderPage(c.collection, c.folder), c.expected)
             << c.collection.toStdString() << " " << c.folder.toStdString();
-        EXPECT_EQ(model->folderPage(c.collection, c.folder, urls), c.expected);
+        EXPECT_EQ(model->trialBuild()->folderPage(c.collection, c.folder, urls), c.expected);
     }
 
     // The site's rule for trailing slashes decides the written form.
-    EXPECT_EQ(makeSite(AstroSettings::TrailingSlash::Never)->folderPage("blog", ""),
+    EXPECT_EQ(makeSite(AstroSettings::TrailingSlash::Never)->trialBuild()->folderPage("blog", ""),
               (FolderPage{"/blog", "src/pages/blog.astro"}));
 }
 
 TEST_F(SiteModelFolderPages, TellsWhichEntriesAPageHides)
 {
     auto model = makeSite();
-    const std::vector<ShadowedEntry> all = model->shadowed("blog");
+    const std::vector<ShadowedEntry> all = model->trialBuild()->shadowed("blog");
     ASSERT_EQ(all.size(), 2u);
     EXPECT_EQ(all[0].entry.relativePath, "src/content/blog/b.md");
     EXPECT_EQ(all[0].file, "src/pages/blog/b.astro");
     EXPECT_EQ(all[1].entry.relativePath, "src/content/blog/einzeln/z/index.md");
-    EXPECT_TRUE(model->shadowed("team").empty());
+    EXPECT_TRUE(model->trialBuild()->shadowed("team").empty());
 
     // The selection: only the entries the list shows.
     model->setSidebarSelection(SidebarItem::collection("blog"));
-    ASSERT_EQ(model->shadowedInSelectedFolder().size(), 1u);
-    EXPECT_EQ(model->shadowedInSelectedFolder()[0].entry.relativePath, "src/content/blog/b.md");
-    EXPECT_EQ(model->selectedFolderPage(), (FolderPage{"/blog/", "src/pages/blog.astro"}));
+    ASSERT_EQ(model->trialBuild()->shadowedInSelectedFolder().size(), 1u);
+    EXPECT_EQ(model->trialBuild()->shadowedInSelectedFolder()[0].entry.relativePath, "src/content/blog/b.md");
+    EXPECT_EQ(model->trialBuild()->selectedFolderPage(), (FolderPage{"/blog/", "src/pages/blog.astro"}));
     model->setSidebarSelection(SidebarItem::inFolder("blog", "2024"));
-    EXPECT_TRUE(model->shadowedInSelectedFolder().empty());
-    EXPECT_FALSE(model->selectedFolderPage());
+    EXPECT_TRUE(model->trialBuild()->shadowedInSelectedFolder().empty());
+    EXPECT_FALSE(model->trialBuild()->selectedFolderPage());
 
     // Nothing for the trash, nothing without a route map.
     model->setSidebarSelection(SidebarItem::trash());
-    EXPECT_FALSE(model->selectedFolderPage());
-    EXPECT_TRUE(model->shadowedInSelectedFolder().empty());
+    EXPECT_FALSE(model->trialBuild()->selectedFolderPage());
+    EXPECT_TRUE(model->trialBuild()->shadowedInSelectedFolder().empty());
     model->setSidebarSelection(SidebarItem::collection("blog"));
     model->setRoutes(nullptr);
-    EXPECT_TRUE(model->entryURLsByFile().isEmpty());
-    EXPECT_FALSE(model->selectedFolderPage());
-    EXPECT_TRUE(model->shadowed("blog").empty());
+    EXPECT_TRUE(model->trialBuild()->entryURLsByFile().isEmpty());
+    EXPECT_FALSE(model->trialBuild()->selectedFolderPage());
+    EXPECT_TRUE(model->trialBuild()->shadowed("blog").empty());
 }
 
 } // namespace

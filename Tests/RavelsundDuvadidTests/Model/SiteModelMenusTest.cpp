@@ -138,42 +138,42 @@ TEST_F(SiteModelMenus, EditingTheTreeInTheDraft)
     openCopy();
     select("menus", mainMenu);
     ASSERT_TRUE(m_model->treeShape());
-    EXPECT_FALSE(m_model->canAddChild());
+    EXPECT_FALSE(m_model->menuLinks()->canAddChild());
 
     // Nothing selected: a new top-level node at the end.
-    m_model->addNode(false);
+    m_model->menuLinks()->addNode(false);
     EXPECT_EQ(m_model->selectedNode(), (std::vector<int>{2}));
     EXPECT_EQ(m_model->treeShape()->children({}, m_model->draft()).size(), 3u);
     // After [0]: inserted at 1, the old [1] moves to [2].
     m_model->setSelectedNode(std::vector<int>{0});
-    m_model->addNode(false);
+    m_model->menuLinks()->addNode(false);
     EXPECT_EQ(m_model->selectedNode(), (std::vector<int>{1}));
     EXPECT_EQ(m_model->treeShape()->node({2}, m_model->draft())->find("label")->stringValue(), "News");
 
     // The deepest level takes no children.
     m_model->setSelectedNode(std::vector<int>{2, 0});
-    EXPECT_FALSE(m_model->canAddChild());
+    EXPECT_FALSE(m_model->menuLinks()->canAddChild());
     const JSONValue::Object before = m_model->draft();
-    m_model->addNode(true);
+    m_model->menuLinks()->addNode(true);
     EXPECT_EQ(m_model->draft(), before);
 
     // Moving a node into its own subtree changes nothing.
-    m_model->moveNode({2}, {2, 0}, 0);
+    m_model->menuLinks()->moveNode({2}, {2, 0}, 0);
     EXPECT_EQ(m_model->draft(), before);
     EXPECT_EQ(m_model->selectedNode(), (std::vector<int>{2, 0}));
 
     // Out one level, then back in under the node above.
-    ASSERT_TRUE(m_model->canMoveSelectedNode(TreeShape::Step::Outdent));
-    m_model->moveSelectedNode(TreeShape::Step::Outdent);
+    ASSERT_TRUE(m_model->menuLinks()->canMoveSelectedNode(TreeShape::Step::Outdent));
+    m_model->menuLinks()->moveSelectedNode(TreeShape::Step::Outdent);
     EXPECT_EQ(m_model->selectedNode(), (std::vector<int>{3}));
-    EXPECT_FALSE(m_model->canMoveSelectedNode(TreeShape::Step::Outdent));
-    m_model->moveSelectedNode(TreeShape::Step::Indent);
+    EXPECT_FALSE(m_model->menuLinks()->canMoveSelectedNode(TreeShape::Step::Outdent));
+    m_model->menuLinks()->moveSelectedNode(TreeShape::Step::Indent);
     EXPECT_EQ(m_model->selectedNode(), (std::vector<int>{2, 0}));
 
     // Removing the only child selects its parent.
-    m_model->removeSelectedNode();
+    m_model->menuLinks()->removeSelectedNode();
     EXPECT_EQ(m_model->selectedNode(), (std::vector<int>{2}));
-    m_model->removeSelectedNode(); // [2] of four: the one after it takes its place
+    m_model->menuLinks()->removeSelectedNode(); // [2] of four: the one after it takes its place
     EXPECT_EQ(m_model->selectedNode(), (std::vector<int>{2}));
     EXPECT_TRUE(m_model->hasChanges());
 }
@@ -183,26 +183,26 @@ TEST_F(SiteModelMenus, NodeFieldsAndTheirMessages)
     openCopy();
     select("menus", mainMenu);
     m_model->setSelectedNode(std::vector<int>{1});
-    EXPECT_EQ(m_model->nodeValue("label"), JSONValue("News"));
+    EXPECT_EQ(m_model->menuLinks()->nodeValue("label"), JSONValue("News"));
 
     // Removing the label: validation names it at the node, not at its child.
-    m_model->setNodeValue("label", std::nullopt);
-    EXPECT_EQ(m_model->nodeValue("label"), std::nullopt);
+    m_model->menuLinks()->setNodeValue("label", std::nullopt);
+    EXPECT_EQ(m_model->menuLinks()->nodeValue("label"), std::nullopt);
     EXPECT_EQ(m_model->treeShape()->children({1}, m_model->draft()).size(), 1u); // children kept
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_model->nodeMessages({1}).count("label") == 1; }, 5000));
-    const auto messages = m_model->nodeMessages({1});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_model->menuLinks()->nodeMessages({1}).count("label") == 1; }, 5000));
+    const auto messages = m_model->menuLinks()->nodeMessages({1});
     EXPECT_FALSE(messages.at("label").at(0).isWarning);
     // The site has no page /news/: a note at the node's link.
     ASSERT_EQ(messages.count("href"), 1u);
     EXPECT_EQ(messages.at("href").at(0).text, "Seite /news/ gibt es nicht");
     EXPECT_TRUE(messages.at("href").at(0).isWarning);
-    EXPECT_TRUE(m_model->nodeMessages({0}).empty());
-    EXPECT_TRUE(m_model->nodeMessages({1, 0}).empty());
+    EXPECT_TRUE(m_model->menuLinks()->nodeMessages({0}).empty());
+    EXPECT_TRUE(m_model->menuLinks()->nodeMessages({1, 0}).empty());
 
-    m_model->setNodeValue("label", JSONValue("Neuigkeiten"));
+    m_model->menuLinks()->setNodeValue("label", JSONValue("Neuigkeiten"));
     EXPECT_EQ(m_model->treeShape()->node({1}, m_model->draft())->find("label")->stringValue(), "Neuigkeiten");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_model->nodeMessages({1}).count("label") == 0; }, 5000));
-    EXPECT_EQ(m_model->nodeMessages({1}).count("href"), 1u);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_model->menuLinks()->nodeMessages({1}).count("label") == 0; }, 5000));
+    EXPECT_EQ(m_model->menuLinks()->nodeMessages({1}).count("href"), 1u);
 }
 
 TEST_F(SiteModelMenus, RelinkingKeepsQueryAndFragment)

@@ -1,5 +1,6 @@
 #include "Model/MenuLinks.h"
 #include "Model/SiteModel.h"
+#include "Model/SiteScaffolding.h"
 #include "Support/OpenSiteFixture.h"
 #include "Support/TextFiles.h"
 
@@ -42,7 +43,7 @@ protected:
 TEST_F(SiteModelNewEntry, CreatedEntryIsListedSelectedAndValid)
 {
     open("verein");
-    awaitTask(m_model->createEntry("news", "Neues Fest", "neues-fest", "neues-fest.md", std::nullopt));
+    awaitTask(m_model->scaffolding()->createEntry("news", "Neues Fest", "neues-fest", "neues-fest.md", std::nullopt));
     ASSERT_FALSE(m_model->errorMessage()) << m_model->errorMessage()->toStdString();
     const QString path = "src/content/news/neues-fest.md";
     EXPECT_EQ(m_model->status(), "Neu angelegt: " + path);
@@ -59,7 +60,7 @@ TEST_F(SiteModelNewEntry, CreatedEntryIsListedSelectedAndValid)
 
     // The same name again: refused, nothing written.
     m_model->setErrorMessage(std::nullopt);
-    awaitTask(m_model->createEntry("news", "Neues Fest", "neues-fest", "neues-fest.md", std::nullopt));
+    awaitTask(m_model->scaffolding()->createEntry("news", "Neues Fest", "neues-fest", "neues-fest.md", std::nullopt));
     EXPECT_EQ(m_model->errorMessage(),
               "Unter " + path + " gibt es schon einen Eintrag. Bitte einen anderen Titel oder Kurznamen wählen.");
     EXPECT_EQ(readText(m_site + "/" + path), text);
@@ -80,7 +81,7 @@ TEST_F(SiteModelNewEntry, PathsTheCollectionWouldNotShowOrThatLeaveItsFolder)
     };
     for (const auto &c : cases) {
         m_model->setErrorMessage(std::nullopt);
-        awaitTask(m_model->createEntry("news", "X", "x", c.path, std::nullopt));
+        awaitTask(m_model->scaffolding()->createEntry("news", "X", "x", c.path, std::nullopt));
         EXPECT_EQ(m_model->errorMessage(), c.message);
         EXPECT_FALSE(QFileInfo::exists(m_site + "/src/content/news/" + c.path)) << c.path.toStdString();
     }
@@ -89,7 +90,7 @@ TEST_F(SiteModelNewEntry, PathsTheCollectionWouldNotShowOrThatLeaveItsFolder)
     for (const QString &path : {QString("/tmp/x.md"), QString("../x.md"), QString("a/../../x.md"), QString("a//x.md"),
                                 QString("./x.md"), QString("a#b.md"), QString::fromUtf8("x\0y.md", 6), QString("")}) {
         m_model->setErrorMessage(std::nullopt);
-        awaitTask(m_model->createEntry("news", "X", "x", path, std::nullopt));
+        awaitTask(m_model->scaffolding()->createEntry("news", "X", "x", path, std::nullopt));
         ASSERT_TRUE(m_model->errorMessage()) << path.toStdString();
         EXPECT_TRUE(m_model->errorMessage()->contains(refused)) << m_model->errorMessage()->toStdString();
     }
@@ -100,7 +101,7 @@ TEST_F(SiteModelNewEntry, PathsTheCollectionWouldNotShowOrThatLeaveItsFolder)
     sources.at("news").patterns = std::nullopt;
     m_model->setSources(sources);
     m_model->setErrorMessage(std::nullopt);
-    awaitTask(m_model->createEntry("news", "X", "x", "tief/x.md", std::nullopt));
+    awaitTask(m_model->scaffolding()->createEntry("news", "X", "x", "tief/x.md", std::nullopt));
     EXPECT_EQ(m_model->errorMessage(),
               "„tief/x.md“ würde die Website nicht anzeigen: Die Collection liest nur Dateien nach dem Muster direkt im Ordner.");
 }
@@ -109,7 +110,7 @@ TEST_F(SiteModelNewEntry, DraftFlagAndDateFollowTheCollection)
 {
     open("blog");
     // The first entry by title stores a date and time: new entries get one too.
-    awaitTask(m_model->createEntry("blog", "Neuer Beitrag", "neuer-beitrag", "neuer-beitrag.md", std::nullopt));
+    awaitTask(m_model->scaffolding()->createEntry("blog", "Neuer Beitrag", "neuer-beitrag", "neuer-beitrag.md", std::nullopt));
     ASSERT_FALSE(m_model->errorMessage()) << m_model->errorMessage()->toStdString();
     EXPECT_EQ(m_model->status(), "Neu angelegt als Entwurf: src/content/blog/neuer-beitrag.md");
     const QString text = readText(m_site + "/src/content/blog/neuer-beitrag.md");
@@ -122,14 +123,14 @@ TEST_F(SiteModelNewEntry, MenuPlaceWithAndWithoutAddress)
     open("verein");
     const std::vector<MenuPlace> places = awaitTask(m_model->menuLinks()->menuParents());
     ASSERT_FALSE(places.empty());
-    awaitTask(m_model->createEntry("news", "Sommerfest", "sommerfest", "sommerfest.md", places[0]));
+    awaitTask(m_model->scaffolding()->createEntry("news", "Sommerfest", "sommerfest", "sommerfest.md", places[0]));
     ASSERT_FALSE(m_model->errorMessage()) << m_model->errorMessage()->toStdString();
     EXPECT_EQ(m_model->status(), "Neu angelegt: src/content/news/sommerfest.md · Ins Menü aufgenommen: Hauptmenü "
                                  "(oberste Ebene) › Sommerfest · gespeichert");
     EXPECT_TRUE(readText(m_site + "/src/data/menus.json").contains("/news/sommerfest/"));
 
     // Places have no pages: the entry is made, the menu stays as it was.
-    awaitTask(m_model->createEntry("orte", "Hafen", "hafen", "hafen.yaml", places[0]));
+    awaitTask(m_model->scaffolding()->createEntry("orte", "Hafen", "hafen", "hafen.yaml", places[0]));
     EXPECT_EQ(m_model->errorMessage(),
               "Angelegt, aber nicht ins Menü aufgenommen: Für „orte“ fehlt das URL-Muster in .ravelsund.json.");
     EXPECT_EQ(m_model->status(), "Neu angelegt: src/content/orte/hafen.yaml");
@@ -154,10 +155,10 @@ TEST_F(SiteModelNewEntry, ShortNamesInUseAndTemplates)
     } cases[] = {{"mein-beitrag", true}, {"mein-ordner", true}, {"per-slug", true},  {"2024-05-02", true},
                  {"Mein-Beitrag", false}, {"x", true},          {"index", false},    {"02", false}};
     for (const auto &c : cases)
-        EXPECT_EQ(m_model->slugInUse(c.slug, "blog"), c.used) << c.slug.toStdString();
+        EXPECT_EQ(m_model->scaffolding()->slugInUse(c.slug, "blog"), c.used) << c.slug.toStdString();
 
-    EXPECT_TRUE(m_model->hasURLPattern("news"));
-    EXPECT_FALSE(m_model->hasURLPattern("orte"));
+    EXPECT_TRUE(m_model->scaffolding()->hasURLPattern("news"));
+    EXPECT_FALSE(m_model->scaffolding()->hasURLPattern("orte"));
 
     // Empty collections take the first extension their source reads.
     SiteModel::Sources sources = m_model->sources();

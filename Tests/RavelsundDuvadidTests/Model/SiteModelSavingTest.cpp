@@ -1,5 +1,6 @@
 #include "Foundation/SiteFiles.h"
 #include "Model/SiteModel.h"
+#include "Model/TrialBuild.h"
 #include "SiteFixture.h"
 #include "Support/RecordingDialogPresenter.h"
 #include "Support/RecordingWorkspace.h"
@@ -203,12 +204,12 @@ TEST_F(SiteModelSaving, TheListsAfterASaveAreThoseOfAFullReload)
     const auto expectSameAsReload = [&](const char *step) {
         const SiteModel::EntryLists entries = model->entries();
         const SiteModel::PathLists backlinks = model->backlinks();
-        const SiteModel::EntryURLs urls = model->entryURLsByFile();
+        const TrialBuild::EntryURLs urls = model->trialBuild()->entryURLsByFile();
         const std::vector<MenuRef> menus = model->menus();
         awaitTask(model->reloadEntries());
         EXPECT_TRUE(entries == model->entries()) << step;
         EXPECT_EQ(backlinks, model->backlinks()) << step;
-        EXPECT_EQ(urls, model->entryURLsByFile()) << step;
+        EXPECT_EQ(urls, model->trialBuild()->entryURLsByFile()) << step;
         EXPECT_TRUE(menus == model->menus()) << step;
     };
 
@@ -233,7 +234,7 @@ TEST_F(SiteModelSaving, TheListsAfterASaveAreThoseOfAFullReload)
                                                   "/news/c-sharp/ verlinken noch:"))
         << model->errorMessage()->toStdString();
     model->setErrorMessage(std::nullopt);
-    EXPECT_EQ(model->entryURLsByFile().value("src/content/news/c#-tipps.md"), "/news/cis/");
+    EXPECT_EQ(model->trialBuild()->entryURLsByFile().value("src/content/news/c#-tipps.md"), "/news/cis/");
     EXPECT_EQ(model->selectedEntryURL(), "/news/cis/");
     expectSameAsReload("slug");
 

@@ -2,6 +2,8 @@
 #include "Foundation/ResourceBundle.h"
 #include "Model/MenuLinks.h"
 #include "Model/SiteModel.h"
+#include "Model/SiteScaffolding.h"
+#include "Model/SiteTrash.h"
 #include "SiteFixture.h"
 #include "Support/RecordingDialogPresenter.h"
 #include "Support/TextFiles.h"
@@ -191,7 +193,7 @@ TEST_F(SiteModelSession, TypingDuringANewEntryIsSavedBeforeTheNewEntryShows)
     model->setSelectedEntry(a);
     ASSERT_TRUE(shows(*model, a));
 
-    auto creating = model->createEntry("news", "Neues Fest", "neues-fest", "neues-fest.md", std::nullopt);
+    auto creating = model->scaffolding()->createEntry("news", "Neues Fest", "neues-fest", "neues-fest.md", std::nullopt);
     // The new text is still being made by the script.
     setTitle(*model, "Während des Anlegens");
     awaitTask(std::move(creating));
@@ -204,7 +206,7 @@ TEST_F(SiteModelSession, ANewEntryNeverReplacesAFileMadeMeanwhile)
 {
     const QString site = copySite("verein");
     auto model = openSlow(site, {"setField"});
-    auto creating = model->createEntry("news", "Neues Fest", "neues-fest", "neues-fest.md", std::nullopt);
+    auto creating = model->scaffolding()->createEntry("news", "Neues Fest", "neues-fest", "neues-fest.md", std::nullopt);
     const QString path = site + "/src/content/news/neues-fest.md";
     writeText(path, "---\ntitle: Von woanders\n---\n");
     awaitTask(std::move(creating));
@@ -225,7 +227,7 @@ TEST_F(SiteModelSession, TypingWhileTheTrashGivesAnEntryBackIsSaved)
     model->setSelectedEntry(trashed);
     ASSERT_TRUE(shows(*model, trashed));
 
-    auto restoring = model->restoreSelectedEntry();
+    auto restoring = model->trash()->restoreSelectedEntry();
     // While the lists are read again, another entry is opened and edited.
     const QString b = "src/content/news/eintrag-2.md";
     model->setSidebarSelection(SidebarItem::collection("news"));
@@ -250,7 +252,7 @@ TEST_F(SiteModelSession, EmptyingTheTrashSavesTheEditsOfTheOpenEntry)
     model->setSelectedEntry(a);
     ASSERT_TRUE(shows(*model, a));
     setTitle(*model, "Vor dem Leeren");
-    awaitTask(model->emptyTrash());
+    awaitTask(model->trash()->emptyTrash());
     EXPECT_FALSE(model->errorMessage()) << model->errorMessage()->toStdString();
     EXPECT_TRUE(readText(site + "/" + a).contains("title: Vor dem Leeren"));
     EXPECT_FALSE(model->hasChanges());

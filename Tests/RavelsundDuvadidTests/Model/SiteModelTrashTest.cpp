@@ -1,4 +1,5 @@
 #include "Model/SiteModel.h"
+#include "Model/SiteTrash.h"
 #include "SiteFixture.h"
 #include "Support/TextFiles.h"
 
@@ -87,12 +88,12 @@ TEST_F(SiteModelTrash, APlainFolderHasNoProjectTrash)
     model->setSidebarSelection(SidebarItem::collection("news"));
     model->setSelectedEntry("src/content/news/eintrag-1.md");
     model->setStatus("vorher");
-    awaitTask(model->trashSelectedEntry());
-    awaitTask(model->emptyTrash());
+    awaitTask(model->trash()->trashSelectedEntry());
+    awaitTask(model->trash()->emptyTrash());
     model->setSidebarSelection(SidebarItem::trash());
     model->setSelectedEntry(trash + "src/content/news/alt.md");
-    awaitTask(model->restoreSelectedEntry());
-    awaitTask(model->purgeSelectedEntry());
+    awaitTask(model->trash()->restoreSelectedEntry());
+    awaitTask(model->trash()->purgeSelectedEntry());
 
     EXPECT_TRUE(QFileInfo::exists(site + "/src/content/news/eintrag-1.md"));
     EXPECT_TRUE(QFileInfo::exists(site + "/" + trash + "src/content/news/alt.md"));
@@ -111,7 +112,7 @@ TEST_F(SiteModelTrash, MovesAnEntryWithItsFolderAndBackAgain)
     model->setBody("Geändert, nicht gesichert");
     ASSERT_TRUE(model->hasChanges());
 
-    awaitTask(model->trashSelectedEntry());
+    awaitTask(model->trash()->trashSelectedEntry());
     ASSERT_FALSE(model->errorMessage()) << model->errorMessage()->toStdString();
     EXPECT_FALSE(exists("src/content/news/reise"));
     EXPECT_TRUE(exists(trash + "src/content/news/reise/bild.jpg"));
@@ -127,9 +128,9 @@ TEST_F(SiteModelTrash, MovesAnEntryWithItsFolderAndBackAgain)
     writeText(m_site + "/" + trash + "src/content/news/reise/Z.png", "png");
     writeText(m_site + "/" + trash + "src/content/news/reise/.versteckt/a", "x");
     select(*model, SidebarItem::trash(), trash + entry);
-    EXPECT_EQ(model->purgeDuvadid(), (QStringList{"Z.png", "a", "bild.jpg", "index.md"}));
+    EXPECT_EQ(model->trash()->purgeDuvadid(), (QStringList{"Z.png", "a", "bild.jpg", "index.md"}));
 
-    awaitTask(model->restoreSelectedEntry());
+    awaitTask(model->trash()->restoreSelectedEntry());
     ASSERT_FALSE(model->errorMessage()) << model->errorMessage()->toStdString();
     EXPECT_TRUE(exists("src/content/news/reise/Z.png"));
     EXPECT_EQ(model->status(), "Wiederhergestellt: " + entry);
@@ -146,7 +147,7 @@ TEST_F(SiteModelTrash, AnOccupiedPlaceStopsTheMove)
     writeText(m_site + "/" + trash + entry, "---\ntitle: Schon da\n---\n");
     awaitTask(model->reloadEntries());
     select(*model, SidebarItem::collection("news"), entry);
-    awaitTask(model->trashSelectedEntry());
+    awaitTask(model->trash()->trashSelectedEntry());
     EXPECT_EQ(model->errorMessage(),
               "Konnte nicht in den Papierkorb legen: Unter " + trash + entry + " liegt schon etwas");
     EXPECT_TRUE(exists(entry));
@@ -155,8 +156,8 @@ TEST_F(SiteModelTrash, AnOccupiedPlaceStopsTheMove)
     // Restoring onto an existing file fails the same way.
     model->setErrorMessage(std::nullopt);
     select(*model, SidebarItem::trash(), trash + entry);
-    EXPECT_EQ(model->purgeDuvadid(), QStringList{trash + entry});
-    awaitTask(model->restoreSelectedEntry());
+    EXPECT_EQ(model->trash()->purgeDuvadid(), QStringList{trash + entry});
+    awaitTask(model->trash()->restoreSelectedEntry());
     EXPECT_EQ(model->errorMessage(), "Wiederherstellen fehlgeschlagen: Unter " + entry + " liegt schon etwas");
     EXPECT_TRUE(exists(trash + entry));
 
@@ -164,7 +165,7 @@ TEST_F(SiteModelTrash, AnOccupiedPlaceStopsTheMove)
     model->setErrorMessage(std::nullopt);
     model->setSidebarSelection(SidebarItem::collection("team"));
     model->setSelectedEntry("src/data/team.json#zora");
-    awaitTask(model->trashSelectedEntry());
+    awaitTask(model->trash()->trashSelectedEntry());
     EXPECT_TRUE(model->errorMessage());
     EXPECT_TRUE(exists("src/data/team.json"));
 }
@@ -173,9 +174,9 @@ TEST_F(SiteModelTrash, PurgesForGood)
 {
     auto model = openGit();
     select(*model, SidebarItem::collection("news"), "src/content/news/eintrag-2.md");
-    awaitTask(model->trashSelectedEntry());
+    awaitTask(model->trash()->trashSelectedEntry());
     select(*model, SidebarItem::trash(), trash + "src/content/news/eintrag-2.md");
-    awaitTask(model->purgeSelectedEntry());
+    awaitTask(model->trash()->purgeSelectedEntry());
     ASSERT_FALSE(model->errorMessage()) << model->errorMessage()->toStdString();
     EXPECT_FALSE(exists(trash + "src/content/news/eintrag-2.md"));
     EXPECT_FALSE(exists(trash + "src/content"));
@@ -187,7 +188,7 @@ TEST_F(SiteModelTrash, PurgesForGood)
 
     // Emptying an empty trash reports no entries.
     model->setSelectedEntry("src/content/news/eintrag-1.md");
-    awaitTask(model->emptyTrash());
+    awaitTask(model->trash()->emptyTrash());
     EXPECT_EQ(model->status(), "Papierkorb geleert: 0 Einträge · wird mit „Veröffentlichen“ für alle entfernt");
     EXPECT_FALSE(model->selectedEntry());
 }
@@ -203,7 +204,7 @@ TEST_F(SiteModelTrash, EmptiesEachUnitOnce)
     awaitTask(model->reloadEntries());
     ASSERT_EQ(listed(*model, SiteModel::trashCollection()).size(), 3);
 
-    awaitTask(model->emptyTrash());
+    awaitTask(model->trash()->emptyTrash());
     ASSERT_FALSE(model->errorMessage()) << model->errorMessage()->toStdString();
     EXPECT_EQ(model->status(), "Papierkorb geleert: 3 Einträge · wird mit „Veröffentlichen“ für alle entfernt");
     EXPECT_TRUE(QDir(m_site + "/" + trash).isEmpty());
@@ -223,7 +224,7 @@ TEST_F(SiteModelTrash, EmptyingStopsAtTheFirstFailure)
     select(*model, SidebarItem::collection("news"), "src/content/news/eintrag-1.md");
     model->setStatus("vorher");
 
-    awaitTask(model->emptyTrash());
+    awaitTask(model->trash()->emptyTrash());
     ASSERT_TRUE(model->errorMessage());
     EXPECT_TRUE(model->errorMessage()->startsWith("Papierkorb leeren fehlgeschlagen: „" + trash
                                                   + "src/content/news/fest/x.md“ ließ sich nicht löschen"))

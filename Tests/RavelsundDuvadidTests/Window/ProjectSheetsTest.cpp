@@ -1,4 +1,5 @@
 #include "Model/SiteProjectFiles.h"
+#include "Model/SiteScaffolding.h"
 #include "Editors/EditorController.h"
 #include "Editors/FileDropTextView.h"
 #include "Editors/MarkdownEditor.h"
@@ -225,7 +226,7 @@ TEST_F(ProjectSheets, TheNewEntrySheetFollowsTheTitleUntilTheShortNameIsTouched)
     // The menus are read when the sheet appears; the section needs an
     // address pattern for the collection as well.
     ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet.menuParents().empty(); }, 10000));
-    EXPECT_EQ(sheet.showsMenuSection(), m_model->hasURLPattern("news"));
+    EXPECT_EQ(sheet.showsMenuSection(), m_model->scaffolding()->hasURLPattern("news"));
 }
 
 TEST_F(ProjectSheets, AnlegenClosesTheSheetBeforeTheEntryExists)

@@ -1,3 +1,5 @@
+#include "Model/TrialBuild.h"
+
 #include "Model/SiteModel.h"
 
 #include "ProjectModel/EntryFolderPath.h"
@@ -29,39 +31,39 @@ std::optional<QString> listedID(const EntryRef &entry, const CollectionSource &s
 
 } // namespace
 
-SiteModel::EntryURLs SiteModel::entryURLsByFile(const std::optional<QString> &only) const
+TrialBuild::EntryURLs TrialBuild::entryURLsByFile(const std::optional<QString> &only) const
 {
     EntryURLs urls;
-    if (!m_routes)
+    if (!m_model.m_routes)
         return urls;
-    for (const auto &[collection, list] : *m_entries) {
-        if (collection == trashCollection() || (only && collection != *only))
+    for (const auto &[collection, list] : *m_model.m_entries) {
+        if (collection == m_model.trashCollection() || (only && collection != *only))
             continue;
-        const CollectionSource src = source(collection);
+        const CollectionSource src = m_model.source(collection);
         for (const EntryRef &entry : list) {
             const std::optional<QString> id = listedID(entry, src);
             if (!id)
                 continue;
-            if (const std::optional<QString> url = m_routes->urlOfEntry(collection, *id))
+            if (const std::optional<QString> url = m_model.m_routes->urlOfEntry(collection, *id))
                 urls.insert(entry.relativePath, *url);
         }
     }
     return urls;
 }
 
-std::optional<FolderPage> SiteModel::folderPage(const QString &collection, const QString &folder,
+std::optional<FolderPage> TrialBuild::folderPage(const QString &collection, const QString &folder,
                                                 const std::optional<EntryURLs> &urls) const
 {
-    if (!m_routes)
+    if (!m_model.m_routes)
         return std::nullopt;
     const EntryURLs map = urls ? *urls : entryURLsByFile(collection);
-    const auto list = m_entries->find(collection);
-    if (list == m_entries->end())
+    const auto list = m_model.m_entries->find(collection);
+    if (list == m_model.m_entries->end())
         return std::nullopt;
-    const bool glob = source(collection).loader.kind == CollectionSource::Loader::Kind::Glob;
+    const bool glob = m_model.source(collection).loader.kind == CollectionSource::Loader::Kind::Glob;
     std::set<QString> parents;
     for (const EntryRef &entry : list->second) {
-        const QString entryFolder = glob ? EntryFolderPath::folder(pathInCollection(entry), entry.relativePath) : QString();
+        const QString entryFolder = glob ? EntryFolderPath::folder(m_model.pathInCollection(entry), entry.relativePath) : QString();
         if (entryFolder != folder)
             continue;
         const auto url = map.constFind(entry.relativePath);
@@ -74,27 +76,27 @@ std::optional<FolderPage> SiteModel::folderPage(const QString &collection, const
     if (parents.size() != 1)
         return std::nullopt;
     const QString address = *parents.begin();
-    const std::optional<QString> file = m_routes->pageFile(address);
+    const std::optional<QString> file = m_model.m_routes->pageFile(address);
     if (!file)
         return std::nullopt;
-    return FolderPage{m_routes->written(address), *file};
+    return FolderPage{m_model.m_routes->written(address), *file};
 }
 
-std::vector<ShadowedEntry> SiteModel::shadowed(const QString &collection,
+std::vector<ShadowedEntry> TrialBuild::shadowed(const QString &collection,
                                                const std::optional<std::vector<EntryRef>> &among) const
 {
     std::vector<ShadowedEntry> result;
-    if (!m_routes)
+    if (!m_model.m_routes)
         return result;
     const std::vector<EntryRef> *candidates = among ? &*among : nullptr;
     if (!candidates) {
-        const auto list = m_entries->find(collection);
-        if (list == m_entries->end())
+        const auto list = m_model.m_entries->find(collection);
+        if (list == m_model.m_entries->end())
             return result;
         candidates = &list->second;
     }
-    const CollectionSource src = source(collection);
-    const QHash<QString, QString> &table = m_routes->shadowedEntries();
+    const CollectionSource src = m_model.source(collection);
+    const QHash<QString, QString> &table = m_model.m_routes->shadowedEntries();
     for (const EntryRef &entry : *candidates) {
         const std::optional<QString> id = listedID(entry, src);
         if (!id)
@@ -106,20 +108,20 @@ std::vector<ShadowedEntry> SiteModel::shadowed(const QString &collection,
     return result;
 }
 
-std::optional<FolderPage> SiteModel::selectedFolderPage() const
+std::optional<FolderPage> TrialBuild::selectedFolderPage() const
 {
-    const std::optional<QString> collection = selectedCollection();
-    if (isTrash() || !collection)
+    const std::optional<QString> collection = m_model.selectedCollection();
+    if (m_model.isTrash() || !collection)
         return std::nullopt;
-    return folderPage(*collection, selectedFolder());
+    return folderPage(*collection, m_model.selectedFolder());
 }
 
-std::vector<ShadowedEntry> SiteModel::shadowedInSelectedFolder() const
+std::vector<ShadowedEntry> TrialBuild::shadowedInSelectedFolder() const
 {
-    const std::optional<QString> collection = selectedCollection();
-    if (isTrash() || !collection)
+    const std::optional<QString> collection = m_model.selectedCollection();
+    if (m_model.isTrash() || !collection)
         return {};
-    return shadowed(*collection, visibleEntries());
+    return shadowed(*collection, m_model.visibleEntries());
 }
 
 } // namespace Ravelsund

@@ -1,5 +1,7 @@
-#include "Model/SiteModel.h"
+#include "Model/SiteScaffolding.h"
+
 #include "Model/MenuLinks.h"
+#include "Model/SiteModel.h"
 
 #include "EntryDocuments/DataFile.h"
 #include "EntryDocuments/ScriptEngine.h"
@@ -25,22 +27,22 @@ QString describe(const std::exception &error)
 
 } // namespace
 
-bool SiteModel::hasURLPattern(const QString &collection) const
+bool SiteScaffolding::hasURLPattern(const QString &collection) const
 {
-    const auto found = m_projectConfig.collections.find(collection);
-    return found != m_projectConfig.collections.end() && found->second.url.has_value();
+    const auto found = m_model.m_projectConfig.collections.find(collection);
+    return found != m_model.m_projectConfig.collections.end() && found->second.url.has_value();
 }
 
-bool SiteModel::slugInUse(const QString &slug, const QString &collection) const
+bool SiteScaffolding::slugInUse(const QString &slug, const QString &collection) const
 {
-    const auto list = m_entries->find(collection);
-    if (list == m_entries->end())
+    const auto list = m_model.m_entries->find(collection);
+    if (list == m_model.m_entries->end())
         return false;
     static const QRegularExpression datePrefix(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}-.+$"));
     for (const EntryRef &entry : list->second) {
         if (entry.slug == slug)
             return true;
-        const QString file = splitEntryPath(entry.relativePath).file;
+        const QString file = m_model.splitEntryPath(entry.relativePath).file;
         const QFileInfo info(file);
         const QString fileName = info.fileName();
         const qsizetype dot = fileName.lastIndexOf(u'.');
@@ -55,10 +57,10 @@ bool SiteModel::slugInUse(const QString &slug, const QString &collection) const
     return false;
 }
 
-QCoro::Task<std::optional<QString>> SiteModel::dateSample(QString collection, CollectionSchema schema)
+QCoro::Task<std::optional<QString>> SiteScaffolding::dateSample(QString collection, CollectionSchema schema)
 {
-    const auto list = m_entries->find(collection);
-    if (!m_engine || list == m_entries->end() || list->second.empty())
+    const auto list = m_model.m_entries->find(collection);
+    if (!m_model.m_engine || list == m_model.m_entries->end() || list->second.empty())
         co_return std::nullopt;
     const EntryRef first = list->second.front();
     std::optional<QString> field;
@@ -70,43 +72,43 @@ QCoro::Task<std::optional<QString>> SiteModel::dateSample(QString collection, Co
     }
     if (!field)
         co_return std::nullopt;
-    const std::optional<QString> text = SiteFiles::readUtf8(fileURL(first.relativePath));
+    const std::optional<QString> text = SiteFiles::readUtf8(m_model.fileURL(first.relativePath));
     if (!text)
         throw Error(tr("%1 lässt sich nicht als UTF-8-Text lesen").arg(first.relativePath));
-    const JSONValue data = co_await readEntry(*text, first.relativePath);
+    const JSONValue data = co_await m_model.readEntry(*text, first.relativePath);
     if (const JSONValue *value = data.find(*field))
         co_return value->stringValue();
     co_return std::nullopt;
 }
 
-std::optional<SiteModel::ServingPage> SiteModel::pageServingNewEntry(const QString &collection, const QString &path,
+std::optional<SiteScaffolding::ServingPage> SiteScaffolding::pageServingNewEntry(const QString &collection, const QString &path,
                                                                      const JSONValue::Object &data) const
 {
-    if (!m_routes || source(collection).loader.kind != CollectionSource::Loader::Kind::Glob)
+    if (!m_model.m_routes || m_model.source(collection).loader.kind != CollectionSource::Loader::Kind::Glob)
         return std::nullopt;
     const QString id = AstroID::glob(path, data);
-    const std::optional<QString> url = m_routes->url(SiteRoutes::Entry{collection, id, data});
+    const std::optional<QString> url = m_model.m_routes->url(SiteRoutes::Entry{collection, id, data});
     if (!url)
         return std::nullopt;
-    const std::optional<QString> page = m_routes->pageFile(*url);
+    const std::optional<QString> page = m_model.m_routes->pageFile(*url);
     if (!page)
         return std::nullopt;
     return ServingPage{*url, *page};
 }
 
-QCoro::Task<> SiteModel::createEntry(QString collection, QString title, QString slug, QString path,
+QCoro::Task<> SiteScaffolding::createEntry(QString collection, QString title, QString slug, QString path,
                                      std::optional<MenuPlace> menu)
 {
-    if (hasChanges()) {
-        co_await save();
-        if (hasChanges())
+    if (m_model.hasChanges()) {
+        co_await m_model.save();
+        if (m_model.hasChanges())
             co_return;
     }
-    const std::shared_ptr<ScriptEngine> engine = m_engine;
-    if (!engine || !m_root)
+    const std::shared_ptr<ScriptEngine> engine = m_model.m_engine;
+    if (!engine || !m_model.m_root)
         co_return;
     std::optional<CollectionSchema> schema;
-    for (const CollectionSchema &candidate : *m_schemas) {
+    for (const CollectionSchema &candidate : *m_model.m_schemas) {
         if (candidate.name == collection) {
             schema = candidate;
             break;
@@ -118,28 +120,28 @@ QCoro::Task<> SiteModel::createEntry(QString collection, QString title, QString 
     // The path comes from a typed title: it must name a file inside the
     // collection's folder.
     if (!EntryTemplate::isSafePath(path)) {
-        setErrorMessage(tr("„%1“ taugt nicht als Pfad eines Eintrags: Er muss im Ordner der Collection bleiben und "
+        m_model.setErrorMessage(tr("„%1“ taugt nicht als Pfad eines Eintrags: Er muss im Ordner der Collection bleiben und "
                            "darf keine leeren Teile, „.“, „..“ oder „#“ enthalten.")
                             .arg(QString(path).replace(QChar(0), u'?')));
         co_return;
     }
-    const CollectionSource src = source(collection);
+    const CollectionSource src = m_model.source(collection);
     if (!src.matches(path)) {
         const QString patterns = src.patterns ? src.patterns->join(QStringLiteral(", ")) : tr("direkt im Ordner");
-        setErrorMessage(tr("„%1“ würde die Website nicht anzeigen: Die Collection liest nur Dateien nach dem Muster %2.")
+        m_model.setErrorMessage(tr("„%1“ würde die Website nicht anzeigen: Die Collection liest nur Dateien nach dem Muster %2.")
                             .arg(path, patterns));
         co_return;
     }
     const QString sitePath = src.base + u'/' + path;
     QString absolute;
     try {
-        absolute = SiteFiles::writeTarget(m_root.value_or(QString()), sitePath);
+        absolute = SiteFiles::writeTarget(m_model.m_root.value_or(QString()), sitePath);
     } catch (const std::exception &error) {
-        setErrorMessage(tr("Anlegen fehlgeschlagen: ") + Ravelsund::describe(error));
+        m_model.setErrorMessage(tr("Anlegen fehlgeschlagen: ") + Ravelsund::describe(error));
         co_return;
     }
     if (QFileInfo::exists(absolute) || QFileInfo(absolute).isSymLink()) {
-        setErrorMessage(tr("Unter %1 gibt es schon einen Eintrag. Bitte einen anderen Titel oder Kurznamen wählen.")
+        m_model.setErrorMessage(tr("Unter %1 gibt es schon einen Eintrag. Bitte einen anderen Titel oder Kurznamen wählen.")
                             .arg(sitePath));
         co_return;
     }
@@ -149,7 +151,7 @@ QCoro::Task<> SiteModel::createEntry(QString collection, QString title, QString 
     try {
         sample = co_await dateSample(collection, *schema);
     } catch (const std::exception &error) {
-        setErrorMessage(tr("Anlegen fehlgeschlagen: ") + Ravelsund::describe(error));
+        m_model.setErrorMessage(tr("Anlegen fehlgeschlagen: ") + Ravelsund::describe(error));
         co_return;
     }
     const ScriptEngine::Pairs values = EntryTemplate::initialValues(*schema, title, slug, now, sample);
@@ -158,7 +160,7 @@ QCoro::Task<> SiteModel::createEntry(QString collection, QString title, QString 
         data.emplace(key, value); // the first value of a key wins
 
     if (const std::optional<ServingPage> page = pageServingNewEntry(collection, path, data)) {
-        setErrorMessage(tr("„%1“ würde die Website nicht anzeigen: Die Adresse %2 bedient schon %3. Astro baut dann "
+        m_model.setErrorMessage(tr("„%1“ würde die Website nicht anzeigen: Die Adresse %2 bedient schon %3. Astro baut dann "
                            "diese Seite, nicht den Eintrag. Bitte einen anderen Namen wählen.")
                             .arg(path, page->url, page->pageFile));
         co_return;
@@ -168,51 +170,51 @@ QCoro::Task<> SiteModel::createEntry(QString collection, QString title, QString 
     try {
         if (const std::optional<DataFile::Format> format = DataFile::formatOfPath(path)) {
             std::optional<QString> example;
-            const auto list = m_entries->find(collection);
-            if (list != m_entries->end() && !list->second.empty())
-                example = SiteFiles::readUtf8(fileURL(list->second.front().relativePath));
+            const auto list = m_model.m_entries->find(collection);
+            if (list != m_model.m_entries->end() && !list->second.empty())
+                example = SiteFiles::readUtf8(m_model.fileURL(list->second.front().relativePath));
             text = co_await engine->newDocumentText(values, *format, example, schema->raw);
         } else {
             text = co_await engine->newEntryText(values, schema->raw);
         }
         // A file made under the path meanwhile (by another window or
         // program) is never replaced: the file is only created new.
-        if (!SiteFiles::createInside(m_root.value_or(QString()), sitePath, text.toUtf8())) {
-            setErrorMessage(tr("Unter %1 gibt es schon einen Eintrag. Bitte einen anderen Titel oder Kurznamen wählen.")
+        if (!SiteFiles::createInside(m_model.m_root.value_or(QString()), sitePath, text.toUtf8())) {
+            m_model.setErrorMessage(tr("Unter %1 gibt es schon einen Eintrag. Bitte einen anderen Titel oder Kurznamen wählen.")
                                 .arg(sitePath));
             co_return;
         }
     } catch (const std::exception &error) {
-        setErrorMessage(tr("Anlegen fehlgeschlagen: ") + Ravelsund::describe(error));
+        m_model.setErrorMessage(tr("Anlegen fehlgeschlagen: ") + Ravelsund::describe(error));
         co_return;
     }
-    noteOwnWrites({sitePath});
+    m_model.noteOwnWrites({sitePath});
 
     try {
-        co_await reloadAfterChange();
+        co_await m_model.reloadAfterChange();
     } catch (const std::exception &error) {
-        setErrorMessage(tr("Anlegen fehlgeschlagen: ") + Ravelsund::describe(error));
+        m_model.setErrorMessage(tr("Anlegen fehlgeschlagen: ") + Ravelsund::describe(error));
         co_return;
     }
-    reveal(sitePath);
+    m_model.reveal(sitePath);
 
     const bool draft = data.count(QStringLiteral("draft")) > 0;
     const QString created = draft ? tr("Neu angelegt als Entwurf: ") + sitePath : tr("Neu angelegt: ") + sitePath;
-    setStatus(created);
+    m_model.setStatus(created);
 
     if (!menu)
         co_return;
     const QString id = AstroID::glob(path, data);
-    const std::optional<QString> url = m_routes ? m_routes->urlOfEntry(collection, id) : std::nullopt;
+    const std::optional<QString> url = m_model.m_routes ? m_model.m_routes->urlOfEntry(collection, id) : std::nullopt;
     if (!url) {
-        setErrorMessage(tr("Angelegt, aber nicht ins Menü aufgenommen: Für „%1“ fehlt das URL-Muster in .ravelsund.json.")
+        m_model.setErrorMessage(tr("Angelegt, aber nicht ins Menü aufgenommen: Für „%1“ fehlt das URL-Muster in .ravelsund.json.")
                             .arg(collection));
         co_return;
     }
-    co_await m_menuLinks->addToMenu(title, *url, *menu);
+    co_await m_model.m_menuLinks->addToMenu(title, *url, *menu);
     // The menu addition's own status follows; one that did nothing leaves none.
-    if (m_status != created)
-        setStatus(created + QStringLiteral(" · ") + m_status);
+    if (m_model.m_status != created)
+        m_model.setStatus(created + QStringLiteral(" · ") + m_model.m_status);
 }
 
 } // namespace Ravelsund
