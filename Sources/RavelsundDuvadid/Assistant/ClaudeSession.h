@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Foundation/WriteEqual.h"
 #include "Assistant/AskChoice.h"
 #include "Assistant/AskRequest.h"
 #include "Assistant/AssistantBackendKind.h"
@@ -149,10 +150,7 @@ signals:
 private:
     template <class T> void writeEqual(T &slot, T value, void (ClaudeSession::*changed)())
     {
-        if (slot == value)
-            return;
-        slot = std::move(value);
-        emit(this->*changed)();
+        Ravelsund::writeEqual(this, slot, std::move(value), changed);
     }
     void append(Item::Kind kind, QString text, bool suppressesError = false);
     void handle(const ClaudeEvent &event);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Foundation/WriteEqual.h"
 #include "Git/DraftStatus.h"
 #include "Git/FileChange.h"
 #include "Git/GitCredentialChain.h"
@@ -270,10 +271,7 @@ private:
 
     template <class T> void writeEqual(T &slot, T value, void (GitWorkspace::*changed)())
     {
-        if (slot == value)
-            return;
-        slot = std::move(value);
-        emit(this->*changed)();
+        Ravelsund::writeEqual(this, slot, std::move(value), changed);
     }
 
     SiteModel &m_model;

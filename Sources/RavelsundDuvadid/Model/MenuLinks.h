@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Foundation/WriteEqual.h"
 #include "EntryDocuments/TreeShape.h"
 #include "EntryDocuments/ValidationReport.h"
 #include "Model/MenuPlace.h"
@@ -104,10 +105,7 @@ private:
 
     template <class T> void writeEqual(T &slot, T value, void (MenuLinks::*changed)())
     {
-        if (slot == value)
-            return;
-        slot = std::move(value);
-        emit(this->*changed)();
+        Ravelsund::writeEqual(this, slot, std::move(value), changed);
     }
 
     SiteModel &m_model;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Foundation/WriteEqual.h"
 #include "Git/GitCredentials.h"
 
 #include <QCoroTask>
@@ -66,10 +67,7 @@ private:
 
     template <class T> void writeEqual(T &slot, T value, void (SiteCloning::*changed)())
     {
-        if (slot == value)
-            return;
-        slot = std::move(value);
-        emit(this->*changed)();
+        Ravelsund::writeEqual(this, slot, std::move(value), changed);
     }
 
     SiteModel &m_model;

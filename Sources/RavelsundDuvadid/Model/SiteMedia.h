@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Foundation/WriteEqual.h"
 #include "Media/MediaLibrary.h"
 #include "Model/MediaItem.h"
 
@@ -127,10 +128,7 @@ private:
 
     template <class T> void writeEqual(T &slot, T value, void (SiteMedia::*changed)())
     {
-        if (slot == value)
-            return;
-        slot = std::move(value);
-        emit(this->*changed)();
+        Ravelsund::writeEqual(this, slot, std::move(value), changed);
     }
 
     SiteModel &m_model;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Foundation/WriteEqual.h"
 #include "EntryDocuments/DataFile.h"
 #include "EntryDocuments/TreeShape.h"
 #include "EntryDocuments/ValidationReport.h"
@@ -714,10 +715,7 @@ signals:
 private:
     template <class T> void writeEqual(T &slot, T value, void (SiteModel::*changed)())
     {
-        if (slot == value)
-            return;
-        slot = std::move(value);
-        emit(this->*changed)();
+        Ravelsund::writeEqual(this, slot, std::move(value), changed);
     }
 
     // Opening.

@@ -1,6 +1,7 @@
 #pragma once
 
 
+#include "Foundation/WriteEqual.h"
 #include <QCoroTask>
 #include <QObject>
 #include <QString>
@@ -62,10 +63,7 @@ private:
 
     template <class T> void writeEqual(T &slot, T value, void (SitePreview::*changed)())
     {
-        if (slot == value)
-            return;
-        slot = std::move(value);
-        emit(this->*changed)();
+        Ravelsund::writeEqual(this, slot, std::move(value), changed);
     }
 
     SiteModel &m_model;

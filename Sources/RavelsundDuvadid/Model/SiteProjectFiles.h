@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Foundation/WriteEqual.h"
 #include "Foundation/CoalescedRun.h"
 #include "Model/SidebarNode.h"
 #include "ProjectModel/ProjectFiles.h"
@@ -94,10 +95,7 @@ private:
 
     template <class T> void writeEqual(T &slot, T value, void (SiteProjectFiles::*changed)())
     {
-        if (slot == value)
-            return;
-        slot = std::move(value);
-        emit(this->*changed)();
+        Ravelsund::writeEqual(this, slot, std::move(value), changed);
     }
 
     SiteModel &m_model;

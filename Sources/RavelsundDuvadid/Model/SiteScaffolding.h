@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Foundation/WriteEqual.h"
 #include "Model/MenuPlace.h"
 #include "Model/NewCollectionResult.h"
 #include "ProjectModel/CollectionSchema.h"
@@ -95,10 +96,7 @@ private:
 
     template <class T> void writeEqual(T &slot, T value, void (SiteScaffolding::*changed)())
     {
-        if (slot == value)
-            return;
-        slot = std::move(value);
-        emit(this->*changed)();
+        Ravelsund::writeEqual(this, slot, std::move(value), changed);
     }
 
     SiteModel &m_model;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Foundation/WriteEqual.h"
 #include "Model/EntryRef.h"
 #include "Model/FolderPage.h"
 #include "Model/ShadowedEntry.h"
@@ -99,10 +100,7 @@ private:
 
     template <class T> void writeEqual(T &slot, T value, void (TrialBuild::*changed)())
     {
-        if (slot == value)
-            return;
-        slot = std::move(value);
-        emit(this->*changed)();
+        Ravelsund::writeEqual(this, slot, std::move(value), changed);
     }
 
     SiteModel &m_model;
