@@ -187,6 +187,17 @@ std::vector<EntryListing::Digest> EntryListing::digest(const Site &site, const C
     return digests;
 }
 
+bool EntryListing::sameRoutes(const Site &site, const std::vector<SiteRoutes::Entry> &entries, const SiteRoutes &old)
+{
+    const SiteRoutes fresh(site.root, site.config, entries, std::nullopt, site.customIDs);
+    // (the patterns, languages and entry addresses follow from the
+    // configuration, the settings and the entries, which are the same)
+    return fresh.settings() == old.settings() && fresh.extraPatterns() == old.extraPatterns()
+        && fresh.targets() == old.targets() && fresh.dynamicRoutes() == old.dynamicRoutes()
+        && fresh.dynamicPageFiles() == old.dynamicPageFiles() && fresh.unresolved() == old.unresolved()
+        && fresh.pageFiles() == old.pageFiles() && fresh.shadowedEntries() == old.shadowedEntries();
+}
+
 EntryListing::Result EntryListing::build(const Site &site, const std::vector<Collection> &collections,
                                          std::vector<Read> reads, std::optional<std::vector<EntryRef>> trash)
 {
