@@ -306,16 +306,24 @@ QCoro::Task<> SiteModel::openAsFolder(QString folder)
         setBackedUp({});
         setPendingWorkCopy(!workCopyFiles().isEmpty());
 
+        // The site is remembered while its entries are read: writing the
+        // settings waits for the disk.
         QCoro::Task<> remembering = changeSettings([folder](QSettings &settings) {
             settings.setValue(QStringLiteral("lastSite"), folder);
             settings.setValue(QLatin1String(RecentSites::key),
                               RecentSites::adding(folder, settings.value(QLatin1String(RecentSites::key)).toString(),
                                                   RecentSites::limit));
         });
+        std::exception_ptr readingFailure;
+        try {
+            checkCancelled();
+            co_await reloadEntries();
+        } catch (...) {
+            readingFailure = std::current_exception();
+        }
         co_await std::move(remembering);
-        checkCancelled();
-
-        co_await reloadEntries();
+        if (readingFailure)
+            std::rethrow_exception(readingFailure);
         launch(warmUpSaving());
     } catch (const OpeningCancelled &) {
         abortOpening(folder);
