@@ -19,6 +19,7 @@
 #include "Tooling/SemVerRange.h"
 
 #include <QCoreApplication>
+#include <QCoroFuture>
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
@@ -29,6 +30,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <deque>
 
@@ -148,7 +150,11 @@ QCoro::Task<> SiteModel::performOpen(QString folder)
     // A Git working copy with an "origin" goes the Git road; Git over SSH
     // (and any other transport but http(s) and local paths) is not spoken
     // here, so such a site opens as a folder and says why.
-    const std::optional<QString> origin = SiteFolderCheck::run(folder).originURL;
+    // The check reads the folder and opens its repository (the first use of
+    // Git loads the certificate store): a pool job, not the window's time.
+    QFuture<SiteFolderCheck> checking = QtConcurrent::run(&SiteFolderCheck::run, folder);
+    const SiteFolderCheck check = co_await checking;
+    const std::optional<QString> origin = check.originURL;
     if (origin && RemoteAddress::transport(*origin) != RemoteAddress::Transport::other) {
         co_await openGit(folder, *origin);
         co_return;
