@@ -2,7 +2,10 @@
 // - the first paint: from switching the preview on to the first finished load
 //   of "/" with the blog site's own astro dev, reported as the server's start
 //   and the page's paint (goal: at most 1 s from the printed address to the
-//   painted page, no slice of the GUI thread over 50 ms meanwhile);
+//   painted page, no slice of the GUI thread over 50 ms meanwhile), once
+//   with the web engine not yet started and once after the application's
+//   warm-up started it (each is a process's first preview when run alone:
+//   --benchmark_filter=previewFirstPaint/1);
 // - a server that prints 5,000 lines a second for 10 s (a stand-in "node"
 //   on the test search path): the largest GUI-thread slice (goal: at most
 //   16 ms) and the log's length (300 lines);
@@ -21,6 +24,7 @@
 #include "Model/SitePreview.h"
 #include "Platform/Launch.h"
 #include "Preview/SiteDuvadidPane.h"
+#include "Preview/WebEngineWarmUp.h"
 #include "Window/ContentView.h"
 #include "Window/MainWindow.h"
 
@@ -80,6 +84,16 @@ void previewFirstPaint(benchmark::State &state)
         state.SkipWithError("the site did not open");
         return;
     }
+    // As the application does: the engine starts once the window has been
+    // quiet for a while after the opening (arg 1); arg 0 switches the
+    // preview on with the engine not started (run first, or alone).
+    if (state.range(0) == 1) {
+        WebEngineWarmUp::schedule([] { return true; }, 300ms);
+        if (!Testing::runUntil([] { return WebEngineWarmUp::done(); }, 60000)) {
+            state.SkipWithError("the web engine was not warmed up");
+            return;
+        }
+    }
     DuvadidServer *server = window->model().preview()->duvadid();
     double startSeconds = 0, paintSeconds = 0;
     qint64 slice = 0, wholeSlice = 0;
@@ -123,7 +137,7 @@ void previewFirstPaint(benchmark::State &state)
     window.reset();
     finishLaunchedTasks(5s);
 }
-BENCHMARK(previewFirstPaint)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(previewFirstPaint)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void serverFlood(benchmark::State &state)
 {

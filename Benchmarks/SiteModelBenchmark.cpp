@@ -6,7 +6,9 @@
 // every thread of the process held to one processor (the single-core
 // figure); "Again" opens the same unchanged site once more in the same
 // window. peakMB is the process's high-water mark (VmHWM) over the
-// benchmark's own runs: the mark is reset when each benchmark starts. The
+// benchmark's own runs: the mark is reset when each benchmark starts.
+// "Again" reports also openedPeakMB, the mark after its first opening: what
+// the openings again add is peakMB less that. The
 // openings' CPU column is the processor time of the whole process (every
 // engine and pool thread), which a busy machine does not inflate the way it
 // does the wall time; openMs is their mean wall time.
@@ -131,9 +133,11 @@ void openAndLoadFirst(benchmark::State &state, bool keepReadings, bool oneCore =
     }
     Testing::resetPeak();
     std::shared_ptr<SiteModel> model;
+    double openedPeakMB = 0;
     if (keepReadings) {
         model = SiteModel::create();
         QCoro::waitFor(model->open(site));
+        openedPeakMB = double(Testing::peakKiB()) / 1024.0;
     }
     double openMs = 0;
     double nodeMs = 0;
@@ -180,6 +184,8 @@ void openAndLoadFirst(benchmark::State &state, bool keepReadings, bool oneCore =
     }
     state.counters["entries"] = entryCount;
     state.counters["peakMB"] = double(Testing::peakKiB()) / 1024.0;
+    if (keepReadings)
+        state.counters["openedPeakMB"] = openedPeakMB;
     if (openings > 0)
         state.counters["openMs"] = openMs / openings;
     if (withNode) {

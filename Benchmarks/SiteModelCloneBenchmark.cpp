@@ -15,6 +15,7 @@
 
 #include "BenchmarkGit.h"
 #include "EventLoopWatch.h"
+#include "RunUntil.h"
 #include "GeneratedSite.h"
 #include "ProcessStatus.h"
 #include "Git/Keychain.h"
@@ -133,11 +134,11 @@ void CloneUntilOpen(benchmark::State &state)
         cloning.start();
         sheet.cloneButton()->click();
         // The clone itself (up to the opening), then the opening.
-        QTest::qWaitFor([&] { return !model->isBusy() && (model->opening() || model->root() == folder); }, 300000);
+        Testing::runUntil([&] { return !model->isBusy() && (model->opening() || model->root() == folder); }, 300000);
         cloneTime += cloning.elapsed();
         largestClone = std::max(largestClone, watch.largestSlice());
         watch.restart();
-        const bool opened = QTest::qWaitFor(
+        const bool opened = Testing::runUntil(
             [&] { return model->root() == folder && !model->isBusy() && !model->opening(); }, 300000);
         largest = std::max(largest, watch.largestSlice());
         wholeTime += cloning.elapsed();

@@ -11,6 +11,7 @@
 // held, what grows only in the resident memory is the allocator's spare).
 
 #include "EventLoopWatch.h"
+#include "RunUntil.h"
 #include "ProcessStatus.h"
 #include "GeneratedSite.h"
 #include "Model/GitWorkspace.h"
@@ -123,7 +124,7 @@ void OpenLargestSlice(benchmark::State &state)
         model->git()->setSyncDelays({std::chrono::hours(1), std::chrono::hours(1)});
         EventLoopWatch watch;
         QCoro::waitFor(model->open(git.site));
-        QTest::qWaitFor([&] { return !model->isBusy(); }, 60000);
+        Testing::runUntil([&] { return !model->isBusy(); }, 60000);
         largest = std::max(largest, watch.largestSlice());
         if (model->mode() != SiteMode::Git)
             state.SkipWithError(model->errorMessage().value_or(model->status()).toUtf8().constData());

@@ -6,6 +6,7 @@
 // The time column is the operation's own.
 
 #include "EventLoopWatch.h"
+#include "RunUntil.h"
 #include "GeneratedSite.h"
 #include "Model/SiteModel.h"
 #include "ProcessStatus.h"
@@ -125,7 +126,7 @@ void SelectionLargestSlice(benchmark::State &state)
         const QString before = model->loadedText();
         EventLoopWatch watch;
         model->setSelectedEntry(id);
-        if (!QTest::qWaitFor([&] { return model->loadedText() != before && !model->draft().empty(); }, 10000))
+        if (!Testing::runUntil([&] { return model->loadedText() != before && !model->draft().empty(); }, 10000))
             state.SkipWithError("the entry did not load");
         largest = std::max(largest, watch.largestSlice());
     }

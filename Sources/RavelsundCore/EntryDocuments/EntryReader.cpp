@@ -64,6 +64,32 @@ size_t fingerprint(const QString &text)
     return qHash(QStringView(text), size_t(0x5261'7665'6c73'756e));
 }
 
+// A text as bytes and back: as UTF-8, half the size of most texts, unless it
+// holds a lone surrogate, which UTF-8 cannot hold.
+void packText(QDataStream &out, const QString &text)
+{
+    const bool asUtf8 = QStringView(text).isValidUtf16();
+    out << asUtf8;
+    if (asUtf8)
+        out << text.toUtf8();
+    else
+        out << text;
+}
+
+QString unpackText(QDataStream &in)
+{
+    bool asUtf8 = false;
+    in >> asUtf8;
+    if (!asUtf8) {
+        QString text;
+        in >> text;
+        return text;
+    }
+    QByteArray bytes;
+    in >> bytes;
+    return QString::fromUtf8(bytes);
+}
+
 // A reading's data as bytes and back, exactly (every string and number as
 // it was): what is kept for thousands of files takes a fraction of the
 // memory of the values themselves.
@@ -80,7 +106,7 @@ void pack(QDataStream &out, const JSONValue &value)
         out << value.numberValue().value_or(0);
         break;
     case JSONValue::Kind::String:
-        out << value.stringValue().value_or(QString());
+        packText(out, value.stringValue().value_or(QString()));
         break;
     case JSONValue::Kind::Array:
         out << quint32(value.arrayValue()->size());
@@ -90,7 +116,7 @@ void pack(QDataStream &out, const JSONValue &value)
     case JSONValue::Kind::Object:
         out << quint32(value.objectValue()->size());
         for (const auto &[key, item] : *value.objectValue()) {
-            out << key;
+            packText(out, key);
             pack(out, item);
         }
         break;
@@ -114,11 +140,8 @@ JSONValue unpack(QDataStream &in)
         in >> value;
         return JSONValue(value);
     }
-    case JSONValue::Kind::String: {
-        QString value;
-        in >> value;
-        return JSONValue(value);
-    }
+    case JSONValue::Kind::String:
+        return JSONValue(unpackText(in));
     case JSONValue::Kind::Array: {
         quint32 count = 0;
         in >> count;
@@ -132,8 +155,7 @@ JSONValue unpack(QDataStream &in)
         in >> count;
         JSONValue::Object members;
         for (quint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
-            QString key;
-            in >> key;
+            QString key = unpackText(in);
             // Written in the map's order: each member goes at the end.
             members.emplace_hint(members.end(), std::move(key), unpack(in));
         }
@@ -180,14 +202,10 @@ struct Kept
         // (the machine's own order: strings are copied, not turned byte by byte)
         out.setByteOrder(QDataStream::ByteOrder(QSysInfo::ByteOrder));
         pack(out, reading.data);
-        out << reading.bodyLinks;
-        // (a body with a lone surrogate, which UTF-8 cannot hold, as it is)
-        const bool asUtf8 = QStringView(reading.body).isValidUtf16();
-        out << asUtf8;
-        if (asUtf8)
-            out << reading.body.toUtf8();
-        else
-            out << reading.body;
+        out << quint32(reading.bodyLinks.size());
+        for (const QString &link : reading.bodyLinks)
+            packText(out, link);
+        packText(out, reading.body);
         out << reading.unreadable.has_value() << reading.unreadable.value_or(QString());
         kept.packed.squeeze();
         return kept;
@@ -200,16 +218,12 @@ struct Kept
         in.setVersion(QDataStream::Qt_6_0);
         in.setByteOrder(QDataStream::ByteOrder(QSysInfo::ByteOrder));
         result.data = unpack(in);
-        in >> result.bodyLinks;
-        bool asUtf8 = false;
-        in >> asUtf8;
-        if (asUtf8) {
-            QByteArray body;
-            in >> body;
-            result.body = QString::fromUtf8(body);
-        } else {
-            in >> result.body;
-        }
+        quint32 links = 0;
+        in >> links;
+        result.bodyLinks.reserve(qsizetype(std::min<quint32>(links, 4096)));
+        for (quint32 i = 0; i < links && in.status() == QDataStream::Ok; ++i)
+            result.bodyLinks.append(unpackText(in));
+        result.body = unpackText(in);
         bool unreadable = false;
         QString reason;
         in >> unreadable >> reason;

@@ -1,4 +1,5 @@
 #include "App/RavelsundDuvadidApp.h"
+#include "Preview/WebEngineWarmUp.h"
 
 #include "Tooling/ChildProcess.h"
 
@@ -56,6 +57,16 @@ int RavelsundDuvadidApp::run(int argc, char **argv)
     RavelsundDuvadidApp ravelsund;
     QObject::connect(&ravelsund, &RavelsundDuvadidApp::quitting, &app, &QApplication::quit, Qt::QueuedConnection);
     ravelsund.newMainWindow(commandLine.folder);
+    // The preview's engine starts while the person reads the opened site,
+    // not when they first switch the preview on.
+    WebEngineWarmUp::schedule([app = QPointer<RavelsundDuvadidApp>(&ravelsund)] {
+        if (!app)
+            return false;
+        for (MainWindow *window : app->mainWindows())
+            if (window->model().opening())
+                return false;
+        return true;
+    });
     const int result = app.exec();
     finishWork(std::chrono::seconds(5));
     return result;

@@ -5,6 +5,8 @@
 #include <QHash>
 #include <QString>
 
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace Ravelsund {
@@ -34,6 +36,13 @@ public:
     void keep(const std::vector<EntryReader::File> &files, const std::vector<quint64> &versions, const QString &context,
               const std::vector<EntryListing::Digest> &digests);
 
+    // How many files' digests are kept.
+    qsizetype size() const { return m_files.size(); }
+
+    // What the reading that made these digests was made from.
+    const std::optional<EntryListing::Basis> &basis() const { return m_basis; }
+    void setBasis(EntryListing::Basis basis) { m_basis = std::move(basis); }
+
 private:
     struct Kept
     {
@@ -42,6 +51,7 @@ private:
         EntryListing::Digest digest;
     };
     QHash<QString, Kept> m_files;
+    std::optional<EntryListing::Basis> m_basis;
 };
 
 } // namespace Ravelsund

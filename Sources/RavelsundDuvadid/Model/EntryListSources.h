@@ -8,6 +8,7 @@
 #include <QSet>
 #include <QString>
 
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -24,7 +25,7 @@ struct EntryListSources
     {
         QString path; // the entry's relative path
         SiteRoutes::Entry route;
-        QSet<QString> linkedKeys;
+        QStringList linkedKeys; // sorted, each once (see keyList)
         QStringList mediaTargets = {};
         std::vector<MediaLibrary::Mention> mediaMentions = {};
     };
@@ -35,6 +36,15 @@ struct EntryListSources
     // when a new reading replaces them, so tables still on their way for
     // them are not set.
     int mediaRound = 0;
+
+    // The keys an entry links to as kept here: a hash set costs a kilobyte
+    // even for one key, and there is one per entry.
+    static QStringList keyList(const QSet<QString> &keys)
+    {
+        QStringList list(keys.begin(), keys.end());
+        std::sort(list.begin(), list.end());
+        return list;
+    }
 
     void add(Source source)
     {

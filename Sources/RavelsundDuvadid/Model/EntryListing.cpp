@@ -177,7 +177,9 @@ std::vector<EntryListing::Digest> EntryListing::digest(const Site &site, const C
                 digest.links << text;
         }
         // (they become a set of address keys: a target named twice is kept once)
+        // (and the list is kept with every digest: no room to spare)
         digest.links.removeDuplicates();
+        digest.links.squeeze();
         if (const JSONValue::Object *object = reading.data.objectValue())
             digest.route = {name, AstroID::glob(path.mid(prefix), *object), SiteRoutes::placingUnder(url, *object)};
         else
@@ -185,6 +187,17 @@ std::vector<EntryListing::Digest> EntryListing::digest(const Site &site, const C
         readings[i].reset();
     });
     return digests;
+}
+
+bool EntryListing::sameRoutes(const Site &site, const std::vector<SiteRoutes::Entry> &entries, const SiteRoutes &old)
+{
+    const SiteRoutes fresh(site.root, site.config, entries, std::nullopt, site.customIDs);
+    // (the patterns, languages and entry addresses follow from the
+    // configuration, the settings and the entries, which are the same)
+    return fresh.settings() == old.settings() && fresh.extraPatterns() == old.extraPatterns()
+        && fresh.targets() == old.targets() && fresh.dynamicRoutes() == old.dynamicRoutes()
+        && fresh.dynamicPageFiles() == old.dynamicPageFiles() && fresh.unresolved() == old.unresolved()
+        && fresh.pageFiles() == old.pageFiles() && fresh.shadowedEntries() == old.shadowedEntries();
 }
 
 EntryListing::Result EntryListing::build(const Site &site, const std::vector<Collection> &collections,
@@ -257,11 +270,11 @@ EntryListing::Result EntryListing::build(const Site &site, const std::vector<Col
         const size_t i = size_t(&source - first);
         LinkSource &links = linkSources[i];
         if (links.digested) {
-            source.linkedKeys = routes->linkedKeys(JSONValue::Object(), links.links);
+            source.linkedKeys = EntryListSources::keyList(routes->linkedKeys(JSONValue::Object(), links.links));
             source.mediaTargets = std::move(links.mediaTargets);
             source.mediaMentions = std::move(links.mediaMentions);
         } else {
-            source.linkedKeys = routes->linkedKeys(links.data, QString());
+            source.linkedKeys = EntryListSources::keyList(routes->linkedKeys(links.data, QString()));
             auto named = EntryMedia::named(links.path, links.data, QString());
             source.mediaTargets = std::move(named.first.second);
             source.mediaMentions = std::move(named.second.second);

@@ -37,6 +37,7 @@ struct EntryListing
         QString name;
         CollectionSource source;
         bool outside = false; // lies outside the site: neither listed nor read
+        friend bool operator==(const Collection &, const Collection &) = default;
     };
 
     // What the lists are read from.
@@ -48,6 +49,7 @@ struct EntryListing
         ProjectConfig config;
         QSet<QString> unpublished; // files marked as changed in a Git site
         QSet<QString> customIDs;   // collections whose loader makes its own identifiers
+        friend bool operator==(const Site &, const Site &) = default;
     };
 
     // Every file below each glob collection's base folder that its source
@@ -103,6 +105,28 @@ struct EntryListing
         // Entry path -> title over every list (EntryListSources::titles).
         std::map<QString, QString> entryTitles;
     };
+
+    // What one reading's result was made from besides the glob files (whose
+    // digests their versions name), and what of it the model then held: a
+    // reading again that finds every input as it was, and the model still
+    // holding those very values, keeps them instead of building them anew.
+    struct Basis
+    {
+        Site site;
+        std::vector<Collection> collections;
+        // The entries of each collection's shared data file, in the order of
+        // collections, and the trash's list.
+        std::vector<std::vector<std::pair<EntryRef, DataFile::Entry>>> dataEntries;
+        std::optional<std::vector<EntryRef>> trash;
+        std::shared_ptr<const std::map<QString, std::vector<EntryRef>>> lists;
+        std::shared_ptr<const SiteRoutes> routes;
+        std::shared_ptr<const EntryListSources> sources;
+    };
+
+    // The route map of these entries (in reading order) is the same as old:
+    // the site's pages, public files and Astro settings gave the same
+    // addresses. Reads the disk as building the map does.
+    static bool sameRoutes(const Site &site, const std::vector<SiteRoutes::Entry> &entries, const SiteRoutes &old);
 
     // The lists and everything derived from them. reads is in the order of
     // collections; trash is the project trash's list (Git sites), or nothing.

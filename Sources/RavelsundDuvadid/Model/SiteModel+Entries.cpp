@@ -136,8 +136,57 @@ QCoro::Task<> SiteModel::readEntries()
     // what this one digests replaces it once it is applied.
     const std::shared_ptr<EntryDigests> known = std::exchange(m_open->entryDigests, nullptr);
     const auto digested = std::make_shared<EntryDigests>();
+    // When every input of the last reading is as it was and the model still
+    // holds what that reading gave, the lists, the route map, the back-links
+    // and the media tables stay as they are: nothing is digested or built.
+    // Until a change shows, the glob parts read are only noted (pending);
+    // the first change digests them, and all that follows as usual.
+    const std::optional<EntryListing::Basis> *const basis = known ? &known->basis() : nullptr;
+    const auto heldByModel = [this, known] {
+        const std::optional<EntryListing::Basis> &last = known->basis();
+        return last && last->lists == m_entries && last->routes == m_routes && last->sources == m_listSources;
+    };
+    bool unchanged = basis && *basis && heldByModel() && (*basis)->site == site && (*basis)->collections == collections;
+    struct PendingPart
+    {
+        size_t collection;
+        QString context;
+        std::vector<EntryReader::File> files;
+        std::vector<quint64> versions;
+    };
+    std::vector<PendingPart> pending;
+    qsizetype pendingFiles = 0;
 
     std::vector<EntryListing::Read> reads(collections.size());
+    // Digests one part on the pool's threads (readings of none of its files:
+    // every digest is kept from the last reading) and adds the digests to its
+    // collection's, in path order.
+    const auto digestPart = [&](size_t c, QString context, std::vector<EntryReader::File> part,
+                                EntryReader::Changed changed) -> QCoro::Task<> {
+        QFuture<std::vector<EntryListing::Digest>> digesting = QtConcurrent::run(
+            [site, collection = collections[c], context = std::move(context), part = std::move(part),
+             changed = std::move(changed), known, digested]() mutable {
+                std::vector<EntryListing::Digest> digests = EntryListing::digest(
+                    site, collection, part, std::move(changed.readings), changed.versions, known.get());
+                digested->keep(part, changed.versions, context, digests);
+                return digests;
+            });
+        std::vector<EntryListing::Digest> digests = co_await digesting;
+        std::move(digests.begin(), digests.end(), std::back_inserter(reads[c].digests));
+    };
+    const auto digestPending = [&]() -> QCoro::Task<> {
+        unchanged = false;
+        for (PendingPart &part : pending) {
+            EntryReader::Changed changed;
+            changed.readings.resize(part.files.size());
+            changed.versions = std::move(part.versions);
+            QCoro::Task<> digesting = digestPart(part.collection, std::move(part.context), std::move(part.files),
+                                                 std::move(changed));
+            co_await std::move(digesting);
+        }
+        std::vector<PendingPart>().swap(pending);
+    };
+
     for (size_t c = 0; c < collections.size(); ++c) {
         const EntryListing::Collection &collection = collections[c];
         checkCancelled();
@@ -174,15 +223,21 @@ QCoro::Task<> SiteModel::readEntries()
                                           [this] { checkCancelled(); }, EntryReader::Unreadable::list,
                                           qsizetype(files.size()));
                 EntryReader::Changed changed = co_await std::move(reading);
-                QFuture<std::vector<EntryListing::Digest>> digesting = QtConcurrent::run(
-                    [site, collection, context, part = std::move(part), changed = std::move(changed), known, digested]() mutable {
-                        std::vector<EntryListing::Digest> digests = EntryListing::digest(
-                            site, collection, part, std::move(changed.readings), changed.versions, known.get());
-                        digested->keep(part, changed.versions, context, digests);
-                        return digests;
-                    });
-                std::vector<EntryListing::Digest> digests = co_await digesting;
-                std::move(digests.begin(), digests.end(), std::back_inserter(reads[c].digests));
+                if (unchanged) {
+                    const bool partUnchanged =
+                        std::none_of(changed.readings.begin(), changed.readings.end(),
+                                     [](const std::optional<EntryReader::Reading> &r) { return r.has_value(); })
+                        && std::find(changed.versions.begin(), changed.versions.end(), 0) == changed.versions.end();
+                    if (partUnchanged) {
+                        pendingFiles += qsizetype(part.size());
+                        pending.push_back({c, context, std::move(part), std::move(changed.versions)});
+                        continue;
+                    }
+                    QCoro::Task<> before = digestPending();
+                    co_await std::move(before);
+                }
+                QCoro::Task<> digesting = digestPart(c, context, std::move(part), std::move(changed));
+                co_await std::move(digesting);
             }
             std::vector<EntryReader::File>().swap(globFiles[c]);
             break;
@@ -208,33 +263,105 @@ QCoro::Task<> SiteModel::readEntries()
     }
 
     std::optional<QString> siteLanguage = co_await languageScan;
-    QFuture<EntryListing::Result> building = QtConcurrent::run(
-        [site, collections, reads = std::move(reads), trash = std::move(trash)]() mutable {
-            return EntryListing::build(site, collections, std::move(reads), std::move(trash));
-        });
-    EntryListing::Result result = co_await building;
-    checkCancelled();
-    if (outdated())
-        co_return;
 
-    // One step: the lists, the route map and what derives from them.
-    m_open->entryDigests = digested;
-    m_siteLanguage = std::move(siteLanguage);
-    setEntries(std::move(result.lists));
-    setRoutes(std::move(result.routes));
-    setCollectionRouteFiles(std::move(result.collectionRouteFiles));
-    setBacklinks(std::move(result.backlinks));
-    // The sources of the last reading are let go on a pool thread: freeing
-    // every entry's data takes a while on large sites. What the reading's
-    // threads left free goes back to the system there too, so that opening
-    // the site again does not grow the process.
-    if (m_listSources)
-        ++m_listSources->mediaRound;
-    QThreadPool::globalInstance()->start(
-        [old = std::exchange(m_listSources, std::move(result.sources))]() mutable {
-            old.reset();
-            returnFreeMemory();
+    // Every glob file unchanged, none gone, the data files' entries and the
+    // trash as they were: the route map (the site's pages and settings may
+    // have changed) decides whether the last result stays.
+    if (unchanged) {
+        const EntryListing::Basis &last = **basis;
+        unchanged = pendingFiles == known->size() && last.trash == trash && last.dataEntries.size() == reads.size();
+        for (size_t c = 0; unchanged && c < reads.size(); ++c)
+            unchanged = last.dataEntries[c] == reads[c].dataEntries;
+    }
+    std::optional<std::map<QString, QStringList>> keptRouteFiles;
+    if (unchanged) {
+        QFuture<std::optional<std::map<QString, QStringList>>> comparing = QtConcurrent::run([&] {
+            // The route entries in the order the lists are built in.
+            std::vector<SiteRoutes::Entry> entries;
+            entries.reserve(size_t(pendingFiles));
+            auto part = pending.begin();
+            for (size_t c = 0; c < collections.size(); ++c) {
+                for (; part != pending.end() && part->collection == c; ++part) {
+                    for (size_t i = 0; i < part->files.size(); ++i) {
+                        const EntryListing::Digest *kept =
+                            known->find(part->files[i].absolute, part->versions[i], part->context);
+                        if (!kept)
+                            return std::optional<std::map<QString, QStringList>>();
+                        entries.push_back(kept->route);
+                    }
+                }
+                for (const auto &[row, entry] : reads[c].dataEntries) {
+                    const JSONValue::Object *object = entry.data.objectValue();
+                    entries.push_back({collections[c].name, entry.id, object ? *object : JSONValue::Object()});
+                }
+            }
+            if (!EntryListing::sameRoutes(site, entries, *(*basis)->routes))
+                return std::optional<std::map<QString, QStringList>>();
+            QStringList names;
+            for (const EntryListing::Collection &collection : collections)
+                names << collection.name;
+            return std::optional(ProjectConfig::routeFiles(site.root, names));
         });
+        keptRouteFiles = co_await comparing;
+        checkCancelled();
+        // (a save may have renewed the lists meanwhile)
+        unchanged = keptRouteFiles && heldByModel();
+    }
+    if (unchanged) {
+        if (outdated())
+            co_return;
+        m_open->entryDigests = known;
+        m_siteLanguage = std::move(siteLanguage);
+        setCollectionRouteFiles(std::move(*keptRouteFiles));
+        // Announced as after every reading: what shows the route map looks
+        // at the site anew, as it would after a rebuilt one.
+        setRoutes(m_routes);
+    } else {
+        if (!pending.empty()) {
+            QCoro::Task<> rest = digestPending();
+            co_await std::move(rest);
+        }
+        // What this reading is made from, kept with its digests.
+        EntryListing::Basis made{site, collections, {}, trash, {}, {}, {}};
+        made.dataEntries.reserve(reads.size());
+        for (const EntryListing::Read &read : reads)
+            made.dataEntries.push_back(read.dataEntries);
+        QFuture<EntryListing::Result> building = QtConcurrent::run(
+            [site, collections, reads = std::move(reads), trash = std::move(trash)]() mutable {
+                return EntryListing::build(site, collections, std::move(reads), std::move(trash));
+            });
+        EntryListing::Result result = co_await building;
+        checkCancelled();
+        if (outdated())
+            co_return;
+
+        // One step: the lists, the route map and what derives from them.
+        m_siteLanguage = std::move(siteLanguage);
+        setEntries(std::move(result.lists));
+        setRoutes(std::move(result.routes));
+        setCollectionRouteFiles(std::move(result.collectionRouteFiles));
+        setBacklinks(std::move(result.backlinks));
+        // The sources of the last reading are let go on a pool thread: freeing
+        // every entry's data takes a while on large sites. What the reading's
+        // threads left free goes back to the system there too, so that opening
+        // the site again does not grow the process.
+        if (m_listSources)
+            ++m_listSources->mediaRound;
+        QThreadPool::globalInstance()->start(
+            [old = std::exchange(m_listSources, std::move(result.sources))]() mutable {
+                old.reset();
+                returnFreeMemory();
+            });
+        made.lists = m_entries;
+        made.routes = m_routes;
+        made.sources = m_listSources;
+        digested->setBasis(std::move(made));
+        m_open->entryDigests = digested;
+        // The site's media tables.
+        m_media->setMediaUsage(std::move(result.mediaUsage));
+        m_media->setMediaAlts(std::move(result.mediaAlts));
+        m_media->setMediaEntryTitles(std::move(result.entryTitles));
+    }
 
     refreshMenus();
     co_await m_menuLinks->refreshMenuPlacements();
@@ -245,10 +372,7 @@ QCoro::Task<> SiteModel::readEntries()
         co_return;
     m_projectFiles->applyProjectTree(std::move(tree));
 
-    // The site's media state.
-    m_media->setMediaUsage(std::move(result.mediaUsage));
-    m_media->setMediaAlts(std::move(result.mediaAlts));
-    m_media->setMediaEntryTitles(std::move(result.entryTitles));
+    // The site's media files.
     SiteMedia::MediaFiles mediaFiles = co_await mediaScan;
     if (outdated())
         co_return;

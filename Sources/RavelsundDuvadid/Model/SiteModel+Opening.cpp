@@ -20,6 +20,7 @@
 #include "Tooling/SemVerRange.h"
 
 #include <QCoreApplication>
+#include <QCoroFuture>
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
@@ -30,6 +31,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <deque>
 
@@ -149,7 +151,11 @@ QCoro::Task<> SiteModel::performOpen(QString folder)
     // A Git working copy with an "origin" goes the Git road; Git over SSH
     // (and any other transport but http(s) and local paths) is not spoken
     // here, so such a site opens as a folder and says why.
-    const std::optional<QString> origin = SiteFolderCheck::run(folder).originURL;
+    // The check reads the folder and opens its repository (the first use of
+    // Git loads the certificate store): a pool job, not the window's time.
+    QFuture<SiteFolderCheck> checking = QtConcurrent::run(&SiteFolderCheck::run, folder);
+    const SiteFolderCheck check = co_await checking;
+    const std::optional<QString> origin = check.originURL;
     if (origin && RemoteAddress::transport(*origin) != RemoteAddress::Transport::other) {
         co_await openGit(folder, *origin);
         co_return;
@@ -292,16 +298,24 @@ QCoro::Task<> SiteModel::openAsFolder(QString folder)
         // The work copy an earlier version kept, and this opening's backups.
         m_backups->beginFolder(folder, base);
 
+        // The site is remembered while its entries are read: writing the
+        // settings waits for the disk.
         QCoro::Task<> remembering = changeSettings([folder](QSettings &settings) {
             settings.setValue(QStringLiteral("lastSite"), folder);
             settings.setValue(QLatin1String(RecentSites::key),
                               RecentSites::adding(folder, settings.value(QLatin1String(RecentSites::key)).toString(),
                                                   RecentSites::limit));
         });
+        std::exception_ptr readingFailure;
+        try {
+            checkCancelled();
+            co_await reloadEntries();
+        } catch (...) {
+            readingFailure = std::current_exception();
+        }
         co_await std::move(remembering);
-        checkCancelled();
-
-        co_await reloadEntries();
+        if (readingFailure)
+            std::rethrow_exception(readingFailure);
         launch(warmUpSaving());
     } catch (const OpeningCancelled &) {
         abortOpening(folder);

@@ -87,7 +87,7 @@ bool SiteModel::renewDataFile(const QString &collection, const std::vector<DataE
         auto [targets, mentions] = EntryMedia::named(pair.ref.relativePath, pair.entry.data, QString());
         renewed.push_back({pair.ref.relativePath,
                            {collection, pair.entry.id, object ? m_routes->placing(collection, *object) : JSONValue::Object()},
-                           m_routes->linkedKeys(pair.entry.data, QString()),
+                           EntryListSources::keyList(m_routes->linkedKeys(pair.entry.data, QString())),
                            std::move(targets.second),
                            std::move(mentions.second)});
     }
@@ -132,7 +132,7 @@ bool SiteModel::renewEntryFile(const QString &collection, const QString &id, con
     EntryListSources::Source &entry = kept.sources[*at];
     SiteRoutes::Entry route{collection, AstroID::glob(id.mid(prefix.size()), dataObject),
                             m_routes->placing(collection, dataObject)};
-    QSet<QString> keys = m_routes->linkedKeys(data, body);
+    QStringList keys = EntryListSources::keyList(m_routes->linkedKeys(data, body));
     const bool routesChanged = !sameRoute(*m_routes, entry.route, route);
     const bool linksChanged = keys != entry.linkedKeys;
     entry.route = std::move(route);

@@ -4,6 +4,7 @@
 #include "Model/SiteModel.h"
 #include "Model/SiteBackups.h"
 #include "SiteFixture.h"
+#include "SiteStructure/SiteRoutes.h"
 #include "Preview/StandInTools.h"
 #include "Support/TextFiles.h"
 
@@ -81,6 +82,42 @@ TEST_F(SiteModelOpening, OpeningAgainListsWhatChangedAndKeepsTheRest)
     // Once more with nothing changed: the same lists.
     openSite(*model, site);
     EXPECT_EQ(titles(), expected);
+}
+
+// Opened again with no entry file changed, the lists and the route map of
+// the last opening stay; a new page or a changed data file is still taken.
+TEST_F(SiteModelOpening, OpeningAgainKeepsTheListsOnlyWhileNothingTheyDeriveFromChanged)
+{
+    const QString site = copySite("verein");
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    auto model = makeModel();
+    openSite(*model, site);
+    const auto lists = model->sharedEntries();
+    const auto routes = model->routes();
+    const SiteModel::PathLists backlinks = model->backlinks();
+    ASSERT_FALSE(backlinks.empty());
+
+    openSite(*model, site);
+    EXPECT_EQ(model->sharedEntries(), lists); // kept, not built again
+    EXPECT_EQ(model->routes(), routes);
+    EXPECT_EQ(model->backlinks(), backlinks);
+
+    // A page of the site's own: the route map is made anew.
+    Testing::writeText(site + "/src/pages/kontakt.astro", "---\n---\n<h1>Kontakt</h1>\n");
+    openSite(*model, site);
+    ASSERT_TRUE(model->routes());
+    EXPECT_TRUE(model->routes()->targets().contains("/kontakt"));
+    EXPECT_EQ(model->backlinks(), backlinks);
+
+    // An entry of a shared data file renamed.
+    Testing::writeText(site + "/src/data/team.json",
+                       R"([{ "id": "zora", "name": "Zora Quast-Berg" }, { "id": "anton", "name": "Anton Beck" }])");
+    openSite(*model, site);
+    QStringList team;
+    for (const EntryRef &entry : model->entries().at("team"))
+        team << entry.title;
+    EXPECT_EQ(team, (QStringList{"Zora Quast-Berg", "Anton Beck"}));
+    EXPECT_TRUE(model->routes()->targets().contains("/kontakt"));
 }
 
 TEST_F(SiteModelOpening, WorkLeftRunningAfterTheOpeningEndsBeforeTheApplication)
