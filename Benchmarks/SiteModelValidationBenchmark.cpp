@@ -8,6 +8,7 @@
 
 #include "GeneratedSite.h"
 #include "Model/SiteModel.h"
+#include "Model/DraftValidation.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -63,19 +64,19 @@ bool selectChecked(SiteModel &model)
 {
     model.setSidebarSelection(SidebarItem::collection(QStringLiteral("blog")));
     model.setSelectedEntry(checkedEntry);
-    return QTest::qWaitFor([&] { return !model.draft().empty() && !model.validationPending(); }, 20000);
+    return QTest::qWaitFor([&] { return !model.draft().empty() && !model.validation()->pending(); }, 20000);
 }
 
 // Edits the body and times the run that follows, from the timer firing.
 std::optional<double> timedRun(SiteModel &model)
 {
     QElapsedTimer clock;
-    const auto started = QObject::connect(&model, &SiteModel::validationDue, &model, [&] { clock.start(); });
+    const auto started = QObject::connect(model.validation(), &DraftValidation::due, &model, [&] { clock.start(); });
     model.setBody(model.body() + QStringLiteral(" "));
-    const bool done = QTest::qWaitFor([&] { return clock.isValid() && !model.validationPending(); }, 20000);
+    const bool done = QTest::qWaitFor([&] { return clock.isValid() && !model.validation()->pending(); }, 20000);
     const double seconds = double(clock.nsecsElapsed()) / 1e9;
     QObject::disconnect(started);
-    if (!done || model.bodyMessages().empty())
+    if (!done || model.validation()->bodyMessages().empty())
         return std::nullopt;
     return seconds;
 }
@@ -91,13 +92,13 @@ void FirstRun(benchmark::State &state)
         QTest::qWait(1000);
         model->setSidebarSelection(SidebarItem::collection(QStringLiteral("blog")));
         QElapsedTimer clock;
-        QObject::connect(model.get(), &SiteModel::validationDue, model.get(), [&] {
+        QObject::connect(model->validation(), &DraftValidation::due, model.get(), [&] {
             if (!clock.isValid())
                 clock.start();
         });
         model->setSelectedEntry(checkedEntry);
-        if (!QTest::qWaitFor([&] { return clock.isValid() && !model->validationPending(); }, 20000)
-            || model->bodyMessages().empty()) {
+        if (!QTest::qWaitFor([&] { return clock.isValid() && !model->validation()->pending(); }, 20000)
+            || model->validation()->bodyMessages().empty()) {
             state.SkipWithError("the entry was not checked");
             break;
         }
@@ -122,7 +123,7 @@ void Edit(benchmark::State &state)
         }
         state.SetIterationTime(*seconds);
     }
-    state.counters["bodyMessages"] = double(model->bodyMessages().size());
+    state.counters["bodyMessages"] = double(model->validation()->bodyMessages().size());
 }
 BENCHMARK(Edit)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
 

@@ -7,6 +7,7 @@
 #include "Editors/FieldRow.h"
 #include "Model/SidebarItem.h"
 #include "Model/SiteModel.h"
+#include "Model/DraftValidation.h"
 #include "Window/ContentView.h"
 #include "Window/EntryListView.h"
 #include "Window/MainWindow.h"
@@ -79,7 +80,7 @@ int main(int argc, char **argv)
     reading->setFocus();
     reading->selectAll();
     QTest::keyClicks(reading, "9.6");
-    QTest::qWaitFor([&] { return !model.issues().empty(); }, 10000);
+    QTest::qWaitFor([&] { return !model.validation()->issues().empty(); }, 10000);
     shoot(&window, out + "integer-message.png");
     shoot(&window, out + "save-with-errors.png");
     model.revert();

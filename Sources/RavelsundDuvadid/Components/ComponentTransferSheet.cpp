@@ -10,6 +10,7 @@
 #include "Foundation/SiteFiles.h"
 #include "Foundation/TextOrder.h"
 #include "Model/SiteModel.h"
+#include "Model/SiteBackups.h"
 #include "Model/SiteProjectFiles.h"
 #include "Platform/BusyIndicator.h"
 #include "Platform/ContentUnavailableView.h"
@@ -720,7 +721,7 @@ QCoro::Task<> ComponentTransferSheet::run(QPointer<ComponentTransferSheet> sheet
         std::function<void(const QString &)> backup;
         if (intoSite)
             backup = [model = direction.model](const QString &path) {
-                model->backupBeforeOverwrite(QStringLiteral("src/") + path);
+                model->backups()->backupBeforeOverwrite(QStringLiteral("src/") + path);
             };
         const QStringList copied = derived.plan->apply(*derived.source, *derived.target, sheet->m_overwrite, backup);
         sheet->appendLog(copied.isEmpty() ? tr("Nichts kopiert") : tr("Kopiert: ") + copied.join(QStringLiteral(", ")));
@@ -764,8 +765,8 @@ QCoro::Task<> ComponentTransferSheet::run(QPointer<ComponentTransferSheet> sheet
                 } else if (const std::optional<QString> busy = model->commandRunningForSite()) {
                     sheet->m_error = tr("%1 ist nicht gelaufen: Es läuft schon „%2“ in dieser Website.").arg(marker, *busy);
                 } else {
-                    model->backupBeforeOverwrite(QStringLiteral("package.json"));
-                    model->backupBeforeOverwrite(manager.lockfile.value_or(QStringLiteral("package-lock.json")));
+                    model->backups()->backupBeforeOverwrite(QStringLiteral("package.json"));
+                    model->backups()->backupBeforeOverwrite(manager.lockfile.value_or(QStringLiteral("package-lock.json")));
                     const QStringList lockfilesBefore = PackageManager::lockfilesIn(root);
                     const QString command = *program + u' ' + manager.addArguments() + u' '
                                             + shellQuoted(ComponentLibrary::installSpecs(names, library));

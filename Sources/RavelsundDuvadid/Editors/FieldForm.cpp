@@ -7,6 +7,7 @@
 #include "Editors/MenuSection.h"
 #include "Editors/NestedEditor.h"
 #include "Model/SiteModel.h"
+#include "Model/DraftValidation.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -83,11 +84,12 @@ FieldForm::FieldForm(SiteModel *model, QWidget *parent) : QWidget(parent), m_mod
             connect(m_model, signal, this, &FieldForm::rebuild);
         connect(m_model, &SiteModel::draftChanged, this, &FieldForm::refresh);
         // The messages of the last validation, under their fields.
-        const auto takeMessages = [this] { setMessages(m_model->issues(), m_model->warnings()); };
-        connect(m_model, &SiteModel::issuesChanged, this, takeMessages);
-        connect(m_model, &SiteModel::warningsChanged, this, takeMessages);
-        m_issues = m_model->issues();
-        m_warnings = m_model->warnings();
+        const DraftValidation *validation = m_model->validation();
+        const auto takeMessages = [this, validation] { setMessages(validation->issues(), validation->warnings()); };
+        connect(validation, &DraftValidation::issuesChanged, this, takeMessages);
+        connect(validation, &DraftValidation::warningsChanged, this, takeMessages);
+        m_issues = validation->issues();
+        m_warnings = validation->warnings();
     }
     rebuild();
 }

@@ -400,7 +400,7 @@ void FieldRow::refreshFileLine(const std::optional<JSONValue> &value)
         image ? tr("Bild neben den Eintrag kopieren und hier eintragen (oder auf das Feld ziehen)")
               : tr("Bild oder Datei neben den Eintrag kopieren und hier eintragen (oder auf das Feld ziehen)"));
     const std::optional<QString> text = value ? value->stringValue() : std::nullopt;
-    const std::optional<QString> file = image && text ? m_environment.model->mediaFile(*text) : std::nullopt;
+    const std::optional<QString> file = image && text ? m_environment.model->media()->mediaFile(*text) : std::nullopt;
     m_thumbnail->setVisible(file.has_value());
     if (file)
         m_thumbnail->setFile(*file, *text);

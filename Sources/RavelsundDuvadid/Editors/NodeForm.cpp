@@ -3,6 +3,7 @@
 #include "Platform/SemanticColor.h"
 #include "Editors/FieldRow.h"
 #include "Model/SiteModel.h"
+#include "Model/DraftValidation.h"
 #include "Model/MenuLinks.h"
 #include "Platform/ContentUnavailableView.h"
 
@@ -57,9 +58,10 @@ NodeForm::NodeForm(SiteModel *model, QWidget *parent) : QWidget(parent), m_model
     scroll->setWidget(m_form);
     m_stack->addWidget(scroll);
 
-    for (auto signal : {&SiteModel::draftChanged, &SiteModel::selectedNodeChanged, &SiteModel::messagesChanged,
-                        &SiteModel::selectedEntryChanged, &SiteModel::schemasChanged})
+    for (auto signal : {&SiteModel::draftChanged, &SiteModel::selectedNodeChanged, &SiteModel::selectedEntryChanged,
+                        &SiteModel::schemasChanged})
         connect(m_model, signal, this, &NodeForm::refresh);
+    connect(m_model->validation(), &DraftValidation::messagesChanged, this, &NodeForm::refresh);
     // What the rows learned from the content configuration (reference
     // targets, image fields) may have changed: they are made anew.
     connect(m_model, &SiteModel::sourcesChanged, this, [this] {

@@ -4,6 +4,7 @@
 #include "Platform/SymbolIcon.h"
 #include "Editors/OutlineTree.h"
 #include "Model/SiteModel.h"
+#include "Model/DraftValidation.h"
 #include "Model/MenuLinks.h"
 
 #include <QFrame>
@@ -103,9 +104,10 @@ TreeEditor::TreeEditor(SiteModel *model, QWidget *parent) : QWidget(parent), m_m
     connect(m_addChild, &QToolButton::clicked, this, [this] { m_model->menuLinks()->addNode(true); });
     connect(m_remove, &QToolButton::clicked, this, [this] { m_model->menuLinks()->removeSelectedNode(); });
 
-    for (auto signal : {&SiteModel::draftChanged, &SiteModel::selectedNodeChanged, &SiteModel::messagesChanged,
-                        &SiteModel::selectedEntryChanged, &SiteModel::schemasChanged})
+    for (auto signal : {&SiteModel::draftChanged, &SiteModel::selectedNodeChanged, &SiteModel::selectedEntryChanged,
+                        &SiteModel::schemasChanged})
         connect(m_model, signal, this, &TreeEditor::refresh);
+    connect(m_model->validation(), &DraftValidation::messagesChanged, this, &TreeEditor::refresh);
     refresh();
 }
 

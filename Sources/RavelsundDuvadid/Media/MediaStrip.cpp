@@ -159,7 +159,7 @@ void MediaStrip::setShowUnused(bool showUnused)
 
 std::vector<MediaStrip::Tile> MediaStrip::tilesFor(const SiteModel &model, bool showUnused)
 {
-    const QSet<QString> used = model.usedMediaPaths();
+    const QSet<QString> used = model.media()->usedMediaPaths();
     const std::vector<MediaItem> publicItems = model.media()->publicMediaUsed();
     std::vector<Tile> tiles;
     for (const MediaItem &item : model.media()->entryMedia()) {

@@ -44,17 +44,17 @@ QCoro::Task<> GitWorkspace::refreshGitState(bool reloadLists)
     if (m_site != site)
         co_return; // another site opened meanwhile
     setDraftStatus(status);
-    QSet<QString> unpublished = status.unpublished - (m_foreignChanges - m_model.m_ownWrites);
+    QSet<QString> unpublished = status.unpublished - (m_foreignChanges - m_ownWrites);
     unpublished.removeIf([](const QString &path) { return GeneratedPaths::isGenerated(path); });
-    m_model.setUnpublished(unpublished);
+    setUnpublished(unpublished);
     if (reloadLists)
         co_await m_model.reloadEntries();
-    if (m_model.m_unpublished.isEmpty())
+    if (m_unpublished.isEmpty())
         setGitInfo(tr("Alles veröffentlicht"));
     else if (status.notUploaded > 0)
-        setGitInfo(tr("%1 Dateien im Entwurf, noch nicht hochgeladen").arg(m_model.m_unpublished.size()));
+        setGitInfo(tr("%1 Dateien im Entwurf, noch nicht hochgeladen").arg(m_unpublished.size()));
     else
-        setGitInfo(tr("%1 Dateien im Entwurf, nicht veröffentlicht").arg(m_model.m_unpublished.size()));
+        setGitInfo(tr("%1 Dateien im Entwurf, nicht veröffentlicht").arg(m_unpublished.size()));
     if (committed)
         scheduleDraftSync(m_syncDelays.afterCommit);
 }
@@ -64,7 +64,7 @@ QCoro::Task<bool> GitWorkspace::commitOwnChanges()
     const std::shared_ptr<SiteRepository> site = m_site;
     if (m_model.m_mode != SiteMode::Git || !site)
         co_return false;
-    const QSet<QString> skip = m_foreignChanges - m_model.m_ownWrites;
+    const QSet<QString> skip = m_foreignChanges - m_ownWrites;
     std::exception_ptr failure;
     try {
         const DraftStatus status = co_await site->draftStatus();

@@ -99,6 +99,15 @@ public:
     void setGitHubCode(std::optional<GitHubDeviceFlow::Code> value) { writeEqual(m_gitHubCode, std::move(value), &GitWorkspace::gitHubCodeChanged); }
     // The running (or last) sign-in; request_stop cancels it (plain).
     std::optional<std::stop_source> &signInTask() { return m_signInTask; }
+    // Site files the window wrote, for its own commit.
+    const QSet<QString> &ownWrites() const { return m_ownWrites; }
+    void setOwnWrites(QSet<QString> value) { writeEqual(m_ownWrites, std::move(value), &GitWorkspace::ownWritesChanged); }
+    // The commit author of the open Git site, shown in the window title.
+    const QString &authorName() const { return m_authorName; }
+    void setAuthorName(QString value) { writeEqual(m_authorName, std::move(value), &GitWorkspace::authorNameChanged); }
+    // The site files of the draft that are not published.
+    const QSet<QString> &unpublished() const { return m_unpublished; }
+    void setUnpublished(QSet<QString> value) { writeEqual(m_unpublished, std::move(value), &GitWorkspace::unpublishedChanged); }
 
     // -- Own commits and synchronisation (GitWorkspace+State.cpp) --
     struct MergeFiles
@@ -163,6 +172,9 @@ signals:
     void gitHubLoginChanged();
     void gitHubAccountsChanged();
     void gitHubCodeChanged();
+    void ownWritesChanged();
+    void authorNameChanged();
+    void unpublishedChanged();
 
 private:
     QString commitMessage(const std::vector<FileChange> &changes) const;
@@ -188,6 +200,9 @@ private:
     QStringList m_gitHubAccounts;
     std::optional<GitHubDeviceFlow::Code> m_gitHubCode;
     std::optional<std::stop_source> m_signInTask; // plain
+    QSet<QString> m_ownWrites;
+    QString m_authorName;
+    QSet<QString> m_unpublished;
     GitHubDeviceFlow::Sleeper m_deviceFlowSleeper; // plain
     SyncDelays m_syncDelays;                        // plain
     QObject *m_questionContext = nullptr;           // plain: goes with the window

@@ -2,6 +2,7 @@
 
 #include "Model/OpenSite.h"
 #include "Model/SiteModel.h"
+#include "Model/DraftValidation.h"
 
 #include "EntryDocuments/TreeShape.h"
 
@@ -93,7 +94,7 @@ std::map<QString, std::vector<ValidationReport::Note>> MenuLinks::nodeMessages(c
     if (!shape)
         return result;
     const QString prefix = shape->pointer(path) + u'/';
-    for (const ValidationReport::Message &message : m_model.m_validation.messages) {
+    for (const ValidationReport::Message &message : m_model.validation()->messages()) {
         if (!message.pointer.startsWith(prefix))
             continue;
         const QString rest = message.pointer.mid(prefix.size());

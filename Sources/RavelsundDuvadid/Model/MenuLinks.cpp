@@ -2,6 +2,7 @@
 
 #include "Model/OpenSite.h"
 #include "Model/SiteModel.h"
+#include "Model/SiteBackups.h"
 #include "Model/OpenSite.h"
 
 #include "EntryDocuments/DataFile.h"
@@ -227,7 +228,7 @@ QCoro::Task<std::optional<QString>> MenuLinks::changeMenu(MenuRef menu, QString 
                     continue;
                 throw FileError(tr("%1 wird gerade von einem anderen Programm geändert").arg(path.file));
             }
-            const std::optional<QString> backupFailure = co_await m_model.backUp(path.file);
+            const std::optional<QString> backupFailure = co_await m_model.backups()->backUp(path.file);
             if (SiteFiles::readUtf8(absolute) != read->text) {
                 if (attempt < 3)
                     continue;

@@ -277,14 +277,10 @@ QCoro::Task<bool> SiteAssistant::askClaude(QString prompt, std::optional<QString
     if (!self)
         co_return true;
 
-    try {
-        co_await m_model.reloadAfterChange();
-    } catch (const std::exception &) {
-        // The run's outcome is what counts; the lists show what they can.
-    }
+    QCoro::Task<> reloading = reloadAfterRun();
+    co_await std::move(reloading);
     if (!self)
         co_return true;
-    m_model.project()->refreshProjectTree();
 
     // The entry the run produced.
     QSet<QString> entryPaths;
@@ -346,13 +342,10 @@ QCoro::Task<bool> SiteAssistant::askClaude(QString prompt, std::optional<QString
             co_await m_claude->refreshChanges();
             if (!self)
                 co_return true;
-            try {
-                co_await m_model.reloadAfterChange();
-            } catch (const std::exception &) {
-            }
+            QCoro::Task<> reloading = reloadAfterRun();
+            co_await std::move(reloading);
             if (!self)
                 co_return true;
-            m_model.project()->refreshProjectTree();
         }
     } else if (!collection && ClaudeCode::touchesCollectionSchema(changes.all())) {
         co_await syncSchemasAfterClaude();
@@ -515,16 +508,26 @@ QCoro::Task<> SiteAssistant::discardClaude(QStringList confirmed)
     // Its edits saved, or given up by the person, the open entry is let go:
     // its file may be gone or back at an earlier version.
     m_model.dropSelectedEntry();
-    try {
-        co_await m_model.reloadAfterChange();
-    } catch (const std::exception &) {
-    }
+    QCoro::Task<> reloading = reloadAfterRun();
+    co_await std::move(reloading);
     if (!self)
         co_return;
-    m_model.project()->refreshProjectTree();
     m_model.setStatus(tr("Änderungen von Claude verworfen"));
     if (!unrestored.isEmpty())
         m_model.setErrorMessage(tr("Nicht zurückgenommen (keine Textdatei): ") + unrestored.join(QStringLiteral(", ")));
+}
+
+QCoro::Task<> SiteAssistant::reloadAfterRun()
+{
+    QPointer<SiteAssistant> self(this);
+    try {
+        QCoro::Task<> reloading = m_model.reloadAfterChange();
+        co_await std::move(reloading);
+    } catch (const std::exception &) {
+        // The run's outcome is what counts; the lists show what they can.
+    }
+    if (self)
+        m_model.project()->refreshProjectTree();
 }
 
 } // namespace Ravelsund

@@ -68,6 +68,9 @@ public:
 
 private:
     QCoro::Task<> syncSchemasAfterClaude();
+    // After a run or a discard changed files: the site read again (a failure
+    // leaves the lists as they are) and the project tree refreshed.
+    QCoro::Task<> reloadAfterRun();
 
     friend class SiteModel;
     ClaudeSession *m_claude = nullptr;

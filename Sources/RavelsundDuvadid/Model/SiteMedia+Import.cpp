@@ -3,6 +3,7 @@
 #include "Model/GitWorkspace.h"
 #include "Model/OpenSite.h"
 #include "Model/SiteModel.h"
+#include "Model/DraftValidation.h"
 
 #include "Foundation/Error.h"
 #include "Foundation/SiteFiles.h"
@@ -188,7 +189,7 @@ QCoro::Task<> SiteMedia::afterMediaCopy(bool rescan)
     }
     if (rescan) {
         co_await rescanMedia();
-        m_model.scheduleValidation();
+        m_model.validation()->schedule();
     }
 }
 

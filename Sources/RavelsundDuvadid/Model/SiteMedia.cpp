@@ -4,6 +4,7 @@
 #include "Model/SiteModel.h"
 
 #include "SiteStructure/MarkdownLinks.h"
+#include "EntryDocuments/RelativeFiles.h"
 #include "Foundation/SiteFiles.h"
 #include "Media/MediaLibrary.h"
 #include "SiteStructure/SiteRoutes.h"
@@ -15,6 +16,24 @@
 #include <set>
 
 namespace Ravelsund {
+
+namespace {
+
+// Every string anywhere in a value, objects and lists at any depth.
+void collectStrings(const JSONValue &value, QStringList &into)
+{
+    if (const std::optional<QString> text = value.stringValue(); text && value.isString()) {
+        into << *text;
+    } else if (const JSONValue::Array *array = value.arrayValue()) {
+        for (const JSONValue &item : *array)
+            collectStrings(item, into);
+    } else if (const JSONValue::Object *object = value.objectValue()) {
+        for (const auto &[key, item] : *object)
+            collectStrings(item, into);
+    }
+}
+
+} // namespace
 
 SiteMedia::SiteMedia(SiteModel &model)
     : m_model(model)
@@ -110,6 +129,14 @@ QString SiteMedia::siteBase() const
     return m_model.m_routes ? m_model.m_routes->settings().base : QString();
 }
 
+QStringList SiteMedia::siteFiles(const QString &folder) const
+{
+    if (!m_model.root() || (!folder.isEmpty() && !SiteFiles::isConfinedRelative(folder)))
+        return {};
+    return QDir(QDir(*m_model.root()).filePath(folder))
+        .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+}
+
 void SiteMedia::refreshEntryMedia()
 {
     if (!canImportMedia() || !m_model.m_open->selectedEntry || !m_model.m_root) {
@@ -118,7 +145,7 @@ void SiteMedia::refreshEntryMedia()
     }
     const QString folder = MediaLibrary::folder(*m_model.m_open->selectedEntry);
     std::vector<MediaItem> items;
-    for (const QString &name : m_model.siteFiles(folder)) {
+    for (const QString &name : siteFiles(folder)) {
         if (name.startsWith(u'.'))
             continue;
         const qsizetype dot = name.lastIndexOf(u'.');
@@ -212,6 +239,43 @@ QString SiteMedia::mediaUploadFolder(const QString &open) const
     const std::optional<QString> configured =
         m_model.m_root ? MediaLibrary::importFolder(m_model.m_projectConfig.media, *m_model.m_root) : std::nullopt;
     return MediaLibrary::uploadFolder(open, configured, hasSrcAssets);
+}
+
+std::optional<QString> SiteMedia::mediaFile(const QString &value) const
+{
+    if (!m_model.m_open->selectedEntry || m_model.isDataEntry())
+        return std::nullopt;
+    const std::optional<QString> relative = RelativeFiles::relativePath(value);
+    if (!relative)
+        return std::nullopt;
+    const std::optional<QString> path = RelativeFiles::resolve(*relative, *m_model.m_open->selectedEntry);
+    if (!path || !m_model.siteFileExists(*path))
+        return std::nullopt;
+    // Shown from inside the site only, also where a link leads elsewhere.
+    if (!SiteFiles::resolveInside(*m_model.root(), *path))
+        return std::nullopt;
+    return m_model.fileURL(*path);
+}
+
+QSet<QString> SiteMedia::usedMediaPaths() const
+{
+    QSet<QString> used;
+    if (!m_model.m_open->selectedEntry)
+        return used;
+    QStringList candidates;
+    for (const MarkdownLink &link : MarkdownLinks::extract(m_model.m_open->session->body))
+        candidates << link.target;
+    collectStrings(JSONValue(m_model.m_open->session->draft), candidates);
+    // Resolved from the entry's file (a data entry's data file).
+    const QString from = SiteModel::splitEntryPath(*m_model.m_open->selectedEntry).file;
+    for (const QString &candidate : candidates) {
+        const std::optional<QString> relative = RelativeFiles::relativePath(candidate);
+        if (!relative)
+            continue;
+        if (const std::optional<QString> resolved = RelativeFiles::resolve(*relative, from))
+            used.insert(*resolved);
+    }
+    return used;
 }
 
 } // namespace Ravelsund

@@ -78,6 +78,13 @@ public:
     QStringList mediaSearchFields(const QString &path) const;
     // The folder an upload goes into while the library shows `open`.
     QString mediaUploadFolder(const QString &open) const;
+    // The site paths of the files the selected entry refers to, unsaved
+    // edits included: relative links of the body and relative file names
+    // among the draft's strings.
+    QSet<QString> usedMediaPaths() const;
+    // The absolute path of the file a field's relative link names, when it
+    // exists inside the site.
+    std::optional<QString> mediaFile(const QString &value) const;
 
     // Copies the files beside the selected entry (or into the configured
     // import folder) and gives the references the entry writes for them, as
@@ -124,6 +131,8 @@ private:
     // The media scan of the site with the project's exclusions.
     QCoro::Task<> rescanMedia();
     QString siteBase() const;
+    // The sorted names of the items in a folder of the site ("" for the top).
+    QStringList siteFiles(const QString &folder) const;
     friend class SiteModel;
 
     template <class T> void writeEqual(T &slot, T value, void (SiteMedia::*changed)())

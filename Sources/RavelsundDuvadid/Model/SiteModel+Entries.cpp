@@ -1,5 +1,7 @@
 #include "Model/SiteMedia.h"
 #include "Model/SiteModel.h"
+#include "Model/GitWorkspace.h"
+#include "Model/DraftValidation.h"
 #include "Model/MenuLinks.h"
 #include "Model/SiteProjectFiles.h"
 #include "Model/OpenSite.h"
@@ -110,7 +112,7 @@ QCoro::Task<> SiteModel::readEntries()
     site.workRoot = m_workRoot;
     site.mode = m_mode;
     site.config = m_projectConfig;
-    site.unpublished = m_unpublished;
+    site.unpublished = m_git->unpublished();
     for (const auto &[name, src] : m_sources) {
         if (src.customIDs)
             site.customIDs.insert(name);
@@ -364,7 +366,7 @@ QCoro::Task<> SiteModel::readEntries()
     refreshMenus();
     co_await m_menuLinks->refreshMenuPlacements();
 
-    scheduleValidation();
+    m_validation->schedule();
     ProjectFiles::Folder tree = co_await projectTree;
     if (outdated())
         co_return;

@@ -1,5 +1,6 @@
 #include "Model/BusyScope.h"
 #include "Model/SiteModel.h"
+#include "Model/SiteBackups.h"
 
 #include "Foundation/SettingsChange.h"
 #include "Model/GitWorkspace.h"
@@ -119,26 +120,27 @@ struct SiteModel::GitSnapshot
 SiteModel::GitSnapshot SiteModel::gitSnapshot() const
 {
     return GitSnapshot{m_root,        m_mode,           m_git->m_site,     m_git->m_credentialChain, m_git->m_siteOrigin, m_git->m_siteAccount,
-                       m_git->m_siteAccountSource, m_authorName, m_git->m_foreignChanges, m_ownWrites, m_workRoot,
-                       m_workCopyLocation, m_backupRoot, m_backedUp, m_pendingWorkCopy, m_git->m_buildClient};
+                       m_git->m_siteAccountSource, m_git->m_authorName, m_git->m_foreignChanges, m_git->m_ownWrites, m_workRoot,
+                       m_backups->workCopyLocation(), m_backups->backupRoot(), m_backups->backedUp(),
+                       m_backups->pendingWorkCopy(), m_git->m_buildClient};
 }
 
 void SiteModel::restore(const GitSnapshot &snapshot)
 {
     m_git->setForeignChanges(snapshot.foreignChanges);
-    setOwnWrites(snapshot.ownWrites);
+    m_git->setOwnWrites(snapshot.ownWrites);
     m_git->setSite(snapshot.site);
     m_git->setCredentialChain(snapshot.chain);
     m_git->setSiteOrigin(snapshot.origin);
     m_git->setSiteAccountName(snapshot.account);
     m_git->setSiteAccountSource(snapshot.source);
-    setAuthorName(snapshot.author);
+    m_git->setAuthorName(snapshot.author);
     setMode(snapshot.mode);
     setWorkRoot(snapshot.workRoot);
-    setWorkCopyLocation(snapshot.workCopyLocation);
-    setBackupRoot(snapshot.backupRoot);
-    setBackedUp(snapshot.backedUp);
-    setPendingWorkCopy(snapshot.pendingWorkCopy);
+    m_backups->setWorkCopyLocation(snapshot.workCopyLocation);
+    m_backups->setBackupRoot(snapshot.backupRoot);
+    m_backups->setBackedUp(snapshot.backedUp);
+    m_backups->setPendingWorkCopy(snapshot.pendingWorkCopy);
     m_git->setBuildClient(snapshot.buildClient);
 }
 
@@ -281,19 +283,16 @@ QCoro::Task<> SiteModel::openGit(QString folder, QString origin)
         checkCancelled();
 
         m_git->setForeignChanges(QSet<QString>(status.uncommitted.begin(), status.uncommitted.end()));
-        setOwnWrites({});
+        m_git->setOwnWrites({});
         m_git->setSite(opened.repository);
         m_git->setCredentialChain(chain);
         m_git->setSiteOrigin(shownOrigin);
         m_git->setSiteAccountName(account);
         m_git->setSiteAccountSource(accountSource);
-        setAuthorName(authorName);
+        m_git->setAuthorName(authorName);
         setMode(SiteMode::Git);
         setWorkRoot(std::nullopt);
-        setWorkCopyLocation(std::nullopt);
-        setBackupRoot(std::nullopt);
-        setBackedUp({});
-        setPendingWorkCopy(false);
+        m_backups->clear();
 
         co_await loadSite(folder);
         co_await m_git->refreshGitState();

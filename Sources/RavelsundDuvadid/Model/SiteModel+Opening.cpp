@@ -3,6 +3,7 @@
 
 #include "Foundation/SettingsChange.h"
 #include "Model/GitWorkspace.h"
+#include "Model/SiteBackups.h"
 
 #include "EntryDocuments/ScriptEngine.h"
 #include "Foundation/DetachedTask.h"
@@ -286,31 +287,16 @@ QCoro::Task<> SiteModel::openAsFolder(QString folder)
         m_git->setSiteAccountSource(std::nullopt);
         m_git->setDraftStatus(std::nullopt);
         m_git->setGitInfo({});
-        setUnpublished({});
+        m_git->setUnpublished({});
         setMode(SiteMode::Folder);
 
         const QString support = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
         if (support.isEmpty() || !QDir().mkpath(support))
             throw FileError(tr("Der Ordner für Anwendungsdaten lässt sich nicht anlegen: %1").arg(support));
         const QString base = QDir(support).filePath(QStringLiteral("RavelsundDuvadid"));
-        const QString workCopy = workCopyFolder(folder, base);
-        setWorkCopyLocation(workCopy);
         setWorkRoot(std::nullopt);
-
-        // The backups of this opening: a folder of its own, also when another
-        // opening of the site fell in the same second.
-        const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-dd HHmmss"));
-        const QDir backups(QDir(base).filePath(QStringLiteral("Sicherungen/") + QFileInfo(workCopy).fileName()));
-        backups.mkpath(QStringLiteral("."));
-        QString backupName = stamp;
-        for (int n = 2; !backups.mkdir(backupName); ++n) {
-            if (!backups.exists(backupName) || n > 1000)
-                throw FileError(tr("Der Sicherungsordner lässt sich nicht anlegen: %1").arg(backups.filePath(stamp)));
-            backupName = stamp + QStringLiteral("-") + QString::number(n);
-        }
-        setBackupRoot(backups.filePath(backupName));
-        setBackedUp({});
-        setPendingWorkCopy(!workCopyFiles().isEmpty());
+        // The work copy an earlier version kept, and this opening's backups.
+        m_backups->beginFolder(folder, base);
 
         // The site is remembered while its entries are read: writing the
         // settings waits for the disk.
@@ -338,34 +324,6 @@ QCoro::Task<> SiteModel::openAsFolder(QString folder)
     } catch (const std::exception &error) {
         setErrorMessage(tr("Website lässt sich nicht öffnen: ") + QString::fromUtf8(error.what()) + schemaHint);
     }
-}
-
-QString SiteModel::workCopyFolder(const QString &siteFolder, const QString &base)
-{
-    const QString standardized = QDir::cleanPath(QDir(siteFolder).absolutePath());
-    const QByteArray digest =
-        QCryptographicHash::hash(standardized.toLower().toUtf8(), QCryptographicHash::Sha256).left(4);
-    const QString name = QFileInfo(standardized).fileName();
-    const QString newer = QDir(base).filePath(name + QLatin1Char('-') + QString::fromLatin1(digest.toHex()));
-    const QString older = QDir(base).filePath(name);
-    if (QFileInfo::exists(newer) || !QFileInfo::exists(older) || name == QLatin1String("Klone"))
-        return newer;
-    QDir().rename(older, newer); // a failed move leaves the older folder
-    return newer;
-}
-
-QStringList SiteModel::workCopyFiles() const
-{
-    QStringList files;
-    if (!m_workCopyLocation || !QFileInfo(*m_workCopyLocation).isDir())
-        return files;
-    const QDir base(*m_workCopyLocation);
-    // Hidden files, and everything inside hidden folders, are left out.
-    QDirIterator it(*m_workCopyLocation, QDir::Files | QDir::NoSymLinks, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files << base.relativeFilePath(it.next());
-    files.sort();
-    return files;
 }
 
 void SiteModel::abortOpening(const QString &folder)

@@ -1,4 +1,5 @@
 #include "Model/SiteModel.h"
+#include "Model/GitWorkspace.h"
 #include "Model/OpenSite.h"
 
 #include "Model/EntryListing.h"
@@ -116,7 +117,7 @@ bool SiteModel::isChanged(const QString &path) const
 {
     if (m_mode != SiteMode::Git)
         return false;
-    return m_unpublished.contains(splitEntryPath(path).file);
+    return m_git->unpublished().contains(splitEntryPath(path).file);
 }
 
 bool SiteModel::siteFileExists(const QString &path) const

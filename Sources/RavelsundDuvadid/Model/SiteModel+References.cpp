@@ -14,22 +14,6 @@ std::optional<std::set<QString>> SiteModel::imageFields() const
     return source(*collection).imageFields;
 }
 
-std::optional<QString> SiteModel::mediaFile(const QString &value) const
-{
-    if (!m_open->selectedEntry || isDataEntry())
-        return std::nullopt;
-    const std::optional<QString> relative = RelativeFiles::relativePath(value);
-    if (!relative)
-        return std::nullopt;
-    const std::optional<QString> path = RelativeFiles::resolve(*relative, *m_open->selectedEntry);
-    if (!path || !siteFileExists(*path))
-        return std::nullopt;
-    // Shown from inside the site only, also where a link leads elsewhere.
-    if (!SiteFiles::resolveInside(*m_root, *path))
-        return std::nullopt;
-    return fileURL(*path);
-}
-
 std::optional<QString> SiteModel::referenceTarget(const QString &field) const
 {
     const std::optional<QString> collection = selectedCollection();

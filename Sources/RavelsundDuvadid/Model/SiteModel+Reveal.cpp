@@ -11,24 +11,6 @@
 
 namespace Ravelsund {
 
-namespace {
-
-// Every string anywhere in a value, objects and lists at any depth.
-void collectStrings(const JSONValue &value, QStringList &into)
-{
-    if (const std::optional<QString> text = value.stringValue(); text && value.isString()) {
-        into << *text;
-    } else if (const JSONValue::Array *array = value.arrayValue()) {
-        for (const JSONValue &item : *array)
-            collectStrings(item, into);
-    } else if (const JSONValue::Object *object = value.objectValue()) {
-        for (const auto &[key, item] : *object)
-            collectStrings(item, into);
-    }
-}
-
-} // namespace
-
 void SiteModel::reveal(const QString &path)
 {
     // The collection whose base folder holds the path; the deepest base wins.
@@ -98,27 +80,6 @@ void SiteModel::revealSelectionInFinder(const std::optional<QString> &entry)
         Workspace::shared().revealFiles({folder});
     else
         showInFinder();
-}
-
-QSet<QString> SiteModel::usedMediaPaths() const
-{
-    QSet<QString> used;
-    if (!m_open->selectedEntry)
-        return used;
-    QStringList candidates;
-    for (const MarkdownLink &link : MarkdownLinks::extract(m_open->session->body))
-        candidates << link.target;
-    collectStrings(JSONValue(m_open->session->draft), candidates);
-    // Resolved from the entry's file (a data entry's data file).
-    const QString from = splitEntryPath(*m_open->selectedEntry).file;
-    for (const QString &candidate : candidates) {
-        const std::optional<QString> relative = RelativeFiles::relativePath(candidate);
-        if (!relative)
-            continue;
-        if (const std::optional<QString> resolved = RelativeFiles::resolve(*relative, from))
-            used.insert(*resolved);
-    }
-    return used;
 }
 
 } // namespace Ravelsund

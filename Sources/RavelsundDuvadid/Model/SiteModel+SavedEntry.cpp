@@ -1,5 +1,6 @@
 #include "Model/SiteMedia.h"
 #include "Model/SiteModel.h"
+#include "Model/DraftValidation.h"
 #include "Model/MenuLinks.h"
 
 #include "EntryDocuments/EntryReader.h"
@@ -184,7 +185,7 @@ QCoro::Task<bool> SiteModel::updateSavedEntry(QString id, QString file)
     if (renewed) {
         co_await renewMediaTables(*this, kept);
         co_await m_menuLinks->refreshMenuPlacements();
-        scheduleValidation();
+        m_validation->schedule();
     }
     co_return renewed;
 }

@@ -3,6 +3,7 @@
 #include "Model/SiteProjectFiles.h"
 #include "Model/GitWorkspace.h"
 #include "Model/OpenSite.h"
+#include "Model/SiteBackups.h"
 
 #include "Platform/Workspace.h"
 #include "EntryDocuments/DataFile.h"
@@ -69,27 +70,6 @@ bool SiteModel::isTOMLEntry() const
 
 namespace {
 
-// Copies the site file into the backup folder; the reason when that failed,
-// empty when it was copied, nothing when there was nothing to copy. Touches
-// nothing but the files, so it runs in a pool job as well.
-std::optional<QString> copyToBackup(const QString &root, const QString &backupRoot, const QString &path)
-{
-    const QString source = QDir(root).filePath(path);
-    if (!QFileInfo::exists(source))
-        return std::nullopt;
-    const QString target = QDir(backupRoot).filePath(path);
-    if (QFileInfo::exists(target)) {
-        // Already saved in this opening's folder: it is never overwritten.
-        return QString();
-    }
-    if (!QDir().mkpath(QFileInfo(target).path()))
-        return SiteModel::tr("Der Ordner %1 lässt sich nicht anlegen").arg(QFileInfo(target).path());
-    QFile file(source);
-    if (!file.copy(target))
-        return file.errorString();
-    return QString();
-}
-
 // The fields added, changed or removed between the loaded data and the
 // draft, in key order.
 std::vector<QString> changedKeys(const JSONValue::Object &draft, const JSONValue::Object &loaded)
@@ -109,51 +89,12 @@ std::vector<QString> changedKeys(const JSONValue::Object &draft, const JSONValue
     return changed;
 }
 
-// What a backup copy of path came to: a failure is shown in the status line
-// and given back; a made copy is remembered so it is made once.
-std::optional<QString> noteBackup(SiteModel &model, const QString &path, const std::optional<QString> &failure)
-{
-    if (!failure)
-        return std::nullopt;
-    if (!failure->isEmpty()) {
-        const QString message = SiteModel::tr("Sicherung von %1 fehlgeschlagen: %2").arg(path, *failure);
-        model.setStatus(message);
-        return message;
-    }
-    QSet<QString> done = model.backedUp();
-    done.insert(path);
-    model.setBackedUp(std::move(done));
-    return std::nullopt;
-}
-
 } // namespace
-
-std::optional<QString> SiteModel::backupBeforeOverwrite(const QString &path)
-{
-    if (m_mode != SiteMode::Folder || !m_root || !m_backupRoot || m_backedUp.contains(path))
-        return std::nullopt;
-    return noteBackup(*this, path, copyToBackup(*m_root, *m_backupRoot, path));
-}
-
-QCoro::Task<std::optional<QString>> SiteModel::backUp(QString path)
-{
-    if (m_mode != SiteMode::Folder || !m_root || !m_backupRoot || m_backedUp.contains(path))
-        co_return std::nullopt;
-    const QString root = *m_root;
-    const QString backupRoot = *m_backupRoot;
-    // The copy may be large: it runs beside the window.
-    // Named before the await: a lambda made inside a co_await expression
-    // is not safe with every compiler.
-    QFuture<std::optional<QString>> copying =
-        runInPool([root, backupRoot, path] { return copyToBackup(root, backupRoot, path); });
-    const std::optional<QString> failure = co_await copying;
-    co_return noteBackup(*this, path, failure);
-}
 
 QCoro::Task<> SiteModel::save()
 {
     if (m_open->selectedFile) {
-        QCoro::Task<> saving = saveFile();
+        QCoro::Task<> saving = m_projectFiles->saveFile();
         co_await std::move(saving);
         co_return;
     }
@@ -361,7 +302,7 @@ QCoro::Task<> SiteModel::writeSession(std::shared_ptr<DocumentSession> session)
                 }
             }
             if (present)
-                backupFailure = co_await backUp(pathToWrite);
+                backupFailure = co_await m_backups->backUp(pathToWrite);
 
             // Another program may have written (or removed the file) while
             // the text was built: then the question comes (again) before
@@ -457,93 +398,6 @@ QCoro::Task<> SiteModel::warmUpSaving()
     } catch (...) {
         // A warm-up that fails changes nothing; the real save reports.
     }
-}
-
-void SiteModel::showBackupsInFinder()
-{
-    if (!m_backupRoot)
-        return;
-    const QString folder = QFileInfo(*m_backupRoot).path();
-    QDir().mkpath(folder);
-    Workspace::shared().revealFiles({folder});
-}
-
-QString SiteModel::workCopyMessage() const
-{
-    const QStringList files = workCopyFiles();
-    QString text = tr("Ravelsund speichert jetzt direkt im Ordner der Website. Aus früheren Sitzungen liegen noch "
-                      "%1 Dateien in einer Arbeitskopie daneben:")
-                       .arg(files.size());
-    text += u'\n' + files.mid(0, 12).join(u'\n');
-    if (files.size() > 12)
-        text += QStringLiteral("\n…");
-    text += QStringLiteral("\n\n")
-        + tr("Übernehmen schreibt sie in den Ordner (ersetzte Dateien kommen vorher in die Sicherung). Verwerfen "
-             "legt die Arbeitskopie in den Papierkorb.");
-    return text;
-}
-
-QCoro::Task<> SiteModel::resolveWorkCopy(bool apply)
-{
-    if (m_mode != SiteMode::Folder || !m_root || !m_workCopyLocation) {
-        setPendingWorkCopy(false);
-        co_return;
-    }
-    const QString location = *m_workCopyLocation;
-    if (apply) {
-        for (const QString &path : workCopyFiles()) {
-            QString failure;
-            try {
-                const QString target = SiteFiles::writeTarget(*m_root, path);
-                // A file whose old version could not be saved is not replaced.
-                if (const std::optional<QString> backup = co_await backUp(path))
-                    failure = *backup;
-                else if (!QDir().mkpath(QFileInfo(target).path()))
-                    failure = tr("Der Ordner lässt sich nicht anlegen");
-                else if (QFileInfo::exists(target) && !QFile::remove(target))
-                    failure = tr("Die vorhandene Datei lässt sich nicht ersetzen");
-                else if (!QFile::rename(QDir(location).filePath(path), target))
-                    failure = tr("Die Datei lässt sich nicht verschieben");
-            } catch (const Error &error) {
-                failure = error.description();
-            }
-            if (!failure.isEmpty()) {
-                setErrorMessage(tr("%1 ließ sich nicht übernehmen: %2").arg(QDir(*m_root).filePath(path), failure));
-                setPendingWorkCopy(false);
-                co_return;
-            }
-        }
-        // What is left (hidden files) goes to the desktop's trash, not away
-        // for good.
-        const QString reason = Workspace::shared().moveToTrash(location);
-        if (!reason.isEmpty())
-            setErrorMessage(tr("%1 ließ sich nicht in den Papierkorb legen: %2").arg(location, reason));
-        setStatus(tr("Arbeitskopie übernommen"));
-    } else {
-        const QString reason = Workspace::shared().moveToTrash(location);
-        if (!reason.isEmpty()) {
-            setErrorMessage(tr("Arbeitskopie ließ sich nicht in den Papierkorb legen: %1 (%2)").arg(reason, location));
-            setPendingWorkCopy(false);
-            co_return;
-        }
-        setStatus(tr("Arbeitskopie in den Papierkorb gelegt"));
-    }
-    const std::optional<QString> selected = m_open->selectedEntry;
-    try {
-        co_await reloadEntries();
-    } catch (...) {
-        // The lists stay as they were; the takeover itself is done.
-    }
-    m_projectFiles->refreshProjectTree();
-    if (selected) {
-        // The editor reads the entry again from the possibly replaced file;
-        // edits made meanwhile are saved first (asking, as the file changed).
-        changeSelection([this, selected] {
-            setSelectedEntry(std::nullopt);
-            setSelectedEntry(selected);
-        });
-    }
-    setPendingWorkCopy(false);
 }
 
 } // namespace Ravelsund

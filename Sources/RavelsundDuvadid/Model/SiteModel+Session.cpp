@@ -1,5 +1,7 @@
 #include "Model/SiteMedia.h"
 #include "Model/SiteModel.h"
+#include "Model/SiteProjectFiles.h"
+#include "Model/DraftValidation.h"
 #include "Model/DocumentSaves.h"
 #include "Model/MenuLinks.h"
 #include "Model/OpenSite.h"
@@ -114,9 +116,7 @@ void SiteModel::replaceOpenSite()
     m_open->session->generation = ++m_sessionCount;
     m_open->fileSession->generation = ++m_sessionCount;
     ++m_selectionGeneration;
-    m_validationTimer->stop();
-    applyValidation({});
-    updateValidationPending();
+    m_validation->clear();
     watchOpenFiles();
     const OpenSite &now = *m_open;
     // Announced in the order the setters would: the selection first, then
@@ -447,7 +447,7 @@ void SiteModel::fileChangedOnDisk(const QString &absolute)
     if (m_open->selectedFile && m_root) {
         const std::optional<QString> file = SiteFiles::resolveInside(*m_root, *m_open->selectedFile);
         if (file == absolute && m_open->fileSession->text == m_open->fileSession->loadedText)
-            loadSelectedFile();
+            m_projectFiles->loadSelectedFile();
     }
 
     const std::shared_ptr<DocumentSession> session = m_open->session;

@@ -1,6 +1,8 @@
 #include "Model/SiteModel.h"
+#include "Model/OpenSite.h"
 
 #include "ProjectModel/EntryFolderPath.h"
+#include "ProjectModel/ProjectFiles.h"
 
 #include <QDir>
 #include <QPointer>
@@ -105,6 +107,18 @@ std::vector<EntryRef> SiteModel::visibleEntries() const
             result.push_back(entry);
     }
     return result;
+}
+
+std::optional<QString> SiteModel::duvadidPath() const
+{
+    if (std::optional<QString> url = selectedEntryURL())
+        return url;
+    if (!m_open->selectedFile)
+        return std::nullopt;
+    std::optional<QString> page = ProjectFiles::pageURL(*m_open->selectedFile);
+    if (!page || page->contains(u'['))
+        return std::nullopt;
+    return page;
 }
 
 } // namespace Ravelsund

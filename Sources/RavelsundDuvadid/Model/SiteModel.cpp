@@ -1,5 +1,6 @@
 #include "Model/GitWorkspace.h"
 #include "Model/SiteModel.h"
+#include "Model/SiteBackups.h"
 
 #include "Assistant/ClaudeSession.h"
 #include "Platform/Launch.h"
@@ -8,6 +9,7 @@
 #include "Foundation/CancellationError.h"
 #include "Foundation/Error.h"
 #include "Model/DocumentSession.h"
+#include "Model/DraftValidation.h"
 #include "Model/DuvadidServer.h"
 #include "Model/FileLocks.h"
 #include "Model/MenuLinks.h"
@@ -35,9 +37,7 @@ namespace Ravelsund {
 
 namespace {
 
-// How long the editor waits after the last edit before validating, and
-// before it shows that an entry is still loading.
-constexpr int validationDelayMs = 150;
+// How long the editor waits before it shows that an entry is still loading.
 constexpr int loadingIndicatorDelayMs = 250;
 
 } // namespace
@@ -58,29 +58,12 @@ std::shared_ptr<SiteModel> SiteModel::create(const EngineFactory &makeEngine)
 SiteModel::SiteModel(Key, const EngineFactory &makeEngine)
     : m_schemas(std::make_shared<const Schemas>()),
       m_entries(std::make_shared<const EntryLists>()),
-      m_validationTimer(new QTimer(this)),
       m_loadingTimer(new QTimer(this))
 {
     m_open = std::make_unique<OpenSite>();
     m_fileLocks = std::make_unique<FileLocks>();
     m_watcher = new QFileSystemWatcher(this);
     connect(m_watcher, &QFileSystemWatcher::fileChanged, this, &SiteModel::fileChangedOnDisk);
-    m_validationTimer->setSingleShot(true);
-    m_validationTimer->setInterval(validationDelayMs);
-    // The run starts first, so validationDue tells that one has begun.
-    connect(m_validationTimer, &QTimer::timeout, this, &SiteModel::startValidation);
-    connect(m_validationTimer, &QTimer::timeout, this, &SiteModel::validationDue);
-    // Once a site is open, the schemas' validators are made in the
-    // background, so the first check of an entry does not wait for them.
-    connect(this, &SiteModel::openingChanged, this, [this] {
-        if (!m_opening)
-            warmValidators();
-    });
-    connect(this, &SiteModel::schemasChanged, this, [this] {
-        m_validatorsWarmed = false;
-        if (!m_opening)
-            warmValidators();
-    });
     m_loadingTimer->setSingleShot(true);
     m_loadingTimer->setInterval(loadingIndicatorDelayMs);
     connect(m_loadingTimer, &QTimer::timeout, this, [this] {
@@ -103,6 +86,9 @@ SiteModel::SiteModel(Key, const EngineFactory &makeEngine)
     m_menuLinks = std::make_unique<MenuLinks>(*this);
     m_trialBuild = std::make_unique<TrialBuild>(*this);
     m_trash = std::make_unique<SiteTrash>(*this);
+    // The draft's validation; its validators are made once a site is open.
+    m_validation = std::make_unique<DraftValidation>(*this);
+    m_backups = std::make_unique<SiteBackups>(*this);
 
     // The engine comes last; without it the window still opens and says why.
     try {
@@ -272,9 +258,7 @@ void SiteModel::setSelectedEntry(std::optional<QString> value)
     // entry before act on that one only.
     beginSession();
     ++m_selectionGeneration;
-    m_validationTimer->stop();
-    applyValidation({});
-    updateValidationPending();
+    m_validation->clear();
     emit selectedEntryChanged();
     launch(loadSelectedEntry());
 }
@@ -284,7 +268,7 @@ void SiteModel::setDraft(JSONValue::Object value)
     if (m_open->session->draft != value)
         ++m_open->session->edits;
     writeEqual(m_open->session->draft, std::move(value), &SiteModel::draftChanged);
-    scheduleValidation();
+    m_validation->schedule();
 }
 
 void SiteModel::setBody(QString value)
@@ -294,7 +278,7 @@ void SiteModel::setBody(QString value)
     ++m_open->session->edits;
     m_open->session->body = std::move(value);
     emit bodyChanged();
-    scheduleValidation();
+    m_validation->schedule();
 }
 
 void SiteModel::setSelectedFile(std::optional<QString> value)
@@ -304,7 +288,7 @@ void SiteModel::setSelectedFile(std::optional<QString> value)
     m_open->selectedFile = std::move(value);
     beginFileSession();
     emit selectedFileChanged();
-    loadSelectedFile();
+    m_projectFiles->loadSelectedFile();
     watchOpenFiles();
 }
 
@@ -377,7 +361,7 @@ QString SiteModel::windowTitle() const
         return tr("Ravelsund CMS – Vorschau");
     const QString folder = QFileInfo(QDir::cleanPath(*m_root)).fileName();
     if (m_mode == SiteMode::Git)
-        return folder + QStringLiteral(" · ") + m_authorName;
+        return folder + QStringLiteral(" · ") + m_git->authorName();
     return folder;
 }
 
@@ -423,10 +407,10 @@ void SiteModel::stopAllWork()
 
 void SiteModel::noteOwnWrites(const QStringList &paths)
 {
-    QSet<QString> writes = m_ownWrites;
+    QSet<QString> writes = m_git->ownWrites();
     for (const QString &path : paths)
         writes.insert(path);
-    setOwnWrites(std::move(writes));
+    m_git->setOwnWrites(std::move(writes));
     // Every write of the window, also a second one of the same path or one
     // of a path written before the conversation began, is the person's own
     // and goes into the conversation's snapshot as it is now.

@@ -3,7 +3,6 @@
 #include "Foundation/WriteEqual.h"
 #include "EntryDocuments/DataFile.h"
 #include "EntryDocuments/TreeShape.h"
-#include "EntryDocuments/ValidationReport.h"
 #include "Model/EntryFolder.h"
 #include "Model/CollectionOverview.h"
 #include "Model/DocumentSession.h"
@@ -67,6 +66,8 @@ class SiteCloning;
 class SiteAssistant;
 class SiteMedia;
 class SiteTrash;
+class DraftValidation;
+class SiteBackups;
 struct OpenSite;
 class DuvadidServer;
 class EnvironmentCheck;
@@ -155,6 +156,10 @@ public:
     SiteAssistant *assistant() const { return m_assistant.get(); }
     // The project trash of a Git working copy.
     SiteTrash *trash() const { return m_trash.get(); }
+    // The validation of the selected entry's draft.
+    DraftValidation *validation() const { return m_validation.get(); }
+    // The backups of a plain folder and the legacy work copy beside it.
+    SiteBackups *backups() const { return m_backups.get(); }
 
     // ---- Site and mode ----
     SiteMode mode() const { return m_mode; }
@@ -163,14 +168,6 @@ public:
     void setRoot(std::optional<QString> value) { writeEqual(m_root, std::move(value), &SiteModel::rootChanged); }
     const std::optional<QString> &workRoot() const { return m_workRoot; }
     void setWorkRoot(std::optional<QString> value) { writeEqual(m_workRoot, std::move(value), &SiteModel::workRootChanged); }
-    const std::optional<QString> &workCopyLocation() const { return m_workCopyLocation; }
-    void setWorkCopyLocation(std::optional<QString> value) { writeEqual(m_workCopyLocation, std::move(value), &SiteModel::workCopyLocationChanged); }
-    bool pendingWorkCopy() const { return m_pendingWorkCopy; }
-    void setPendingWorkCopy(bool value) { writeEqual(m_pendingWorkCopy, value, &SiteModel::pendingWorkCopyChanged); }
-    const std::optional<QString> &backupRoot() const { return m_backupRoot; }
-    void setBackupRoot(std::optional<QString> value) { writeEqual(m_backupRoot, std::move(value), &SiteModel::backupRootChanged); }
-    const QSet<QString> &backedUp() const { return m_backedUp; }
-    void setBackedUp(QSet<QString> value) { writeEqual(m_backedUp, std::move(value), &SiteModel::backedUpChanged); }
 
     // ---- Project ----
     const Schemas &schemas() const { return *m_schemas; }
@@ -225,16 +222,9 @@ public:
     const std::optional<QString> &errorMessage() const { return m_errorMessage; }
     void setErrorMessage(std::optional<QString> value) { writeEqual(m_errorMessage, std::move(value), &SiteModel::errorMessageChanged); }
 
-    // ---- Git working copy ----
-    const QSet<QString> &ownWrites() const { return m_ownWrites; }
-    void setOwnWrites(QSet<QString> value) { writeEqual(m_ownWrites, std::move(value), &SiteModel::ownWritesChanged); }
-    // The commit author of the open Git site, shown in the window title.
-    const QString &authorName() const { return m_authorName; }
-    void setAuthorName(QString value) { writeEqual(m_authorName, std::move(value), &SiteModel::authorNameChanged); }
+    // ---- The running opening (its steps, for the progress shown) ----
     const std::optional<OpeningInfo> &opening() const { return m_opening; }
     void setOpening(std::optional<OpeningInfo> value) { writeEqual(m_opening, std::move(value), &SiteModel::openingChanged); }
-    const QSet<QString> &unpublished() const { return m_unpublished; }
-    void setUnpublished(QSet<QString> value) { writeEqual(m_unpublished, std::move(value), &SiteModel::unpublishedChanged); }
 
     // ---- Window requests ----
     // A Website command addressed to this window; the window takes it and
@@ -251,8 +241,6 @@ public:
     void setFileText(QString value);
     const QString &loadedFileText() const;
     void setLoadedFileText(QString value);
-    bool fileIsBinary() const { return m_fileIsBinary; }
-    void setFileIsBinary(bool value) { writeEqual(m_fileIsBinary, value, &SiteModel::fileIsBinaryChanged); }
 
     // ---- Script engine and the loading indicator ----
     // The window's script engine; null when the script could not be loaded.
@@ -282,12 +270,6 @@ public:
     // Opens the folder as a plain folder (also used directly, outside an
     // opening).
     QCoro::Task<> openAsFolder(QString folder);
-    // Where an earlier version kept its work copy of a site folder, below
-    // base: the folder name, "-" and 8 hex digits of the path's SHA-256.
-    // Renames a folder of the older bare-name form to it.
-    static QString workCopyFolder(const QString &siteFolder, const QString &base);
-    // The regular files left in the legacy work copy, site-relative.
-    QStringList workCopyFiles() const;
 
     // ---- Loading the project (SiteModel+Loading.cpp) ----
     QCoro::Task<> reloadSite();
@@ -329,7 +311,6 @@ public:
 
     // ---- The selected entry (SiteModel+Selection.cpp) ----
     QCoro::Task<> loadSelectedEntry();
-    void loadSelectedFile();
     void beginLoadingIndicator();
     void endLoadingIndicator();
 
@@ -354,21 +335,7 @@ public:
 
 public:
 
-    // ---- The site's tool commands (SiteModel+Tooling.cpp) ----
-    // The bytes of those site files that can be read, by site path, read on
-    // a pool thread: what a command may change, kept to be written back.
-    QCoro::Task<std::map<QString, QByteArray>> keepSiteFiles(QStringList paths);
-    // Writes kept files back, each whole and atomically through the site's
-    // write rules; every write is tried. True when all succeeded.
-    QCoro::Task<bool> restoreSiteFiles(std::map<QString, QByteArray> kept);
-
-    // ==== Project files: saving, creating, renaming and the reference
-    // warning (SiteModel+ProjectEditing.cpp, +ProjectItems.cpp,
-    // +ProjectTree.cpp) ====
-    // Writes the open project file (backup, atomic write, reload); the
-    // outcome goes to status or errorMessage. save() hands over to it.
-    QCoro::Task<> saveFile();
-
+    // ---- Launched work (SiteModel.cpp) ----
     // Starts work that nobody awaits, for a view, a timer or the model
     // itself: it is counted until it ends (finishRunningTasks waits for it),
     // and its error becomes errorMessage, which the window shows, unless the
@@ -419,35 +386,11 @@ public:
     static int changedLines(const QString &oldText, const QString &newText);
     // The selected entry is TOML, which the application only reads.
     bool isTOMLEntry() const;
-    // Copies a site file into this opening's backup folder before its first
-    // overwrite (plain folders only). Gives the failure's text when the copy
-    // failed (also shown in status); nothing when it is saved or needs none.
-    std::optional<QString> backupBeforeOverwrite(const QString &path);
-    void showBackupsInFinder();
-    QString workCopyMessage() const;
-    // Takes the legacy work copy over into the site, or puts it into the
-    // desktop's trash.
-    QCoro::Task<> resolveWorkCopy(bool apply);
-
-    // Validation of the draft 0.15 s after the last edit (one timer,
-    // restarted by every call).
-    void scheduleValidation();
 
     // ---- Project items the window deletes (SiteModel+ProjectItems.cpp) ----
     // A Git operation runs (opening a Git site, cloning, publishing,
     // synchronising): it holds a BusyScope while it runs.
     bool isBusy() const { return m_busyScopes > 0; }
-
-private:
-    // The reason a site path may not be written, moved or trashed (a link
-    // leading out of the site); nothing when it may.
-    std::optional<QString> outsideSite(const QString &path) const;
-    QCoro::Task<> writeProjectFile();
-
-    CoalescedRun m_fileSaves;                         // plain
-    // ==== end of the project files block ====
-
-public:
 
     // ---- Lists, search, folder pages, revealing and the trash ----
     // (SiteModel+Lists.cpp, SiteModel+FolderPages.cpp, SiteModel+Reveal.cpp,
@@ -486,65 +429,15 @@ public:
     // file manager; without one, the selected collection's folder, and last
     // the site folder.
     void revealSelectionInFinder(const std::optional<QString> &entry = std::nullopt);
-    // The site paths of the files the selected entry refers to, unsaved edits
-    // included: relative links of the body and relative file names among the
-    // draft's strings.
-    QSet<QString> usedMediaPaths() const;
 
 public:
-    // ==== Validation, reference and image fields, menus, new entries and
-    // address changes (SiteModel+Validation.cpp, +References.cpp, …) ====
-
-    // -- The selected entry (SiteModel+Validation.cpp) --
-    // The sorted names of the items in a folder of the site ("" for the top).
-    QStringList siteFiles(const QString &folder) const;
-
-    // -- Validation results (SiteModel+Validation.cpp) --
-    // Written only by a validation run, and cleared when the selected entry
-    // changes: they always belong to the entry shown.
-    const std::map<QString, QStringList> &issues() const { return m_validation.issues; }
-    const std::map<QString, QStringList> &warnings() const { return m_validation.warnings; }
-    const std::vector<ValidationReport::Message> &messages() const { return m_validation.messages; }
-    const std::vector<ValidationReport::Note> &bodyMessages() const { return m_validation.bodyMessages; }
-    // A validation is scheduled or running.
-    bool validationPending() const { return m_validationPending; }
-    // The shown form of a message at a JSON pointer inside its field.
-    static QString located(const QString &path, const QString &message, const QStringList &extra = {});
-
-    // -- Reference and image fields (SiteModel+References.cpp) --
+    // ==== Reference and image fields (SiteModel+References.cpp) ====
     std::optional<std::set<QString>> imageFields() const;
-    // The absolute path of the file a field's relative link names, when it
-    // exists inside the site.
-    std::optional<QString> mediaFile(const QString &value) const;
     std::optional<QString> referenceTarget(const QString &field) const;
     QString referenceNote(const QString &field) const;
     std::vector<ReferenceOption> referenceOptions(const QString &collection) const;
 
-
-public:
-signals:
-    void issuesChanged();
-    void warningsChanged();
-    void messagesChanged();
-    void bodyMessagesChanged();
-    void validationPendingChanged();
-
-private:
-    void startValidation();
-    QCoro::Task<> runValidation(std::shared_ptr<DocumentSession> session);
-    QCoro::Task<> validateOnce(std::shared_ptr<DocumentSession> session);
-    void applyValidation(ValidationReport report);
-    void updateValidationPending();
-    void warmValidators();
-
-
-    ValidationReport m_validation;
-    bool m_validationPending = false;
-    int m_validationRuns = 0;          // plain: runs past their pause
-    quint64 m_selectionGeneration = 0; // plain: counts selection changes
-    bool m_validatorsWarmed = false;   // plain
-
-    // ==== end of the validation, menus and new entries block ====
+    // ==== end of the reference and image fields block ====
 
     // ==== Collection overviews (SiteModel+Collections.cpp) ====
 public:
@@ -634,11 +527,9 @@ private:
     // own save: a session on that file reads it again, or (with pending
     // edits) takes the written version as its base.
     void wroteSiteFile(const QString &path, const QByteArray &bytes);
-    // Copies the file into the backup folder in a pool job (plain folders,
-    // once per opening); the failure's text when it could not be copied.
-    QCoro::Task<std::optional<QString>> backUp(QString path);
 
     quint64 m_sessionCount = 0;      // plain
+    quint64 m_selectionGeneration = 0; // plain: counts selection changes
     quint64 m_selectionRequests = 0; // plain: the latest selection change asked for
     int m_pendingSelections = 0;     // plain: selection changes waiting for a save
     // Everything of the open site the window shows; replaced whole when
@@ -673,10 +564,6 @@ signals:
     void modeChanged();
     void rootChanged();
     void workRootChanged();
-    void workCopyLocationChanged();
-    void pendingWorkCopyChanged();
-    void backupRootChanged();
-    void backedUpChanged();
     void schemasChanged();
     void sourcesChanged();
     void entriesChanged();
@@ -697,20 +584,14 @@ signals:
     void projectConfigChanged();
     void statusChanged();
     void errorMessageChanged();
-    void ownWritesChanged();
-    void authorNameChanged();
     void openingChanged();
-    void unpublishedChanged();
     void requestedActionChanged();
     void siteCommandChanged();
     void selectedFileChanged();
     void fileTextChanged();
     void loadedFileTextChanged();
-    void fileIsBinaryChanged();
     void entryLoadingVisibleChanged();
     void isBusyChanged();
-    // The validation timer fired: a validation run has begun.
-    void validationDue();
 
 private:
     template <class T> void writeEqual(T &slot, T value, void (SiteModel::*changed)())
@@ -767,10 +648,6 @@ private:
     SiteMode m_mode = SiteMode::Folder;
     std::optional<QString> m_root;
     std::optional<QString> m_workRoot;
-    std::optional<QString> m_workCopyLocation;
-    bool m_pendingWorkCopy = false;
-    std::optional<QString> m_backupRoot;
-    QSet<QString> m_backedUp;
     std::shared_ptr<const Schemas> m_schemas;
     Sources m_sources;
     std::shared_ptr<const EntryLists> m_entries;
@@ -784,20 +661,15 @@ private:
     std::optional<QString> m_siteLanguage;
     QString m_status;
     std::optional<QString> m_errorMessage;
-    QSet<QString> m_ownWrites;
-    QString m_authorName;
     std::optional<OpeningInfo> m_opening;
     std::optional<std::stop_source> m_openTask; // plain
     std::stop_source m_windowStop;              // plain
-    QSet<QString> m_unpublished;
     std::optional<WebsiteAction> m_requestedAction;
     std::optional<QString> m_siteCommand;
     friend class BusyScope;
     int m_busyScopes = 0; // plain: the BusyScopes alive
-    bool m_fileIsBinary = false;
     std::shared_ptr<ScriptEngine> m_engine;
     QString m_engineFailure; // why the script engine did not start
-    QTimer *m_validationTimer = nullptr;
     bool m_entryLoadingVisible = false;
     int m_activeLoads = 0;        // plain
     QTimer *m_loadingTimer = nullptr; // plain
@@ -831,6 +703,10 @@ private:
     std::unique_ptr<MenuLinks> m_menuLinks;
     friend class SiteTrash;
     std::unique_ptr<SiteTrash> m_trash;
+    friend class DraftValidation;
+    std::unique_ptr<DraftValidation> m_validation;
+    friend class SiteBackups;
+    std::unique_ptr<SiteBackups> m_backups;
 };
 
 } // namespace Ravelsund

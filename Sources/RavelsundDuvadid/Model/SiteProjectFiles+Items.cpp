@@ -145,7 +145,7 @@ QCoro::Task<bool> SiteProjectFiles::createProjectFile(QString folder, QString na
     }
     const QString failure = path + tr(" ließ sich nicht anlegen: ");
     const QString writeRoot = (m_model.m_mode == SiteMode::Folder && m_model.m_workRoot) ? *m_model.m_workRoot : *m_model.m_root;
-    if (const std::optional<QString> outside = m_model.outsideSite(path)) {
+    if (const std::optional<QString> outside = outsideSite(path)) {
         m_model.setErrorMessage(failure + *outside);
         co_return false;
     }
@@ -216,7 +216,7 @@ QCoro::Task<> SiteProjectFiles::deleteProjectItem(QString path)
     }
     // Only items inside the site are touched, however the path was spelled
     // and wherever a link in it leads.
-    if (const std::optional<QString> outside = m_model.outsideSite(path)) {
+    if (const std::optional<QString> outside = outsideSite(path)) {
         m_model.setErrorMessage(path + tr(" ließ sich nicht löschen: ") + *outside);
         co_return;
     }
@@ -282,7 +282,7 @@ QCoro::Task<bool> SiteProjectFiles::renameProjectItem(QString path, QString name
         m_model.setErrorMessage(failure + tr("Ein Ordner kann nicht in sich selbst verschoben werden"));
         co_return false;
     }
-    if (const std::optional<QString> outside = m_model.outsideSite(path) ? m_model.outsideSite(path) : m_model.outsideSite(newPath)) {
+    if (const std::optional<QString> outside = outsideSite(path) ? outsideSite(path) : outsideSite(newPath)) {
         m_model.setErrorMessage(failure + *outside);
         co_return false;
     }

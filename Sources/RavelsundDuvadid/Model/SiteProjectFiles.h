@@ -24,9 +24,10 @@ class SiteModel;
 // The project files of the site a window has open: the tree the sidebar
 // shows (scanned on a pool thread, coalesced), the files of a project folder,
 // and creating, renaming and deleting files and folders with the warning about
-// files that still name old paths. Editing the open project file is the
-// document session's, which the window's model coordinates; the project
-// browser takes this object from the model (SiteModel::project()).
+// files that still name old paths; reading the open project file into the
+// editor and saving it (its values live in the window's document session).
+// The project browser and the file editor take this object from the model
+// (SiteModel::project()).
 class SiteProjectFiles : public QObject
 {
     Q_OBJECT
@@ -75,8 +76,20 @@ public:
     // else the path alone.
     QStringList projectFiles(const QString &under) const;
 
+    // The open project file is no text the editor can show (binary, too
+    // large or not UTF-8): the editor shows a preview instead.
+    bool fileIsBinary() const { return m_fileIsBinary; }
+    void setFileIsBinary(bool value) { writeEqual(m_fileIsBinary, value, &SiteProjectFiles::fileIsBinaryChanged); }
+    // Reads the selected project file into the editor's values.
+    void loadSelectedFile();
+    // Writes the open project file (backup, atomic write, reload); the
+    // outcome goes to status or errorMessage. The model's save() hands over
+    // to it.
+    QCoro::Task<> saveFile();
+
 signals:
     void projectTreeChanged();
+    void fileIsBinaryChanged();
 
 private:
     // Adds the warning about files that still name the old paths to
@@ -89,8 +102,14 @@ private:
     // The project roots in order: the legacy work copy (plain folders only),
     // then the site.
     QStringList projectRoots() const;
+    // The reason a site path may not be written, moved or trashed (a link
+    // leading out of the site); nothing when it may.
+    std::optional<QString> outsideSite(const QString &path) const;
+    QCoro::Task<> writeProjectFile();
     std::optional<ProjectFiles::Folder> m_projectTree;
     CoalescedRun m_treeScans; // plain
+    CoalescedRun m_fileSaves; // plain
+    bool m_fileIsBinary = false;
     friend class SiteModel;
 
     template <class T> void writeEqual(T &slot, T value, void (SiteProjectFiles::*changed)())

@@ -1,6 +1,7 @@
 #include "Model/SiteScaffolding.h"
 
 #include "Model/SiteModel.h"
+#include "Model/SiteBackups.h"
 #include "Model/SiteProjectFiles.h"
 
 #include "Collections/CollectionScaffold.h"
@@ -254,7 +255,7 @@ QCoro::Task<NewCollectionResult> SiteScaffolding::createCollection(CollectionSca
         const qsizetype slash = path.lastIndexOf(u'/');
         path = slash < 0 ? QString() : path.left(slash);
     }
-    m_model.backupBeforeOverwrite(configPath);
+    m_model.backups()->backupBeforeOverwrite(configPath);
 
     m_model.setSiteCommand(createCollectionCommand());
     auto releaseCommand = [this] {

@@ -5,6 +5,7 @@
 #include "Model/EnvironmentCheck.h"
 #include "Model/SitePreview.h"
 #include "Model/SiteModel.h"
+#include "Model/SiteBackups.h"
 #include "Model/SiteProjectFiles.h"
 #include "Platform/HelpButton.h"
 #include "Tooling/Shell.h"
@@ -270,8 +271,8 @@ QCoro::Task<> IntegrationSheet::run()
     // the roll-back.
     const QStringList touched = AstroIntegrations::touchedFiles(*root);
     for (const QString &path : touched)
-        model->backupBeforeOverwrite(path);
-    QCoro::Task<std::map<QString, QByteArray>> keeping = model->keepSiteFiles(touched);
+        model->backups()->backupBeforeOverwrite(path);
+    QCoro::Task<std::map<QString, QByteArray>> keeping = model->backups()->keepSiteFiles(touched);
     const std::map<QString, QByteArray> kept = co_await std::move(keeping);
 
     DuvadidServer *server = model->preview()->duvadid();
@@ -293,7 +294,7 @@ QCoro::Task<> IntegrationSheet::run()
     std::optional<QString> error;
     bool added = false;
     if (status != 0) {
-        QCoro::Task<bool> restoring = model->restoreSiteFiles(kept);
+        QCoro::Task<bool> restoring = model->backups()->restoreSiteFiles(kept);
         const bool complete = co_await std::move(restoring);
         error = complete ? tr("astro add ist fehlgeschlagen (Exit %1). package.json und Konfiguration sind wieder wie "
                               "vorher.")

@@ -12,6 +12,7 @@
 #include "Model/SiteCloning.h"
 #include "Model/SitePreview.h"
 #include "Model/SiteModel.h"
+#include "Model/SiteBackups.h"
 #include "Model/SiteTrash.h"
 #include "Model/SiteProjectFiles.h"
 #include "Setup/NewSiteSheet.h"
@@ -160,7 +161,7 @@ ContentView::ContentView(std::shared_ptr<SiteModel> model, QWidget *parent)
     // own can take the message before it is shown here.
     connect(m_model.get(), &SiteModel::errorMessageChanged, this, &ContentView::presentErrorMessage,
             Qt::QueuedConnection);
-    connect(m_model.get(), &SiteModel::pendingWorkCopyChanged, this, &ContentView::presentWorkCopyQuestion,
+    connect(m_model->backups(), &SiteBackups::pendingWorkCopyChanged, this, &ContentView::presentWorkCopyQuestion,
             Qt::QueuedConnection);
     connect(m_model.get(), &SiteModel::sidebarSelectionChanged, this, &ContentView::fitContentColumn);
     connect(m_model->git(), &GitWorkspace::pendingConflictsChanged, this, &ContentView::presentConflicts);
@@ -456,7 +457,7 @@ void ContentView::perform(const WebsiteAction &action)
         m_model->preview()->setShowEnvironmentRequested(true);
         break;
     case WebsiteAction::Kind::showBackups:
-        m_model->showBackupsInFinder();
+        m_model->backups()->showBackupsInFinder();
         break;
     case WebsiteAction::Kind::siteAccount:
         setShowSiteAccount(true);
@@ -626,7 +627,7 @@ QCoro::Task<> ContentView::alertErrorMessage(QPointer<ContentView> view, std::sh
 
 void ContentView::presentWorkCopyQuestion()
 {
-    if (m_workCopyShown || !m_model->pendingWorkCopy())
+    if (m_workCopyShown || !m_model->backups()->pendingWorkCopy())
         return;
     m_workCopyShown = true;
     launch(askAboutWorkCopy(this, m_model));
@@ -636,17 +637,17 @@ QCoro::Task<> ContentView::askAboutWorkCopy(QPointer<ContentView> view, std::sha
 {
     AlertRequest alert;
     alert.title = tr("Alte Arbeitskopie gefunden");
-    alert.message = model->workCopyMessage();
+    alert.message = model->backups()->workCopyMessage();
     alert.buttons = {AlertRequest::Button{tr("In den Ordner übernehmen")},
                      AlertRequest::Button{tr("In den Papierkorb"), AlertRequest::Role::destructive},
                      AlertRequest::Button{tr("Später"), AlertRequest::Role::cancel}};
     const int answer = co_await DialogPresenter::shared().present(view ? view->window() : nullptr, alert);
     // However the question closed, it is answered for now.
-    model->setPendingWorkCopy(false);
+    model->backups()->setPendingWorkCopy(false);
     if (view)
         view->m_workCopyShown = false;
     if (answer == 0 || answer == 1)
-        co_await model->resolveWorkCopy(answer == 0);
+        co_await model->backups()->resolveWorkCopy(answer == 0);
 }
 
 void ContentView::presentConflicts()

@@ -13,6 +13,7 @@
 #include "Media/MediaStrip.h"
 #include "Model/SiteMedia.h"
 #include "Model/SiteModel.h"
+#include "Model/DraftValidation.h"
 #include "Settings/AppSettings.h"
 #include "Settings/SettingsNotifier.h"
 #include "Window/BodyWarnings.h"
@@ -197,7 +198,7 @@ EntryTextEditor::EntryTextEditor(SiteModel *model, EditorController *controller,
     for (auto signal : {&SiteModel::selectedEntryChanged, &SiteModel::sidebarSelectionChanged,
                         &SiteModel::loadedTextChanged, &SiteModel::projectConfigChanged, &SiteModel::routesChanged})
         connect(m_model, signal, this, &EntryTextEditor::refresh);
-    connect(m_model, &SiteModel::bodyMessagesChanged, this, &EntryTextEditor::refreshMessages);
+    connect(m_model->validation(), &DraftValidation::bodyMessagesChanged, this, &EntryTextEditor::refreshMessages);
     // The settings window (or another window) switches the media strip.
     connect(&SettingsNotifier::shared(), &SettingsNotifier::changed, this, [this](const QString &key) {
         if (key == u"showMediaStrip") {
@@ -240,7 +241,7 @@ void EntryTextEditor::refreshMediaControls()
     QAction *showUnusedAction = actions.value(1);
     showStripAction->setChecked(stripOn);
     int unused = 0;
-    const QSet<QString> used = m_model->usedMediaPaths();
+    const QSet<QString> used = m_model->media()->usedMediaPaths();
     for (const MediaItem &item : m_model->media()->entryMedia()) {
         if (!used.contains(item.path))
             ++unused;
@@ -357,7 +358,7 @@ QCoro::Task<> EntryTextEditor::runImport(QPointer<EntryTextEditor> self, SiteMod
 void EntryTextEditor::refreshMessages()
 {
     std::vector<BodyWarnings::Message> messages;
-    for (const auto &note : m_model->bodyMessages())
+    for (const auto &note : m_model->validation()->bodyMessages())
         messages.push_back({note.text, note.isWarning});
     m_warnings->setMessages(std::move(messages));
 }

@@ -69,8 +69,9 @@ MainWindow::MainWindow(QWidget *parent)
     // The menus are built once; what they offer follows the site.
     for (auto signal : {&SiteModel::rootChanged, &SiteModel::modeChanged})
         connect(m_model.get(), signal, this, &MainWindow::refillMenus);
-    for (auto signal : {&SiteModel::rootChanged, &SiteModel::modeChanged, &SiteModel::authorNameChanged})
+    for (auto signal : {&SiteModel::rootChanged, &SiteModel::modeChanged})
         connect(m_model.get(), signal, this, &MainWindow::showTitle);
+    connect(m_model->git(), &GitWorkspace::authorNameChanged, this, &MainWindow::showTitle);
     showTitle();
 }
 

@@ -12,6 +12,7 @@
 #include "Foundation/Error.h"
 #include "Foundation/SiteFiles.h"
 #include "Model/SiteModel.h"
+#include "Model/SiteProjectFiles.h"
 #include "ProjectModel/GitIgnore.h"
 #include "ProjectModel/ProjectFiles+Templates.h"
 #include "SyntaxLanguage.h"
@@ -194,8 +195,9 @@ ProjectFileEditor::ProjectFileEditor(SiteModel *model, EditorController *control
     m_stack->addWidget(m_textPage);
     m_stack->addWidget(m_binary);
 
-    for (auto signal : {&SiteModel::selectedFileChanged, &SiteModel::fileIsBinaryChanged, &SiteModel::rootChanged})
+    for (auto signal : {&SiteModel::selectedFileChanged, &SiteModel::rootChanged})
         connect(m_model, signal, this, &ProjectFileEditor::refresh);
+    connect(m_model->project(), &SiteProjectFiles::fileIsBinaryChanged, this, &ProjectFileEditor::refresh);
     refresh();
 }
 
@@ -236,8 +238,8 @@ void ProjectFileEditor::claimController()
 void ProjectFileEditor::refresh()
 {
     const QString path = m_model->selectedFile().value_or(QString());
-    const QString absolute = m_model->fileIsBinary() ? fileLocation(path) : QString();
-    if (m_model->fileIsBinary() && !absolute.isEmpty()) {
+    const QString absolute = m_model->project()->fileIsBinary() ? fileLocation(path) : QString();
+    if (m_model->project()->fileIsBinary() && !absolute.isEmpty()) {
         refreshBinaryPreview(path, absolute);
         m_stack->setCurrentWidget(m_binary);
         m_shownFile = path;

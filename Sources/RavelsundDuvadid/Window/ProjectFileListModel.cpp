@@ -1,6 +1,7 @@
 #include "Window/ProjectFileListModel.h"
 
 #include "Model/SiteModel.h"
+#include "Model/GitWorkspace.h"
 #include "Model/SiteProjectFiles.h"
 #include "ProjectModel/GitIgnore.h"
 #include "Window/RowRoles.h"
@@ -10,8 +11,9 @@ namespace Ravelsund {
 ProjectFileListModel::ProjectFileListModel(SiteModel *model, QObject *parent)
     : QAbstractListModel(parent), m_model(model)
 {
-    for (auto signal : {&SiteModel::sidebarSelectionChanged, &SiteModel::unpublishedChanged, &SiteModel::modeChanged, &SiteModel::rootChanged})
+    for (auto signal : {&SiteModel::sidebarSelectionChanged, &SiteModel::modeChanged, &SiteModel::rootChanged})
         connect(m_model, signal, this, &ProjectFileListModel::refresh);
+    connect(m_model->git(), &GitWorkspace::unpublishedChanged, this, &ProjectFileListModel::refresh);
     connect(m_model->project(), &SiteProjectFiles::projectTreeChanged, this, &ProjectFileListModel::refresh);
     refresh();
 }
@@ -25,7 +27,7 @@ void ProjectFileListModel::refresh()
     std::vector<FileRow> rows;
     rows.reserve(size_t(paths.size()));
     for (const QString &path : paths)
-        rows.push_back({path, m_model->root() && ignore.isIgnored(path, false), git && m_model->unpublished().contains(path)});
+        rows.push_back({path, m_model->root() && ignore.isIgnored(path, false), git && m_model->git()->unpublished().contains(path)});
 
     const bool samePaths = rows.size() == m_rows.size() &&
                            std::equal(rows.begin(), rows.end(), m_rows.begin(),

@@ -2,6 +2,7 @@
 
 #include "Platform/SymbolIcon.h"
 #include "Model/SiteModel.h"
+#include "Model/DraftValidation.h"
 #include "Window/ChangeSignals.h"
 
 #include <algorithm>
@@ -18,14 +19,14 @@ SaveButton::SaveButton(std::shared_ptr<SiteModel> model, QWidget *parent)
     onChangesMayDiffer(m_model.get(), this, [this] { refresh(); });
     connect(m_model.get(), &SiteModel::modeChanged, this, &SaveButton::refresh);
     // The label follows the validation as the user types.
-    connect(m_model.get(), &SiteModel::issuesChanged, this, &SaveButton::refresh);
+    connect(m_model->validation(), &DraftValidation::issuesChanged, this, &SaveButton::refresh);
     refresh();
 }
 
 void SaveButton::refresh()
 {
     // An entry with errors can still be saved; the label says so.
-    const auto &issues = m_model->issues();
+    const auto &issues = m_model->validation()->issues();
     const bool withErrors = std::any_of(issues.begin(), issues.end(), [](const auto &field) { return !field.second.isEmpty(); });
     setText(withErrors ? tr("Sichern (mit Fehlern)") : tr("Sichern"));
     setToolTip(m_model->mode() == SiteMode::Git

@@ -1,4 +1,5 @@
 #include "Model/SiteProjectFiles.h"
+#include "Model/SiteBackups.h"
 #include "Components/TransferFixture.h"
 
 #include "Settings/AppSettings.h"
@@ -206,7 +207,7 @@ protected:
 
     QString backup(const QString &path) const
     {
-        return m_model->backupRoot() ? QDir(*m_model->backupRoot()).filePath(path) : QString();
+        return m_model->backups()->backupRoot() ? QDir(*m_model->backups()->backupRoot()).filePath(path) : QString();
     }
 
     RecordingNpm m_npm;

@@ -1,4 +1,5 @@
 #include "Editors/DictionaryEditor.h"
+#include "Model/DraftValidation.h"
 #include "Editors/FieldForm.h"
 #include "Editors/FieldRow.h"
 #include "Editors/IssueList.h"
@@ -142,8 +143,8 @@ TEST_F(FieldFormTest, AWholeNumberFieldSavesWhatItShowsOrShowsTheValidationMessa
     auto *readingTime = form->row("readingTime")->findChild<QLineEdit *>();
     readingTime->setFocus();
     const auto issuesOfField = [&] {
-        const auto found = model->issues().find("readingTime");
-        return found == model->issues().end() ? QStringList() : found->second;
+        const auto found = model->validation()->issues().find("readingTime");
+        return found == model->validation()->issues().end() ? QStringList() : found->second;
     };
     const auto shownIssues = [&] {
         auto *list = form->row("readingTime")->findChild<IssueList *>();

@@ -1,4 +1,5 @@
 #include "Window/MainWindow.h"
+#include "Model/DraftValidation.h"
 
 #include "Editors/EditorController.h"
 #include "Editors/FileDropTextView.h"
@@ -104,7 +105,7 @@ TEST_F(MediaIntegration, APhotoDroppedOnTheTextLandsBesideTheEntryAtTheDropPoint
     // file as used.
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
-            for (const auto &message : model.bodyMessages()) {
+            for (const auto &message : model.validation()->bodyMessages()) {
                 if (message.text.startsWith("Zeile 2: Bild ohne Beschreibung"))
                     return true;
             }

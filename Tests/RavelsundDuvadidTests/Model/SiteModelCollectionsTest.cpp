@@ -3,6 +3,7 @@
 #include "Collections/RouteScaffold.h"
 #include "Tooling/Shell.h"
 #include "Model/SiteModel.h"
+#include "Model/GitWorkspace.h"
 #include "Model/SiteScaffolding.h"
 #include "SiteFixture.h"
 #include "Support/TextFiles.h"
@@ -237,7 +238,7 @@ TEST_F(SiteModelCollections, IntegrationCreatesCollectionsOfEachKindWithTheSites
         EXPECT_EQ(model->sidebarSelection(), SidebarItem::collectionInfo(c.plan.name));
         EXPECT_EQ(model->status(), "Collection „" + c.plan.name +
                                        "“ angelegt · src/content.config.ts geändert, noch ohne Route");
-        EXPECT_TRUE(model->ownWrites().contains("src/content.config.ts"));
+        EXPECT_TRUE(model->git()->ownWrites().contains("src/content.config.ts"));
         EXPECT_FALSE(model->siteCommand());
     }
 }

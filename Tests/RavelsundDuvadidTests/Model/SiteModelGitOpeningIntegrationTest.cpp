@@ -28,7 +28,7 @@ TEST_F(SiteModelGitOpeningIntegration, OpensOnTheDraftLeavingOthersChangesAlone)
     EXPECT_EQ(m_model->git()->siteAccount(), "anna");
     EXPECT_EQ(m_model->git()->siteAccountSource(), GitCredentialChain::Source::gitHelper);
     EXPECT_EQ(m_model->git()->siteOrigin(), m_url);
-    EXPECT_EQ(m_model->authorName(), "Anna Beispiel");
+    EXPECT_EQ(m_model->git()->authorName(), "Anna Beispiel");
     EXPECT_EQ(m_model->git()->foreignChanges(),
               (QSet<QString>{"notizen.txt", "src/content/blog/hallo-welt.md", "src/data/authors.json"}));
     EXPECT_EQ(git(m_site, {"rev-parse", "--abbrev-ref", "HEAD"}), "entwurf");

@@ -47,8 +47,8 @@ TEST_F(SiteModelGitStateIntegration, OwnSavesAreCommittedAndForeignChangesNever)
     ASSERT_FALSE(m_model->errorMessage()) << m_model->errorMessage()->toStdString();
     EXPECT_EQ(headMessage(), "Geändert: Über den Verein");
     EXPECT_EQ(committedFiles(), QStringList{ueber});
-    EXPECT_FALSE(m_model->unpublished().contains("notiz.txt"));
-    EXPECT_FALSE(m_model->unpublished().contains(hallo));
+    EXPECT_FALSE(m_model->git()->unpublished().contains("notiz.txt"));
+    EXPECT_FALSE(m_model->git()->unpublished().contains(hallo));
 
     // Once the window writes the foreign file itself, it is its own.
     select(hallo);
@@ -93,7 +93,7 @@ TEST_F(SiteModelGitStateIntegration, SavedProjectFilesAreCommittedAndSaySo)
         EXPECT_EQ(readText(m_site + "/" + c.path), text);
         EXPECT_EQ(committedFiles(), QStringList{c.path});
         EXPECT_EQ(git(m_site, {"status", "--porcelain"}), "");
-        EXPECT_TRUE(m_model->unpublished().contains(c.path));
+        EXPECT_TRUE(m_model->git()->unpublished().contains(c.path));
         EXPECT_FALSE(m_model->hasChanges());
     }
 }
@@ -116,7 +116,7 @@ TEST_F(SiteModelGitStateIntegration, GeneratedFilesStayOutOfOwnCommits)
     QStringList files = committedFiles();
     files.sort();
     EXPECT_EQ(files, (QStringList{".astro/collections/neu.schema.json", ueber}));
-    EXPECT_EQ(m_model->unpublished().size(), 2);
+    EXPECT_EQ(m_model->git()->unpublished().size(), 2);
 
     for (const auto &[path, generated] : std::vector<std::pair<QString, bool>>{
              {"node_modules", true}, {"node_modules/a/b.js", true}, {"dist/x.html", true}, {".astro/types.d.ts", true},

@@ -1,5 +1,6 @@
 #include "Model/SiteMedia.h"
 #include "Model/SiteModel.h"
+#include "Model/GitWorkspace.h"
 #include "SiteFixture.h"
 #include "Support/HeifWriter.h"
 #include "Support/MediaFiles.h"
@@ -243,7 +244,7 @@ TEST_F(SiteModelMedia, PublicFilesAreTheExistingOnesTheEntryAddressesOnceEach)
 
     // The relative files the entry names, existing or not.
     model->setBody("![](./a.png) ![](../x/b.jpg) ![](/images/logo.png) ![](../../../../c.png)");
-    EXPECT_EQ(model->usedMediaPaths(), (QSet<QString>{"src/content/blog/a.png", "src/content/x/b.jpg"}));
+    EXPECT_EQ(model->media()->usedMediaPaths(), (QSet<QString>{"src/content/blog/a.png", "src/content/x/b.jpg"}));
     EXPECT_EQ(model->media()->mediaReference("public/images/logo.png"), "/images/logo.png");
     EXPECT_EQ(model->media()->mediaReference("src/assets/hero.jpg"), "../../assets/hero.jpg");
     EXPECT_EQ(model->media()->mediaURL("src/assets/hero.jpg"), m_site + "/src/assets/hero.jpg");
@@ -273,7 +274,7 @@ TEST_F(SiteModelMedia, AnImportedPhotoIsConvertedScaledNamedAndReferencedBesideT
     SiteModel::finishRunningTasks(std::chrono::seconds(10));
     EXPECT_TRUE(std::any_of(model->media()->mediaFiles().begin(), model->media()->mediaFiles().end(),
                             [](const MediaLibrary::File &f) { return f.path == "src/content/blog/reise/img-0001.jpg"; }));
-    EXPECT_TRUE(model->ownWrites().contains("src/content/blog/reise/img-0001.jpg"));
+    EXPECT_TRUE(model->git()->ownWrites().contains("src/content/blog/reise/img-0001.jpg"));
 }
 
 TEST_F(SiteModelMedia, NamesAreFreeAndNoFileIsEverReplaced)

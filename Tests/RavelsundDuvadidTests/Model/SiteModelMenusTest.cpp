@@ -1,5 +1,7 @@
 #include "Model/MenuLinks.h"
 #include "Model/SiteModel.h"
+#include "Model/GitWorkspace.h"
+#include "Model/SiteBackups.h"
 #include "Support/OpenSiteFixture.h"
 #include "Support/TextFiles.h"
 
@@ -98,8 +100,8 @@ TEST_F(SiteModelMenus, AddingWritesOnlyThatNodeBacksUpAndReports)
     EXPECT_EQ(after.at(2).toObject(), (QJsonObject{{"label", "Eintrag 10"}, {"href", "/news/eintrag-10/"}}));
     // The rest of the file keeps its text.
     EXPECT_TRUE(readText(m_site + "/" + menuFile).startsWith(before.left(before.indexOf("\"items\""))));
-    EXPECT_EQ(readText(*m_model->backupRoot() + "/" + menuFile), before);
-    EXPECT_TRUE(m_model->ownWrites().contains(menuFile));
+    EXPECT_EQ(readText(*m_model->backups()->backupRoot() + "/" + menuFile), before);
+    EXPECT_TRUE(m_model->git()->ownWrites().contains(menuFile));
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_model->menuLinks()->menuPlacements().size() == 1; }, 5000));
     EXPECT_EQ(m_model->menuLinks()->menuPlacements()[0].path, (std::vector<int>{2}));
 

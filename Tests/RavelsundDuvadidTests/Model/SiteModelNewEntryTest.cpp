@@ -1,5 +1,7 @@
 #include "Model/MenuLinks.h"
 #include "Model/SiteModel.h"
+#include "Model/GitWorkspace.h"
+#include "Model/DraftValidation.h"
 #include "Model/SiteScaffolding.h"
 #include "Support/OpenSiteFixture.h"
 #include "Support/TextFiles.h"
@@ -26,7 +28,7 @@ protected:
     }
     void settle()
     {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !m_model->validationPending(); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !m_model->validation()->pending(); }, 10000));
     }
     bool listed(const QString &collection, const QString &path) const
     {
@@ -50,13 +52,13 @@ TEST_F(SiteModelNewEntry, CreatedEntryIsListedSelectedAndValid)
     const QString text = readText(m_site + "/" + path);
     EXPECT_TRUE(text.startsWith("---\ntitle: Neues Fest\n---\n")) << text.toStdString();
     EXPECT_TRUE(listed("news", path));
-    EXPECT_TRUE(m_model->ownWrites().contains(path));
+    EXPECT_TRUE(m_model->git()->ownWrites().contains(path));
     EXPECT_EQ(m_model->selectedEntry(), path);
     EXPECT_EQ(m_model->sidebarSelection(), SidebarItem::collection("news"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_model->loadedText().contains("Neues Fest"); }, 10000));
     settle();
-    EXPECT_TRUE(m_model->issues().empty());
-    EXPECT_TRUE(m_model->messages().empty());
+    EXPECT_TRUE(m_model->validation()->issues().empty());
+    EXPECT_TRUE(m_model->validation()->messages().empty());
 
     // The same name again: refused, nothing written.
     m_model->setErrorMessage(std::nullopt);

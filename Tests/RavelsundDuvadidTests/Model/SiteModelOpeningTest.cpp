@@ -2,6 +2,7 @@
 #include "EntryDocuments/ScriptError.h"
 #include "Model/SitePreview.h"
 #include "Model/SiteModel.h"
+#include "Model/SiteBackups.h"
 #include "SiteFixture.h"
 #include "SiteStructure/SiteRoutes.h"
 #include "Preview/StandInTools.h"
@@ -44,9 +45,9 @@ TEST_F(SiteModelOpening, OpensAPlainFolderAndRemembersIt)
     QSettings settings;
     EXPECT_EQ(settings.value("lastSite").toString(), site);
     EXPECT_EQ(settings.value("recentSites").toString(), site);
-    ASSERT_TRUE(model->backupRoot());
-    EXPECT_TRUE(model->backupRoot()->contains("/RavelsundDuvadid/Sicherungen/verein-"));
-    EXPECT_TRUE(model->workCopyLocation()->endsWith("/RavelsundDuvadid/" + QFileInfo(*model->workCopyLocation()).fileName()));
+    ASSERT_TRUE(model->backups()->backupRoot());
+    EXPECT_TRUE(model->backups()->backupRoot()->contains("/RavelsundDuvadid/Sicherungen/verein-"));
+    EXPECT_TRUE(model->backups()->workCopyLocation()->endsWith("/RavelsundDuvadid/" + QFileInfo(*model->backups()->workCopyLocation()).fileName()));
 }
 
 // Opened again, a site's lists keep what is unchanged and take what another
@@ -144,7 +145,7 @@ TEST_F(SiteModelOpening, EveryOpeningGetsItsOwnBackupFolder)
     QStringList roots;
     for (int i = 0; i < 3; ++i) {
         openSite(*model, site);
-        roots << *model->backupRoot();
+        roots << *model->backups()->backupRoot();
         EXPECT_TRUE(QFileInfo(roots.last()).isDir());
     }
     EXPECT_EQ(QSet<QString>(roots.begin(), roots.end()).size(), 3) << roots.join(", ").toStdString();
@@ -308,21 +309,21 @@ TEST_F(SiteModelOpening, AnUnexpectedFailureIsReportedWithWhatItWas)
 TEST(SiteModelWorkCopy, NamesTheFolderByTheLowerCasedPathAndMovesAnOlderOne)
 {
     QTemporaryDir base;
-    const QString a = SiteModel::workCopyFolder("/home/x/Verein", base.path());
-    const QString b = SiteModel::workCopyFolder("/home/x/verein/../Verein", base.path());
+    const QString a = SiteBackups::workCopyFolder("/home/x/Verein", base.path());
+    const QString b = SiteBackups::workCopyFolder("/home/x/verein/../Verein", base.path());
     EXPECT_EQ(a, b);
-    EXPECT_EQ(SiteModel::workCopyFolder("/home/X/VEREIN", base.path()).right(8), a.right(8));
+    EXPECT_EQ(SiteBackups::workCopyFolder("/home/X/VEREIN", base.path()).right(8), a.right(8));
     EXPECT_TRUE(QFileInfo(a).fileName().startsWith("Verein-"));
     EXPECT_EQ(QFileInfo(a).fileName().size(), QString("Verein-").size() + 8);
     EXPECT_FALSE(QFileInfo::exists(a)); // never created
 
     QDir(base.path()).mkdir("Verein");
-    EXPECT_EQ(SiteModel::workCopyFolder("/home/x/Verein", base.path()), a);
+    EXPECT_EQ(SiteBackups::workCopyFolder("/home/x/Verein", base.path()), a);
     EXPECT_TRUE(QFileInfo(a).isDir());
     EXPECT_FALSE(QFileInfo::exists(base.path() + "/Verein"));
 
     QDir(base.path()).mkdir("Klone");
-    SiteModel::workCopyFolder("/home/x/Klone", base.path());
+    SiteBackups::workCopyFolder("/home/x/Klone", base.path());
     EXPECT_TRUE(QFileInfo(base.path() + "/Klone").isDir());
 }
 

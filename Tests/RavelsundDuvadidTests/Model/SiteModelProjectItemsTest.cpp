@@ -1,4 +1,6 @@
 #include "Model/SiteModel.h"
+#include "Model/GitWorkspace.h"
+#include "Model/SiteBackups.h"
 #include "Model/SiteProjectFiles.h"
 #include "Support/OpenSiteFixture.h"
 #include "Support/RecordingDialogPresenter.h"
@@ -83,7 +85,7 @@ TEST_F(SiteModelProjectItems, LoadingTellsTextFromEverythingElse)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.path);
         open(c.path);
-        EXPECT_EQ(m_model->fileIsBinary(), c.binary);
+        EXPECT_EQ(m_model->project()->fileIsBinary(), c.binary);
         EXPECT_EQ(m_model->fileText().isEmpty(), c.binary);
         EXPECT_FALSE(m_model->errorMessage());
     }
@@ -117,11 +119,11 @@ TEST_F(SiteModelProjectItems, SavingReportsLinesAndNotes)
         EXPECT_EQ(m_model->status(), c.status);
         EXPECT_EQ(readText(m_site + "/" + c.path), text);
         EXPECT_FALSE(m_model->hasChanges());
-        EXPECT_TRUE(m_model->ownWrites().contains(c.path));
+        EXPECT_TRUE(m_model->git()->ownWrites().contains(c.path));
     }
     // The first overwrite of a plain folder's file is backed up once.
-    ASSERT_TRUE(m_model->backupRoot());
-    const QString backups = *m_model->backupRoot();
+    ASSERT_TRUE(m_model->backups()->backupRoot());
+    const QString backups = *m_model->backups()->backupRoot();
     EXPECT_EQ(readText(backups + "/src/styles/global.css"), "body { margin: 0; }\n");
 
     // Nothing changed: nothing written, the status stays.

@@ -160,7 +160,7 @@ TEST_F(SiteModelPublishing, PublishesChecksAndForces)
     const QString liveBefore = liveCommit();
     writeText(m_site + "/" + zwei, "---\ntitle: 5\n---\n\nZwei.\n");
     writeText(m_site + "/" + rathaus, "plz: \"12345\"\n");
-    m_model->setOwnWrites(m_model->ownWrites() + QSet<QString>{zwei, rathaus});
+    m_model->git()->setOwnWrites(m_model->git()->ownWrites() + QSet<QString>{zwei, rathaus});
     publish();
     EXPECT_EQ(m_model->status(), "Nicht veröffentlicht: 2 Probleme würden den Build abbrechen. Deine Änderungen sind "
                                  "im Entwurf gesichert.");
@@ -221,7 +221,7 @@ TEST_F(SiteModelPublishing, DeadMenuLinksWarnAfterThePublication)
         {"label":"Start","href":"/"},
         {"label":"Alt","href":"/gibt-es-nicht/"},
         {"label":"Weg","href":"/auch-weg/"}]}])");
-    m_model->setOwnWrites(m_model->ownWrites() + QSet<QString>{menus});
+    m_model->git()->setOwnWrites(m_model->git()->ownWrites() + QSet<QString>{menus});
     publish();
     EXPECT_EQ(m_model->status(), "Veröffentlicht · 2 Menüpunkte führen ins Leere");
     EXPECT_TRUE(onServer("main", menus).contains("/auch-weg/"));
@@ -239,7 +239,7 @@ TEST_F(SiteModelPublishing, DeadMenuLinksWarnAfterThePublication)
 
     // A menu that cannot be read warns of nothing and stops nothing.
     writeText(m_site + "/" + menus, "[{ kaputt");
-    m_model->setOwnWrites(m_model->ownWrites() + QSet<QString>{menus});
+    m_model->git()->setOwnWrites(m_model->git()->ownWrites() + QSet<QString>{menus});
     publish(true);
     EXPECT_EQ(m_model->status(), "Veröffentlicht · ohne Prüfung");
     EXPECT_FALSE(m_model->git()->publishWarnings());

@@ -1,4 +1,5 @@
 #include "Model/SiteModel.h"
+#include "Model/SiteMedia.h"
 #include "Support/OpenSiteFixture.h"
 
 #include <QTest>
@@ -59,15 +60,15 @@ TEST_F(SiteModelReferences, ATargetWithItsOwnIdentifiersHasNoPicker)
 
 TEST_F(SiteModelReferences, MediaFileOnlyForExistingFilesBesideAnEntry)
 {
-    EXPECT_EQ(m_model->mediaFile("./cover.png"), std::nullopt); // nothing selected
+    EXPECT_EQ(m_model->media()->mediaFile("./cover.png"), std::nullopt); // nothing selected
     m_model->setSidebarSelection(SidebarItem::collection("blog"));
     m_model->setSelectedEntry("src/content/blog/2024-05-01-erster-beitrag/index.md");
-    EXPECT_EQ(m_model->mediaFile("./cover.png"), m_site + "/src/content/blog/2024-05-01-erster-beitrag/cover.png");
-    EXPECT_EQ(m_model->mediaFile("cover.png"), m_site + "/src/content/blog/2024-05-01-erster-beitrag/cover.png");
+    EXPECT_EQ(m_model->media()->mediaFile("./cover.png"), m_site + "/src/content/blog/2024-05-01-erster-beitrag/cover.png");
+    EXPECT_EQ(m_model->media()->mediaFile("cover.png"), m_site + "/src/content/blog/2024-05-01-erster-beitrag/cover.png");
     for (const char *value : {"https://example.org/cover.png", "../../../../../cover.png", "./fehlt.png", "/cover.png"})
-        EXPECT_EQ(m_model->mediaFile(value), std::nullopt) << value;
+        EXPECT_EQ(m_model->media()->mediaFile(value), std::nullopt) << value;
 
     m_model->setSidebarSelection(SidebarItem::collection("authors"));
     m_model->setSelectedEntry("src/data/authors.json#anna");
-    EXPECT_EQ(m_model->mediaFile("../content/blog/2024-05-01-erster-beitrag/cover.png"), std::nullopt);
+    EXPECT_EQ(m_model->media()->mediaFile("../content/blog/2024-05-01-erster-beitrag/cover.png"), std::nullopt);
 }

@@ -1,4 +1,5 @@
 #include "Model/SiteModel.h"
+#include "Model/SiteMedia.h"
 #include "SiteFixture.h"
 #include "Support/RecordingWorkspace.h"
 
@@ -94,7 +95,7 @@ TEST_F(SiteModelReveal, ShowsTheFileOrElseItsFolderInTheFileManager)
 TEST_F(SiteModelReveal, UsedMediaFollowUnsavedEdits)
 {
     auto model = makeModel();
-    EXPECT_TRUE(model->usedMediaPaths().isEmpty());
+    EXPECT_TRUE(model->media()->usedMediaPaths().isEmpty());
     model->setSelectedEntry("src/content/blog/reise/index.md");
     model->setBody("![Bild](./bild.jpg) und [Extern](https://example.org/a.png), [Seite](/blog/x/)\n"
                    "[Oben](../../../../../weg.pdf) `![Code](./code.png)`\n");
@@ -104,14 +105,14 @@ TEST_F(SiteModelReveal, UsedMediaFollowUnsavedEdits)
                                                   JSONValue(3.0), JSONValue(true), JSONValue()});
     draft["cover"] = JSONValue("./bild.jpg");
     model->setDraft(draft);
-    EXPECT_EQ(model->usedMediaPaths(),
+    EXPECT_EQ(model->media()->usedMediaPaths(),
               (QSet<QString>{"src/content/blog/reise/bild.jpg", "src/content/blog/fotos/a.webp"}));
 
     // A data entry resolves from its data file.
     model->setSelectedEntry("src/data/team.json#a/b");
     model->setBody(QString());
     model->setDraft({{"foto", JSONValue("./bilder/anna.png")}});
-    EXPECT_EQ(model->usedMediaPaths(), QSet<QString>{"src/data/bilder/anna.png"});
+    EXPECT_EQ(model->media()->usedMediaPaths(), QSet<QString>{"src/data/bilder/anna.png"});
 }
 
 } // namespace

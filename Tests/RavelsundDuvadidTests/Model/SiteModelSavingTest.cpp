@@ -1,5 +1,7 @@
 #include "Foundation/SiteFiles.h"
 #include "Model/SiteModel.h"
+#include "Model/GitWorkspace.h"
+#include "Model/SiteBackups.h"
 #include "Model/TrialBuild.h"
 #include "SiteFixture.h"
 #include "Support/RecordingDialogPresenter.h"
@@ -56,16 +58,16 @@ TEST_F(SiteModelSaving, AFieldChangeRewritesOnlyItsLineAndBacksUpOnce)
     expected.replace("title: Eintrag 10", "title: Eintrag zehn");
     EXPECT_EQ(readText(site + "/" + path), expected);
     EXPECT_FALSE(model->hasChanges());
-    EXPECT_TRUE(model->ownWrites().contains(path));
+    EXPECT_TRUE(model->git()->ownWrites().contains(path));
     EXPECT_TRUE(QTest::qWaitFor([&] { return titles(*model, "news").contains("Eintrag zehn"); }, 5000));
 
     // The version before the first overwrite is in the backup, once.
-    const QString backup = *model->backupRoot() + "/" + path;
+    const QString backup = *model->backups()->backupRoot() + "/" + path;
     EXPECT_EQ(readText(backup), before);
     change(*model, "title", JSONValue("Eintrag elf"));
     awaitTask(model->save());
     EXPECT_EQ(readText(backup), before);
-    EXPECT_EQ(model->backedUp(), QSet<QString>{path});
+    EXPECT_EQ(model->backups()->backedUp(), QSet<QString>{path});
 
     // The body alone: no note.
     model->setBody(model->body() + "Mehr.\n");
@@ -133,8 +135,8 @@ TEST_F(SiteModelSaving, WritesDataEntriesAndDocumentsInTheirFiles)
     EXPECT_TRUE(after.contains(R"({ "id": "zora", "name": "Zora Quast", "rolle": "Vorsitz" })"));
     EXPECT_TRUE(after.contains(R"({ "id": "mia#2", "name": "Mia Sand", "rolle": "Kasse" })"));
     EXPECT_EQ(model->loadedText(), after);
-    EXPECT_TRUE(model->backedUp().contains("src/data/team.json"));
-    EXPECT_EQ(readText(*model->backupRoot() + "/src/data/team.json"), before);
+    EXPECT_TRUE(model->backups()->backedUp().contains("src/data/team.json"));
+    EXPECT_EQ(readText(*model->backups()->backupRoot() + "/src/data/team.json"), before);
 
     select(*model, "src/content/orte/rathaus.yaml");
     change(*model, "plz", JSONValue("10115"));
@@ -163,19 +165,19 @@ TEST_F(SiteModelSaving, FailuresLeaveTheEditsPendingAndFailedBackupsVisible)
     model->setStatus("vorher");
     awaitTask(model->save());
     EXPECT_EQ(model->status(), "vorher");
-    EXPECT_TRUE(model->backedUp().isEmpty());
+    EXPECT_TRUE(model->backups()->backedUp().isEmpty());
 
     // The backup folder cannot be made: the save still writes and says so.
     const QString blocked = m_folder.filePath("blockiert");
     writeText(blocked, "eine Datei, kein Ordner");
-    model->setBackupRoot(blocked + "/sicherung");
+    model->backups()->setBackupRoot(blocked + "/sicherung");
     change(*model, "title", JSONValue("Eins"));
     awaitTask(model->save());
     EXPECT_TRUE(readText(site + "/" + path).contains("title: Eins"));
     EXPECT_TRUE(model->status().startsWith("Gespeichert · 1 Zeile geändert · title: cst · Sicherung von " + path
                                            + " fehlgeschlagen: "))
         << model->status().toStdString();
-    EXPECT_FALSE(model->backedUp().contains(path));
+    EXPECT_FALSE(model->backups()->backedUp().contains(path));
 
     // The file was deleted meanwhile: the save asks whether to write it
     // anew; dismissed, nothing is created.
@@ -277,7 +279,7 @@ TEST_F(SiteModelSaving, TakesTheOldWorkCopyOver)
     const QString site = copySite("verein");
     auto model = makeModel();
     openSite(*model, site);
-    const QString copy = *model->workCopyLocation();
+    const QString copy = *model->backups()->workCopyLocation();
     for (int i = 1; i <= 15; ++i)
         writeText(copy + QString("/src/content/news/neu-%1.md").arg(i, 2, 10, QChar('0')), QString("---\ntitle: Neu %1\n---\n").arg(i));
     writeText(copy + "/src/content/news/eintrag-10.md", "---\ntitle: Aus der Arbeitskopie\n---\n");
@@ -285,19 +287,19 @@ TEST_F(SiteModelSaving, TakesTheOldWorkCopyOver)
     writeText(copy + "/.git/config", "x");
     const QString replaced = readText(site + "/src/content/news/eintrag-10.md");
 
-    EXPECT_EQ(model->workCopyFiles().size(), 16);
-    const QString message = model->workCopyMessage();
+    EXPECT_EQ(model->backups()->workCopyFiles().size(), 16);
+    const QString message = model->backups()->workCopyMessage();
     EXPECT_TRUE(message.startsWith("Ravelsund speichert jetzt direkt im Ordner der Website. Aus früheren Sitzungen "
                                    "liegen noch 16 Dateien in einer Arbeitskopie daneben:\nsrc/content/news/eintrag-10.md\n"));
     EXPECT_TRUE(message.contains("\n…\n\nÜbernehmen schreibt sie"));
     EXPECT_EQ(message.count('\n'), 1 + 11 + 1 + 2);
 
-    awaitTask(model->resolveWorkCopy(true));
+    awaitTask(model->backups()->resolveWorkCopy(true));
     ASSERT_FALSE(model->errorMessage()) << model->errorMessage()->toStdString();
     EXPECT_EQ(model->status(), "Arbeitskopie übernommen");
-    EXPECT_FALSE(model->pendingWorkCopy());
+    EXPECT_FALSE(model->backups()->pendingWorkCopy());
     EXPECT_EQ(readText(site + "/src/content/news/eintrag-10.md"), "---\ntitle: Aus der Arbeitskopie\n---\n");
-    EXPECT_EQ(readText(*model->backupRoot() + "/src/content/news/eintrag-10.md"), replaced);
+    EXPECT_EQ(readText(*model->backups()->backupRoot() + "/src/content/news/eintrag-10.md"), replaced);
     EXPECT_TRUE(titles(*model, "news").contains("Neu 15"));
     // The leftovers (hidden files) go to the desktop's trash.
     EXPECT_EQ(workspace.trashed, QStringList{copy});
@@ -309,14 +311,14 @@ TEST_F(SiteModelSaving, AFileWhoseBackupFailedIsNotReplaced)
     const QString site = copySite("verein");
     auto model = makeModel();
     openSite(*model, site);
-    const QString copy = *model->workCopyLocation();
+    const QString copy = *model->backups()->workCopyLocation();
     writeText(copy + "/src/content/news/eintrag-10.md", "---\ntitle: Neu\n---\n");
     const QString blocked = m_folder.filePath("blockiert");
     writeText(blocked, "x");
-    model->setBackupRoot(blocked + "/sicherung");
+    model->backups()->setBackupRoot(blocked + "/sicherung");
     const QString before = readText(site + "/src/content/news/eintrag-10.md");
 
-    awaitTask(model->resolveWorkCopy(true));
+    awaitTask(model->backups()->resolveWorkCopy(true));
     ASSERT_TRUE(model->errorMessage());
     EXPECT_TRUE(model->errorMessage()->contains(site + "/src/content/news/eintrag-10.md ließ sich nicht übernehmen: "))
         << model->errorMessage()->toStdString();
@@ -327,7 +329,7 @@ TEST_F(SiteModelSaving, AFileWhoseBackupFailedIsNotReplaced)
     // Discarding a work copy the trash refuses names it.
     workspace.trashFailure = "kein Papierkorb";
     model->setErrorMessage(std::nullopt);
-    awaitTask(model->resolveWorkCopy(false));
+    awaitTask(model->backups()->resolveWorkCopy(false));
     EXPECT_EQ(model->errorMessage(), "Arbeitskopie ließ sich nicht in den Papierkorb legen: kein Papierkorb (" + copy + ")");
 }
 

@@ -2,6 +2,7 @@
 #include "Foundation/ResourceBundle.h"
 #include "Model/MenuLinks.h"
 #include "Model/SiteModel.h"
+#include "Model/DraftValidation.h"
 #include "Model/SiteScaffolding.h"
 #include "Model/SiteTrash.h"
 #include "SiteFixture.h"
@@ -159,29 +160,29 @@ TEST_F(SiteModelSession, AValidationOfAnOlderDraftNeverLandsOnANewerOne)
     const QString entry = "src/content/blog/hallo-welt.md";
     model->setSelectedEntry(entry);
     ASSERT_TRUE(shows(*model, entry));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->validationPending(); }, 10000));
-    ASSERT_FALSE(model->issues().count("title"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->validation()->pending(); }, 10000));
+    ASSERT_FALSE(model->validation()->issues().count("title"));
 
     // Without its title the entry is faulty; the title comes back while
     // that draft is being checked, and a second check is asked for then.
     QList<bool> titleFlagged;
-    QObject::connect(model.get(), &SiteModel::issuesChanged, model.get(),
-            [&] { titleFlagged << (model->issues().count("title") > 0); });
+    QObject::connect(model->validation(), &DraftValidation::issuesChanged, model.get(),
+            [&] { titleFlagged << (model->validation()->issues().count("title") > 0); });
     const JSONValue::Object valid = model->draft();
     JSONValue::Object faulty = valid;
     faulty.erase("title");
-    QSignalSpy due(model.get(), &SiteModel::validationDue);
+    QSignalSpy due(model->validation(), &DraftValidation::due);
     model->setDraft(faulty);
     ASSERT_TRUE(due.wait(5000));
     model->setDraft(valid);
     ASSERT_TRUE(due.wait(5000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->validationPending(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->validation()->pending(); }, 10000));
     EXPECT_FALSE(titleFlagged.contains(true)) << "the faulty draft's messages reached the valid one";
-    EXPECT_FALSE(model->issues().count("title"));
+    EXPECT_FALSE(model->validation()->issues().count("title"));
 
     // The last draft's own messages do land.
     model->setDraft(faulty);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model->issues().count("title") > 0; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->validation()->issues().count("title") > 0; }, 10000));
 }
 
 TEST_F(SiteModelSession, TypingDuringANewEntryIsSavedBeforeTheNewEntryShows)

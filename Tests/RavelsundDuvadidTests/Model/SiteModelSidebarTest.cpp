@@ -1,5 +1,6 @@
 #include "Support/FixtureSites.h"
 #include "Model/SiteModel.h"
+#include "Model/SiteProjectFiles.h"
 #include "SiteFixture.h"
 
 #include <QTest>
@@ -115,7 +116,7 @@ TEST_F(SiteModelSidebar, ChangesTheSelectionOnlyWhenNothingIsLeftUnsaved)
     EXPECT_EQ(model->selectedFile(), "src/pages/index.astro");
     model->showProjectFile("astro.config.mjs");
     EXPECT_EQ(model->sidebarSelection(), SidebarItem::project(""));
-    EXPECT_FALSE(model->fileIsBinary());
+    EXPECT_FALSE(model->project()->fileIsBinary());
     EXPECT_TRUE(model->fileText().contains("defineConfig"));
 
     // Unsaved edits whose save fails keep the selection where it was.

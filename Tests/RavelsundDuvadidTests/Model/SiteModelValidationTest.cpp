@@ -1,4 +1,5 @@
 #include "Model/SiteModel.h"
+#include "Model/DraftValidation.h"
 #include "Support/OpenSiteFixture.h"
 #include "Support/TextFiles.h"
 
@@ -49,7 +50,7 @@ protected:
     }
     void settle()
     {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !m_model->validationPending(); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !m_model->validation()->pending(); }, 10000));
     }
 };
 
@@ -58,21 +59,21 @@ protected:
 TEST_F(SiteModelValidation, FaultyEntryGetsItsMessagesInPlaceAndOrder)
 {
     m_model->setSelectedEntry(faultyEntry);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_model->issues().empty(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_model->validation()->issues().empty(); }, 10000));
     settle();
 
-    EXPECT_EQ(m_model->issues().at("title"), QStringList{"Pflichtfeld"});
-    ASSERT_EQ(m_model->issues().count("cover"), 1u);
-    EXPECT_TRUE(m_model->issues().at("cover").first().startsWith("Datei ./fehlt.png gibt es nicht"))
-        << m_model->issues().at("cover").first().toStdString();
-    EXPECT_EQ(m_model->warnings().at("author"), QStringList{"Eintrag „niemand“ gibt es in authors nicht"});
+    EXPECT_EQ(m_model->validation()->issues().at("title"), QStringList{"Pflichtfeld"});
+    ASSERT_EQ(m_model->validation()->issues().count("cover"), 1u);
+    EXPECT_TRUE(m_model->validation()->issues().at("cover").first().startsWith("Datei ./fehlt.png gibt es nicht"))
+        << m_model->validation()->issues().at("cover").first().toStdString();
+    EXPECT_EQ(m_model->validation()->warnings().at("author"), QStringList{"Eintrag „niemand“ gibt es in authors nicht"});
 
     QStringList pointers;
-    for (const ValidationReport::Message &message : m_model->messages())
+    for (const ValidationReport::Message &message : m_model->validation()->messages())
         pointers << message.pointer;
     EXPECT_EQ(pointers, (QStringList{"/title", "/author", "/cover"}));
 
-    const std::vector<Note> &body = m_model->bodyMessages();
+    const std::vector<Note> &body = m_model->validation()->bodyMessages();
     ASSERT_EQ(body.size(), 3u);
     EXPECT_TRUE(body[0].text.startsWith("Zeile 2: Seite /blog/gibt-es-nicht/ gibt es nicht")) << body[0].text.toStdString();
     EXPECT_TRUE(body[0].isWarning);
@@ -87,24 +88,24 @@ TEST_F(SiteModelValidation, FaultyEntryGetsItsMessagesInPlaceAndOrder)
     draft["title"] = JSONValue("Prüfen");
     m_model->setDraft(draft);
     settle();
-    EXPECT_EQ(m_model->issues().count("title"), 0u);
-    EXPECT_EQ(m_model->warnings().count("author"), 1u);
+    EXPECT_EQ(m_model->validation()->issues().count("title"), 0u);
+    EXPECT_EQ(m_model->validation()->warnings().count("author"), 1u);
 }
 
 TEST_F(SiteModelValidation, ABurstOfEditsValidatesOnceAfterTheLast)
 {
     select("src/content/blog/hallo-welt.md");
-    QSignalSpy runs(m_model.get(), &SiteModel::validationDue);
+    QSignalSpy runs(m_model->validation(), &DraftValidation::due);
     QElapsedTimer sinceLast;
     qint64 waited = -1;
-    QObject::connect(m_model.get(), &SiteModel::validationDue, m_model.get(), [&] { waited = sinceLast.elapsed(); });
+    QObject::connect(m_model->validation(), &DraftValidation::due, m_model.get(), [&] { waited = sinceLast.elapsed(); });
     for (int i = 0; i < 3; ++i) {
         if (i > 0)
             QTest::qWait(100);
         m_model->setBody(m_model->body() + "x");
         sinceLast.start();
     }
-    EXPECT_TRUE(m_model->validationPending());
+    EXPECT_TRUE(m_model->validation()->pending());
     settle();
     QTest::qWait(200);
     EXPECT_EQ(runs.count(), 1);
@@ -112,37 +113,37 @@ TEST_F(SiteModelValidation, ABurstOfEditsValidatesOnceAfterTheLast)
 
     // The same body again is no edit.
     m_model->setBody(m_model->body());
-    EXPECT_FALSE(m_model->validationPending());
+    EXPECT_FALSE(m_model->validation()->pending());
 }
 
 TEST_F(SiteModelValidation, ResultsBelongToTheEntryTheyWereComputedFor)
 {
     m_model->setSelectedEntry(faultyEntry);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_model->issues().count("title") == 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_model->validation()->issues().count("title") == 1; }, 10000));
     settle();
 
     // A run for the faulty entry is under way when another entry is chosen.
     const QString other = "src/content/blog/hallo-welt.md";
     std::vector<std::map<QString, QStringList>> seen;
-    QObject::connect(m_model.get(), &SiteModel::issuesChanged, m_model.get(), [&] { seen.push_back(m_model->issues()); });
+    QObject::connect(m_model->validation(), &DraftValidation::issuesChanged, m_model.get(), [&] { seen.push_back(m_model->validation()->issues()); });
     bool switched = false;
-    QObject::connect(m_model.get(), &SiteModel::validationDue, m_model.get(), [&] {
+    QObject::connect(m_model->validation(), &DraftValidation::due, m_model.get(), [&] {
         if (switched)
             return;
         switched = true;
         m_model->setSelectedEntry(other);
         // Cleared at once.
-        EXPECT_TRUE(m_model->issues().empty());
-        EXPECT_TRUE(m_model->bodyMessages().empty());
+        EXPECT_TRUE(m_model->validation()->issues().empty());
+        EXPECT_TRUE(m_model->validation()->bodyMessages().empty());
     });
-    m_model->scheduleValidation();
+    m_model->validation()->schedule();
     ASSERT_TRUE(QTest::qWaitFor([&] { return switched && m_model->loadedText().contains("Hallo Welt"); }, 10000));
     settle();
 
     for (const auto &issues : seen)
         EXPECT_EQ(issues.count("title"), 0u) << "the faulty entry's results reached the other entry";
-    EXPECT_TRUE(m_model->issues().empty());
-    EXPECT_TRUE(m_model->bodyMessages().empty());
+    EXPECT_TRUE(m_model->validation()->issues().empty());
+    EXPECT_TRUE(m_model->validation()->bodyMessages().empty());
 }
 
 TEST_F(SiteModelValidation, LoadingIndicatorShowsOnlyForSlowLoads)

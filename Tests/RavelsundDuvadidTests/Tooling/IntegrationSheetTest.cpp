@@ -1,4 +1,5 @@
 #include "Model/SitePreview.h"
+#include "Model/SiteBackups.h"
 #include "Tooling/IntegrationSheet.h"
 
 #include "Foundation/DetachedTask.h"
@@ -245,7 +246,7 @@ TEST_F(IntegrationRunTest, AFailedAddPutsTheFilesBackByteForByteAndKeepsNewOnes)
     writeBytes("astro.config.mjs", config);
     writeBytes("package-lock.json", "{}\n");
     const QString backups = m_folder.filePath("sicherungen");
-    m_model->setBackupRoot(backups);
+    m_model->backups()->setBackupRoot(backups);
     startPreview();
     ASSERT_EQ(m_model->preview()->duvadid()->state().kind, DuvadidServer::State::Kind::running);
     ASSERT_TRUE(m_model->preview()->environment()->site().empty());
@@ -262,7 +263,7 @@ TEST_F(IntegrationRunTest, AFailedAddPutsTheFilesBackByteForByteAndKeepsNewOnes)
     EXPECT_EQ(m_tools.record("npx-calls"), "--no-install astro add vue --yes\n");
     // Backed up before the command, as they were.
     for (const QString &path : {"package.json", "astro.config.mjs", "package-lock.json"})
-        EXPECT_TRUE(m_model->backedUp().contains(path)) << path.toStdString();
+        EXPECT_TRUE(m_model->backups()->backedUp().contains(path)) << path.toStdString();
     EXPECT_FALSE(sheet.finished());
     EXPECT_TRUE(button(&sheet, "add")->isEnabled());
     EXPECT_TRUE(sheet.findChild<QLineEdit *>("names")->isEnabled());

@@ -1,4 +1,6 @@
 #include "Window/EditorColumn.h"
+#include "Model/SiteProjectFiles.h"
+#include "Model/DraftValidation.h"
 
 #include "Platform/SymbolIcon.h"
 #include "Editors/EditorController.h"
@@ -183,10 +185,10 @@ TEST_F(EditorColumnTest, MessagesAboutTheTextShowUnderIt)
     BodyWarnings *warnings = column->entryTextEditor()->warnings();
     EXPECT_TRUE(warnings->isHidden());
     model->setBody(model->body() + QStringLiteral("\n[Weg](/gibt-es-nicht/)\n"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->bodyMessages().empty(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->validation()->bodyMessages().empty(); }, 10000));
     EXPECT_FALSE(warnings->isHidden());
-    ASSERT_EQ(warnings->messages().size(), model->bodyMessages().size());
-    EXPECT_EQ(warnings->messages()[0].text, model->bodyMessages()[0].text);
+    ASSERT_EQ(warnings->messages().size(), model->validation()->bodyMessages().size());
+    EXPECT_EQ(warnings->messages()[0].text, model->validation()->bodyMessages()[0].text);
     EXPECT_TRUE(warnings->messages()[0].text.startsWith("Zeile ")) << warnings->messages()[0].text.toStdString();
 }
 
@@ -342,7 +344,7 @@ TEST_F(EditorColumnTest, AFileThatIsNoTextGetsAPreviewWithoutHeader)
     RecordingWorkspace workspace;
     model->setSidebarSelection(SidebarItem::project("public"));
     model->setSelectedFile(QStringLiteral("public/bild.png"));
-    ASSERT_TRUE(model->fileIsBinary());
+    ASSERT_TRUE(model->project()->fileIsBinary());
     ProjectFileEditor *files = column->fileEditor();
     EXPECT_TRUE(files->showsBinaryPreview());
     EXPECT_FALSE(files->header()->isVisible());

@@ -119,11 +119,11 @@ TEST_F(MainWindowTest, TheTitleNamesTheFolderAndInGitModeTheAuthor)
     SiteModel &model = window.model();
     model.setRoot(QStringLiteral("/home/anna/Sites/verein/"));
     EXPECT_EQ(window.windowTitle(), QStringLiteral("verein"));
-    model.setAuthorName(QStringLiteral("Anna Berg"));
+    model.git()->setAuthorName(QStringLiteral("Anna Berg"));
     EXPECT_EQ(window.windowTitle(), QStringLiteral("verein"));
     model.setMode(SiteMode::Git);
     EXPECT_EQ(window.windowTitle(), QStringLiteral("verein · Anna Berg"));
-    model.setAuthorName(QStringLiteral("Jo"));
+    model.git()->setAuthorName(QStringLiteral("Jo"));
     EXPECT_EQ(window.windowTitle(), QStringLiteral("verein · Jo"));
     model.setRoot(std::nullopt);
     EXPECT_EQ(window.windowTitle(), QString());

@@ -2,6 +2,7 @@
 
 #include "Model/SiteFixture.h"
 #include "Model/SiteModel.h"
+#include "Model/GitWorkspace.h"
 #include "Model/SiteProjectFiles.h"
 #include "Support/RecordingWorkspace.h"
 #include "Window/FileRow.h"
@@ -104,7 +105,7 @@ TEST_F(ProjectFileListTest, HeaderRowsAndTheEmptyFolder)
     EXPECT_EQ(state.newFileFolder(), "");
 
     // The blue dot: unpublished files of a Git site only.
-    model->setUnpublished({"README"});
+    model->git()->setUnpublished({"README"});
     EXPECT_FALSE(list.rows()->index(3).data(RowRoles::Dot).toBool());
     model->setMode(SiteMode::Git);
     EXPECT_TRUE(list.rows()->index(3).data(RowRoles::Dot).toBool());

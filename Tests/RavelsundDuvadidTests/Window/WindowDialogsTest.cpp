@@ -1,4 +1,5 @@
 #include "Model/BusyScope.h"
+#include "Model/SiteBackups.h"
 #include "Model/SiteProjectFiles.h"
 #include "Support/FixtureSites.h"
 #include "Model/SiteFixture.h"
@@ -117,7 +118,7 @@ TEST_F(WindowDialogs, DeletingSavesPendingEditsFirstAndStopsWhenThatFails)
 TEST_F(WindowDialogs, TheOldWorkCopyIsAskedAboutAndLaterKeepsIt)
 {
     openVerein();
-    const QString copy = *m_model->workCopyLocation();
+    const QString copy = *m_model->backups()->workCopyLocation();
     QDir().mkpath(copy + "/src/content/news");
     QFile file(copy + "/src/content/news/alt.md");
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -125,23 +126,23 @@ TEST_F(WindowDialogs, TheOldWorkCopyIsAskedAboutAndLaterKeepsIt)
     file.close();
 
     m_presenter.answers = {QStringLiteral("Später")};
-    m_model->setPendingWorkCopy(true);
+    m_model->backups()->setPendingWorkCopy(true);
     awaitRequests(1);
     const AlertRequest &question = m_presenter.requests[0];
     EXPECT_EQ(question.title, QStringLiteral("Alte Arbeitskopie gefunden"));
-    EXPECT_EQ(question.message, m_model->workCopyMessage());
+    EXPECT_EQ(question.message, m_model->backups()->workCopyMessage());
     ASSERT_EQ(question.buttons.size(), 3);
     EXPECT_EQ(question.buttons[0].text, QStringLiteral("In den Ordner übernehmen"));
     EXPECT_EQ(question.buttons[1].text, QStringLiteral("In den Papierkorb"));
     EXPECT_EQ(question.buttons[1].role, AlertRequest::Role::destructive);
     EXPECT_EQ(question.buttons[2].text, QStringLiteral("Später"));
     EXPECT_EQ(question.buttons[2].role, AlertRequest::Role::cancel);
-    EXPECT_FALSE(m_model->pendingWorkCopy());
+    EXPECT_FALSE(m_model->backups()->pendingWorkCopy());
     EXPECT_TRUE(QFileInfo::exists(copy + "/src/content/news/alt.md"));
 
     // Raised again, it is asked again; taking it over writes into the site.
     m_presenter.answers = {QStringLiteral("In den Ordner übernehmen")};
-    m_model->setPendingWorkCopy(true);
+    m_model->backups()->setPendingWorkCopy(true);
     awaitRequests(2);
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_model->status() == "Arbeitskopie übernommen"; }, 5000));
     EXPECT_TRUE(QFileInfo::exists(m_site + "/src/content/news/alt.md"));

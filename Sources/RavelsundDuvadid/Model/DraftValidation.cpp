@@ -1,5 +1,7 @@
-#include "Model/SiteModel.h"
+#include "Model/DraftValidation.h"
+
 #include "Model/OpenSite.h"
+#include "Model/SiteModel.h"
 
 #include "EntryDocuments/EntryValidation.h"
 #include "EntryDocuments/ScriptEngine.h"
@@ -17,108 +19,134 @@
 
 namespace Ravelsund {
 
-QStringList SiteModel::siteFiles(const QString &folder) const
+namespace {
+
+// How long the editor waits after the last edit before validating.
+constexpr int validationDelayMs = 150;
+
+} // namespace
+
+DraftValidation::DraftValidation(SiteModel &model)
+    : m_model(model),
+      m_timer(new QTimer(this))
 {
-    if (!m_root || (!folder.isEmpty() && !SiteFiles::isConfinedRelative(folder)))
-        return {};
-    return QDir(QDir(*m_root).filePath(folder))
-        .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+    m_timer->setSingleShot(true);
+    m_timer->setInterval(validationDelayMs);
+    // The run starts first, so due() tells that one has begun.
+    connect(m_timer, &QTimer::timeout, this, &DraftValidation::start);
+    connect(m_timer, &QTimer::timeout, this, &DraftValidation::due);
+    // Once a site is open, the schemas' validators are made in the
+    // background, so the first check of an entry does not wait for them.
+    connect(&m_model, &SiteModel::openingChanged, this, [this] {
+        if (!m_model.opening())
+            warmValidators();
+    });
+    connect(&m_model, &SiteModel::schemasChanged, this, [this] {
+        m_validatorsWarmed = false;
+        if (!m_model.opening())
+            warmValidators();
+    });
 }
 
-QString SiteModel::located(const QString &path, const QString &message, const QStringList &extra)
+DraftValidation::~DraftValidation() = default;
+
+void DraftValidation::clear()
 {
-    return EntryValidation::located(path, message, extra);
+    m_timer->stop();
+    apply({});
+    updatePending();
 }
 
-void SiteModel::scheduleValidation()
+void DraftValidation::schedule()
 {
     // A run waiting in its pause is replaced; one already validating ends
     // and is then replaced by this one's results.
-    m_validationTimer->start();
-    updateValidationPending();
+    m_timer->start();
+    updatePending();
 }
 
-void SiteModel::updateValidationPending()
+void DraftValidation::updatePending()
 {
-    const bool pending = m_validationTimer->isActive() || m_validationRuns > 0;
-    writeEqual(m_validationPending, pending, &SiteModel::validationPendingChanged);
+    const bool pending = m_timer->isActive() || m_runs > 0;
+    writeEqual(this, m_pending, pending, &DraftValidation::pendingChanged);
 }
 
-void SiteModel::applyValidation(ValidationReport report)
+void DraftValidation::apply(ValidationReport report)
 {
-    if (m_validation.issues != report.issues) {
-        m_validation.issues = std::move(report.issues);
+    if (m_report.issues != report.issues) {
+        m_report.issues = std::move(report.issues);
         emit issuesChanged();
     }
-    if (m_validation.warnings != report.warnings) {
-        m_validation.warnings = std::move(report.warnings);
+    if (m_report.warnings != report.warnings) {
+        m_report.warnings = std::move(report.warnings);
         emit warningsChanged();
     }
-    if (m_validation.messages != report.messages) {
-        m_validation.messages = std::move(report.messages);
+    if (m_report.messages != report.messages) {
+        m_report.messages = std::move(report.messages);
         emit messagesChanged();
     }
-    if (m_validation.bodyMessages != report.bodyMessages) {
-        m_validation.bodyMessages = std::move(report.bodyMessages);
+    if (m_report.bodyMessages != report.bodyMessages) {
+        m_report.bodyMessages = std::move(report.bodyMessages);
         emit bodyMessagesChanged();
     }
 }
 
-void SiteModel::startValidation()
+void DraftValidation::start()
 {
     // One run at a time per document; a run asked for meanwhile follows it.
-    const std::shared_ptr<DocumentSession> session = m_open->session;
+    const std::shared_ptr<DocumentSession> session = m_model.m_open->session;
     if (session->validating) {
         session->validationQueued = true;
         return;
     }
-    launch(runValidation(session));
+    m_model.launch(this, run(session));
 }
 
-QCoro::Task<> SiteModel::runValidation(std::shared_ptr<DocumentSession> session)
+QCoro::Task<> DraftValidation::run(std::shared_ptr<DocumentSession> session)
 {
     // Counted while it runs, so validationPending stays true until the
     // results are in.
     struct Running
     {
-        QPointer<SiteModel> model;
+        QPointer<DraftValidation> validation;
         std::shared_ptr<DocumentSession> session;
-        Running(SiteModel *m, std::shared_ptr<DocumentSession> s) : model(m), session(std::move(s))
+        Running(DraftValidation *v, std::shared_ptr<DocumentSession> s) : validation(v), session(std::move(s))
         {
             session->validating = true;
-            ++model->m_validationRuns;
-            model->updateValidationPending();
+            ++validation->m_runs;
+            validation->updatePending();
         }
         ~Running()
         {
             session->validating = false;
-            if (!model)
+            if (!validation)
                 return;
-            --model->m_validationRuns;
-            model->updateValidationPending();
+            --validation->m_runs;
+            validation->updatePending();
         }
     } running(this, session);
 
     do {
         session->validationQueued = false;
         co_await validateOnce(session);
-    } while (session->validationQueued && session == m_open->session);
+    } while (session->validationQueued && session == m_model.m_open->session);
 }
 
-QCoro::Task<> SiteModel::validateOnce(std::shared_ptr<DocumentSession> session)
+QCoro::Task<> DraftValidation::validateOnce(std::shared_ptr<DocumentSession> session)
 {
-    const std::shared_ptr<ScriptEngine> engine = m_engine;
-    const std::optional<CollectionSchema> current = schema();
+    const std::shared_ptr<ScriptEngine> engine = m_model.m_engine;
+    const std::optional<CollectionSchema> current = m_model.schema();
     // Only the values loaded for the selected entry are checked: until its
     // load ends the draft still holds the previous entry's.
-    if (session != m_open->session || !session->loaded || !current || !engine || !m_open->selectedEntry || !m_root)
+    if (session != m_model.m_open->session || !session->loaded || !current || !engine || !m_model.selectedEntry()
+        || !m_model.root())
         co_return;
     // The results belong to this draft: an edit, a load or another
     // selection made while they are computed drops them.
     const quint64 edits = session->edits;
-    const auto stillThisDraft = [&] { return session == m_open->session && session->edits == edits; };
+    const auto stillThisDraft = [&] { return session == m_model.m_open->session && session->edits == edits; };
     const std::vector<Field> fields = current->fields;
-    const JSONValue::Object draft = m_open->session->draft;
+    const JSONValue::Object draft = session->draft;
 
     ValidationResult result;
     try {
@@ -131,14 +159,14 @@ QCoro::Task<> SiteModel::validateOnce(std::shared_ptr<DocumentSession> session)
         co_return;
 
     std::vector<ReferenceCheck::Finding> references;
-    if (const std::optional<QString> collection = selectedCollection()) {
-        const std::map<QString, QString> targets = source(*collection).references;
+    if (const std::optional<QString> collection = m_model.selectedCollection()) {
+        const std::map<QString, QString> targets = m_model.source(*collection).references;
         std::map<QString, QSet<QString>> known;
         for (const auto &[field, target] : targets) {
-            if (known.count(target) || m_entries->find(target) == m_entries->end() || source(target).customIDs)
+            if (known.count(target) || !m_model.entries().count(target) || m_model.source(target).customIDs)
                 continue;
             QSet<QString> ids;
-            for (const ReferenceOption &option : referenceOptions(target))
+            for (const ReferenceOption &option : m_model.referenceOptions(target))
                 ids.insert(option.id);
             known.emplace(target, std::move(ids));
         }
@@ -150,12 +178,12 @@ QCoro::Task<> SiteModel::validateOnce(std::shared_ptr<DocumentSession> session)
     auto input = std::make_shared<EntryValidation::Input>();
     input->result = std::move(result);
     input->draft = draft;
-    input->body = m_open->session->body;
-    input->entryPath = m_open->selectedEntry;
-    input->isDataEntry = isDataEntry();
-    input->isDocumentEntry = isDocumentEntry();
+    input->body = session->body;
+    input->entryPath = m_model.selectedEntry();
+    input->isDataEntry = m_model.isDataEntry();
+    input->isDocumentEntry = m_model.isDocumentEntry();
     input->references = std::move(references);
-    const QString root = *m_root;
+    const QString root = *m_model.root();
     input->exists = [root](const QString &path) { return QFileInfo::exists(QDir(root).filePath(path)); };
     input->siblings = [root](const QString &folder) -> QStringList {
         if (!folder.isEmpty() && !SiteFiles::isConfinedRelative(folder))
@@ -163,7 +191,7 @@ QCoro::Task<> SiteModel::validateOnce(std::shared_ptr<DocumentSession> session)
         return QDir(QDir(root).filePath(folder))
             .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
     };
-    const std::shared_ptr<const SiteRoutes> routes = m_routes;
+    const std::shared_ptr<const SiteRoutes> routes = m_model.sharedRoutes();
     ValidationReport report;
     // Named before the await: a lambda made inside a co_await expression
     // is not safe with every compiler.
@@ -179,7 +207,7 @@ QCoro::Task<> SiteModel::validateOnce(std::shared_ptr<DocumentSession> session)
     }
     if (!stillThisDraft())
         co_return;
-    applyValidation(std::move(report));
+    apply(std::move(report));
 }
 
 namespace {
@@ -198,23 +226,23 @@ QCoro::Task<> compileValidators(std::shared_ptr<ScriptEngine> engine, std::vecto
 
 } // namespace
 
-void SiteModel::warmValidators()
+void DraftValidation::warmValidators()
 {
-    const std::shared_ptr<ScriptEngine> engine = m_engine;
-    if (m_validatorsWarmed || !engine || !m_root || m_schemas->empty())
+    const std::shared_ptr<ScriptEngine> engine = m_model.m_engine;
+    if (m_validatorsWarmed || !engine || !m_model.root() || m_model.schemas().empty())
         return;
     m_validatorsWarmed = true;
     // The selected collection's schema first; the script keeps each
     // compiled validator by the schema's text.
     std::vector<JSONValue> raws;
-    const std::optional<CollectionSchema> current = schema();
+    const std::optional<CollectionSchema> current = m_model.schema();
     if (current)
         raws.push_back(current->raw);
-    for (const CollectionSchema &each : *m_schemas) {
+    for (const CollectionSchema &each : m_model.schemas()) {
         if (!current || each.name != current->name)
             raws.push_back(each.raw);
     }
-    launch(compileValidators(engine, std::move(raws)));
+    m_model.launch(this, compileValidators(engine, std::move(raws)));
 }
 
 } // namespace Ravelsund

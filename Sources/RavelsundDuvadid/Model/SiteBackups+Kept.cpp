@@ -1,3 +1,5 @@
+#include "Model/SiteBackups.h"
+
 #include "Model/SiteModel.h"
 
 #include "Foundation/PoolRun.h"
@@ -6,13 +8,15 @@
 #include <QCoroFuture>
 #include <QFile>
 
+#include <map>
+
 namespace Ravelsund {
 
-QCoro::Task<std::map<QString, QByteArray>> SiteModel::keepSiteFiles(QStringList paths)
+QCoro::Task<std::map<QString, QByteArray>> SiteBackups::keepSiteFiles(QStringList paths)
 {
-    if (!m_root)
+    if (!m_model.root())
         co_return {};
-    const QString root = *m_root;
+    const QString root = *m_model.root();
     QFuture<std::map<QString, QByteArray>> reading = runInPool([root, paths] {
         std::map<QString, QByteArray> kept;
         for (const QString &path : paths) {
@@ -28,11 +32,11 @@ QCoro::Task<std::map<QString, QByteArray>> SiteModel::keepSiteFiles(QStringList 
     co_return co_await reading;
 }
 
-QCoro::Task<bool> SiteModel::restoreSiteFiles(std::map<QString, QByteArray> kept)
+QCoro::Task<bool> SiteBackups::restoreSiteFiles(std::map<QString, QByteArray> kept)
 {
-    if (!m_root)
+    if (!m_model.root())
         co_return kept.empty();
-    const QString root = *m_root;
+    const QString root = *m_model.root();
     QFuture<QStringList> writing = runInPool([root, kept] {
         QStringList written;
         for (const auto &[path, bytes] : kept) {
@@ -47,7 +51,7 @@ QCoro::Task<bool> SiteModel::restoreSiteFiles(std::map<QString, QByteArray> kept
     });
     const QStringList written = co_await writing;
     for (const QString &path : written)
-        wroteSiteFile(path, kept.at(path));
+        m_model.wroteSiteFile(path, kept.at(path));
     co_return written.size() == qsizetype(kept.size());
 }
 

@@ -1,6 +1,8 @@
-#include "Model/SiteModel.h"
 #include "Model/SiteProjectFiles.h"
+
 #include "Model/OpenSite.h"
+#include "Model/SiteBackups.h"
+#include "Model/SiteModel.h"
 
 #include "Foundation/Error.h"
 #include "Foundation/FileError.h"
@@ -22,33 +24,33 @@ constexpr qint64 maxTextBytes = 2'000'000;
 
 } // namespace
 
-std::optional<QString> SiteModel::outsideSite(const QString &path) const
+std::optional<QString> SiteProjectFiles::outsideSite(const QString &path) const
 {
-    if (!m_root)
+    if (!m_model.root())
         return tr("liegt nicht in der Website");
     try {
-        SiteFiles::writeTarget(*m_root, path);
+        SiteFiles::writeTarget(*m_model.root(), path);
     } catch (const FileError &) {
         return tr("liegt nicht in der Website");
     }
     return std::nullopt;
 }
 
-void SiteModel::loadSelectedFile()
+void SiteProjectFiles::loadSelectedFile()
 {
     setFileIsBinary(false);
-    m_open->fileSession->revision.reset();
-    m_open->fileSession->loaded = false;
+    m_model.m_open->fileSession->revision.reset();
+    m_model.m_open->fileSession->loaded = false;
     // Only a file that resolves inside one of the roots is read: a link
     // leading out of the site shows nothing.
     std::optional<QString> location;
-    if (m_open->selectedFile)
-        for (const QString &root : m_projectFiles->projectRoots())
-            if ((location = SiteFiles::resolveInside(root, *m_open->selectedFile)))
+    if (m_model.m_open->selectedFile)
+        for (const QString &root : projectRoots())
+            if ((location = SiteFiles::resolveInside(root, *m_model.m_open->selectedFile)))
                 break;
     if (!location || !QFileInfo(*location).isFile()) {
-        setLoadedFileText(QString());
-        setFileText(QString());
+        m_model.setLoadedFileText(QString());
+        m_model.setFileText(QString());
         return;
     }
     const qint64 size = QFileInfo(*location).size();
@@ -58,9 +60,9 @@ void SiteModel::loadSelectedFile()
             const QByteArray bytes = file.read(maxTextBytes + 1);
             if (bytes.size() <= maxTextBytes && file.error() == QFileDevice::NoError) {
                 if (std::optional<QString> text = SiteFiles::decodeUtf8(bytes)) {
-                    m_open->fileSession->revision = FileRevision::of(bytes, *location);
-                    setLoadedFileText(*text);
-                    setFileText(std::move(*text));
+                    m_model.m_open->fileSession->revision = FileRevision::of(bytes, *location);
+                    m_model.setLoadedFileText(*text);
+                    m_model.setFileText(std::move(*text));
                     return;
                 }
             }
@@ -68,11 +70,11 @@ void SiteModel::loadSelectedFile()
     }
     // Binary, too large or not UTF-8: the editor shows a preview instead.
     setFileIsBinary(true);
-    setLoadedFileText(QString());
-    setFileText(QString());
+    m_model.setLoadedFileText(QString());
+    m_model.setFileText(QString());
 }
 
-QCoro::Task<> SiteModel::saveFile()
+QCoro::Task<> SiteProjectFiles::saveFile()
 {
     // One save runs, at most one waits; a request while one waits joins it
     // (it saves the text as it is when it starts, this one's included).
@@ -80,19 +82,19 @@ QCoro::Task<> SiteModel::saveFile()
     co_await std::move(saving);
 }
 
-QCoro::Task<> SiteModel::writeProjectFile()
+QCoro::Task<> SiteProjectFiles::writeProjectFile()
 {
-    const std::shared_ptr<DocumentSession> session = m_open->fileSession;
-    if (!m_open->selectedFile || !m_root || !session->hasEdits())
+    const std::shared_ptr<DocumentSession> session = m_model.m_open->fileSession;
+    if (!m_model.m_open->selectedFile || !m_model.root() || !session->hasEdits())
         co_return;
-    const QString path = *m_open->selectedFile;
+    const QString path = *m_model.m_open->selectedFile;
     // New and saved files go below the legacy work copy while one is used.
-    const QString writeRoot = (m_mode == SiteMode::Folder && m_workRoot) ? *m_workRoot : *m_root;
+    const QString writeRoot = (m_model.mode() == SiteMode::Folder && m_model.workRoot()) ? *m_model.workRoot() : *m_model.root();
     const QString failure = path + tr(" ließ sich nicht sichern: ");
     // The file may have been closed, or saved by a request before this one.
-    const auto gone = [this, session] { return session != m_open->fileSession || !session->hasEdits(); };
+    const auto gone = [this, session] { return session != m_model.m_open->fileSession || !session->hasEdits(); };
 
-    QCoro::Task<FileLocks::Lock> locking = m_fileLocks->lock(path);
+    QCoro::Task<FileLocks::Lock> locking = m_model.m_fileLocks->lock(path);
     FileLocks::Lock lock = co_await std::move(locking);
     if (gone())
         co_return;
@@ -102,8 +104,8 @@ QCoro::Task<> SiteModel::writeProjectFile()
     QString before;
     QString text;
     for (;;) {
-        if (const std::optional<QString> outside = outsideSite(path); outside && m_root && writeRoot == *m_root) {
-            setErrorMessage(failure + *outside);
+        if (const std::optional<QString> outside = outsideSite(path); outside && m_model.root() && writeRoot == *m_model.root()) {
+            m_model.setErrorMessage(failure + *outside);
             co_return;
         }
         target = QDir::cleanPath(QDir(writeRoot).filePath(path));
@@ -113,15 +115,15 @@ QCoro::Task<> SiteModel::writeProjectFile()
             || (accepted && present->sameContent(*accepted));
         if (!expected) {
             lock.release();
-            QCoro::Task<DiskAnswer> asking = askAboutChangeOnDisk(QFileInfo(path).fileName());
-            const DiskAnswer answer = co_await std::move(asking);
-            if (session != m_open->fileSession || answer == DiskAnswer::cancel)
+            QCoro::Task<SiteModel::DiskAnswer> asking = m_model.askAboutChangeOnDisk(QFileInfo(path).fileName());
+            const SiteModel::DiskAnswer answer = co_await std::move(asking);
+            if (session != m_model.m_open->fileSession || answer == SiteModel::DiskAnswer::cancel)
                 co_return;
-            if (answer == DiskAnswer::reload) {
+            if (answer == SiteModel::DiskAnswer::reload) {
                 loadSelectedFile();
                 co_return;
             }
-            QCoro::Task<FileLocks::Lock> relocking = m_fileLocks->lock(path);
+            QCoro::Task<FileLocks::Lock> relocking = m_model.m_fileLocks->lock(path);
             FileLocks::Lock again = co_await std::move(relocking);
             lock = std::move(again);
             if (gone())
@@ -133,9 +135,9 @@ QCoro::Task<> SiteModel::writeProjectFile()
         before = session->loadedText;
         text = session->text;
         if (present) {
-            QCoro::Task<std::optional<QString>> backingUp = backUp(path);
+            QCoro::Task<std::optional<QString>> backingUp = m_model.backups()->backUp(path);
             co_await std::move(backingUp);
-            if (session != m_open->fileSession)
+            if (session != m_model.m_open->fileSession)
                 co_return;
         }
         // Another program may have written while the backup was made: then
@@ -152,30 +154,30 @@ QCoro::Task<> SiteModel::writeProjectFile()
     try {
         target = SiteFiles::writeInside(writeRoot, path, bytes);
     } catch (const Error &error) {
-        const std::optional<QString> outside = m_root && writeRoot == *m_root ? outsideSite(path) : std::nullopt;
-        setErrorMessage(failure + outside.value_or(error.description()));
+        const std::optional<QString> outside = m_model.root() && writeRoot == *m_model.root() ? outsideSite(path) : std::nullopt;
+        m_model.setErrorMessage(failure + outside.value_or(error.description()));
         co_return;
     }
     session->revision = FileRevision::of(bytes, target);
-    noteOwnWrites({path});
-    const int lines = changedLines(before, text);
+    m_model.noteOwnWrites({path});
+    const int lines = SiteModel::changedLines(before, text);
     // Saved from here on: typing during the reload counts as new edits.
-    setLoadedFileText(text);
+    m_model.setLoadedFileText(text);
     lock.release();
 
     try {
-        QCoro::Task<> reloading = reloadAfterChange();
+        QCoro::Task<> reloading = m_model.reloadAfterChange();
         co_await std::move(reloading);
     } catch (const Error &error) {
-        setErrorMessage(failure + error.description());
+        m_model.setErrorMessage(failure + error.description());
         co_return;
     } catch (const std::exception &error) {
-        setErrorMessage(failure + QString::fromUtf8(error.what()));
+        m_model.setErrorMessage(failure + QString::fromUtf8(error.what()));
         co_return;
     }
 
     QStringList parts;
-    parts << (m_mode == SiteMode::Git ? tr("Gesichert (noch nicht veröffentlicht)") : tr("Gespeichert"));
+    parts << (m_model.mode() == SiteMode::Git ? tr("Gesichert (noch nicht veröffentlicht)") : tr("Gespeichert"));
     parts.last() += lines == 1 ? tr(" · 1 Zeile geändert") : tr(" · %1 Zeilen geändert").arg(lines);
     const QString name = QFileInfo(path).fileName();
     static const QSet<QString> codeExtensions{"astro", "ts", "tsx", "js", "mjs", "jsx", "json"};
@@ -185,21 +187,9 @@ QCoro::Task<> SiteModel::writeProjectFile()
         parts << tr("Schemas ändern sich in der App erst nach `astro sync`");
     else if (codeExtensions.contains(extension))
         parts << tr("Code prüft erst der Build von Astro");
-    if (m_root && GitIgnore::fromSiteRoot(*m_root).isIgnored(path, false))
+    if (m_model.root() && GitIgnore::fromSiteRoot(*m_model.root()).isIgnored(path, false))
         parts << tr("steht in .gitignore, wird nicht veröffentlicht");
-    setStatus(parts.join(QStringLiteral(" · ")));
-}
-
-std::optional<QString> SiteModel::duvadidPath() const
-{
-    if (std::optional<QString> url = selectedEntryURL())
-        return url;
-    if (!m_open->selectedFile)
-        return std::nullopt;
-    std::optional<QString> page = ProjectFiles::pageURL(*m_open->selectedFile);
-    if (!page || page->contains(u'['))
-        return std::nullopt;
-    return page;
+    m_model.setStatus(parts.join(QStringLiteral(" · ")));
 }
 
 } // namespace Ravelsund
