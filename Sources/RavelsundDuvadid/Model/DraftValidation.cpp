@@ -73,22 +73,10 @@ void DraftValidation::updatePending()
 
 void DraftValidation::apply(ValidationReport report)
 {
-    if (m_report.issues != report.issues) {
-        m_report.issues = std::move(report.issues);
-        emit issuesChanged();
-    }
-    if (m_report.warnings != report.warnings) {
-        m_report.warnings = std::move(report.warnings);
-        emit warningsChanged();
-    }
-    if (m_report.messages != report.messages) {
-        m_report.messages = std::move(report.messages);
-        emit messagesChanged();
-    }
-    if (m_report.bodyMessages != report.bodyMessages) {
-        m_report.bodyMessages = std::move(report.bodyMessages);
-        emit bodyMessagesChanged();
-    }
+    writeEqual(this, m_report.issues, std::move(report.issues), &DraftValidation::issuesChanged);
+    writeEqual(this, m_report.warnings, std::move(report.warnings), &DraftValidation::warningsChanged);
+    writeEqual(this, m_report.messages, std::move(report.messages), &DraftValidation::messagesChanged);
+    writeEqual(this, m_report.bodyMessages, std::move(report.bodyMessages), &DraftValidation::bodyMessagesChanged);
 }
 
 void DraftValidation::start()

@@ -22,8 +22,8 @@ namespace {
 // Every string anywhere in a value, objects and lists at any depth.
 void collectStrings(const JSONValue &value, QStringList &into)
 {
-    if (const std::optional<QString> text = value.stringValue(); text && value.isString()) {
-        into << *text;
+    if (value.isString()) {
+        into << value.stringValue().value_or(QString());
     } else if (const JSONValue::Array *array = value.arrayValue()) {
         for (const JSONValue &item : *array)
             collectStrings(item, into);
@@ -162,23 +162,6 @@ void SiteMedia::refreshEntryMedia()
     setEntryMedia(std::move(items));
 }
 
-namespace {
-
-void collectTexts(const JSONValue &value, QStringList &into)
-{
-    if (value.isString()) {
-        into << value.stringValue().value_or(QString());
-    } else if (const JSONValue::Array *array = value.arrayValue()) {
-        for (const JSONValue &item : *array)
-            collectTexts(item, into);
-    } else if (const JSONValue::Object *object = value.objectValue()) {
-        for (const auto &[key, item] : *object)
-            collectTexts(item, into);
-    }
-}
-
-} // namespace
-
 std::vector<MediaItem> SiteMedia::publicMediaUsed() const
 {
     std::vector<MediaItem> items;
@@ -187,7 +170,7 @@ std::vector<MediaItem> SiteMedia::publicMediaUsed() const
     QStringList references;
     for (const MarkdownLink &link : MarkdownLinks::extract(m_model.m_open->session->body))
         references << link.target;
-    collectTexts(JSONValue(m_model.m_open->session->draft), references);
+    collectStrings(JSONValue(m_model.m_open->session->draft), references);
     const QString base = siteBase();
     QSet<QString> met;
     for (const QString &reference : references) {
