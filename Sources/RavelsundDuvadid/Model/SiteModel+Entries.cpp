@@ -27,6 +27,7 @@
 #include <QCoroFuture>
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
@@ -96,6 +97,12 @@ QCoro::Task<> SiteModel::readEntries()
 {
     if (!m_root || !m_engine)
         co_return;
+    // What the reading leaves free on its threads (the walk, the readings,
+    // the comparisons) goes back to the system once it ended, on a pool
+    // thread: else glibc keeps it in the threads' arenas, and opening the
+    // site again and again grows the process. Declared first, so it runs
+    // after every other value of the reading is gone.
+    const auto freeMemory = qScopeGuard([] { QThreadPool::globalInstance()->start(&returnFreeMemory); });
     // What this reading is for: when another site or other schemas are
     // shown by the time it ends, its lists are not applied.
     const std::optional<QString> readRoot = m_root;
@@ -134,7 +141,7 @@ QCoro::Task<> SiteModel::readEntries()
 
     // What the last reading of this site digested is taken for this one, and
     // what this one digests replaces it once it is applied.
-    const std::shared_ptr<EntryDigests> known = std::exchange(m_open->entryDigests, nullptr);
+    std::shared_ptr<EntryDigests> known = std::exchange(m_open->entryDigests, nullptr);
     const auto digested = std::make_shared<EntryDigests>();
     // When every input of the last reading is as it was and the model still
     // holds what that reading gave, the lists, the route map, the back-links
@@ -142,7 +149,7 @@ QCoro::Task<> SiteModel::readEntries()
     // Until a change shows, the glob parts read are only noted (pending);
     // the first change digests them, and all that follows as usual.
     const std::optional<EntryListing::Basis> *const basis = known ? &known->basis() : nullptr;
-    const auto heldByModel = [this, known] {
+    const auto heldByModel = [this, &known] {
         const std::optional<EntryListing::Basis> &last = known->basis();
         return last && last->lists == m_entries && last->routes == m_routes && last->sources == m_listSources;
     };
@@ -336,27 +343,32 @@ QCoro::Task<> SiteModel::readEntries()
             co_return;
 
         // One step: the lists, the route map and what derives from them.
+        // What the last reading gave (its lists, route map, sources and
+        // digests) is let go on a pool thread: freeing every entry's data
+        // takes a while on large sites.
+        std::shared_ptr<const EntryLists> oldLists = m_entries;
+        std::shared_ptr<const SiteRoutes> oldRoutes = m_routes;
         m_siteLanguage = std::move(siteLanguage);
         setEntries(std::move(result.lists));
         setRoutes(std::move(result.routes));
         setCollectionRouteFiles(std::move(result.collectionRouteFiles));
         setBacklinks(std::move(result.backlinks));
-        // The sources of the last reading are let go on a pool thread: freeing
-        // every entry's data takes a while on large sites. What the reading's
-        // threads left free goes back to the system there too, so that opening
-        // the site again does not grow the process.
         if (m_listSources)
             ++m_listSources->mediaRound;
-        QThreadPool::globalInstance()->start(
-            [old = std::exchange(m_listSources, std::move(result.sources))]() mutable {
-                old.reset();
-                returnFreeMemory();
-            });
+        std::shared_ptr<EntryListSources> oldSources = std::exchange(m_listSources, std::move(result.sources));
         made.lists = m_entries;
         made.routes = m_routes;
         made.sources = m_listSources;
         digested->setBasis(std::move(made));
         m_open->entryDigests = digested;
+        QThreadPool::globalInstance()->start([known = std::move(known), oldLists = std::move(oldLists),
+                                              oldRoutes = std::move(oldRoutes),
+                                              oldSources = std::move(oldSources)]() mutable {
+            known.reset();
+            oldLists.reset();
+            oldRoutes.reset();
+            oldSources.reset();
+        });
         // The site's media tables.
         m_media->setMediaUsage(std::move(result.mediaUsage));
         m_media->setMediaAlts(std::move(result.mediaAlts));
