@@ -166,19 +166,28 @@ QCoro::Task<> SiteModel::readEntries()
 
     std::vector<EntryListing::Read> reads(collections.size());
     // Digests one part on the pool's threads (readings of none of its files:
-    // every digest is kept from the last reading) and adds the digests to its
-    // collection's, in path order.
-    const auto digestPart = [&](size_t c, QString context, std::vector<EntryReader::File> part,
-                                EntryReader::Changed changed) -> QCoro::Task<> {
-        QFuture<std::vector<EntryListing::Digest>> digesting = QtConcurrent::run(
-            [site, collection = collections[c], context = std::move(context), part = std::move(part),
-             changed = std::move(changed), known, digested]() mutable {
-                std::vector<EntryListing::Digest> digests = EntryListing::digest(
-                    site, collection, part, std::move(changed.readings), changed.versions, known.get());
-                digested->keep(part, changed.versions, context, digests);
-                return digests;
-            });
-        std::vector<EntryListing::Digest> digests = co_await digesting;
+    // every digest is kept from the last reading). Its digests are added to
+    // its collection's, in path order, when it is finished: meanwhile the
+    // next part is read.
+    using Digests = std::vector<EntryListing::Digest>;
+    const auto startDigest = [&](size_t c, QString context, std::vector<EntryReader::File> part,
+                                 EntryReader::Changed changed) {
+        return QtConcurrent::run([site, collection = collections[c], context = std::move(context),
+                                  part = std::move(part), changed = std::move(changed), known, digested]() mutable {
+            Digests digests = EntryListing::digest(site, collection, part, std::move(changed.readings),
+                                                   changed.versions, known.get());
+            digested->keep(part, changed.versions, context, digests);
+            return digests;
+        });
+    };
+    std::optional<std::pair<size_t, QFuture<Digests>>> digesting;
+    const auto finishDigest = [&]() -> QCoro::Task<> {
+        if (!digesting)
+            co_return;
+        const size_t c = digesting->first;
+        QFuture<Digests> future = std::move(digesting->second);
+        digesting.reset();
+        Digests digests = co_await future;
         std::move(digests.begin(), digests.end(), std::back_inserter(reads[c].digests));
     };
     const auto digestPending = [&]() -> QCoro::Task<> {
@@ -187,9 +196,10 @@ QCoro::Task<> SiteModel::readEntries()
             EntryReader::Changed changed;
             changed.readings.resize(part.files.size());
             changed.versions = std::move(part.versions);
-            QCoro::Task<> digesting = digestPart(part.collection, std::move(part.context), std::move(part.files),
-                                                 std::move(changed));
-            co_await std::move(digesting);
+            digesting.emplace(part.collection, startDigest(part.collection, std::move(part.context),
+                                                           std::move(part.files), std::move(changed)));
+            QCoro::Task<> finishing = finishDigest();
+            co_await std::move(finishing);
         }
         std::vector<PendingPart>().swap(pending);
     };
@@ -213,8 +223,8 @@ QCoro::Task<> SiteModel::readEntries()
         }
         case CollectionSource::Loader::Kind::Glob: {
             // Read a part at a time, each part digested on the pool's threads
-            // before the next is read: the readings (bodies and all data) of
-            // one part are held at once, not those of the whole site.
+            // while the next is read: the readings (bodies and all data) of
+            // two parts are held at once, not those of the whole site.
             // One file that cannot be read (broken front matter, no UTF-8…)
             // is listed with its reason; the others open as usual.
             // An entry whose file is unchanged since the last reading keeps
@@ -243,13 +253,20 @@ QCoro::Task<> SiteModel::readEntries()
                     QCoro::Task<> before = digestPending();
                     co_await std::move(before);
                 }
-                QCoro::Task<> digesting = digestPart(c, context, std::move(part), std::move(changed));
-                co_await std::move(digesting);
+                // The part before is digested while this one was read.
+                QCoro::Task<> before = finishDigest();
+                co_await std::move(before);
+                digesting.emplace(c, startDigest(c, context, std::move(part), std::move(changed)));
             }
             std::vector<EntryReader::File>().swap(globFiles[c]);
             break;
         }
         }
+    }
+
+    {
+        QCoro::Task<> last = finishDigest();
+        co_await std::move(last);
     }
 
     // The project trash is listed in a Git working copy only.
