@@ -15,10 +15,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
-#include <QScopeGuard>
 #include <QtConcurrent/QtConcurrentMap>
-#include <QtConcurrent/QtConcurrentRun>
 
+#include <functional>
 #include <set>
 #include <utility>
 
@@ -246,27 +245,29 @@ EntryListing::Result EntryListing::build(const Site &site, const std::vector<Col
     }
     if (trash)
         result.lists[QStringLiteral("__papierkorb")] = std::move(*trash);
-    // The glob lists are sorted by title, and every entry's title noted, on
-    // another thread while the route map and the links are made: those use
-    // the gathered values, not the lists.
-    QFuture<std::map<QString, QString>> sortingAndTitles = QtConcurrent::run([&result, &collections] {
-        for (const Collection &collection : collections) {
-            const auto list = result.lists.find(collection.name);
-            if (list != result.lists.end() && collection.source.loader.kind == CollectionSource::Loader::Kind::Glob)
-                sortByTitle(list->second);
-        }
-        return EntryListSources::titles(result.lists);
-    });
-    // (also when what follows throws: the thread uses result)
-    const auto sorted = qScopeGuard([&] { sortingAndTitles.waitForFinished(); });
-
     // Route entries and link sources were gathered side by side, entry by
     // entry; both are kept for renewing one saved entry later. The route map
-    // is built from the gathered entries before they move there.
+    // is built from the gathered entries before they move there; meanwhile,
+    // on another of the pool's threads, the glob lists are sorted by title
+    // and every entry's title is noted.
     const size_t sourceCount = std::min(linkSources.size(), routeEntries.size());
     routeEntries.resize(sourceCount);
-    const auto routes =
-        std::make_shared<const SiteRoutes>(site.root, site.config, routeEntries, std::nullopt, site.customIDs);
+    std::shared_ptr<const SiteRoutes> routes;
+    const std::function<void()> sideBySide[] = {
+        [&] {
+            routes = std::make_shared<const SiteRoutes>(site.root, site.config, routeEntries, std::nullopt,
+                                                        site.customIDs);
+        },
+        [&] {
+            for (const Collection &collection : collections) {
+                const auto list = result.lists.find(collection.name);
+                if (list != result.lists.end() && collection.source.loader.kind == CollectionSource::Loader::Kind::Glob)
+                    sortByTitle(list->second);
+            }
+            result.entryTitles = EntryListSources::titles(result.lists);
+        },
+    };
+    QtConcurrent::blockingMap(std::begin(sideBySide), std::end(sideBySide), [](const std::function<void()> &job) { job(); });
     auto kept = std::make_shared<EntryListSources>();
     kept->sources.reserve(sourceCount);
     for (size_t i = 0; i < sourceCount; ++i)
@@ -308,7 +309,6 @@ EntryListing::Result EntryListing::build(const Site &site, const std::vector<Col
     const QString base = routes->settings().base;
     result.mediaUsage = MediaLibrary::usage(mediaTargets, base);
     result.mediaAlts = MediaLibrary::altTexts(mediaMentions, base);
-    result.entryTitles = sortingAndTitles.result();
     result.routes = routes;
     result.sources = std::move(kept);
     return result;
