@@ -19,6 +19,7 @@
 // repository on the same loopback server with the same account.
 
 #include "BenchmarkGit.h"
+#include "Model/SiteOpening.h"
 #include "EventLoopWatch.h"
 #include "GeneratedSite.h"
 #include "Git/GitCredentials.h"
@@ -168,13 +169,13 @@ void UploadUntilOpen(benchmark::State &state)
         whole.start();
         wizard->forwardButton()->click();
         // The upload (until the opening starts), then the opening.
-        runUntil([&] { return model->opening() || model->root() == site || (wizard && wizard->shownProblem() != QString()); },
+        runUntil([&] { return model->siteOpening()->info() || model->root() == site || (wizard && wizard->shownProblem() != QString()); },
                 300s);
         uploadTime += uploading.elapsed();
         largestUpload = std::max(largestUpload, watch.largestSlice());
         watch.restart();
         const bool opened = runUntil(
-            [&] { return model->root() == site && !model->opening() && !model->isBusy(); }, 300s);
+            [&] { return model->root() == site && !model->siteOpening()->info() && !model->isBusy(); }, 300s);
         largestOpening = std::max(largestOpening, watch.largestSlice());
         wholeTime += whole.elapsed();
 
@@ -182,7 +183,7 @@ void UploadUntilOpen(benchmark::State &state)
         if (!opened || model->errorMessage() || model->mode() != SiteMode::Git) {
             const QString why = model->errorMessage().value_or(
                 wizard && !wizard->shownProblem().isEmpty() ? wizard->shownProblem() : QStringLiteral("not opened in Git mode"));
-            qWarning("not opened: %s; opening %d, busy %d", qPrintable(why), int(model->opening().has_value()),
+            qWarning("not opened: %s; opening %d, busy %d", qPrintable(why), int(model->siteOpening()->info().has_value()),
                      int(model->isBusy()));
             state.SkipWithError(why.toUtf8().constData());
             delete wizard.data();

@@ -1,4 +1,5 @@
 #include "Setup/SetupWizard.h"
+#include "Model/SiteOpening.h"
 #include "Setup/SiteCreation.h"
 #include "Model/GitWorkspace.h"
 
@@ -171,10 +172,10 @@ protected:
     // Waits for the site to be open and settled; says what it saw when not.
     ::testing::AssertionResult siteOpened(const QString &folder)
     {
-        if (QTest::qWaitFor([&] { return model->root() == folder && !model->opening() && !model->isBusy(); }, 60000))
+        if (QTest::qWaitFor([&] { return model->root() == folder && !model->siteOpening()->info() && !model->isBusy(); }, 60000))
             return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure()
-               << "root " << model->root().value_or("-").toStdString() << ", opening " << model->opening().has_value()
+               << "root " << model->root().value_or("-").toStdString() << ", opening " << model->siteOpening()->info().has_value()
                << ", busy " << model->isBusy() << ", access asked " << model->git()->pendingAccess().has_value()
                << ", error " << model->errorMessage().value_or("-").toStdString() << ", wizard problem "
                << (wizard ? wizard->shownProblem().toStdString() : "-");
@@ -283,8 +284,8 @@ TEST_F(SetupWizardIntegration, ASlowKeyringNeverHoldsUpTheWizard)
     const auto step = [&] {
         EventLoopWatch watch;
         std::optional<std::chrono::milliseconds> atOpening;
-        const QMetaObject::Connection opening = QObject::connect(model.get(), &SiteModel::openingChanged, [&] {
-            if (!atOpening && model->opening())
+        const QMetaObject::Connection opening = QObject::connect(model->siteOpening(), &SiteOpening::infoChanged, [&] {
+            if (!atOpening && model->siteOpening()->info())
                 atOpening = watch.largestSlice();
         });
         forward();
