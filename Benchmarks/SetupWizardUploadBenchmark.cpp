@@ -13,6 +13,13 @@
 // Needs the Secret Service (the token is saved to it): run under
 // scripts/run-tests' session or alike.
 //
+// StepsWithASlowKeyring: the fixture blog taken through the wizard's
+// steps to a Gitea repository while the session's keyring answers only
+// every 250 ms (the daemon held still in turn): largestSliceStepMs is the
+// longest the GUI thread was held by a step's work, from its forward click
+// until the step is done or, for the upload, the site begins to open. The
+// first site stores a typed token, the second finds the stored one.
+//
 // GitCommandLineUpload: the same upload by the git program for comparison,
 // in the same run: a fresh copy of the site committed whole ("git init",
 // "git add -A", "git commit") and pushed ("git push") to a fresh empty
@@ -30,8 +37,10 @@
 #include "RunUntil.h"
 #include "Setup/SetupWizard.h"
 #include "Setup/SiteCreation.h"
+#include "FixtureSites.h"
 #include "Support/FakeGitea.h"
 #include "Support/GitHttpServer.h"
+#include "Support/SlowKeyring.h"
 #include "Support/TemporaryGitHome.h"
 
 #include <QAbstractButton>
@@ -208,6 +217,92 @@ void UploadUntilOpen(benchmark::State &state)
     }
 }
 BENCHMARK(UploadUntilOpen)->Unit(benchmark::kSecond)->Iterations(3)->UseRealTime();
+
+void StepsWithASlowKeyring(benchmark::State &state)
+{
+    TemporaryGitHome home;
+    QTemporaryDir srv;
+    FakeGitea gitea;
+    gitea.addToken(QStringLiteral("tok"), QStringLiteral("anna"));
+    GitHttpServer server(srv.path());
+    server.requireCredentials(QStringLiteral("anna"), QStringLiteral("tok"), false);
+    server.answerApiFrom(&gitea);
+    const QString service = *GitCredentials::keychainService(server.url(QStringLiteral("x")));
+    QSettings().setValue(QStringLiteral("clone.email"), QStringLiteral("anna@verein.example"));
+    std::chrono::milliseconds largest{0};
+    int round = 0;
+    for (auto _ : state) {
+        QTemporaryDir websites;
+        SlowKeyring keyring;
+        if (!keyring.running()) {
+            state.SkipWithError("no Secret Service in this session");
+            break;
+        }
+        // Two sites in turn: the first stores the typed token, the second
+        // finds it.
+        for (const bool stored : {false, true}) {
+            const QString name = QStringLiteral("verein-%1-%2").arg(round).arg(int(stored));
+            const QString site = websites.filePath(name);
+            QDir().mkpath(site + QStringLiteral("/.astro/collections"));
+            copyFixtureSite(QStringLiteral("blog"), site, false);
+            const QDir schemas(fixtureSitePath(QStringLiteral("blog")) + QStringLiteral("/.astro/collections"));
+            for (const QString &file : schemas.entryList(QDir::Files))
+                QFile::copy(schemas.filePath(file), site + QStringLiteral("/.astro/collections/") + file);
+            BenchmarkGit::makeBareRepository(srv.path(), QStringLiteral("anna/") + name + QStringLiteral(".git"));
+            gitea.addRepository({QStringLiteral("anna"), name, true, true, {QStringLiteral("tok")}});
+
+            auto model = SiteModel::create();
+            model->git()->setSyncDelays({1h, 1h});
+            QPointer<SetupWizard> wizard = new SetupWizard(model, {}, nullptr, websites.path());
+            wizard->show();
+            shown<QAbstractButton>(wizard, QStringLiteral("sourceFolder"))->click();
+            bool ready = forward(wizard);
+            wizard->chooseFolder(site);
+            ready = ready && forward(wizard);
+            shown<QAbstractButton>(wizard, QStringLiteral("destinationGitea"))->click();
+            ready = ready && forward(wizard);
+            type(wizard, QStringLiteral("repoAddressField"), server.url(QStringLiteral("anna/") + name + QStringLiteral(".git")));
+            // A step's work, without the typing before it (QTest sends a
+            // whole text in one slice).
+            const auto step = [&] {
+                EventLoopWatch watch;
+                std::optional<std::chrono::milliseconds> atOpening;
+                const QMetaObject::Connection opening =
+                    QObject::connect(model->siteOpening(), &SiteOpening::infoChanged, [&] {
+                        if (!atOpening && model->siteOpening()->info())
+                            atOpening = watch.largestSlice();
+                    });
+                const bool done = forward(wizard);
+                QObject::disconnect(opening);
+                largest = std::max(largest, atOpening.value_or(watch.largestSlice()));
+                return done;
+            };
+            ready = ready && step();
+            if (!stored)
+                type(wizard, QStringLiteral("tokenField"), QStringLiteral("tok"));
+            ready = ready && step() && wizard->step() == SetupWizard::Step::upload;
+            if (ready) {
+                type(wizard, QStringLiteral("authorField"), QStringLiteral("Anna Beispiel"));
+                ready = step()
+                        && runUntil([&] { return model->root() == site && !model->siteOpening()->info() && !model->isBusy(); }, 60s);
+            }
+            if (!ready || model->mode() != SiteMode::Git) {
+                const QString why = wizard && !wizard->shownProblem().isEmpty()
+                                        ? wizard->shownProblem()
+                                        : model->errorMessage().value_or(QStringLiteral("not opened in Git mode"));
+                state.SkipWithError(why.toUtf8().constData());
+                delete wizard.data();
+                return;
+            }
+            SiteModel::finishRunningTasks(10s);
+            delete wizard.data();
+        }
+        Keychain::remove(service, QStringLiteral("anna"));
+        ++round;
+    }
+    state.counters["largestSliceStepMs"] = double(largest.count());
+}
+BENCHMARK(StepsWithASlowKeyring)->Unit(benchmark::kSecond)->Iterations(2)->UseRealTime();
 
 void GitCommandLineUpload(benchmark::State &state)
 {

@@ -8,7 +8,8 @@
 // window. peakMB is the process's high-water mark (VmHWM) over the
 // benchmark's own runs: the mark is reset when each benchmark starts.
 // "Again" reports also openedPeakMB, the mark after its first opening: what
-// the openings again add is peakMB less that. The
+// the openings again add is peakMB less that; the others report idleMB,
+// the resident memory of the new window before its first opening. The
 // openings' CPU column is the processor time of the whole process (every
 // engine and pool thread), which a busy machine does not inflate the way it
 // does the wall time; openMs is their mean wall time.
@@ -141,6 +142,9 @@ void openAndLoadFirst(benchmark::State &state, bool keepReadings, bool oneCore =
         QCoro::waitFor(model->siteOpening()->open(site));
         openedPeakMB = double(Testing::peakKiB()) / 1024.0;
     }
+    // The resident memory of a window that has opened nothing yet: the
+    // libraries, the script engine and the pools, which every opening has.
+    double idleMB = 0;
     double openMs = 0;
     double nodeMs = 0;
     double nodePeakMB = 0;
@@ -153,6 +157,8 @@ void openAndLoadFirst(benchmark::State &state, bool keepReadings, bool oneCore =
             model.reset();
             EntryReader::forgetAll();
             model = SiteModel::create();
+            if (idleMB == 0)
+                idleMB = double(Testing::residentKiB()) / 1024.0;
         }
         model->setSelectedEntry(std::nullopt);
         if (oneCore)
@@ -188,6 +194,8 @@ void openAndLoadFirst(benchmark::State &state, bool keepReadings, bool oneCore =
     state.counters["peakMB"] = double(Testing::peakKiB()) / 1024.0;
     if (keepReadings)
         state.counters["openedPeakMB"] = openedPeakMB;
+    else
+        state.counters["idleMB"] = idleMB;
     if (openings > 0)
         state.counters["openMs"] = openMs / openings;
     if (withNode) {

@@ -1,5 +1,8 @@
 #include "Foundation/ReturnFreeMemory.h"
 
+// Any C library header names the library: without one, __GLIBC__ is not
+// defined yet and the trim would silently be left out.
+#include <cstdlib>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif

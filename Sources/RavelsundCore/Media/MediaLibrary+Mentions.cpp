@@ -1,6 +1,6 @@
 #include "SiteStructure/MarkdownLinks.h"
 #include "Media/MediaLibrary.h"
-#include "ProjectModel/JSONValue.h"
+#include "ProjectModel/JSONStrings.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -57,19 +57,6 @@ void collect(const JSONValue &value, std::vector<Mention> &out)
                 out.push_back({*text, *alt});
             break;
         }
-    }
-}
-
-void collectStrings(const JSONValue &value, QStringList &out)
-{
-    if (const std::optional<QString> text = value.stringValue()) {
-        out << *text;
-    } else if (const JSONValue::Array *array = value.arrayValue()) {
-        for (const JSONValue &element : *array)
-            collectStrings(element, out);
-    } else if (const JSONValue::Object *object = value.objectValue()) {
-        for (const auto &[key, member] : *object)
-            collectStrings(member, out);
     }
 }
 
@@ -165,7 +152,7 @@ std::vector<Mention> mentions(const JSONValue &data)
 QStringList strings(const JSONValue &value)
 {
     QStringList result;
-    collectStrings(value, result);
+    JSONStrings::append(value, result);
     return result;
 }
 

@@ -1,15 +1,26 @@
 #include "Tooling/ChildProcess.h"
 
+#include <QCoreApplication>
 #include <QCoroSignal>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QMutex>
-#include <QProcess>
 #include <QSet>
+#include <QSocketNotifier>
+#include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
 
+#include <cerrno>
 #include <csignal>
+#include <vector>
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <sched.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace Ravelsund {
@@ -56,6 +67,178 @@ void endGroup(pid_t group)
     });
 }
 
+void closeDescriptor(int &fd)
+{
+    if (fd >= 0)
+        ::close(fd);
+    fd = -1;
+}
+
+// The program's status once it has ended, reaped through its pidfd;
+// nothing while it runs. Only this child is waited for, so the statuses of
+// children others started stay theirs.
+std::optional<siginfo_t> reap(int processFd)
+{
+    siginfo_t info{};
+    int result;
+    do
+        result = ::waitid(P_PIDFD, id_t(processFd), &info, WEXITED | WNOHANG | __WALL);
+    while (result < 0 && errno == EINTR);
+    if (result < 0) {
+        // Already reaped (cannot happen to a child nobody else knows of):
+        // counts as ended by a signal.
+        info = {};
+        info.si_code = CLD_KILLED;
+        return info;
+    }
+    if (info.si_pid == 0)
+        return std::nullopt;
+    return info;
+}
+
+// Reaps a program whose object is gone as soon as it has ended, without
+// waiting for it.
+void reapLater(int processFd)
+{
+    if (reap(processFd)) {
+        ::close(processFd);
+        return;
+    }
+    auto *notifier = new QSocketNotifier(qintptr(processFd), QSocketNotifier::Read);
+    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [notifier, processFd] {
+        if (!reap(processFd))
+            return;
+        notifier->setEnabled(false);
+        ::close(processFd);
+        notifier->deleteLater();
+    });
+}
+
+// A descriptor above the standard ones, so that placing the child's ends on
+// 0, 1 and 2 never overwrites another of them (when this process runs with
+// a standard descriptor closed, a new pipe can get one of those numbers).
+bool aboveStandard(int &fd)
+{
+    if (fd > 2)
+        return true;
+    const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    ::close(fd);
+    fd = moved;
+    return fd >= 0;
+}
+
+bool makePipe(int &readEnd, int &writeEnd)
+{
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0)
+        return false;
+    readEnd = ends[0];
+    writeEnd = ends[1];
+    return aboveStandard(readEnd) && aboveStandard(writeEnd);
+}
+
+// Everything the new process needs, prepared before it starts: between the
+// start and exec it shares this process's memory and may only make system
+// calls (no allocation, no lock, nothing that is not async-signal-safe).
+struct ChildSetup
+{
+    const char *program = nullptr;
+    char *const *arguments = nullptr;
+    char *const *environment = nullptr;
+    const char *folder = nullptr;
+    int input = -1;
+    int output = -1;
+    int errors = -1;
+    pid_t parent = 0;
+    // Set by the child when it could not start the program.
+    int failure = 0;
+    const char *failedCall = nullptr;
+};
+
+[[noreturn]] void failChild(ChildSetup &setup, const char *call)
+{
+    setup.failure = errno;
+    setup.failedCall = call;
+    ::_exit(127);
+}
+
+int childMain(void *argument)
+{
+    ChildSetup &setup = *static_cast<ChildSetup *>(argument);
+    // Every signal is blocked here (the parent blocked them before the
+    // start), so no handler of the application runs on its shared memory;
+    // the program gets the default dispositions and an empty mask.
+    struct sigaction standard = {};
+    standard.sa_handler = SIG_DFL;
+    for (int signal = 1; signal < NSIG; ++signal) {
+        struct sigaction current = {};
+        if (signal != SIGKILL && signal != SIGSTOP && ::sigaction(signal, nullptr, &current) == 0
+            && current.sa_handler != SIG_DFL)
+            ::sigaction(signal, &standard, nullptr);
+    }
+    // A group of its own, so that a stop reaches what the program starts;
+    // SIGKILL should this process end without stopping it, or have ended
+    // already while it was being started.
+    ::setpgid(0, 0);
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != setup.parent)
+        ::_exit(127);
+    if (::dup2(setup.input, STDIN_FILENO) < 0 || ::dup2(setup.output, STDOUT_FILENO) < 0
+        || ::dup2(setup.errors, STDERR_FILENO) < 0)
+        failChild(setup, "dup2");
+    if (setup.folder && ::chdir(setup.folder) != 0)
+        failChild(setup, "chdir");
+    sigset_t none;
+    ::sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::execve(setup.program, setup.arguments, setup.environment);
+    failChild(setup, "execve");
+}
+
+// NUL-terminated copies of the texts and the pointer list execve expects.
+struct CStrings
+{
+    explicit CStrings(const QList<QByteArray> &texts) : texts(texts)
+    {
+        for (QByteArray &text : this->texts)
+            pointers.push_back(text.data());
+        pointers.push_back(nullptr);
+    }
+    QList<QByteArray> texts;
+    std::vector<char *> pointers;
+};
+
+// Writes to a pipe whose reader may be gone: the broken pipe comes back as
+// EPIPE, without a SIGPIPE that would end this process.
+ssize_t writeWithoutSignal(int fd, const char *data, size_t size)
+{
+    sigset_t pipeSignal, previous;
+    ::sigemptyset(&pipeSignal);
+    ::sigaddset(&pipeSignal, SIGPIPE);
+    sigset_t pending;
+    ::sigpending(&pending);
+    const bool alreadyPending = ::sigismember(&pending, SIGPIPE) == 1;
+    ::pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous);
+    ssize_t written;
+    do
+        written = ::write(fd, data, size);
+    while (written < 0 && errno == EINTR);
+    const int error = errno;
+    if (written < 0 && error == EPIPE && !alreadyPending) {
+        const timespec now = {};
+        while (::sigtimedwait(&pipeSignal, nullptr, &now) < 0 && errno == EINTR) {
+        }
+    }
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    errno = error;
+    return written;
+}
+
+// At most this much output is read at once, so that a flood leaves the
+// event loop its turns.
+constexpr qsizetype readLimit = 256 * 1024;
+constexpr qsizetype childStackSize = 64 * 1024;
+
 } // namespace
 
 ChildProcess::ChildProcess(Options options, QObject *parent)
@@ -66,21 +249,161 @@ ChildProcess::ChildProcess(Options options, QObject *parent)
 ChildProcess::~ChildProcess()
 {
     m_onStop.reset();
-    if (m_process) {
-        m_process->disconnect(this);
-        if (m_process->state() != QProcess::NotRunning) {
-            endGroup(pid_t(m_group));
-            // The leader gets SIGKILL at once, so that the QProcess can go
-            // without waiting; the rest of the group has its grace.
-            m_process->kill();
-            m_process->waitForFinished(100);
-        }
+    m_processNotifier.reset();
+    m_outputNotifier.reset();
+    m_errorNotifier.reset();
+    m_inputNotifier.reset();
+    closeDescriptor(m_outputFd);
+    closeDescriptor(m_errorFd);
+    closeDescriptor(m_inputFd);
+    if (m_processFd < 0)
+        return;
+    if (!m_ended) {
+        endGroup(pid_t(m_group));
+        // The leader gets SIGKILL at once and is reaped once it is gone,
+        // without a wait here; the rest of the group has its grace.
+        ::kill(m_pid, SIGKILL);
+        reapLater(m_processFd);
+        m_processFd = -1;
     }
+    closeDescriptor(m_processFd);
+}
+
+bool ChildProcess::spawn()
+{
+    if (m_options.program.isEmpty()) {
+        m_errorString = QCoreApplication::translate("QProcess", "No program defined");
+        return false;
+    }
+    // As execvp would, but with this process's search path, also when the
+    // program gets an environment of its own; a program not found fails
+    // in execve with its error.
+    QString program = m_options.program;
+    if (!program.contains(u'/'))
+        program = QStandardPaths::findExecutable(program);
+    const QByteArray programBytes = QFile::encodeName(program);
+    QList<QByteArray> argumentBytes{programBytes};
+    for (const QString &argument : std::as_const(m_options.arguments))
+        argumentBytes.append(argument.toLocal8Bit());
+    QList<QByteArray> environmentBytes;
+    for (const QString &variable : m_options.environment.value_or(QProcessEnvironment::systemEnvironment()).toStringList())
+        environmentBytes.append(variable.toLocal8Bit());
+    const CStrings arguments(argumentBytes);
+    const CStrings environment(environmentBytes);
+    const QByteArray folder = QFile::encodeName(m_options.folder);
+
+    // This side's ends and the child's, all closed on exec; the child's are
+    // placed on 0, 1 and 2 (which stay open), and closed here once it runs.
+    int childInput = -1, childOutput = -1, childErrors = -1, nullDevice = -1;
+    const auto closeChildEnds = [&] {
+        if (childErrors != childOutput && childErrors != nullDevice)
+            closeDescriptor(childErrors);
+        if (childInput != nullDevice)
+            closeDescriptor(childInput);
+        closeDescriptor(childOutput);
+        closeDescriptor(nullDevice);
+    };
+    const auto failed = [&](const char *call) {
+        m_errorString = QLatin1StringView(call) + QStringLiteral(": ") + qt_error_string(errno);
+        closeChildEnds();
+        closeDescriptor(m_outputFd);
+        closeDescriptor(m_errorFd);
+        closeDescriptor(m_inputFd);
+        return false;
+    };
+    if (!m_options.input || m_options.errors == Errors::discarded) {
+        nullDevice = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+        if (nullDevice < 0 || !aboveStandard(nullDevice))
+            return failed("open");
+    }
+    if (m_options.input) {
+        if (!makePipe(childInput, m_inputFd))
+            return failed("pipe");
+    } else {
+        childInput = nullDevice;
+    }
+    if (!makePipe(m_outputFd, childOutput))
+        return failed("pipe");
+    switch (m_options.errors) {
+    case Errors::merged:
+        childErrors = childOutput;
+        break;
+    case Errors::separate:
+        if (!makePipe(m_errorFd, childErrors))
+            return failed("pipe");
+        break;
+    case Errors::discarded:
+        childErrors = nullDevice;
+        break;
+    }
+
+    ChildSetup setup;
+    setup.program = programBytes.constData();
+    setup.arguments = arguments.pointers.data();
+    setup.environment = environment.pointers.data();
+    setup.folder = m_options.folder.isEmpty() ? nullptr : folder.constData();
+    setup.input = childInput;
+    setup.output = childOutput;
+    setup.errors = childErrors;
+    setup.parent = ::getpid();
+
+    // The child runs on a stack of its own in this process's memory, and
+    // this thread waits until it has called exec (or given up): no copy of
+    // the page tables, no copy-on-write afterwards. No signal may reach it
+    // before it has reset the handlers, so all are blocked meanwhile. Its
+    // end raises no SIGCHLD: it is watched and reaped through its pidfd, and
+    // no one else's wait for any child can take its status.
+    void *stack = ::mmap(nullptr, size_t(childStackSize), PROT_READ | PROT_WRITE,
+                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+    if (stack == MAP_FAILED)
+        return failed("mmap");
+    sigset_t all, previous;
+    ::sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &previous);
+    int processFd = -1;
+    const pid_t pid = ::clone(childMain, static_cast<char *>(stack) + childStackSize,
+                              CLONE_VM | CLONE_VFORK | CLONE_PIDFD, &setup, &processFd);
+    const int cloneError = errno;
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    ::munmap(stack, size_t(childStackSize));
+    if (pid < 0) {
+        errno = cloneError;
+        return failed("clone");
+    }
+    if (setup.failure != 0) {
+        // The child has ended; its status is of no interest.
+        siginfo_t info;
+        ::waitid(P_PIDFD, id_t(processFd), &info, WEXITED | __WALL);
+        ::close(processFd);
+        errno = setup.failure;
+        return failed(setup.failedCall);
+    }
+    closeChildEnds();
+    m_pid = pid;
+    m_processFd = processFd;
+
+    for (int *fd : {&m_outputFd, &m_errorFd, &m_inputFd})
+        if (*fd >= 0)
+            ::fcntl(*fd, F_SETFL, ::fcntl(*fd, F_GETFL) | O_NONBLOCK);
+    m_processNotifier = std::make_unique<QSocketNotifier>(qintptr(m_processFd), QSocketNotifier::Read);
+    connect(m_processNotifier.get(), &QSocketNotifier::activated, this, [this] { endedNow(); });
+    m_outputNotifier = std::make_unique<QSocketNotifier>(qintptr(m_outputFd), QSocketNotifier::Read);
+    connect(m_outputNotifier.get(), &QSocketNotifier::activated, this, [this] { read(false); });
+    if (m_errorFd >= 0) {
+        m_errorNotifier = std::make_unique<QSocketNotifier>(qintptr(m_errorFd), QSocketNotifier::Read);
+        connect(m_errorNotifier.get(), &QSocketNotifier::activated, this, [this] { read(true); });
+    }
+    if (m_inputFd >= 0) {
+        m_inputNotifier = std::make_unique<QSocketNotifier>(qintptr(m_inputFd), QSocketNotifier::Write);
+        m_inputNotifier->setEnabled(false);
+        connect(m_inputNotifier.get(), &QSocketNotifier::activated, this, [this] { writeInput(); });
+    }
+    return true;
 }
 
 QCoro::Task<bool> ChildProcess::start(std::stop_token stop)
 {
-    if (m_process || m_ended)
+    if (m_spawned || m_ended)
         co_return m_started;
     if (stop.stop_requested() || m_stopPending) {
         m_stopped = true;
@@ -89,46 +412,10 @@ QCoro::Task<bool> ChildProcess::start(std::stop_token stop)
         emit ended();
         co_return false;
     }
-    m_process = std::make_unique<QProcess>();
-    QProcess *process = m_process.get();
-    process->setProgram(m_options.program);
-    process->setArguments(m_options.arguments);
-    if (!m_options.folder.isEmpty())
-        process->setWorkingDirectory(m_options.folder);
-    process->setProcessEnvironment(m_options.environment.value_or(QProcessEnvironment::systemEnvironment()));
-    if (!m_options.input)
-        process->setStandardInputFile(QProcess::nullDevice());
-    switch (m_options.errors) {
-    case Errors::merged:
-        process->setProcessChannelMode(QProcess::MergedChannels);
-        break;
-    case Errors::separate:
-        process->setProcessChannelMode(QProcess::SeparateChannels);
-        break;
-    case Errors::discarded:
-        process->setStandardErrorFile(QProcess::nullDevice());
-        break;
-    }
-    // The program leads a group of its own, so a stop reaches what it
-    // started; it gets SIGKILL should this process end without stopping it
-    // (or have ended already while it was being started).
-    const pid_t parent = ::getpid();
-    process->setChildProcessModifier([parent] {
-        ::setpgid(0, 0);
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (::getppid() != parent)
-            ::_exit(127);
-    });
-    connect(process, &QProcess::readyReadStandardOutput, this, [this] { read(false); });
-    connect(process, &QProcess::readyReadStandardError, this, [this] { read(true); });
-    connect(process, &QProcess::finished, this, [this] { endedNow(); });
-
-    process->start();
-    // The exec handshake is awaited, not waited for: a start that fails (no
-    // program, no folder) reports through the event loop like a started one.
-    while (process->state() == QProcess::Starting)
-        co_await qCoro(process, &QProcess::stateChanged);
-    if (process->state() == QProcess::NotRunning && process->error() == QProcess::FailedToStart) {
+    m_spawned = true;
+    // A start that fails (no program, no folder) is known at once: the
+    // child has reported its errno before this thread goes on.
+    if (!spawn()) {
         m_ended = true;
         m_status = notStarted;
         emit ended();
@@ -137,9 +424,8 @@ QCoro::Task<bool> ChildProcess::start(std::stop_token stop)
     m_started = true;
     // The leader's PID is its group's; it stays valid for the group after
     // the leader itself has ended.
-    m_group = process->processId();
-    if (m_group > 0)
-        remember(pid_t(m_group));
+    m_group = m_pid;
+    remember(m_pid);
     // A stop asked for while the program was starting applies now.
     if (m_stopPending)
         this->stop();
@@ -174,14 +460,55 @@ QCoro::Task<int> ChildProcess::run(std::stop_token stop)
 
 void ChildProcess::write(const QByteArray &bytes)
 {
-    if (m_process && m_process->state() == QProcess::Running)
-        m_process->write(bytes);
+    if (m_inputFd < 0 || m_closeInputPending || !isRunning() || bytes.isEmpty())
+        return;
+    m_pendingInput.append(bytes);
+    writeInput();
 }
 
 void ChildProcess::closeInput()
 {
-    if (m_process)
-        m_process->closeWriteChannel();
+    if (m_inputFd < 0)
+        return;
+    m_closeInputPending = true;
+    if (m_pendingInput.isEmpty())
+        closeChannel(m_inputFd, m_inputNotifier);
+}
+
+// Writes what the pipe takes now; the rest when it has room again.
+void ChildProcess::writeInput()
+{
+    while (m_inputFd >= 0 && !m_pendingInput.isEmpty()) {
+        const ssize_t written =
+            writeWithoutSignal(m_inputFd, m_pendingInput.constData(), size_t(m_pendingInput.size()));
+        if (written > 0) {
+            m_pendingInput.remove(0, qsizetype(written));
+            continue;
+        }
+        if (written < 0 && errno == EAGAIN) {
+            m_inputNotifier->setEnabled(true);
+            return;
+        }
+        // The program no longer reads (EPIPE): what it did not take is lost,
+        // as it would be with it.
+        m_pendingInput.clear();
+        closeChannel(m_inputFd, m_inputNotifier);
+        return;
+    }
+    if (m_inputNotifier)
+        m_inputNotifier->setEnabled(false);
+    if (m_closeInputPending)
+        closeChannel(m_inputFd, m_inputNotifier);
+}
+
+void ChildProcess::closeChannel(int &fd, std::unique_ptr<QSocketNotifier> &notifier)
+{
+    if (notifier) {
+        notifier->setEnabled(false);
+        // Deleted later: this may run in the notifier's own activation.
+        notifier.release()->deleteLater();
+    }
+    closeDescriptor(fd);
 }
 
 void ChildProcess::stop()
@@ -208,7 +535,7 @@ qint64 ChildProcess::processId() const
 
 QString ChildProcess::errorString() const
 {
-    return m_process ? m_process->errorString() : QString();
+    return m_errorString;
 }
 
 QStringList ChildProcess::lastLines() const
@@ -225,11 +552,35 @@ void ChildProcess::keep(const QString &line)
         m_lastLines.pop_front();
 }
 
+// Reads what the channel holds now (up to the limit): at its end of file
+// the channel closes.
 void ChildProcess::read(bool errors)
 {
-    if (!m_process || (errors && m_options.errors != Errors::separate))
+    int &fd = errors ? m_errorFd : m_outputFd;
+    if (fd < 0)
         return;
-    const QByteArray bytes = errors ? m_process->readAllStandardError() : m_process->readAllStandardOutput();
+    QByteArray bytes;
+    constexpr qsizetype chunk = 64 * 1024;
+    while (bytes.size() < readLimit) {
+        const qsizetype had = bytes.size();
+        bytes.resize(had + chunk);
+        ssize_t count;
+        do
+            count = ::read(fd, bytes.data() + had, size_t(chunk));
+        while (count < 0 && errno == EINTR);
+        bytes.resize(had + std::max<qsizetype>(count, 0));
+        if (count > 0)
+            continue;
+        if (count < 0 && errno == EAGAIN)
+            break;
+        closeChannel(fd, errors ? m_errorNotifier : m_outputNotifier);
+        break;
+    }
+    deliver(errors, bytes);
+}
+
+void ChildProcess::deliver(bool errors, const QByteArray &bytes)
+{
     if (bytes.isEmpty())
         return;
     if (!errors && onOutput) {
@@ -247,10 +598,22 @@ void ChildProcess::read(bool errors)
 
 void ChildProcess::endedNow()
 {
-    if (m_ended)
+    if (m_ended || m_processFd < 0)
         return;
-    read(false);
-    read(true);
+    const std::optional<siginfo_t> status = reap(m_processFd);
+    if (!status)
+        return;
+    closeChannel(m_processFd, m_processNotifier);
+    // What the program wrote before its end is in the pipes now; what the
+    // rest of its group writes later is not waited for.
+    for (const bool errors : {false, true}) {
+        int &fd = errors ? m_errorFd : m_outputFd;
+        for (qsizetype round = 0; fd >= 0 && round < 16; ++round)
+            read(errors);
+        closeChannel(fd, errors ? m_errorNotifier : m_outputNotifier);
+    }
+    m_pendingInput.clear();
+    closeChannel(m_inputFd, m_inputNotifier);
     m_output.finish([this](QString line) {
         keep(line);
         if (onLine)
@@ -261,9 +624,9 @@ void ChildProcess::endedNow()
         if (onErrorLine)
             onErrorLine(line);
     });
-    // Ended by a signal, which QProcess does not name: reported as a shell
-    // reports a command ended by SIGTERM.
-    m_status = m_stopped || m_process->exitStatus() == QProcess::CrashExit ? stoppedStatus : m_process->exitCode();
+    // Ended by a signal: reported as a shell reports a command ended by
+    // SIGTERM.
+    m_status = m_stopped || status->si_code != CLD_EXITED ? stoppedStatus : status->si_status;
     m_ended = true;
     m_onStop.reset();
     // What the leader left running in its group ends with it; a stopped

@@ -14,13 +14,17 @@
 #include <optional>
 #include <stop_token>
 
-class QProcess;
+#include <sys/types.h>
+
+class QSocketNotifier;
 
 namespace Ravelsund {
 
 // The one way the application starts another program. The program leads a
 // process group of its own and gets SIGKILL should the application end
-// without ending it; it starts without blocking the calling thread; a stop
+// without ending it; it starts without blocking the calling thread and
+// without a copy of the application's memory (no fork: the start costs the
+// same in a large process and leaves its pages unshared); a stop
 // (stop(), the stop token, or destroying the object) sends SIGTERM to the
 // whole group and SIGKILL to what is left of it after a short grace; its
 // output arrives as lines, each bounded, and the last lines are kept.
@@ -108,17 +112,36 @@ signals:
     void ended();
 
 private:
+    bool spawn();
     void read(bool errors);
+    void deliver(bool errors, const QByteArray &bytes);
+    void writeInput();
+    void closeChannel(int &fd, std::unique_ptr<QSocketNotifier> &notifier);
     void keep(const QString &line);
     void endedNow();
 
     Options m_options;
-    std::unique_ptr<QProcess> m_process;
+    // The program's process (its PID is also its group's) and the
+    // descriptors this side holds: the process itself (a pidfd), the
+    // output, the error output when kept separate, and the input.
+    pid_t m_pid = 0;
+    int m_processFd = -1;
+    int m_outputFd = -1;
+    int m_errorFd = -1;
+    int m_inputFd = -1;
+    std::unique_ptr<QSocketNotifier> m_processNotifier;
+    std::unique_ptr<QSocketNotifier> m_outputNotifier;
+    std::unique_ptr<QSocketNotifier> m_errorNotifier;
+    std::unique_ptr<QSocketNotifier> m_inputNotifier;
+    QByteArray m_pendingInput;
+    bool m_closeInputPending = false;
+    QString m_errorString;
     std::unique_ptr<std::stop_callback<std::function<void()>>> m_onStop;
     LineSplitter m_output;
     LineSplitter m_errorOutput;
     std::deque<QString> m_lastLines;
     qint64 m_group = 0;
+    bool m_spawned = false;
     bool m_started = false;
     bool m_ended = false;
     bool m_stopped = false;

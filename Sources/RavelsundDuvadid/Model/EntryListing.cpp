@@ -15,7 +15,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
+#include <QScopeGuard>
 #include <QtConcurrent/QtConcurrentMap>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <set>
 #include <utility>
@@ -206,6 +208,11 @@ EntryListing::Result EntryListing::build(const Site &site, const std::vector<Col
     Result result;
     std::vector<SiteRoutes::Entry> routeEntries;
     std::vector<LinkSource> linkSources;
+    size_t entryCount = 0;
+    for (const Read &read : reads)
+        entryCount += read.digests.size() + read.dataEntries.size();
+    routeEntries.reserve(entryCount);
+    linkSources.reserve(entryCount);
 
     for (size_t c = 0; c < collections.size() && c < reads.size(); ++c) {
         const Collection &collection = collections[c];
@@ -233,13 +240,25 @@ EntryListing::Result EntryListing::build(const Site &site, const std::vector<Col
                 linkSources.push_back({digest.ref.relativePath, JSONValue(), true, std::move(digest.links),
                                        std::move(digest.mediaTargets), std::move(digest.mediaMentions)});
             }
-            sortByTitle(list);
             break;
         }
         }
     }
     if (trash)
         result.lists[QStringLiteral("__papierkorb")] = std::move(*trash);
+    // The glob lists are sorted by title, and every entry's title noted, on
+    // another thread while the route map and the links are made: those use
+    // the gathered values, not the lists.
+    QFuture<std::map<QString, QString>> sortingAndTitles = QtConcurrent::run([&result, &collections] {
+        for (const Collection &collection : collections) {
+            const auto list = result.lists.find(collection.name);
+            if (list != result.lists.end() && collection.source.loader.kind == CollectionSource::Loader::Kind::Glob)
+                sortByTitle(list->second);
+        }
+        return EntryListSources::titles(result.lists);
+    });
+    // (also when what follows throws: the thread uses result)
+    const auto sorted = qScopeGuard([&] { sortingAndTitles.waitForFinished(); });
 
     // Route entries and link sources were gathered side by side, entry by
     // entry; both are kept for renewing one saved entry later. The route map
@@ -289,7 +308,7 @@ EntryListing::Result EntryListing::build(const Site &site, const std::vector<Col
     const QString base = routes->settings().base;
     result.mediaUsage = MediaLibrary::usage(mediaTargets, base);
     result.mediaAlts = MediaLibrary::altTexts(mediaMentions, base);
-    result.entryTitles = EntryListSources::titles(result.lists);
+    result.entryTitles = sortingAndTitles.result();
     result.routes = routes;
     result.sources = std::move(kept);
     return result;

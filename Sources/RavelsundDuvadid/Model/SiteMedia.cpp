@@ -9,6 +9,7 @@
 #include "EntryDocuments/RelativeFiles.h"
 #include "Foundation/SiteFiles.h"
 #include "Media/MediaLibrary.h"
+#include "ProjectModel/JSONStrings.h"
 #include "SiteStructure/SiteRoutes.h"
 #include "Sync/PublicFiles.h"
 
@@ -18,24 +19,6 @@
 #include <set>
 
 namespace Ravelsund {
-
-namespace {
-
-// Every string anywhere in a value, objects and lists at any depth.
-void collectStrings(const JSONValue &value, QStringList &into)
-{
-    if (value.isString()) {
-        into << value.stringValue().value_or(QString());
-    } else if (const JSONValue::Array *array = value.arrayValue()) {
-        for (const JSONValue &item : *array)
-            collectStrings(item, into);
-    } else if (const JSONValue::Object *object = value.objectValue()) {
-        for (const auto &[key, item] : *object)
-            collectStrings(item, into);
-    }
-}
-
-} // namespace
 
 SiteMedia::SiteMedia(SiteModel &model)
     : m_model(model)
@@ -172,7 +155,7 @@ std::vector<MediaItem> SiteMedia::publicMediaUsed() const
     QStringList references;
     for (const MarkdownLink &link : MarkdownLinks::extract(m_model.openSite().session->body))
         references << link.target;
-    collectStrings(JSONValue(m_model.openSite().session->draft), references);
+    JSONStrings::append(m_model.openSite().session->draft, references);
     const QString base = siteBase();
     QSet<QString> met;
     for (const QString &reference : references) {
@@ -250,7 +233,7 @@ QSet<QString> SiteMedia::usedMediaPaths() const
     QStringList candidates;
     for (const MarkdownLink &link : MarkdownLinks::extract(m_model.openSite().session->body))
         candidates << link.target;
-    collectStrings(JSONValue(m_model.openSite().session->draft), candidates);
+    JSONStrings::append(m_model.openSite().session->draft, candidates);
     // Resolved from the entry's file (a data entry's data file).
     const QString from = EntryPath::split(*m_model.openSite().selectedEntry).file;
     for (const QString &candidate : candidates) {

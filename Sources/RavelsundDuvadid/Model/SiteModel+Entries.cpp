@@ -29,6 +29,7 @@
 #include <QCoroFuture>
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
@@ -98,6 +99,12 @@ QCoro::Task<> SiteModel::readEntries()
 {
     if (!m_root || !m_engine)
         co_return;
+    // What the reading leaves free on its threads (the walk, the readings,
+    // the comparisons) goes back to the system once it ended, on a pool
+    // thread: else glibc keeps it in the threads' arenas, and opening the
+    // site again and again grows the process. Declared first, so it runs
+    // after every other value of the reading is gone.
+    const auto freeMemory = qScopeGuard([] { QThreadPool::globalInstance()->start(&returnFreeMemory); });
     // What this reading is for: when another site or other schemas are
     // shown by the time it ends, its lists are not applied.
     const std::optional<QString> readRoot = m_root;
@@ -136,7 +143,7 @@ QCoro::Task<> SiteModel::readEntries()
 
     // What the last reading of this site digested is taken for this one, and
     // what this one digests replaces it once it is applied.
-    const std::shared_ptr<EntryDigests> known = std::exchange(m_open->entryDigests, nullptr);
+    std::shared_ptr<EntryDigests> known = std::exchange(m_open->entryDigests, nullptr);
     const auto digested = std::make_shared<EntryDigests>();
     // When every input of the last reading is as it was and the model still
     // holds what that reading gave, the lists, the route map, the back-links
@@ -144,7 +151,7 @@ QCoro::Task<> SiteModel::readEntries()
     // Until a change shows, the glob parts read are only noted (pending);
     // the first change digests them, and all that follows as usual.
     const std::optional<EntryListing::Basis> *const basis = known ? &known->basis() : nullptr;
-    const auto heldByModel = [this, known] {
+    const auto heldByModel = [this, &known] {
         const std::optional<EntryListing::Basis> &last = known->basis();
         return last && last->lists == m_entries && last->routes == m_routes && last->sources == m_listSources;
     };
@@ -161,19 +168,28 @@ QCoro::Task<> SiteModel::readEntries()
 
     std::vector<EntryListing::Read> reads(collections.size());
     // Digests one part on the pool's threads (readings of none of its files:
-    // every digest is kept from the last reading) and adds the digests to its
-    // collection's, in path order.
-    const auto digestPart = [&](size_t c, QString context, std::vector<EntryReader::File> part,
-                                EntryReader::Changed changed) -> QCoro::Task<> {
-        QFuture<std::vector<EntryListing::Digest>> digesting = QtConcurrent::run(
-            [site, collection = collections[c], context = std::move(context), part = std::move(part),
-             changed = std::move(changed), known, digested]() mutable {
-                std::vector<EntryListing::Digest> digests = EntryListing::digest(
-                    site, collection, part, std::move(changed.readings), changed.versions, known.get());
-                digested->keep(part, changed.versions, context, digests);
-                return digests;
-            });
-        std::vector<EntryListing::Digest> digests = co_await digesting;
+    // every digest is kept from the last reading). Its digests are added to
+    // its collection's, in path order, when it is finished: meanwhile the
+    // next part is read.
+    using Digests = std::vector<EntryListing::Digest>;
+    const auto startDigest = [&](size_t c, QString context, std::vector<EntryReader::File> part,
+                                 EntryReader::Changed changed) {
+        return QtConcurrent::run([site, collection = collections[c], context = std::move(context),
+                                  part = std::move(part), changed = std::move(changed), known, digested]() mutable {
+            Digests digests = EntryListing::digest(site, collection, part, std::move(changed.readings),
+                                                   changed.versions, known.get());
+            digested->keep(part, changed.versions, context, digests);
+            return digests;
+        });
+    };
+    std::optional<std::pair<size_t, QFuture<Digests>>> digesting;
+    const auto finishDigest = [&]() -> QCoro::Task<> {
+        if (!digesting)
+            co_return;
+        const size_t c = digesting->first;
+        QFuture<Digests> future = std::move(digesting->second);
+        digesting.reset();
+        Digests digests = co_await future;
         std::move(digests.begin(), digests.end(), std::back_inserter(reads[c].digests));
     };
     const auto digestPending = [&]() -> QCoro::Task<> {
@@ -182,9 +198,10 @@ QCoro::Task<> SiteModel::readEntries()
             EntryReader::Changed changed;
             changed.readings.resize(part.files.size());
             changed.versions = std::move(part.versions);
-            QCoro::Task<> digesting = digestPart(part.collection, std::move(part.context), std::move(part.files),
-                                                 std::move(changed));
-            co_await std::move(digesting);
+            digesting.emplace(part.collection, startDigest(part.collection, std::move(part.context),
+                                                           std::move(part.files), std::move(changed)));
+            QCoro::Task<> finishing = finishDigest();
+            co_await std::move(finishing);
         }
         std::vector<PendingPart>().swap(pending);
     };
@@ -208,8 +225,8 @@ QCoro::Task<> SiteModel::readEntries()
         }
         case CollectionSource::Loader::Kind::Glob: {
             // Read a part at a time, each part digested on the pool's threads
-            // before the next is read: the readings (bodies and all data) of
-            // one part are held at once, not those of the whole site.
+            // while the next is read: the readings (bodies and all data) of
+            // two parts are held at once, not those of the whole site.
             // One file that cannot be read (broken front matter, no UTF-8…)
             // is listed with its reason; the others open as usual.
             // An entry whose file is unchanged since the last reading keeps
@@ -238,13 +255,20 @@ QCoro::Task<> SiteModel::readEntries()
                     QCoro::Task<> before = digestPending();
                     co_await std::move(before);
                 }
-                QCoro::Task<> digesting = digestPart(c, context, std::move(part), std::move(changed));
-                co_await std::move(digesting);
+                // The part before is digested while this one was read.
+                QCoro::Task<> before = finishDigest();
+                co_await std::move(before);
+                digesting.emplace(c, startDigest(c, context, std::move(part), std::move(changed)));
             }
             std::vector<EntryReader::File>().swap(globFiles[c]);
             break;
         }
         }
+    }
+
+    {
+        QCoro::Task<> last = finishDigest();
+        co_await std::move(last);
     }
 
     // The project trash is listed in a Git working copy only.
@@ -338,27 +362,32 @@ QCoro::Task<> SiteModel::readEntries()
             co_return;
 
         // One step: the lists, the route map and what derives from them.
+        // What the last reading gave (its lists, route map, sources and
+        // digests) is let go on a pool thread: freeing every entry's data
+        // takes a while on large sites.
+        std::shared_ptr<const EntryLists> oldLists = m_entries;
+        std::shared_ptr<const SiteRoutes> oldRoutes = m_routes;
         m_siteLanguage = std::move(siteLanguage);
         setEntries(std::move(result.lists));
         setRoutes(std::move(result.routes));
         setCollectionRouteFiles(std::move(result.collectionRouteFiles));
         setBacklinks(std::move(result.backlinks));
-        // The sources of the last reading are let go on a pool thread: freeing
-        // every entry's data takes a while on large sites. What the reading's
-        // threads left free goes back to the system there too, so that opening
-        // the site again does not grow the process.
         if (m_listSources)
             ++m_listSources->mediaRound;
-        QThreadPool::globalInstance()->start(
-            [old = std::exchange(m_listSources, std::move(result.sources))]() mutable {
-                old.reset();
-                returnFreeMemory();
-            });
+        std::shared_ptr<EntryListSources> oldSources = std::exchange(m_listSources, std::move(result.sources));
         made.lists = m_entries;
         made.routes = m_routes;
         made.sources = m_listSources;
         digested->setBasis(std::move(made));
         m_open->entryDigests = digested;
+        QThreadPool::globalInstance()->start([known = std::move(known), oldLists = std::move(oldLists),
+                                              oldRoutes = std::move(oldRoutes),
+                                              oldSources = std::move(oldSources)]() mutable {
+            known.reset();
+            oldLists.reset();
+            oldRoutes.reset();
+            oldSources.reset();
+        });
         // The site's media tables.
         m_media->setMediaUsage(std::move(result.mediaUsage));
         m_media->setMediaAlts(std::move(result.mediaAlts));

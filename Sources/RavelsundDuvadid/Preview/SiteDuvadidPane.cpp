@@ -303,6 +303,12 @@ SiteDuvadidPane::SiteDuvadidPane(std::shared_ptr<SiteModel> model, QWidget *pare
     QTimer::singleShot(0, this, [this] {
         startServer();
         load();
+        // The engine creates the page's browser side when it is first
+        // needed (some 30 ms on the GUI thread; a question to the history
+        // is enough): in a turn of its own after the server's start, long
+        // before the address comes, rather than in the turn that shows the
+        // pane.
+        QTimer::singleShot(0, m_view, [view = m_view] { view->history()->canGoBack(); });
     });
 }
 
@@ -410,8 +416,11 @@ QString SiteDuvadidPane::addressText() const
 
 void SiteDuvadidPane::updateBar()
 {
-    m_back->setEnabled(m_view->history()->canGoBack());
-    m_forward->setEnabled(m_view->history()->canGoForward());
+    // Before the first load there is nothing to go back to, and the page's
+    // browser side is not created just to ask.
+    const bool loaded = !m_view->url().isEmpty();
+    m_back->setEnabled(loaded && m_view->history()->canGoBack());
+    m_forward->setEnabled(loaded && m_view->history()->canGoForward());
     const bool running = serverAddress().has_value();
     m_reload->setEnabled(running);
     m_browser->setEnabled(running);

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWebEngineProfile>
+#include <QWidget>
 
 namespace Ravelsund {
 
@@ -63,8 +64,20 @@ void WebEngineWarmUp::check()
     // The default profile's first use starts the engine; the preview's pages
     // use that profile.
     QWebEngineProfile::defaultProfile();
-    warmed = true;
-    deleteLater();
+    // The engine's start forks this process for its helper processes: until
+    // written again, every page of it is shared copy-on-write with the
+    // child, and each first write takes a fault (costly on a virtual
+    // machine). The windows' backing stores are next written by the repaint
+    // of switching the preview on, where it would cost the person up to a
+    // hundred milliseconds; a repaint now, in a turn of its own, takes those
+    // faults while the application is still quiet.
+    QTimer::singleShot(0, this, [this] {
+        for (QWidget *window : QApplication::topLevelWidgets())
+            if (window->isVisible())
+                window->repaint();
+        warmed = true;
+        deleteLater();
+    });
 }
 
 } // namespace Ravelsund

@@ -15,7 +15,8 @@ namespace Ravelsund {
 // engine's start (its browser side and helper processes, a few hundred
 // milliseconds on the GUI thread). Quiet means: no key or mouse button
 // pressed for the quiet time, and the ready condition holds (no site being
-// opened). One warm-up per process; it ends itself afterwards.
+// opened). One warm-up per process; it ends itself afterwards, once the
+// windows have been repainted after the engine's start (see check()).
 class WebEngineWarmUp : public QObject
 {
     Q_OBJECT

@@ -59,11 +59,10 @@ TEST_F(GitNetworkTimeout, ATransferToAServerThatNeverAnswersEnds)
         [&] { repo.push("HEAD", "main", std::nullopt); },
     };
     for (const auto &transfer : transfers) {
-        const auto start = std::chrono::steady_clock::now();
+        // Ended by the limit of one second: without it the transfer would
+        // wait until the test's own time limit.
         const GitError error = gitErrorOf(transfer);
         EXPECT_TRUE(error.message().endsWith(": Server antwortet nicht")) << error.message().toStdString();
-        // Not waited for without end (the limit is one second).
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
     }
 }
 

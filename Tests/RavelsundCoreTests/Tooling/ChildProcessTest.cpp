@@ -7,7 +7,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <stop_token>
+
+#include <sys/wait.h>
 
 using namespace Ravelsund;
 using Testing::awaitTask;
@@ -163,4 +166,130 @@ TEST(ChildProcess, EndAllEndsEveryGroupLeft)
     ChildProcess::endAll(ChildProcess::grace);
     EXPECT_TRUE(Testing::runUntil([&] { return Testing::processGone(leader) && Testing::processGone(child); }, 2000));
     EXPECT_EQ(awaitTask(process.finished()), ChildProcess::stoppedStatus);
+}
+
+// A start that fails says where: the program or the folder, as exec and
+// chdir report it.
+TEST(ChildProcess, AFailedStartNamesTheCallThatFailed)
+{
+    struct Case
+    {
+        const char *name;
+        QString program;
+        QString folder;
+        QString error;
+    } cases[] = {
+        {"no such program", QStringLiteral("/kein/solches/programm"), QString(),
+         QStringLiteral("execve: ") + qt_error_string(ENOENT)},
+        {"not on the search path", QStringLiteral("kein-solches-programm-58"), QString(),
+         QStringLiteral("execve: ") + qt_error_string(ENOENT)},
+        {"a folder", QStringLiteral("/tmp"), QString(), QStringLiteral("execve: ") + qt_error_string(EACCES)},
+        {"no such folder", QStringLiteral("/bin/true"), QStringLiteral("/kein/solcher/ordner"),
+         QStringLiteral("chdir: ") + qt_error_string(ENOENT)},
+        {"no program", QString(), QString(), QStringLiteral("No program defined")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ChildProcess::Options options;
+        options.program = c.program;
+        options.folder = c.folder;
+        ChildProcess process(options);
+        bool ended = false;
+        QObject::connect(&process, &ChildProcess::ended, [&] { ended = true; });
+        EXPECT_FALSE(awaitTask(process.start()));
+        EXPECT_TRUE(ended);
+        EXPECT_FALSE(process.isRunning());
+        EXPECT_EQ(process.errorString(), c.error);
+        EXPECT_EQ(awaitTask(process.finished()), ChildProcess::notStarted);
+    }
+    EXPECT_EQ(ChildProcess::runningGroups(), 0);
+}
+
+// The program starts in its folder with its environment, its own group,
+// the default signal dispositions and nothing blocked, whatever this
+// process ignores or blocks; its input is at its end unless it is fed.
+TEST(ChildProcess, StartsCleanInItsFolderWithItsEnvironment)
+{
+    QTemporaryDir folder;
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction previous = {};
+    ::sigaction(SIGUSR1, &ignore, &previous);
+    sigset_t blocked, mask;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGUSR2);
+    ::pthread_sigmask(SIG_BLOCK, &blocked, &mask);
+
+    ChildProcess::Options options = shell(QStringLiteral(
+        "pwd; echo \"$WERT\"; cat; ps -o pgid= -p $$ | tr -d ' '; grep -E '^Sig(Ign|Blk)' /proc/self/status"));
+    options.folder = folder.path();
+    options.environment = QProcessEnvironment::systemEnvironment();
+    options.environment->insert(QStringLiteral("WERT"), QStringLiteral("ä b"));
+    options.errors = ChildProcess::Errors::discarded;
+    ChildProcess process(options);
+    QStringList lines;
+    process.onLine = [&](const QString &line) { lines << line; };
+    const int status = awaitTask(process.run());
+
+    ::pthread_sigmask(SIG_SETMASK, &mask, nullptr);
+    ::sigaction(SIGUSR1, &previous, nullptr);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(lines,
+              (QStringList{folder.path(), QStringLiteral("ä b"), QString::number(process.processId()),
+                           QStringLiteral("SigBlk:\t0000000000000000"), QStringLiteral("SigIgn:\t0000000000000000")}));
+}
+
+// Input larger than a pipe holds arrives whole; writing to a program that
+// no longer reads loses the bytes and nothing else (no SIGPIPE here).
+TEST(ChildProcess, FeedsLargeInputAndSurvivesAReaderThatLeft)
+{
+    ChildProcess::Options counting = shell(QStringLiteral("wc -c"));
+    counting.input = true;
+    ChildProcess counter(counting);
+    QStringList counted;
+    counter.onLine = [&](const QString &line) { counted << line.trimmed(); };
+    ASSERT_TRUE(awaitTask(counter.start()));
+    const QByteArray block(1000 * 1000, 'x');
+    counter.write(block);
+    counter.write(block);
+    counter.closeInput();
+    counter.write("zu spät");
+    EXPECT_EQ(awaitTask(counter.finished()), 0);
+    EXPECT_EQ(counted, QStringList{QStringLiteral("2000000")});
+
+    ChildProcess::Options deaf = shell(QStringLiteral("exec 0<&-; echo zu; read -r a < /dev/null; sleep 0.2; echo fertig"));
+    deaf.input = true;
+    ChildProcess leaving(deaf);
+    QStringList lines;
+    leaving.onLine = [&](const QString &line) {
+        lines << line;
+        if (line == QStringLiteral("zu"))
+            leaving.write(QByteArray(200 * 1000, 'y'));
+    };
+    EXPECT_EQ(awaitTask(leaving.run()), 0);
+    EXPECT_EQ(lines, (QStringList{QStringLiteral("zu"), QStringLiteral("fertig")}));
+}
+
+// Another part of the application that waits for any child cannot take the
+// program's status; a program whose object is destroyed is reaped, not
+// left a zombie.
+TEST(ChildProcess, KeepsItsStatusFromOtherWaitersAndReapsWhatItLeaves)
+{
+    QTemporaryDir folder;
+    const QString gate = folder.filePath(QStringLiteral("weiter"));
+    ChildProcess process(shell(QStringLiteral("while [ ! -e %1 ]; do sleep 0.01; done; exit 7").arg(gate)));
+    ASSERT_TRUE(awaitTask(process.start()));
+    QFile(gate).open(QIODevice::WriteOnly);
+    // The program ends meanwhile; a wait for any child does not see it.
+    ASSERT_TRUE(Testing::runUntil([&] { return Testing::processGone(pid_t(process.processId())); }, 10000));
+    int ignored = 0;
+    EXPECT_EQ(::waitpid(-1, &ignored, WNOHANG), -1);
+    EXPECT_EQ(awaitTask(process.finished()), 7);
+
+    auto sleeper = std::make_unique<ChildProcess>(shell(QStringLiteral("exec sleep 60")));
+    ASSERT_TRUE(awaitTask(sleeper->start()));
+    const pid_t pid = pid_t(sleeper->processId());
+    sleeper.reset();
+    EXPECT_TRUE(Testing::runUntil([&] { return ::kill(pid, 0) != 0; }, 2000)) << "left unreaped";
+    EXPECT_TRUE(Testing::runUntil([] { return ChildProcess::runningGroups() == 0; }, 2000));
 }

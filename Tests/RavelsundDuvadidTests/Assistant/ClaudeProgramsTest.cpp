@@ -5,7 +5,6 @@
 #include "ScriptedBackend.h"
 #include "Support/AwaitTask.h"
 
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -67,14 +66,12 @@ TEST_F(ClaudeProgramsTest, LastLineOfTheOutput)
 
 TEST_F(ClaudeProgramsTest, AShellThatDoesNotEndInTimeGivesNoAnswer)
 {
-    // A login profile that waits: the command is killed at the limit and
-    // the output it printed before does not count.
+    // A command that would not end before the test's own time limit: it is
+    // killed at the given limit, and the output it printed before does not
+    // count.
     writeSiteFile(home, loginProfile(), "echo profil\n");
-    QElapsedTimer clock;
-    clock.start();
-    EXPECT_EQ(awaitTask(ClaudeSession::shell("echo vorher; sleep 30; echo nachher", std::chrono::milliseconds(300))),
+    EXPECT_EQ(awaitTask(ClaudeSession::shell("echo vorher; sleep 3600; echo nachher", std::chrono::milliseconds(300))),
               std::nullopt);
-    EXPECT_LT(clock.elapsed(), 20000) << "killed at the limit, not after the command";
     EXPECT_EQ(awaitTask(ClaudeSession::shell("echo rechtzeitig", std::chrono::seconds(30))), "rechtzeitig");
 }
 

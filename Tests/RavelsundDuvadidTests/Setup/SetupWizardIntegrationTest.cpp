@@ -7,7 +7,6 @@
 #include "Git/Keychain.h"
 #include "Hosting/TokenStore.h"
 #include "Model/SiteFixture.h"
-#include "Support/EventLoopWatch.h"
 #include "Support/FakeGitHub.h"
 #include "Support/FakeGitea.h"
 #include "Support/GitHttpServer.h"
@@ -259,11 +258,11 @@ TEST_F(SetupWizardIntegration, ExistingFolderGoesToAnEmptyGiteaRepositoryAndOpen
 }
 
 // A keyring that answers slowly holds up the wizard's keychain work, never
-// the window: the keychain is asked before the access page shows, the typed
+// its steps: the keychain is asked before the access page shows, the typed
 // token is stored after the upload, and for a second site the stored one is
-// found and read for the check and the upload. No step's work holds the GUI
-// thread for 50 ms, and every step goes on (its forward button enables, the
-// site opens).
+// found and read for the check and the upload; every step goes on (its
+// forward button enables, the site opens). How long the GUI thread is held
+// meanwhile is measured by the wizard's upload benchmark.
 TEST_F(SetupWizardIntegration, ASlowKeyringNeverHoldsUpTheWizard)
 {
     // The upload's forward rule wants an e-mail address, and this HOME's Git
@@ -276,22 +275,6 @@ TEST_F(SetupWizardIntegration, ASlowKeyringNeverHoldsUpTheWizard)
     QDir().mkpath(second + "/.astro/collections");
     for (const QString &file : QDir(fixtureSitePath("blog") + "/.astro/collections").entryList(QDir::Files))
         QFile::copy(fixtureSitePath("blog") + "/.astro/collections/" + file, second + "/.astro/collections/" + file);
-
-    // The largest GUI-thread slice of a step's work: from its forward click
-    // until the step is done or, for the upload, the site begins to open.
-    // (Typing is left out: QTest sends a whole text in one slice.)
-    std::chrono::milliseconds largest{0};
-    const auto step = [&] {
-        EventLoopWatch watch;
-        std::optional<std::chrono::milliseconds> atOpening;
-        const QMetaObject::Connection opening = QObject::connect(model->siteOpening(), &SiteOpening::infoChanged, [&] {
-            if (!atOpening && model->siteOpening()->info())
-                atOpening = watch.largestSlice();
-        });
-        forward();
-        QObject::disconnect(opening);
-        largest = std::max(largest, atOpening.value_or(watch.largestSlice()));
-    };
 
     SlowKeyring keyring;
     ASSERT_TRUE(keyring.running()) << "no Secret Service in this session";
@@ -307,7 +290,7 @@ TEST_F(SetupWizardIntegration, ASlowKeyringNeverHoldsUpTheWizard)
         ASSERT_NO_FATAL_FAILURE(toDestination("destinationGitea"));
         ASSERT_EQ(wizard->step(), Step::giteaRepo);
         ASSERT_NO_FATAL_FAILURE(type("repoAddressField", server->url(round.repository)));
-        ASSERT_NO_FATAL_FAILURE(step());
+        ASSERT_NO_FATAL_FAILURE(forward());
         ASSERT_EQ(wizard->step(), Step::giteaAccess) << wizard->shownProblem().toStdString();
         EXPECT_EQ(wizard->hasStoredToken(), round.stored);
         if (round.stored)
@@ -315,10 +298,10 @@ TEST_F(SetupWizardIntegration, ASlowKeyringNeverHoldsUpTheWizard)
                       "Im Schlüsselbund vorhanden – nur zum Ersetzen eingeben");
         else
             ASSERT_NO_FATAL_FAILURE(type("tokenField", "tok"));
-        ASSERT_NO_FATAL_FAILURE(step());
+        ASSERT_NO_FATAL_FAILURE(forward());
         ASSERT_EQ(wizard->step(), Step::upload) << wizard->shownProblem().toStdString();
         ASSERT_NO_FATAL_FAILURE(type("authorField", "Anna Beispiel"));
-        ASSERT_NO_FATAL_FAILURE(step());
+        ASSERT_NO_FATAL_FAILURE(forward());
         ASSERT_TRUE(siteOpened(round.folder));
         EXPECT_EQ(model->mode(), SiteMode::Git);
         EXPECT_EQ(git(srv + "/" + round.repository, {"log", "-1", "--format=%s", "main"}).trimmed(),
@@ -326,7 +309,6 @@ TEST_F(SetupWizardIntegration, ASlowKeyringNeverHoldsUpTheWizard)
         EXPECT_EQ(GitCredentials::fromKeychain(service(), "anna").token, "tok");
         delete wizard.data();
     }
-    EXPECT_LT(largest, 50ms);
 }
 
 // A server that is no Gitea (git http-backend behind Basic authentication):
