@@ -8,6 +8,8 @@
 
 #include "GeneratedSite.h"
 #include "Model/SiteModel.h"
+#include "Model/EntryListSearch.h"
+#include "Model/SiteOpening.h"
 #include "Window/EntryListModel.h"
 #include "Window/EntryListView.h"
 #include "Window/SearchField.h"
@@ -52,7 +54,7 @@ struct OpenList
 
     explicit OpenList(benchmark::State &state)
     {
-        QCoro::waitFor(model->open(generatedSite()));
+        QCoro::waitFor(model->siteOpening()->open(generatedSite()));
         if (model->entries().count(QStringLiteral("blog")) == 0 ||
             model->entries().at(QStringLiteral("blog")).size() != size_t(entryCount))
             state.SkipWithError("not every entry was listed");
@@ -125,7 +127,7 @@ void ModelListed(benchmark::State &state)
     OpenList open(state);
     const std::vector<EntryRef> visible = open.model->visibleEntries();
     for (auto _ : state)
-        benchmark::DoNotOptimize(open.model->listedEntries(QStringLiteral("über beitrag 47"), visible));
+        benchmark::DoNotOptimize(open.model->search()->listedEntries(QStringLiteral("über beitrag 47"), visible));
 }
 BENCHMARK(ModelListed)->Unit(benchmark::kMillisecond)->Iterations(20);
 

@@ -6,6 +6,7 @@
 // Secret Service: run under scripts/run-tests' session or alike.
 
 #include "BenchmarkGit.h"
+#include "Model/SiteOpening.h"
 #include "EventLoopWatch.h"
 #include "FixtureSites.h"
 #include "Git/GitCredentials.h"
@@ -71,7 +72,7 @@ void TokenStoredWithASlowKeyring(benchmark::State &state)
         Keychain::remove(service, QStringLiteral("anna"));
         QSettings().remove(QStringLiteral("git.account.") + service);
         auto model = SiteModel::create();
-        QCoro::waitFor(model->open(site));
+        QCoro::waitFor(model->siteOpening()->open(site));
         if (!model->git()->pendingAccess()) {
             state.SkipWithError("the site did not ask for access");
             break;

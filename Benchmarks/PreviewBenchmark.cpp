@@ -21,6 +21,7 @@
 #include "Model/DuvadidServer.h"
 #include "Model/EnvironmentCheck.h"
 #include "Model/SiteModel.h"
+#include "Model/SiteOpening.h"
 #include "Model/SitePreview.h"
 #include "Platform/Launch.h"
 #include "Preview/SiteDuvadidPane.h"
@@ -61,8 +62,8 @@ std::unique_ptr<MainWindow> windowOn(const QString &site)
     auto window = std::make_unique<MainWindow>();
     window->resize(1280, 800);
     window->show();
-    window->model().launch(window->model().open(site));
-    Testing::runUntil([&] { return window->model().root() && !window->model().opening(); }, 60000);
+    window->model().launch(window->model().siteOpening()->open(site));
+    Testing::runUntil([&] { return window->model().root() && !window->model().siteOpening()->info(); }, 60000);
     return window;
 }
 

@@ -26,6 +26,7 @@
 // repository on the same loopback server with the same account.
 
 #include "BenchmarkGit.h"
+#include "Model/SiteOpening.h"
 #include "EventLoopWatch.h"
 #include "GeneratedSite.h"
 #include "Git/GitCredentials.h"
@@ -177,13 +178,13 @@ void UploadUntilOpen(benchmark::State &state)
         whole.start();
         wizard->forwardButton()->click();
         // The upload (until the opening starts), then the opening.
-        runUntil([&] { return model->opening() || model->root() == site || (wizard && wizard->shownProblem() != QString()); },
+        runUntil([&] { return model->siteOpening()->info() || model->root() == site || (wizard && wizard->shownProblem() != QString()); },
                 300s);
         uploadTime += uploading.elapsed();
         largestUpload = std::max(largestUpload, watch.largestSlice());
         watch.restart();
         const bool opened = runUntil(
-            [&] { return model->root() == site && !model->opening() && !model->isBusy(); }, 300s);
+            [&] { return model->root() == site && !model->siteOpening()->info() && !model->isBusy(); }, 300s);
         largestOpening = std::max(largestOpening, watch.largestSlice());
         wholeTime += whole.elapsed();
 
@@ -191,7 +192,7 @@ void UploadUntilOpen(benchmark::State &state)
         if (!opened || model->errorMessage() || model->mode() != SiteMode::Git) {
             const QString why = model->errorMessage().value_or(
                 wizard && !wizard->shownProblem().isEmpty() ? wizard->shownProblem() : QStringLiteral("not opened in Git mode"));
-            qWarning("not opened: %s; opening %d, busy %d", qPrintable(why), int(model->opening().has_value()),
+            qWarning("not opened: %s; opening %d, busy %d", qPrintable(why), int(model->siteOpening()->info().has_value()),
                      int(model->isBusy()));
             state.SkipWithError(why.toUtf8().constData());
             delete wizard.data();
@@ -267,8 +268,8 @@ void StepsWithASlowKeyring(benchmark::State &state)
                 EventLoopWatch watch;
                 std::optional<std::chrono::milliseconds> atOpening;
                 const QMetaObject::Connection opening =
-                    QObject::connect(model.get(), &SiteModel::openingChanged, [&] {
-                        if (!atOpening && model->opening())
+                    QObject::connect(model->siteOpening(), &SiteOpening::infoChanged, [&] {
+                        if (!atOpening && model->siteOpening()->info())
                             atOpening = watch.largestSlice();
                     });
                 const bool done = forward(wizard);
@@ -283,7 +284,7 @@ void StepsWithASlowKeyring(benchmark::State &state)
             if (ready) {
                 type(wizard, QStringLiteral("authorField"), QStringLiteral("Anna Beispiel"));
                 ready = step()
-                        && runUntil([&] { return model->root() == site && !model->opening() && !model->isBusy(); }, 60s);
+                        && runUntil([&] { return model->root() == site && !model->siteOpening()->info() && !model->isBusy(); }, 60s);
             }
             if (!ready || model->mode() != SiteMode::Git) {
                 const QString why = wizard && !wizard->shownProblem().isEmpty()

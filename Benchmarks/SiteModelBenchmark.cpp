@@ -27,6 +27,8 @@
 #include "EntryDocuments/EntryReader.h"
 #include "GeneratedSite.h"
 #include "Model/SiteModel.h"
+#include "Model/EntryListSearch.h"
+#include "Model/SiteOpening.h"
 #include "Model/SidebarItem.h"
 #include "ProcessStatus.h"
 
@@ -137,7 +139,7 @@ void openAndLoadFirst(benchmark::State &state, bool keepReadings, bool oneCore =
     double openedPeakMB = 0;
     if (keepReadings) {
         model = SiteModel::create();
-        QCoro::waitFor(model->open(site));
+        QCoro::waitFor(model->siteOpening()->open(site));
         openedPeakMB = double(Testing::peakKiB()) / 1024.0;
     }
     // The resident memory of a window that has opened nothing yet: the
@@ -165,7 +167,7 @@ void openAndLoadFirst(benchmark::State &state, bool keepReadings, bool oneCore =
 
         QElapsedTimer clock;
         clock.start();
-        QCoro::waitFor(model->open(site));
+        QCoro::waitFor(model->siteOpening()->open(site));
         const std::vector<EntryRef> &list = model->entries().at(QStringLiteral("blog"));
         if (list.size() != size_t(entryCount))
             state.SkipWithError("not every entry was listed");
@@ -232,7 +234,7 @@ void SaveOneField(benchmark::State &state)
 {
     const QString site = generatedSite();
     auto model = SiteModel::create();
-    QCoro::waitFor(model->open(site));
+    QCoro::waitFor(model->siteOpening()->open(site));
     const QString id = model->entries().at(QStringLiteral("blog")).front().relativePath;
     model->setSelectedEntry(id);
     if (!QTest::qWaitFor([&] { return !model->draft().empty(); }, 10000))
@@ -264,7 +266,7 @@ void SaveFirstAfterOpening(benchmark::State &state)
         state.PauseTiming();
         model.reset();
         model = SiteModel::create();
-        QCoro::waitFor(model->open(site));
+        QCoro::waitFor(model->siteOpening()->open(site));
         model->setSelectedEntry(model->entries().at(QStringLiteral("blog")).front().relativePath);
         if (!QTest::qWaitFor([&] { return !model->draft().empty(); }, 10000))
             state.SkipWithError("the entry did not load");
@@ -292,7 +294,7 @@ void FilterPerKeystroke(benchmark::State &state)
 {
     const QString site = generatedSite();
     auto model = SiteModel::create();
-    QCoro::waitFor(model->open(site));
+    QCoro::waitFor(model->siteOpening()->open(site));
     model->setSidebarSelection(SidebarItem::inFolder(QStringLiteral("blog"), QStringLiteral("ordner-7")));
     const QString typed = QStringLiteral("über vereinsleben 4");
     qsizetype length = 0;
@@ -300,7 +302,7 @@ void FilterPerKeystroke(benchmark::State &state)
     for (auto _ : state) {
         length = length % typed.size() + 1;
         std::vector<EntryRef> visible = model->visibleEntries();
-        listed = model->listedEntries(typed.left(length), std::move(visible)).size();
+        listed = model->search()->listedEntries(typed.left(length), std::move(visible)).size();
         benchmark::DoNotOptimize(listed);
     }
     state.counters["entries"] = entryCount;

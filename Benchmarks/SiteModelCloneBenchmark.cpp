@@ -14,6 +14,7 @@
 // server with the same account, in the same run, for comparison.
 
 #include "BenchmarkGit.h"
+#include "Model/SiteOpening.h"
 #include "EventLoopWatch.h"
 #include "RunUntil.h"
 #include "GeneratedSite.h"
@@ -134,19 +135,19 @@ void CloneUntilOpen(benchmark::State &state)
         cloning.start();
         sheet.cloneButton()->click();
         // The clone itself (up to the opening), then the opening.
-        Testing::runUntil([&] { return !model->isBusy() && (model->opening() || model->root() == folder); }, 300000);
+        Testing::runUntil([&] { return !model->isBusy() && (model->siteOpening()->info() || model->root() == folder); }, 300000);
         cloneTime += cloning.elapsed();
         largestClone = std::max(largestClone, watch.largestSlice());
         watch.restart();
         const bool opened = Testing::runUntil(
-            [&] { return model->root() == folder && !model->isBusy() && !model->opening(); }, 300000);
+            [&] { return model->root() == folder && !model->isBusy() && !model->siteOpening()->info(); }, 300000);
         largest = std::max(largest, watch.largestSlice());
         wholeTime += cloning.elapsed();
 
         state.PauseTiming();
         if (!opened || model->errorMessage()) {
             const QString why = model->errorMessage().value_or(QStringLiteral("not opened"));
-            qWarning("not opened: %s; opening %d, busy %d", qPrintable(why), int(model->opening().has_value()),
+            qWarning("not opened: %s; opening %d, busy %d", qPrintable(why), int(model->siteOpening()->info().has_value()),
                      int(model->isBusy()));
             state.SkipWithError(why.toUtf8().constData());
             break;

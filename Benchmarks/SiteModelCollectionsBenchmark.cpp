@@ -10,6 +10,8 @@
 #include "Collections/NewRouteSheet.h"
 #include "GeneratedSite.h"
 #include "Model/SiteModel.h"
+#include "Model/CollectionOverviews.h"
+#include "Model/SiteOpening.h"
 #include "Model/SiteScaffolding.h"
 
 #include <QApplication>
@@ -63,7 +65,7 @@ std::shared_ptr<SiteModel> openedSite()
     (void)layout;
     static std::shared_ptr<SiteModel> model = [] {
         auto opened = SiteModel::create();
-        QCoro::waitFor(opened->open(site));
+        QCoro::waitFor(opened->siteOpening()->open(site));
         return opened;
     }();
     return model;
@@ -74,7 +76,7 @@ void SidebarOverviews(benchmark::State &state)
     auto model = openedSite();
     for (auto _ : state) {
         for (const CollectionSchema &schema : model->schemas())
-            benchmark::DoNotOptimize(model->overview(schema.name, false));
+            benchmark::DoNotOptimize(model->overviews()->overview(schema.name, false));
     }
     state.counters["collections"] = double(model->schemas().size());
 }
@@ -91,7 +93,7 @@ void InfoViewWithFolderPages(benchmark::State &state)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         state.ResumeTiming();
     }
-    state.counters["folderPages"] = double(model->overview(QStringLiteral("blog"), true)->folderPages.size());
+    state.counters["folderPages"] = double(model->overviews()->overview(QStringLiteral("blog"), true)->folderPages.size());
 }
 BENCHMARK(InfoViewWithFolderPages)->Unit(benchmark::kMillisecond);
 

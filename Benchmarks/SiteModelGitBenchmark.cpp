@@ -16,6 +16,7 @@
 #include "GeneratedSite.h"
 #include "Model/GitWorkspace.h"
 #include "Model/SiteModel.h"
+#include "Model/SiteOpening.h"
 #include "Support/GitHttpServer.h"
 #include "Support/GitTestTools.h"
 #include "Support/TemporaryGitHome.h"
@@ -95,7 +96,7 @@ std::shared_ptr<SiteModel> openedModel(benchmark::State &state, GitWorkspace::Sy
     GitSite &git = gitSite();
     auto model = SiteModel::create();
     model->git()->setSyncDelays(delays);
-    QCoro::waitFor(model->open(git.site));
+    QCoro::waitFor(model->siteOpening()->open(git.site));
     if (model->mode() != SiteMode::Git || model->errorMessage()) {
         state.SkipWithError("the site did not open as a Git copy");
         return model;
@@ -123,7 +124,7 @@ void OpenLargestSlice(benchmark::State &state)
         auto model = SiteModel::create();
         model->git()->setSyncDelays({std::chrono::hours(1), std::chrono::hours(1)});
         EventLoopWatch watch;
-        QCoro::waitFor(model->open(git.site));
+        QCoro::waitFor(model->siteOpening()->open(git.site));
         Testing::runUntil([&] { return !model->isBusy(); }, 60000);
         largest = std::max(largest, watch.largestSlice());
         if (model->mode() != SiteMode::Git)

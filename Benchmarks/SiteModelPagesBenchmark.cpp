@@ -6,6 +6,7 @@
 // rows rebuilt from it. Goal for the tree: 30 ms.
 #include "GeneratedSite.h"
 #include "Model/SiteModel.h"
+#include "Model/SiteOpening.h"
 #include "Model/TrialBuild.h"
 #include "Pages/PagesView.h"
 #include "SiteStructure/SiteRoutes.h"
@@ -45,7 +46,7 @@ const QString &generatedSite()
 std::shared_ptr<SiteModel> openedModel()
 {
     auto model = SiteModel::create();
-    QCoro::waitFor(model->open(generatedSite()));
+    QCoro::waitFor(model->siteOpening()->open(generatedSite()));
     SiteModel::finishRunningTasks(std::chrono::seconds(10));
     return model;
 }

@@ -9,6 +9,7 @@
 #include "Platform/Workspace.h"
 #include "GeneratedSite.h"
 #include "Model/SiteModel.h"
+#include "Model/SiteOpening.h"
 #include "Model/SiteProjectFiles.h"
 
 #include <QApplication>
@@ -91,7 +92,7 @@ std::shared_ptr<SiteModel> openedSite()
     }();
     static std::shared_ptr<SiteModel> model = [] {
         auto opened = SiteModel::create();
-        QCoro::waitFor(opened->open(site));
+        QCoro::waitFor(opened->siteOpening()->open(site));
         return opened;
     }();
     return model;

@@ -8,6 +8,7 @@
 #include "GeneratedSite.h"
 #include "Model/GitWorkspace.h"
 #include "Model/SiteModel.h"
+#include "Model/SiteOpening.h"
 #include "Support/GitHttpServer.h"
 #include "Support/GitTestTools.h"
 #include "Support/TemporaryGitHome.h"
@@ -60,7 +61,7 @@ void PublishTwentyEntries(benchmark::State &state)
 
     auto model = SiteModel::create();
     model->git()->setSyncDelays({std::chrono::hours(1), std::chrono::hours(1)});
-    QCoro::waitFor(model->open(site));
+    QCoro::waitFor(model->siteOpening()->open(site));
     if (model->mode() != SiteMode::Git || model->errorMessage()) {
         state.SkipWithError("the site did not open as a Git copy");
         return;

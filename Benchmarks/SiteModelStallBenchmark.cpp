@@ -9,6 +9,7 @@
 #include "RunUntil.h"
 #include "GeneratedSite.h"
 #include "Model/SiteModel.h"
+#include "Model/SiteOpening.h"
 #include "ProcessStatus.h"
 
 #include <QApplication>
@@ -47,7 +48,7 @@ const QString &largeSite()
 std::shared_ptr<SiteModel> openedModel()
 {
     auto model = SiteModel::create();
-    QCoro::waitFor(model->open(largeSite()));
+    QCoro::waitFor(model->siteOpening()->open(largeSite()));
     SiteModel::finishRunningTasks(std::chrono::seconds(10));
     return model;
 }
@@ -67,7 +68,7 @@ void OpenLargestSlice(benchmark::State &state)
     for (auto _ : state) {
         auto model = SiteModel::create();
         EventLoopWatch watch;
-        QCoro::waitFor(model->open(largeSite()));
+        QCoro::waitFor(model->siteOpening()->open(largeSite()));
         largest = std::max(largest, watch.largestSlice());
         SiteModel::finishRunningTasks(std::chrono::seconds(10));
     }

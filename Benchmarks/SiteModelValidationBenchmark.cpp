@@ -8,6 +8,7 @@
 
 #include "GeneratedSite.h"
 #include "Model/SiteModel.h"
+#include "Model/SiteOpening.h"
 #include "Model/DraftValidation.h"
 
 #include <QCoreApplication>
@@ -86,7 +87,7 @@ void FirstRun(benchmark::State &state)
     const QString site = generatedSite();
     for (auto _ : state) {
         auto model = SiteModel::create();
-        QCoro::waitFor(model->open(site));
+        QCoro::waitFor(model->siteOpening()->open(site));
         // The editor opens a moment after the site; the opening's
         // background work runs meanwhile.
         QTest::qWait(1000);
@@ -112,7 +113,7 @@ void Edit(benchmark::State &state)
 {
     const QString site = generatedSite();
     auto model = SiteModel::create();
-    QCoro::waitFor(model->open(site));
+    QCoro::waitFor(model->siteOpening()->open(site));
     if (!selectChecked(*model))
         state.SkipWithError("the entry did not load");
     for (auto _ : state) {

@@ -12,6 +12,7 @@
 #include "Model/SidebarItem.h"
 #include "Model/SiteAssistant.h"
 #include "Model/SiteModel.h"
+#include "Model/SiteOpening.h"
 #include "SettingsWindow/SettingsView.h"
 #include "Window/ContentView.h"
 #include "Window/MainWindow.h"
@@ -77,8 +78,8 @@ struct Window
         window.show();
         QTest::qWaitForWindowExposed(&window);
         SiteModel &model = window.model();
-        QTest::qWaitFor([&] { return model.opening() == std::nullopt; }, 30000);
-        model.launch(model.open(site));
+        QTest::qWaitFor([&] { return model.siteOpening()->info() == std::nullopt; }, 30000);
+        model.launch(model.siteOpening()->open(site));
         QTest::qWaitFor([&] { return model.root().has_value() && SiteModel::runningTasks() == 0; }, 30000);
         model.assistant()->claude()->setBackendFactory(
             [this](AssistantBackendKind) { return std::make_unique<PlayedBackend>(&scripts); });

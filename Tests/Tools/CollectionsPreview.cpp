@@ -12,6 +12,7 @@
 #include "SceneWindow.h"
 
 #include "Model/SiteModel.h"
+#include "Model/SiteOpening.h"
 #include "Window/ContentView.h"
 #include "Window/ListColumn.h"
 #include "Window/WindowViewState.h"
@@ -28,7 +29,7 @@ namespace {
 
 QCoro::Task<> openSite(SiteModel *model, QString site, QStringList scene, ContentView *content)
 {
-    co_await model->open(site);
+    co_await model->siteOpening()->open(site);
     const QString kind = scene.value(0);
     if (kind == QLatin1String("info") || kind == QLatin1String("new-route")) {
         model->setSidebarSelection(SidebarItem::collectionInfo(scene.value(1)));

@@ -12,6 +12,7 @@
 
 #include "Components/ComponentTransferSheet.h"
 #include "Model/SiteModel.h"
+#include "Model/SiteOpening.h"
 #include "Window/ContentView.h"
 
 #include <QCheckBox>
@@ -25,7 +26,7 @@ namespace {
 
 QCoro::Task<> run(SiteModel *model, QString site, QStringList scene, ContentView *content)
 {
-    co_await model->open(site);
+    co_await model->siteOpening()->open(site);
     const QString kind = scene.value(0);
     QSettings().setValue(QStringLiteral("components.library"), scene.value(1));
     QStringList rest = scene.mid(2);

@@ -5,6 +5,7 @@
 #include "SceneWindow.h"
 
 #include "Model/SiteModel.h"
+#include "Model/SiteOpening.h"
 #include "Window/ContentView.h"
 
 #include <QCoroTimer>
@@ -18,7 +19,7 @@ namespace {
 
 QCoro::Task<> run(SiteModel *model, QString site, QStringList scene, ContentView *)
 {
-    co_await model->open(site);
+    co_await model->siteOpening()->open(site);
     const QString entry = scene.value(1);
     const QString collection = entry.section(u'/', 2, 2);
     model->setSidebarSelection(SidebarItem::collection(collection));

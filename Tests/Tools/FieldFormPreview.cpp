@@ -6,6 +6,7 @@
 #include "Platform/SemanticColor.h"
 #include "Editors/FieldForm.h"
 #include "Model/SiteModel.h"
+#include "Model/SiteOpening.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -18,7 +19,7 @@ namespace {
 
 QCoro::Task<> openEntry(SiteModel *model, QString site, QString collection, QString entry)
 {
-    co_await model->open(site);
+    co_await model->siteOpening()->open(site);
     model->setSidebarSelection(SidebarItem::collection(collection));
     model->setSelectedEntry(entry);
 }

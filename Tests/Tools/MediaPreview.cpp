@@ -4,6 +4,7 @@
 #include "Media/MediaLibraryView.h"
 #include "Media/MediaStrip.h"
 #include "Model/SiteModel.h"
+#include "Model/SiteOpening.h"
 #include "Support/FixtureSites.h"
 #include "Support/MediaFiles.h"
 #include "Window/ContentView.h"
@@ -47,7 +48,7 @@ int main(int argc, char **argv)
     window.resize(1280, 800);
     window.show();
     SiteModel &model = window.model();
-    model.launch(model.open(site));
+    model.launch(model.siteOpening()->open(site));
 
     auto library = [&window] { return window.findChild<MediaLibraryView *>(); };
     auto pickEntry = [&model](const QString &entry) {

@@ -10,6 +10,7 @@
 #include "SceneWindow.h"
 
 #include "Model/SiteModel.h"
+#include "Model/SiteOpening.h"
 #include "Model/TrialBuild.h"
 #include "Window/ContentView.h"
 #include "Window/ListColumn.h"
@@ -24,7 +25,7 @@ namespace {
 
 QCoro::Task<> openSite(SiteModel *model, QString site, QStringList scene, ContentView *content)
 {
-    co_await model->open(site);
+    co_await model->siteOpening()->open(site);
     const QString kind = scene.value(0);
     if (kind == QLatin1String("built")) {
         model->trialBuild()->allowBuildStructure();

@@ -9,6 +9,7 @@
 #include "Model/SidebarItem.h"
 #include "Model/SitePreview.h"
 #include "Model/SiteModel.h"
+#include "Model/SiteOpening.h"
 #include "Model/DuvadidServer.h"
 #include "Model/EnvironmentCheck.h"
 #include "Preview/SiteCheckPopover.h"
@@ -69,8 +70,8 @@ int main(int argc, char **argv)
     window.move(0, 0);
     window.show();
     SiteModel &model = window.model();
-    model.launch(model.open(site));
-    waitFor([&] { return model.root() && !model.opening(); });
+    model.launch(model.siteOpening()->open(site));
+    waitFor([&] { return model.root() && !model.siteOpening()->info(); });
 
     // The health button while it checks, and when it has checked.
     waitFor([&] { return !model.preview()->environment()->isRunning(); }, 60000);
@@ -152,7 +153,7 @@ int main(int argc, char **argv)
     fresh.resize(1280, 800);
     fresh.move(0, 0);
     fresh.show();
-    fresh.model().launch(fresh.model().open(unprepared));
+    fresh.model().launch(fresh.model().siteOpening()->open(unprepared));
     QMessageBox *refusal = nullptr;
     waitFor([&] {
         refusal = fresh.findChild<QMessageBox *>();

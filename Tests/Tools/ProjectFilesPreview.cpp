@@ -9,8 +9,11 @@
 //                                 files that still name it
 //   saved PATH TEXT               the file opened, TEXT appended and saved
 #include "SceneWindow.h"
+#include "ProjectModel/ProjectFiles+Templates.h"
+#include "ProjectModel/ProjectFiles.h"
 
 #include "Model/SiteModel.h"
+#include "Model/SiteOpening.h"
 #include "Model/SiteProjectFiles.h"
 #include "Window/ContentView.h"
 #include "Window/NewEntrySheet.h"
@@ -33,7 +36,7 @@ QString parentOf(const QString &path)
 
 QCoro::Task<> run(SiteModel *model, QString site, QStringList scene, ContentView *content)
 {
-    co_await model->open(site);
+    co_await model->siteOpening()->open(site);
     const QString kind = scene.value(0);
     if (kind == QLatin1String("new-file")) {
         model->setSidebarSelection(SidebarItem::project(scene.value(1)));

@@ -11,6 +11,7 @@
 //                                  found no server
 #include "Model/GitWorkspace.h"
 #include "Model/SiteModel.h"
+#include "Model/SiteOpening.h"
 #include "Window/ContentView.h"
 #include "Window/MainWindow.h"
 #include "Window/PublishProblemsSheet.h"
@@ -105,7 +106,7 @@ int main(int argc, char **argv)
     window.move(0, 0);
     window.show();
     window.model().launch([](MainWindow *w, QString site, QString scene) -> QCoro::Task<> {
-        co_await w->model().open(site);
+        co_await w->model().siteOpening()->open(site);
         w->model().setSelectedEntry(QStringLiteral("src/content/news/eintrag-1.md"));
         QTimer::singleShot(800, w, [w, scene] { stage(*w, scene); });
     }(&window, site, scene));

@@ -21,6 +21,7 @@
 #include "Hosting/TokenStore.h"
 #include "Model/GitWorkspace.h"
 #include "Model/SiteModel.h"
+#include "Model/SiteOpening.h"
 #include "ProjectModel/JSONValue.h"
 #include "ProjectModel/EntryTemplate.h"
 #include "Setup/SetupWizard.h"
@@ -201,7 +202,7 @@ int main(int argc, char **argv)
             for (const QString &file : schemas.entryList(QDir::Files))
                 QFile::copy(schemas.filePath(file), other + QStringLiteral("/.astro/collections/") + file);
             SiteModel &model = window.model();
-            auto opening = model.open(other);
+            auto opening = model.siteOpening()->open(other);
             co_await opening;
             model.setSelectedEntry(QStringLiteral("src/content/orte/bootshaus.toml"));
             for (int i = 0; i < 100 && (model.draft().empty() || model.draft() != model.loadedData()); ++i) {

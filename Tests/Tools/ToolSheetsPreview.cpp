@@ -13,6 +13,7 @@
 #include "SceneWindow.h"
 
 #include "Model/SiteModel.h"
+#include "Model/SiteOpening.h"
 #include "Tooling/BuildSheet.h"
 #include "Tooling/IntegrationSheet.h"
 #include "Window/ContentView.h"
@@ -26,7 +27,7 @@ namespace {
 
 QCoro::Task<> openSite(SiteModel *model, QString site, QStringList scene, ContentView *content)
 {
-    co_await model->open(site);
+    co_await model->siteOpening()->open(site);
     QTimer::singleShot(300, content, [model, scene, content] {
         const QString kind = scene.value(0);
         if (kind.startsWith(QLatin1String("build"))) {

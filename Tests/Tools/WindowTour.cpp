@@ -3,10 +3,12 @@
 //   WindowTour SITE OUT_DIR
 // SITE is a copy of the blog fixture prepared by scripts/window-tour.
 #include "App/RavelsundDuvadidApp.h"
+#include "Model/EntryLoading.h"
 #include "Editors/FieldForm.h"
 #include "Editors/FieldRow.h"
 #include "Model/SidebarItem.h"
 #include "Model/SiteModel.h"
+#include "Model/SiteOpening.h"
 #include "Model/DraftValidation.h"
 #include "Window/ContentView.h"
 #include "Window/EntryListView.h"
@@ -40,7 +42,7 @@ void pick(SiteModel &model, const SidebarItem &item, std::optional<QString> entr
     QTest::qWaitFor([&] { return model.sidebarSelection() == item; }, 5000);
     if (entry) {
         model.changeSelection([&model, entry] { model.setSelectedEntry(entry); });
-        QTest::qWaitFor([&] { return !model.draft().empty() && !model.entryLoadingVisible(); }, 10000);
+        QTest::qWaitFor([&] { return !model.draft().empty() && !model.entryLoading()->visible(); }, 10000);
     }
 }
 
@@ -61,8 +63,8 @@ int main(int argc, char **argv)
     window.show();
     QTest::qWaitForWindowExposed(&window);
     SiteModel &model = window.model();
-    model.launch(model.open(site));
-    QTest::qWaitFor([&] { return model.root() && !model.opening(); }, 30000);
+    model.launch(model.siteOpening()->open(site));
+    QTest::qWaitFor([&] { return model.root() && !model.siteOpening()->info(); }, 30000);
 
     // A date with a time being typed, and a whole number with a message.
     pick(model, SidebarItem::inFolder("blog", "archiv"), QStringLiteral("src/content/blog/archiv/hallo-welt.md"));

@@ -1,4 +1,5 @@
 #include "App/RavelsundDuvadidApp.h"
+#include "Model/SiteOpening.h"
 #include "Preview/WebEngineWarmUp.h"
 
 #include "Tooling/ChildProcess.h"
@@ -63,7 +64,7 @@ int RavelsundDuvadidApp::run(int argc, char **argv)
         if (!app)
             return false;
         for (MainWindow *window : app->mainWindows())
-            if (window->model().opening())
+            if (window->model().siteOpening()->info())
                 return false;
         return true;
     });

@@ -1,4 +1,5 @@
 #include "AssistantPanel/ClaudePanel.h"
+#include "Model/SiteScaffolding.h"
 
 #include "Platform/AlertRequest.h"
 #include "Platform/DialogPresenter.h"
@@ -14,6 +15,7 @@
 #include "AssistantPanel/TranscriptModel.h"
 #include "Model/SiteAssistant.h"
 #include "Model/SiteModel.h"
+#include "Model/SiteReveal.h"
 #include "Settings/SettingsNotifier.h"
 #include "Platform/ContentUnavailableView.h"
 
@@ -240,7 +242,7 @@ ClaudePanel::ClaudePanel(SiteModel *model, QWidget *parent) : QWidget(parent), m
     working->addWidget(m_transcript, 1);
 
     m_changes = new ChangesBox(m_working);
-    connect(m_changes, &ChangesBox::pathClicked, this, [this](const QString &path) { m_model->reveal(path); });
+    connect(m_changes, &ChangesBox::pathClicked, this, [this](const QString &path) { m_model->revealing()->reveal(path); });
     connect(m_changes, &ChangesBox::discardRequested, this, &ClaudePanel::confirmDiscard);
     connect(m_changes, &ChangesBox::doneRequested, this, [this] { m_model->assistant()->claude()->reset(); });
     working->addWidget(m_changes);
@@ -340,7 +342,7 @@ bool ClaudePanel::canChoose() const
         session->items().empty() ? m_model->selectedCollection() : session->collection();
     if (!candidate || *candidate == u"__papierkorb")
         return false;
-    return m_model->canCreateEntries(*candidate);
+    return m_model->scaffolding()->canCreateEntries(*candidate);
 }
 
 bool ClaudePanel::siteWide() const

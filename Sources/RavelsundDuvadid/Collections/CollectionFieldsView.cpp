@@ -3,6 +3,7 @@
 #include "Platform/SymbolIcon.h"
 #include "Collections/CollectionWidgets.h"
 #include "Model/SiteModel.h"
+#include "Model/CollectionOverviews.h"
 #include "ProjectModel/FieldKind.h"
 
 #include <QFontDatabase>
@@ -78,7 +79,7 @@ void CollectionFieldsView::refresh()
 {
     m_refreshQueued = false;
     const std::optional<CollectionOverview> overview =
-        m_collection.isEmpty() ? std::nullopt : m_model->overview(m_collection, true);
+        m_collection.isEmpty() ? std::nullopt : m_model->overviews()->overview(m_collection, true);
     const int scrolled = m_scroll->verticalScrollBar()->value();
     if (QWidget *old = m_scroll->takeWidget())
         old->deleteLater();

@@ -4,6 +4,7 @@
 #include "Collections/CollectionWidgets.h"
 #include "Collections/NewRouteSheet.h"
 #include "Model/SiteModel.h"
+#include "Model/CollectionOverviews.h"
 #include "Model/SiteScaffolding.h"
 #include "Model/SiteProjectFiles.h"
 
@@ -148,7 +149,7 @@ void CollectionInfoView::refresh()
 {
     m_refreshQueued = false;
     const std::optional<CollectionOverview> overview =
-        m_collection.isEmpty() ? std::nullopt : m_model->overview(m_collection, true);
+        m_collection.isEmpty() ? std::nullopt : m_model->overviews()->overview(m_collection, true);
     if (!overview) {
         m_stack->setCurrentWidget(m_missing);
         return;

@@ -1,4 +1,5 @@
 #include "Collections/NewCollectionSheet.h"
+#include "Model/NewCollectionResult.h"
 
 #include "Platform/SymbolIcon.h"
 #include "Collections/CodeArea.h"

@@ -1,4 +1,5 @@
 #include "Collections/NewRouteSheet.h"
+#include "Collections/LayoutProps.h"
 
 #include "Collections/CodeArea.h"
 #include "Collections/CollectionWidgets.h"

@@ -7,6 +7,7 @@
 #include "Editors/MenuSection.h"
 #include "Editors/NestedEditor.h"
 #include "Model/SiteModel.h"
+#include "Model/ReferenceFields.h"
 #include "Model/DraftValidation.h"
 
 #include <QHBoxLayout>
@@ -175,7 +176,7 @@ void FieldForm::rebuild()
     const bool toml = m_model->isTOMLEntry();
     const bool customIDs = m_model->selectedHasCustomIDs();
     const bool showsMenu = !m_model->isDataEntry() && !m_model->isTrash();
-    const bool imageFieldsByName = !m_model->imageFields();
+    const bool imageFieldsByName = !m_model->references()->imageFields();
     const QString sections = QStringLiteral("%1%2%3%4").arg(toml).arg(customIDs).arg(showsMenu).arg(imageFieldsByName);
     const bool sameSchema =
         m_builtSchema && m_builtSchema->name == current->name && m_builtSchema->fields == current->fields;

@@ -1,4 +1,5 @@
 #include "Editors/FieldRow.h"
+#include "Model/MenuLinks.h"
 
 #include "Platform/SemanticColor.h"
 #include "Platform/SymbolIcon.h"
@@ -13,6 +14,7 @@
 #include "Media/MediaLibrary.h"
 #include "Model/SiteMedia.h"
 #include "Model/SiteModel.h"
+#include "Model/ReferenceFields.h"
 
 #include <QCoroTask>
 #include <QCheckBox>
@@ -80,11 +82,11 @@ QCoro::Task<> importFirst(QPointer<SiteModel> model, QString file, std::function
 {
     const std::optional<QString> entry = model->selectedEntry();
     // Rows of the node form write into the selected menu node.
-    const auto node = model->selectedNode();
+    const auto node = model->menuLinks()->selectedNode();
     QStringList files;
     files << file;
     const QStringList references = co_await model->media()->importMedia(std::move(files));
-    if (!model || references.isEmpty() || model->selectedEntry() != entry || model->selectedNode() != node)
+    if (!model || references.isEmpty() || model->selectedEntry() != entry || model->menuLinks()->selectedNode() != node)
         co_return;
     store(references.first());
 }
@@ -208,7 +210,7 @@ void FieldRow::build()
         if (kind.tag() == FieldKind::Tag::Reference) {
             // No picker can be offered: the identifier is typed.
             m_referenceNote = new QLabel(m_environment.model
-                                             ? m_environment.model->referenceNote(m_field.name)
+                                             ? m_environment.model->references()->referenceNote(m_field.name)
                                              : tr("Verweis: Ziel-Collection in content.config.ts nicht lesbar"),
                                          this);
             m_referenceNote->setObjectName(QStringLiteral("referenceNote"));
@@ -358,7 +360,7 @@ void FieldRow::arrangeFileLine()
 std::optional<QString> FieldRow::referenceTarget() const
 {
     if (m_environment.model) {
-        if (std::optional<QString> own = m_environment.model->referenceTarget(m_field.name))
+        if (std::optional<QString> own = m_environment.model->references()->referenceTarget(m_field.name))
             return own;
     }
     return m_environment.referenceTarget;
@@ -368,7 +370,7 @@ bool FieldRow::isImageField() const
 {
     if (!m_environment.model)
         return false;
-    return FieldValues::isImageField(m_field, m_environment.model->imageFields(), m_environment.depth,
+    return FieldValues::isImageField(m_field, m_environment.model->references()->imageFields(), m_environment.depth,
                                      m_environment.listFieldName);
 }
 
@@ -378,7 +380,7 @@ bool FieldRow::isFileField() const
         return false;
     const SiteModel &model = *m_environment.model;
     return FieldValues::isFileField(m_field, m_value.get(), isImageField(), model.media()->canImportMedia(),
-                                    model.imageFields().has_value());
+                                    model.references()->imageFields().has_value());
 }
 
 void FieldRow::refreshFileLine(const std::optional<JSONValue> &value)

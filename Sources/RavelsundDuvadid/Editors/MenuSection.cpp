@@ -1,4 +1,6 @@
 #include "Editors/MenuSection.h"
+#include "Model/MenuTarget.h"
+#include "Model/MenuPlace.h"
 
 #include "Platform/SemanticColor.h"
 #include "Platform/SymbolIcon.h"
@@ -265,7 +267,7 @@ void MenuSection::showInMenu(const MenuPlace &place)
         if (!model)
             return;
         model->setSidebarSelection(SidebarItem::collection(place.menu.collection));
-        model->setPendingNode(place.path);
+        model->menuLinks()->setPendingNode(place.path);
         model->setSelectedEntry(place.menu.id);
     });
 }

@@ -58,9 +58,9 @@ NodeForm::NodeForm(SiteModel *model, QWidget *parent) : QWidget(parent), m_model
     scroll->setWidget(m_form);
     m_stack->addWidget(scroll);
 
-    for (auto signal : {&SiteModel::draftChanged, &SiteModel::selectedNodeChanged, &SiteModel::selectedEntryChanged,
-                        &SiteModel::schemasChanged})
+    for (auto signal : {&SiteModel::draftChanged, &SiteModel::selectedEntryChanged, &SiteModel::schemasChanged})
         connect(m_model, signal, this, &NodeForm::refresh);
+    connect(m_model->menuLinks(), &MenuLinks::selectedNodeChanged, this, &NodeForm::refresh);
     connect(m_model->validation(), &DraftValidation::messagesChanged, this, &NodeForm::refresh);
     // What the rows learned from the content configuration (reference
     // targets, image fields) may have changed: they are made anew.
@@ -98,7 +98,7 @@ FieldRow *NodeForm::row(const QString &name) const
 void NodeForm::refresh()
 {
     const std::optional<TreeShape> shape = m_model->treeShape();
-    const std::optional<IndexPath> &path = m_model->selectedNode();
+    const std::optional<IndexPath> &path = m_model->menuLinks()->selectedNode();
     if (!shape || !path || path->empty() || !shape->node(*path, m_model->draft())) {
         m_stack->setCurrentIndex(0);
         return;

@@ -2,6 +2,7 @@
 
 #include "Editors/WheelGuard.h"
 #include "Model/SiteModel.h"
+#include "Model/ReferenceFields.h"
 #include "EntryDocuments/ReferenceCheck.h"
 
 #include <QSignalBlocker>
@@ -21,7 +22,7 @@ ReferencePicker::ReferencePicker(const QString &spokenLabel, const QString &coll
     // The entries are listed once and again when the model's lists change,
     // not on every keystroke elsewhere in the form.
     const auto readEntries = [this] {
-        m_entries = m_model ? m_model->referenceOptions(m_collection) : std::vector<ReferenceOption>();
+        m_entries = m_model ? m_model->references()->referenceOptions(m_collection) : std::vector<ReferenceOption>();
         m_shown.clear();
         refresh();
     };

@@ -104,9 +104,9 @@ TreeEditor::TreeEditor(SiteModel *model, QWidget *parent) : QWidget(parent), m_m
     connect(m_addChild, &QToolButton::clicked, this, [this] { m_model->menuLinks()->addNode(true); });
     connect(m_remove, &QToolButton::clicked, this, [this] { m_model->menuLinks()->removeSelectedNode(); });
 
-    for (auto signal : {&SiteModel::draftChanged, &SiteModel::selectedNodeChanged, &SiteModel::selectedEntryChanged,
-                        &SiteModel::schemasChanged})
+    for (auto signal : {&SiteModel::draftChanged, &SiteModel::selectedEntryChanged, &SiteModel::schemasChanged})
         connect(m_model, signal, this, &TreeEditor::refresh);
+    connect(m_model->menuLinks(), &MenuLinks::selectedNodeChanged, this, &TreeEditor::refresh);
     connect(m_model->validation(), &DraftValidation::messagesChanged, this, &TreeEditor::refresh);
     refresh();
 }
@@ -138,7 +138,7 @@ void TreeEditor::refresh()
     OutlineTree::Configuration configuration;
     configuration.shape = *shape;
     configuration.data = m_model->draft();
-    configuration.selection = m_model->selectedNode();
+    configuration.selection = m_model->menuLinks()->selectedNode();
     SiteModel *model = m_model;
     configuration.flagged = MenuOutline::flaggedNodes(*shape, configuration.data, [model](const IndexPath &path) {
         std::vector<std::pair<QString, bool>> all;
@@ -147,7 +147,7 @@ void TreeEditor::refresh()
                 all.emplace_back(note.text, note.isWarning);
         return all;
     });
-    configuration.onSelect = [model](std::optional<IndexPath> path) { model->setSelectedNode(std::move(path)); };
+    configuration.onSelect = [model](std::optional<IndexPath> path) { model->menuLinks()->setSelectedNode(std::move(path)); };
     configuration.onMove = [model](IndexPath path, IndexPath parent, int index) {
         model->menuLinks()->moveNode(std::move(path), std::move(parent), index);
     };
@@ -159,7 +159,7 @@ void TreeEditor::refresh()
 
 void TreeEditor::refreshButtons()
 {
-    const bool selected = m_model->selectedNode().has_value();
+    const bool selected = m_model->menuLinks()->selectedNode().has_value();
     m_addChild->setEnabled(m_model->menuLinks()->canAddChild());
     m_remove->setEnabled(selected);
     m_move->setEnabled(selected);

@@ -6,6 +6,7 @@
 #include "Media/MediaThumbnail.h"
 #include "Model/SiteMedia.h"
 #include "Model/SiteModel.h"
+#include "Model/SiteReveal.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -133,7 +134,7 @@ void MediaDetailView::openEntry(const QString &entryPath)
 {
     SiteModel *model = m_model;
     // At once when nothing is unsaved, else after the open entry was saved.
-    model->changeSelection([model, entryPath] { model->reveal(entryPath); });
+    model->changeSelection([model, entryPath] { model->revealing()->reveal(entryPath); });
 }
 
 void MediaDetailView::refresh()

@@ -1,4 +1,5 @@
 #include "Media/MediaStrip.h"
+#include "Model/MediaItem.h"
 
 #include "Platform/SemanticColor.h"
 #include "Platform/Workspace.h"

@@ -1,7 +1,9 @@
 #include "Model/DraftValidation.h"
+#include "Model/SiteOpening.h"
 
 #include "Model/OpenSite.h"
 #include "Model/SiteModel.h"
+#include "Model/ReferenceFields.h"
 
 #include "EntryDocuments/EntryValidation.h"
 #include "EntryDocuments/ScriptEngine.h"
@@ -37,13 +39,13 @@ DraftValidation::DraftValidation(SiteModel &model)
     connect(m_timer, &QTimer::timeout, this, &DraftValidation::due);
     // Once a site is open, the schemas' validators are made in the
     // background, so the first check of an entry does not wait for them.
-    connect(&m_model, &SiteModel::openingChanged, this, [this] {
-        if (!m_model.opening())
+    connect(m_model.siteOpening(), &SiteOpening::infoChanged, this, [this] {
+        if (!m_model.siteOpening()->info())
             warmValidators();
     });
     connect(&m_model, &SiteModel::schemasChanged, this, [this] {
         m_validatorsWarmed = false;
-        if (!m_model.opening())
+        if (!m_model.siteOpening()->info())
             warmValidators();
     });
 }
@@ -82,7 +84,7 @@ void DraftValidation::apply(ValidationReport report)
 void DraftValidation::start()
 {
     // One run at a time per document; a run asked for meanwhile follows it.
-    const std::shared_ptr<DocumentSession> session = m_model.m_open->session;
+    const std::shared_ptr<DocumentSession> session = m_model.openSite().session;
     if (session->validating) {
         session->validationQueued = true;
         return;
@@ -117,22 +119,22 @@ QCoro::Task<> DraftValidation::run(std::shared_ptr<DocumentSession> session)
     do {
         session->validationQueued = false;
         co_await validateOnce(session);
-    } while (session->validationQueued && session == m_model.m_open->session);
+    } while (session->validationQueued && session == m_model.openSite().session);
 }
 
 QCoro::Task<> DraftValidation::validateOnce(std::shared_ptr<DocumentSession> session)
 {
-    const std::shared_ptr<ScriptEngine> engine = m_model.m_engine;
+    const std::shared_ptr<ScriptEngine> engine = m_model.sharedEngine();
     const std::optional<CollectionSchema> current = m_model.schema();
     // Only the values loaded for the selected entry are checked: until its
     // load ends the draft still holds the previous entry's.
-    if (session != m_model.m_open->session || !session->loaded || !current || !engine || !m_model.selectedEntry()
+    if (session != m_model.openSite().session || !session->loaded || !current || !engine || !m_model.selectedEntry()
         || !m_model.root())
         co_return;
     // The results belong to this draft: an edit, a load or another
     // selection made while they are computed drops them.
     const quint64 edits = session->edits;
-    const auto stillThisDraft = [&] { return session == m_model.m_open->session && session->edits == edits; };
+    const auto stillThisDraft = [&] { return session == m_model.openSite().session && session->edits == edits; };
     const std::vector<Field> fields = current->fields;
     const JSONValue::Object draft = session->draft;
 
@@ -154,7 +156,7 @@ QCoro::Task<> DraftValidation::validateOnce(std::shared_ptr<DocumentSession> ses
             if (known.count(target) || !m_model.entries().count(target) || m_model.source(target).customIDs)
                 continue;
             QSet<QString> ids;
-            for (const ReferenceOption &option : m_model.referenceOptions(target))
+            for (const ReferenceOption &option : m_model.references()->referenceOptions(target))
                 ids.insert(option.id);
             known.emplace(target, std::move(ids));
         }
@@ -216,7 +218,7 @@ QCoro::Task<> compileValidators(std::shared_ptr<ScriptEngine> engine, std::vecto
 
 void DraftValidation::warmValidators()
 {
-    const std::shared_ptr<ScriptEngine> engine = m_model.m_engine;
+    const std::shared_ptr<ScriptEngine> engine = m_model.sharedEngine();
     if (m_validatorsWarmed || !engine || !m_model.root() || m_model.schemas().empty())
         return;
     m_validatorsWarmed = true;

@@ -8,6 +8,7 @@
 #include "Tooling/Shell.h"
 #include "Model/SitePreview.h"
 #include "Model/SiteModel.h"
+#include "Model/SiteOpening.h"
 #include "ProjectModel/CollectionSchema.h"
 #include "ProjectModel/ContentConfig.h"
 #include "ProjectModel/ProjectConfig.h"
@@ -506,7 +507,7 @@ QCoro::Task<> EnvironmentCheck::apply(Fix fix, QString siteRoot)
             // A window whose opening of this folder stopped for want of
             // the schemas opens it now.
             if (model->preview()->unpreparedSite() && standardized(*model->preview()->unpreparedSite()) == root) {
-                auto opening = model->open(siteRoot);
+                auto opening = model->siteOpening()->open(siteRoot);
                 co_await opening;
                 continue;
             }

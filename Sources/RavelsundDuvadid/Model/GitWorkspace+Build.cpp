@@ -74,7 +74,7 @@ void GitWorkspace::watchBuild(bool afterPublish)
         m_buildTask->request_stop();
     m_buildTask.reset();
     setBuildStatus(std::nullopt);
-    if (m_model.m_mode != SiteMode::Git || !m_site || !m_buildClient) {
+    if (m_model.mode() != SiteMode::Git || !m_site || !m_buildClient) {
         setBuildPhase(std::nullopt);
         return;
     }
@@ -213,8 +213,8 @@ void GitWorkspace::reportBuildFailure(const BuildStatus &status)
                       "Website eingerichtet hat.");
     else
         message += tr("\n\nBitte die Person informieren, die die Website eingerichtet hat.");
-    if (m_model.m_errorMessage && !m_model.m_errorMessage->isEmpty())
-        m_model.setErrorMessage(*m_model.m_errorMessage + QStringLiteral("\n\n") + message);
+    if (m_model.errorMessage() && !m_model.errorMessage()->isEmpty())
+        m_model.setErrorMessage(*m_model.errorMessage() + QStringLiteral("\n\n") + message);
     else
         m_model.setErrorMessage(message);
 }

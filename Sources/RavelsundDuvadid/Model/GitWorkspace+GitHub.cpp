@@ -1,6 +1,7 @@
 #include "Model/GitWorkspace.h"
 
 #include "Model/SiteModel.h"
+#include "Model/SiteOpening.h"
 
 #include "Git/AsyncKeychain.h"
 #include "Platform/Workspace.h"
@@ -229,9 +230,9 @@ QCoro::Task<std::optional<GitHubDeviceFlow::Token>> GitWorkspace::gitHubToken(st
 QCoro::Task<> GitWorkspace::setSiteAccount(std::optional<QString> account)
 {
     const std::shared_ptr<SiteRepository> site = m_site;
-    if (m_model.m_mode != SiteMode::Git || !site || !m_model.m_root)
+    if (m_model.mode() != SiteMode::Git || !site || !m_model.root())
         co_return;
-    const QString folder = *m_model.m_root;
+    const QString folder = *m_model.root();
     std::optional<QString> origin;
     try {
         origin = co_await site->origin();
@@ -255,16 +256,16 @@ QCoro::Task<> GitWorkspace::setSiteAccount(std::optional<QString> account)
         co_return;
     }
     // The new account applies once the site opens with it.
-    auto opening = m_model.open(folder);
+    auto opening = m_model.siteOpening()->open(folder);
     co_await opening;
     // Asked for access to it: decided when the access sheet closes. Given,
     // the site opens again at once (after the sheet closed).
     while (m_pendingAccess && m_pendingAccess->folder == folder)
         co_await qCoro(this, &GitWorkspace::pendingAccessChanged);
     co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-    while (m_model.m_opening)
-        co_await qCoro(&m_model, &SiteModel::openingChanged);
-    if (m_site && m_site != site && m_model.m_mode == SiteMode::Git)
+    while (m_model.siteOpening()->info())
+        co_await qCoro(m_model.siteOpening(), &SiteOpening::infoChanged);
+    if (m_site && m_site != site && m_model.mode() == SiteMode::Git)
         co_return;
     // Not opened with the new account: the origin is the one the site had.
     if (m_site == site) {

@@ -2,6 +2,7 @@
 
 #include "Model/BusyScope.h"
 #include "Model/SiteModel.h"
+#include "Model/SiteReveal.h"
 #include "Model/MenuLinks.h"
 #include "Model/OpenSite.h"
 
@@ -71,8 +72,8 @@ QString GitWorkspace::describe(const SyncReport &report)
 QCoro::Task<> GitWorkspace::publish(bool force)
 {
     const std::shared_ptr<SiteRepository> site = m_site;
-    const std::shared_ptr<ScriptEngine> engine = m_model.m_engine;
-    if (!site || !engine || m_model.isBusy() || m_model.m_mode != SiteMode::Git)
+    const std::shared_ptr<ScriptEngine> engine = m_model.sharedEngine();
+    if (!site || !engine || m_model.isBusy() || m_model.mode() != SiteMode::Git)
         co_return;
     setPublishProblems(std::nullopt);
     setPublishWarnings(std::nullopt);
@@ -80,7 +81,7 @@ QCoro::Task<> GitWorkspace::publish(bool force)
         co_await m_model.save();
         // What could not be saved is not published: the save said why.
         if (m_model.hasChanges()) {
-            if (!m_model.m_errorMessage)
+            if (!m_model.errorMessage())
                 m_model.setStatus(tr("Erst sichern, dann veröffentlichen"));
             co_return;
         }
@@ -93,7 +94,7 @@ QCoro::Task<> GitWorkspace::publish(bool force)
 
     std::optional<SiteRepository::Preflight> preflight;
     if (!force)
-        preflight = PublishCheck::preflight(*m_model.m_schemas, engine);
+        preflight = PublishCheck::preflight(m_model.schemas(), engine);
     const MergeFiles files = mergeFiles();
     const SiteRepository::DecideAll decideAll = decideAllQuestion();
     std::exception_ptr failure;
@@ -113,7 +114,7 @@ QCoro::Task<> GitWorkspace::publish(bool force)
         const std::vector<PublishProblem> dead = co_await deadMenuLinks();
         if (!dead.empty()) {
             setPublishWarnings(dead);
-            m_model.setStatus(m_model.m_status + tr(" · %1 Menüpunkte führen ins Leere").arg(dead.size()));
+            m_model.setStatus(m_model.status() + tr(" · %1 Menüpunkte führen ins Leere").arg(dead.size()));
         }
         co_return;
     } catch (...) {
@@ -155,10 +156,10 @@ QCoro::Task<> GitWorkspace::publish(bool force)
 QCoro::Task<std::vector<PublishProblem>> GitWorkspace::deadMenuLinks()
 {
     std::vector<PublishProblem> problems;
-    const std::shared_ptr<const SiteRoutes> routes = m_model.m_routes;
+    const std::shared_ptr<const SiteRoutes> routes = m_model.sharedRoutes();
     if (!routes)
         co_return problems;
-    const std::vector<MenuRef> menus = m_model.m_menus;
+    const std::vector<MenuRef> menus = m_model.menus();
     for (const MenuRef &menu : menus) {
         const std::optional<MenuLinks::MenuData> data = co_await m_model.menuLinks()->readableMenuData(menu);
         if (!data)
@@ -181,7 +182,7 @@ QCoro::Task<std::vector<PublishProblem>> GitWorkspace::deadMenuLinks()
 void GitWorkspace::reveal(const PublishProblem &problem)
 {
     if (problem.entry) {
-        for (const auto &[name, source] : m_model.m_sources) {
+        for (const auto &[name, source] : m_model.sources()) {
             if (source.loader.kind != CollectionSource::Loader::Kind::File || source.loader.text != problem.file)
                 continue;
             const QString reference = problem.file + u'#' + *problem.entry;
@@ -190,16 +191,16 @@ void GitWorkspace::reveal(const PublishProblem &problem)
                 node = SiteModel::IndexPath(problem.node->begin(), problem.node->end());
             m_model.changeSelection([this, name, reference, node] {
                 m_model.setSidebarSelection(SidebarItem::collection(name));
-                if (m_model.m_open->selectedEntry == reference)
-                    m_model.setSelectedNode(node);
+                if (m_model.openSite().selectedEntry == reference)
+                    m_model.menuLinks()->setSelectedNode(node);
                 else
-                    m_model.setPendingNode(node);
+                    m_model.menuLinks()->setPendingNode(node);
                 m_model.setSelectedEntry(reference);
             });
             return;
         }
     }
-    m_model.reveal(problem.file);
+    m_model.revealing()->reveal(problem.file);
 }
 
 } // namespace Ravelsund

@@ -62,7 +62,7 @@ QCoro::Task<> GitWorkspace::refreshGitState(bool reloadLists)
 QCoro::Task<bool> GitWorkspace::commitOwnChanges()
 {
     const std::shared_ptr<SiteRepository> site = m_site;
-    if (m_model.m_mode != SiteMode::Git || !site)
+    if (m_model.mode() != SiteMode::Git || !site)
         co_return false;
     const QSet<QString> skip = m_foreignChanges - m_ownWrites;
     std::exception_ptr failure;
@@ -94,10 +94,10 @@ QCoro::Task<bool> GitWorkspace::commitOwnChanges()
 
 QString GitWorkspace::commitMessage(const std::vector<FileChange> &changes) const
 {
-    if (!m_model.m_root)
+    if (!m_model.root())
         return tr("Änderungen");
     const auto listed = [this](const QString &path) {
-        for (const auto &[collection, list] : *m_model.m_entries) {
+        for (const auto &[collection, list] : m_model.entries()) {
             for (const EntryRef &entry : list) {
                 if (entry.relativePath == path)
                     return std::optional<QString>(entry.title);
@@ -105,7 +105,7 @@ QString GitWorkspace::commitMessage(const std::vector<FileChange> &changes) cons
         }
         return std::optional<QString>();
     };
-    const QDir root(*m_model.m_root);
+    const QDir root(*m_model.root());
     return CommitMessage::make(
         changes,
         [&](const QString &path) {
@@ -122,11 +122,11 @@ QString GitWorkspace::commitMessage(const std::vector<FileChange> &changes) cons
 GitWorkspace::MergeFiles GitWorkspace::mergeFiles() const
 {
     MergeFiles files;
-    for (const auto &[name, source] : m_model.m_sources) {
+    for (const auto &[name, source] : m_model.sources()) {
         if (source.loader.kind == CollectionSource::Loader::Kind::File && isStructured(source.loader.text))
             files.data.insert(source.loader.text);
     }
-    for (const auto &[collection, list] : *m_model.m_entries) {
+    for (const auto &[collection, list] : m_model.entries()) {
         for (const EntryRef &entry : list) {
             const QString &path = entry.relativePath;
             if (path.contains(u'#') || !isStructured(path))
@@ -201,7 +201,7 @@ void GitWorkspace::windowClosed()
 QCoro::Task<> GitWorkspace::syncDraft(bool quiet)
 {
     const std::shared_ptr<SiteRepository> site = m_site;
-    if (m_model.m_mode != SiteMode::Git || !site || !m_questionContext)
+    if (m_model.mode() != SiteMode::Git || !site || !m_questionContext)
         co_return;
     if (m_model.isBusy() || m_model.hasChanges()) {
         if (quiet)
@@ -211,7 +211,7 @@ QCoro::Task<> GitWorkspace::syncDraft(bool quiet)
         co_return;
     }
     const BusyScope busy(m_model);
-    const std::optional<QString> selected = m_model.m_open->selectedEntry;
+    const std::optional<QString> selected = m_model.openSite().selectedEntry;
     std::exception_ptr failure;
     try {
         const MergeFiles files = mergeFiles();
@@ -238,7 +238,7 @@ QCoro::Task<> GitWorkspace::syncDraft(bool quiet)
         }
         co_await refreshGitState();
         if ((report.action == SyncReport::Action::fastForwarded || report.action == SyncReport::Action::merged)
-            && selected && m_model.m_open->selectedEntry == selected) {
+            && selected && m_model.openSite().selectedEntry == selected) {
             // Edits made while the synchronisation ran stay; the next save
             // merges them into the file as it is now.
             co_await m_model.adoptIncoming();

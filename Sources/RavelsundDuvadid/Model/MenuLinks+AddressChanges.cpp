@@ -27,20 +27,20 @@ QCoro::Task<QString> MenuLinks::followAddressChanges(std::vector<AddressChange> 
     // What still links to an old address, apart from the changed entries
     // themselves and the menus just relinked.
     QSet<QString> skipped;
-    for (const MenuRef &menu : m_model.m_menus)
+    for (const MenuRef &menu : m_model.menus())
         skipped.insert(menu.id);
     for (const AddressChange &change : real)
         skipped.insert(change.file);
     QStringList lines;
     for (const AddressChange &change : real) {
-        const auto linking = m_model.m_open->backlinks.find(SiteRoutes::key(change.from));
-        if (linking == m_model.m_open->backlinks.end())
+        const auto linking = m_model.openSite().backlinks.find(SiteRoutes::key(change.from));
+        if (linking == m_model.openSite().backlinks.end())
             continue;
         for (const QString &path : linking->second) {
             if (skipped.contains(path))
                 continue;
             QString name = path;
-            for (const auto &[collection, list] : *m_model.m_entries) {
+            for (const auto &[collection, list] : m_model.entries()) {
                 const auto entry = std::find_if(list.begin(), list.end(),
                                                 [&](const EntryRef &e) { return e.relativePath == path; });
                 if (entry != list.end()) {

@@ -8,36 +8,56 @@
 
 namespace Ravelsund {
 
+const std::optional<MenuLinks::IndexPath> &MenuLinks::selectedNode() const
+{
+    return m_model.openSite().selectedNode;
+}
+
+void MenuLinks::setSelectedNode(std::optional<IndexPath> value)
+{
+    writeEqual(m_model.openSite().selectedNode, std::move(value), &MenuLinks::selectedNodeChanged);
+}
+
+const std::optional<MenuLinks::IndexPath> &MenuLinks::pendingNode() const
+{
+    return m_model.openSite().pendingNode;
+}
+
+void MenuLinks::setPendingNode(std::optional<IndexPath> value)
+{
+    writeEqual(m_model.openSite().pendingNode, std::move(value), &MenuLinks::pendingNodeChanged);
+}
+
 void MenuLinks::moveNode(IndexPath path, IndexPath toParent, int index)
 {
     const std::optional<TreeShape> shape = m_model.treeShape();
     if (!shape)
         return;
-    std::optional<TreeShape::Moved> moved = shape->move(path, toParent, index, m_model.m_open->session->draft);
+    std::optional<TreeShape::Moved> moved = shape->move(path, toParent, index, m_model.openSite().session->draft);
     if (!moved)
         return;
     m_model.setDraft(std::move(moved->data));
-    m_model.setSelectedNode(std::move(moved->path));
+    setSelectedNode(std::move(moved->path));
 }
 
 void MenuLinks::removeSelectedNode()
 {
     const std::optional<TreeShape> shape = m_model.treeShape();
-    if (!shape || !m_model.m_open->selectedNode)
+    if (!shape || !m_model.openSite().selectedNode)
         return;
-    const IndexPath path = *m_model.m_open->selectedNode;
+    const IndexPath path = *m_model.openSite().selectedNode;
     if (path.empty())
         return;
-    m_model.setDraft(shape->remove(path, m_model.m_open->session->draft));
+    m_model.setDraft(shape->remove(path, m_model.openSite().session->draft));
     IndexPath parent(path.begin(), path.end() - 1);
-    const JSONValue::Array siblings = shape->children(parent, m_model.m_open->session->draft);
+    const JSONValue::Array siblings = shape->children(parent, m_model.openSite().session->draft);
     if (!siblings.empty()) {
         parent.push_back(std::min(int(siblings.size()) - 1, path.back()));
-        m_model.setSelectedNode(std::move(parent));
+        setSelectedNode(std::move(parent));
     } else if (path.size() >= 2) {
-        m_model.setSelectedNode(std::move(parent));
+        setSelectedNode(std::move(parent));
     } else {
-        m_model.setSelectedNode(std::nullopt);
+        setSelectedNode(std::nullopt);
     }
 }
 
@@ -48,43 +68,43 @@ void MenuLinks::addNode(bool asChild)
         return;
     IndexPath parent;
     int index = 0;
-    if (!m_model.m_open->selectedNode || m_model.m_open->selectedNode->empty()) {
-        index = int(shape->children({}, m_model.m_open->session->draft).size());
+    if (!m_model.openSite().selectedNode || m_model.openSite().selectedNode->empty()) {
+        index = int(shape->children({}, m_model.openSite().session->draft).size());
     } else if (asChild) {
-        parent = *m_model.m_open->selectedNode;
-        index = int(shape->children(parent, m_model.m_open->session->draft).size());
+        parent = *m_model.openSite().selectedNode;
+        index = int(shape->children(parent, m_model.openSite().session->draft).size());
     } else {
-        parent.assign(m_model.m_open->selectedNode->begin(), m_model.m_open->selectedNode->end() - 1);
-        index = m_model.m_open->selectedNode->back() + 1;
+        parent.assign(m_model.openSite().selectedNode->begin(), m_model.openSite().selectedNode->end() - 1);
+        index = m_model.openSite().selectedNode->back() + 1;
     }
     if (int(parent.size()) >= shape->maxDepth())
         return;
     const JSONValue node(shape->emptyNode(int(parent.size()) + 1));
-    m_model.setDraft(shape->insert(node, parent, index, m_model.m_open->session->draft));
+    m_model.setDraft(shape->insert(node, parent, index, m_model.openSite().session->draft));
     parent.push_back(index);
-    m_model.setSelectedNode(std::move(parent));
+    setSelectedNode(std::move(parent));
 }
 
 bool MenuLinks::canAddChild() const
 {
     const std::optional<TreeShape> shape = m_model.treeShape();
-    return shape && m_model.m_open->selectedNode && int(m_model.m_open->selectedNode->size()) < shape->maxDepth();
+    return shape && m_model.openSite().selectedNode && int(m_model.openSite().selectedNode->size()) < shape->maxDepth();
 }
 
 void MenuLinks::moveSelectedNode(TreeShape::Step step)
 {
     const std::optional<TreeShape> shape = m_model.treeShape();
-    if (!shape || !m_model.m_open->selectedNode)
+    if (!shape || !m_model.openSite().selectedNode)
         return;
-    const std::optional<TreeShape::Target> target = shape->target(*m_model.m_open->selectedNode, step, m_model.m_open->session->draft);
+    const std::optional<TreeShape::Target> target = shape->target(*m_model.openSite().selectedNode, step, m_model.openSite().session->draft);
     if (target)
-        moveNode(*m_model.m_open->selectedNode, target->parent, target->index);
+        moveNode(*m_model.openSite().selectedNode, target->parent, target->index);
 }
 
 bool MenuLinks::canMoveSelectedNode(TreeShape::Step step) const
 {
     const std::optional<TreeShape> shape = m_model.treeShape();
-    return shape && m_model.m_open->selectedNode && shape->target(*m_model.m_open->selectedNode, step, m_model.m_open->session->draft).has_value();
+    return shape && m_model.openSite().selectedNode && shape->target(*m_model.openSite().selectedNode, step, m_model.openSite().session->draft).has_value();
 }
 
 std::map<QString, std::vector<ValidationReport::Note>> MenuLinks::nodeMessages(const IndexPath &path) const
@@ -107,9 +127,9 @@ std::map<QString, std::vector<ValidationReport::Note>> MenuLinks::nodeMessages(c
 std::optional<JSONValue> MenuLinks::nodeValue(const QString &field) const
 {
     const std::optional<TreeShape> shape = m_model.treeShape();
-    if (!shape || !m_model.m_open->selectedNode)
+    if (!shape || !m_model.openSite().selectedNode)
         return std::nullopt;
-    const std::optional<JSONValue> node = shape->node(*m_model.m_open->selectedNode, m_model.m_open->session->draft);
+    const std::optional<JSONValue> node = shape->node(*m_model.openSite().selectedNode, m_model.openSite().session->draft);
     if (!node)
         return std::nullopt;
     const JSONValue *value = node->find(field);
@@ -121,9 +141,9 @@ std::optional<JSONValue> MenuLinks::nodeValue(const QString &field) const
 void MenuLinks::setNodeValue(const QString &field, std::optional<JSONValue> value)
 {
     const std::optional<TreeShape> shape = m_model.treeShape();
-    if (!shape || !m_model.m_open->selectedNode)
+    if (!shape || !m_model.openSite().selectedNode)
         return;
-    const std::optional<JSONValue> node = shape->node(*m_model.m_open->selectedNode, m_model.m_open->session->draft);
+    const std::optional<JSONValue> node = shape->node(*m_model.openSite().selectedNode, m_model.openSite().session->draft);
     const JSONValue::Object *object = node ? node->objectValue() : nullptr;
     if (!object)
         return;
@@ -134,7 +154,7 @@ void MenuLinks::setNodeValue(const QString &field, std::optional<JSONValue> valu
         fields.erase(field);
     // The sub-items are not part of the node's own fields.
     fields.erase(shape->childField);
-    m_model.setDraft(shape->setFields(fields, *m_model.m_open->selectedNode, m_model.m_open->session->draft));
+    m_model.setDraft(shape->setFields(fields, *m_model.openSite().selectedNode, m_model.openSite().session->draft));
 }
 
 } // namespace Ravelsund

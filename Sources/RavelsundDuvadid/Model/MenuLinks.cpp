@@ -1,4 +1,7 @@
 #include "Model/MenuLinks.h"
+#include "Model/MenuTarget.h"
+#include "Model/MenuPlace.h"
+#include "EntryDocuments/EntryPath.h"
 
 #include "Model/OpenSite.h"
 #include "Model/SiteModel.h"
@@ -28,27 +31,27 @@ MenuLinks::~MenuLinks() = default;
 
 const std::vector<MenuPlace> &MenuLinks::menuPlacements() const
 {
-    return m_model.m_open->menuPlacements;
+    return m_model.openSite().menuPlacements;
 }
 
 const std::vector<MenuTarget> &MenuLinks::menuTargets() const
 {
-    return m_model.m_open->menuTargets;
+    return m_model.openSite().menuTargets;
 }
 
 QCoro::Task<std::optional<MenuLinks::MenuData>> MenuLinks::menuData(MenuRef menu)
 {
-    const std::shared_ptr<ScriptEngine> engine = m_model.m_engine;
+    const std::shared_ptr<ScriptEngine> engine = m_model.sharedEngine();
     if (!engine)
         co_return std::nullopt;
-    const SiteModel::EntryPath path = m_model.splitEntryPath(menu.id);
+    const EntryPath path = EntryPath::split(menu.id);
     if (!path.id)
         co_return std::nullopt;
     const std::optional<DataFile::Format> format = DataFile::formatOfPath(path.file);
     if (!format)
         co_return std::nullopt;
     std::optional<TreeShape> shape;
-    for (const CollectionSchema &candidate : *m_model.m_schemas) {
+    for (const CollectionSchema &candidate : m_model.schemas()) {
         if (candidate.name == menu.collection) {
             shape = TreeShape::detect(candidate.fields);
             break;
@@ -57,7 +60,7 @@ QCoro::Task<std::optional<MenuLinks::MenuData>> MenuLinks::menuData(MenuRef menu
     if (!shape)
         co_return std::nullopt;
     // Read from inside the site only, links on the way included.
-    if (!m_model.m_root || !SiteFiles::isConfinedRelative(path.file) || !SiteFiles::resolveInside(*m_model.m_root, path.file))
+    if (!m_model.root() || !SiteFiles::isConfinedRelative(path.file) || !SiteFiles::resolveInside(*m_model.root(), path.file))
         co_return std::nullopt;
     const std::optional<QString> text = SiteFiles::readUtf8(m_model.fileURL(path.file));
     if (!text)
@@ -94,7 +97,7 @@ QString MenuLinks::placeTrail(const MenuRef &menu, const IndexPath &path, const 
 QCoro::Task<std::vector<MenuPlace>> MenuLinks::menuParents()
 {
     std::vector<MenuPlace> places;
-    const std::vector<MenuRef> menus = m_model.m_menus;
+    const std::vector<MenuRef> menus = m_model.menus();
     for (const MenuRef &menu : menus) {
         const std::optional<MenuData> read = co_await readableMenuData(menu);
         if (!read)
@@ -107,10 +110,10 @@ QCoro::Task<std::vector<MenuPlace>> MenuLinks::menuParents()
 
 QCoro::Task<> MenuLinks::refreshMenuPlacements()
 {
-    const quint64 generation = m_model.m_selectionGeneration;
+    const quint64 generation = m_model.selectionGeneration();
     const std::optional<QString> url = m_model.selectedEntryURL();
-    const std::shared_ptr<const SiteRoutes> routes = m_model.m_routes;
-    const std::vector<MenuRef> menus = m_model.m_menus;
+    const std::shared_ptr<const SiteRoutes> routes = m_model.sharedRoutes();
+    const std::vector<MenuRef> menus = m_model.menus();
     std::vector<MenuPlace> placements;
     std::vector<MenuTarget> targets;
     if (url && routes && !menus.empty()) {
@@ -130,10 +133,10 @@ QCoro::Task<> MenuLinks::refreshMenuPlacements()
         }
     }
     // Placements read for an entry no longer selected are dropped.
-    if (generation != m_model.m_selectionGeneration)
+    if (generation != m_model.selectionGeneration())
         co_return;
-    writeEqual(m_model.m_open->menuPlacements, std::move(placements), &MenuLinks::menuPlacementsChanged);
-    m_model.m_open->menuTargets = std::move(targets);
+    writeEqual(m_model.openSite().menuPlacements, std::move(placements), &MenuLinks::menuPlacementsChanged);
+    m_model.openSite().menuTargets = std::move(targets);
     emit menuTargetsChanged();
 }
 
@@ -145,8 +148,8 @@ QCoro::Task<> MenuLinks::addSelectedEntry(MenuPlace place)
         co_return;
     QString label = *url;
     for (const char *key : {"title", "name"}) {
-        const auto found = m_model.m_open->session->loadedData.find(QString::fromLatin1(key));
-        if (found != m_model.m_open->session->loadedData.end() && found->second.stringValue()) {
+        const auto found = m_model.openSite().session->loadedData.find(QString::fromLatin1(key));
+        if (found != m_model.openSite().session->loadedData.end() && found->second.stringValue()) {
             label = *found->second.stringValue();
             break;
         }
@@ -156,7 +159,7 @@ QCoro::Task<> MenuLinks::addSelectedEntry(MenuPlace place)
 
 QCoro::Task<> MenuLinks::addToMenu(QString label, QString url, MenuPlace place)
 {
-    const std::shared_ptr<const SiteRoutes> routes = m_model.m_routes;
+    const std::shared_ptr<const SiteRoutes> routes = m_model.sharedRoutes();
     if (!routes)
         co_return;
     const QString status = tr("Ins Menü aufgenommen: ") + place.trail + QStringLiteral(" \u203A ") + label;
@@ -186,10 +189,10 @@ QCoro::Task<> MenuLinks::removeFromMenu(MenuPlace place)
 
 QCoro::Task<std::optional<QString>> MenuLinks::changeMenu(MenuRef menu, QString status, MenuChange change)
 {
-    const std::shared_ptr<ScriptEngine> engine = m_model.m_engine;
-    if (!engine || !m_model.m_root)
+    const std::shared_ptr<ScriptEngine> engine = m_model.sharedEngine();
+    if (!engine || !m_model.root())
         co_return std::nullopt;
-    const SiteModel::EntryPath path = m_model.splitEntryPath(menu.id);
+    const EntryPath path = EntryPath::split(menu.id);
     const std::optional<DataFile::Format> format = DataFile::formatOfPath(path.file);
     if (format && DataFile::isReadOnly(*format)) {
         const QString message = tr("Das Menü steht in einer TOML-Datei; die kann die App nur lesen, nicht ändern.");
@@ -205,7 +208,7 @@ QCoro::Task<std::optional<QString>> MenuLinks::changeMenu(MenuRef menu, QString 
     // Other changes of this file by this window wait; one made by another
     // program while the new text was built is not overwritten: the change
     // is made again on the file as it is then.
-    FileLocks::Lock lock = co_await m_model.m_fileLocks->lock(path.file);
+    FileLocks::Lock lock = co_await m_model.fileLocks().lock(path.file);
     for (int attempt = 0;; ++attempt) {
         std::optional<MenuData> read;
         try {
@@ -221,7 +224,7 @@ QCoro::Task<std::optional<QString>> MenuLinks::changeMenu(MenuRef menu, QString 
 
         try {
             const QString text = co_await engine->setDataEntry(*path.id, JSONValue(*changed), read->text, *format);
-            const QString root = m_model.m_root.value_or(QString());
+            const QString root = m_model.root().value_or(QString());
             const QString absolute = SiteFiles::writeTarget(root, path.file);
             if (SiteFiles::readUtf8(absolute) != read->text) {
                 if (attempt < 3)
@@ -249,17 +252,17 @@ QCoro::Task<std::optional<QString>> MenuLinks::changeMenu(MenuRef menu, QString 
         break;
     }
     m_model.setStatus(status
-              + (m_model.m_mode == SiteMode::Git ? tr(" · noch nicht veröffentlicht") : tr(" · gespeichert")));
+              + (m_model.mode() == SiteMode::Git ? tr(" · noch nicht veröffentlicht") : tr(" · gespeichert")));
     co_return std::nullopt;
 }
 
 QCoro::Task<int> MenuLinks::relinkMenus(QString from, QString to, QStringList *failures)
 {
-    const std::shared_ptr<const SiteRoutes> routes = m_model.m_routes;
+    const std::shared_ptr<const SiteRoutes> routes = m_model.sharedRoutes();
     if (!routes)
         co_return 0;
     int count = 0;
-    const std::vector<MenuRef> menus = m_model.m_menus;
+    const std::vector<MenuRef> menus = m_model.menus();
     for (const MenuRef &menu : menus) {
         const std::optional<MenuData> read = co_await readableMenuData(menu);
         if (!read || read->shape.placements(from, read->data, *routes).empty())

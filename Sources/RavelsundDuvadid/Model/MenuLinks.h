@@ -43,6 +43,12 @@ public:
     using IndexPath = std::vector<int>;
 
     // ---- Editing the selected menu tree (MenuLinks+Tree.cpp) ----
+    // The selected node of a selected menu entry's tree, and the one to
+    // select once the entry's load ends.
+    const std::optional<IndexPath> &selectedNode() const;
+    void setSelectedNode(std::optional<IndexPath> value);
+    const std::optional<IndexPath> &pendingNode() const;
+    void setPendingNode(std::optional<IndexPath> value);
     void moveNode(IndexPath path, IndexPath toParent, int index);
     void removeSelectedNode();
     void addNode(bool asChild);
@@ -89,6 +95,8 @@ public:
     QCoro::Task<std::optional<MenuData>> readableMenuData(MenuRef menu);
 
 signals:
+    void selectedNodeChanged();
+    void pendingNodeChanged();
     void menuPlacementsChanged();
     void menuTargetsChanged();
 

@@ -1,7 +1,11 @@
 #include "Model/SiteMedia.h"
+#include "Model/SiteScaffolding.h"
 #include "Model/SiteAssistant.h"
 
 #include "Model/SiteModel.h"
+#include "ProjectModel/EntryTemplate.h"
+#include "Model/DocumentQuestions.h"
+#include "Model/SiteReveal.h"
 #include "Model/SiteProjectFiles.h"
 #include "Model/OpenSite.h"
 
@@ -118,12 +122,12 @@ QStringList differing(const ContentSnapshot::Changes &before, const ContentSnaps
 std::optional<QString> SiteAssistant::claudeUnavailableReason(const std::optional<QString> &collection,
                                                           bool siteWide) const
 {
-    if (!m_model.m_root)
+    if (!m_model.root())
         return tr("Keine Website geöffnet.");
     if (!siteWide) {
         if (!collection || *collection == m_model.trashCollection())
             return tr("Wähle links eine Collection, für die Claude schreiben soll.");
-        if (!m_model.canCreateEntries(*collection))
+        if (!m_model.scaffolding()->canCreateEntries(*collection))
             return tr("„%1“ ist eine Datendatei; Claude schreibt bisher nur Markdown-Einträge.").arg(*collection);
     }
     if (m_claude->located() && !m_claude->executable()) {
@@ -188,7 +192,7 @@ QCoro::Task<bool> SiteAssistant::askClaude(QString prompt, std::optional<QString
     if (!self)
         co_return false;
     const bool siteWide = !collection.has_value();
-    if (claudeUnavailableReason(collection, siteWide) || !m_model.m_root)
+    if (claudeUnavailableReason(collection, siteWide) || !m_model.root())
         co_return false;
 
     if (m_model.hasChanges()) {
@@ -196,13 +200,13 @@ QCoro::Task<bool> SiteAssistant::askClaude(QString prompt, std::optional<QString
         if (!self)
             co_return false;
         if (m_model.hasChanges()) {
-            if (!m_model.m_errorMessage)
+            if (!m_model.errorMessage())
                 m_model.setErrorMessage(tr("Die Änderungen am Eintrag ließen sich nicht sichern; der Auftrag an Claude "
                                    "wurde nicht gesendet."));
             co_return false;
         }
     }
-    const QString root = *m_model.m_root;
+    const QString root = *m_model.root();
 
     // Site notes: CLAUDE.md first, then AGENTS.md, one blank line between.
     QStringList notes;
@@ -226,7 +230,7 @@ QCoro::Task<bool> SiteAssistant::askClaude(QString prompt, std::optional<QString
         }
         const QString folder = m_model.source(*collection).base;
         const QString layout =
-            m_model.entryTemplate(*collection).path(QStringLiteral("<kurzname>"), QDateTime::currentDateTime());
+            m_model.scaffolding()->entryTemplate(*collection).path(QStringLiteral("<kurzname>"), QDateTime::currentDateTime());
         const bool hasDraft = std::any_of(schema->fields.begin(), schema->fields.end(),
                                           [](const Field &field) { return field.name == QLatin1String("draft"); });
         systemPrompt = ClaudeCode::systemPrompt(*collection, folder, layout, schema->fields, hasDraft, today, siteNotes);
@@ -317,8 +321,8 @@ QCoro::Task<bool> SiteAssistant::askClaude(QString prompt, std::optional<QString
     std::optional<QString> produced;
     if (!newPaths.isEmpty())
         produced = newPaths.first();
-    else if (m_model.m_open->selectedEntry && touched.contains(*m_model.m_open->selectedEntry))
-        produced = m_model.m_open->selectedEntry;
+    else if (m_model.openSite().selectedEntry && touched.contains(*m_model.openSite().selectedEntry))
+        produced = m_model.openSite().selectedEntry;
     else if (!touched.isEmpty())
         produced = touched.first();
     if (produced)
@@ -354,17 +358,17 @@ QCoro::Task<bool> SiteAssistant::askClaude(QString prompt, std::optional<QString
     }
 
     // The editor shows the new text, but never over the user's unsaved edits.
-    if (produced && produced == m_model.m_open->selectedEntry) {
+    if (produced && produced == m_model.openSite().selectedEntry) {
         co_await m_model.adoptIncoming();
     } else if (produced) {
-        m_model.reveal(*produced);
-    } else if (m_model.m_open->selectedEntry && changes.modified.contains(*m_model.m_open->selectedEntry)) {
+        m_model.revealing()->reveal(*produced);
+    } else if (m_model.openSite().selectedEntry && changes.modified.contains(*m_model.openSite().selectedEntry)) {
         co_await m_model.adoptIncoming();
     }
     if (!self)
         co_return true;
     // The files beside the entry may have changed with the run.
-    m_model.m_media->refreshEntryMedia();
+    m_model.media()->refreshEntryMedia();
 
     if (!changes.isEmpty())
         m_model.setStatus(tr("Claude: %1 Dateien geändert – bitte prüfen").arg(changes.all().size()));
@@ -373,10 +377,10 @@ QCoro::Task<bool> SiteAssistant::askClaude(QString prompt, std::optional<QString
 
 QCoro::Task<> SiteAssistant::syncSchemasAfterClaude()
 {
-    if (!m_model.m_root || m_model.hasChanges())
+    if (!m_model.root() || m_model.hasChanges())
         co_return;
     QPointer<SiteAssistant> self(this);
-    const QString root = *m_model.m_root;
+    const QString root = *m_model.root();
     // "astro sync" runs the content configuration in Node, outside the
     // agent's sandbox: after the agent wrote it, only with the person's
     // consent, asked once for each state of that configuration.
@@ -401,7 +405,7 @@ QCoro::Task<> SiteAssistant::syncSchemasAfterClaude()
     question.message = tr("Claude hat die Collection-Konfiguration geändert – jetzt „astro sync“ ausführen?");
     question.buttons = {{tr("astro sync ausführen"), AlertRequest::Role::normal},
                         {tr("Nicht jetzt"), AlertRequest::Role::cancel}};
-    QCoro::Task<int> asking = DialogPresenter::shared().present(m_model.dialogWindow(), std::move(question));
+    QCoro::Task<int> asking = DialogPresenter::shared().present(m_model.questions()->window(), std::move(question));
     const int answer = co_await std::move(asking);
     if (!self)
         co_return;
@@ -409,7 +413,7 @@ QCoro::Task<> SiteAssistant::syncSchemasAfterClaude()
         m_model.setStatus(tr("Schema nicht aktualisiert – astro sync nicht ausgeführt"));
         co_return;
     }
-    if (!m_model.m_root || *m_model.m_root != root || m_model.hasChanges())
+    if (!m_model.root() || *m_model.root() != root || m_model.hasChanges())
         co_return;
     m_model.setStatus(tr("Schema geändert – aktualisiere (astro sync) …"));
     m_model.setSiteCommand(tr("Schema aktualisieren"));
@@ -421,7 +425,7 @@ QCoro::Task<> SiteAssistant::syncSchemasAfterClaude()
                                               if (lines.size() > syncLinesKept)
                                                   lines.removeFirst();
                                           },
-                                          m_model.m_windowStop.get_token());
+                                          m_model.stopToken());
     const int status = co_await std::move(syncing);
     if (!self)
         co_return;
@@ -433,8 +437,8 @@ QCoro::Task<> SiteAssistant::syncSchemasAfterClaude()
                         QStringLiteral("\n\n") + lines.join(u'\n'));
         co_return;
     }
-    const std::optional<SidebarItem> sidebar = m_model.m_open->sidebarSelection;
-    const std::optional<QString> entry = m_model.m_open->selectedEntry;
+    const std::optional<SidebarItem> sidebar = m_model.openSite().sidebarSelection;
+    const std::optional<QString> entry = m_model.openSite().selectedEntry;
     co_await m_model.reloadSite();
     if (!self)
         co_return;
@@ -457,13 +461,13 @@ QCoro::Task<> SiteAssistant::syncSchemasAfterClaude()
             break;
         }
     }
-    if (entry && m_model.m_open->sidebarSelection == sidebar && !m_model.m_open->selectedEntry) {
+    if (entry && m_model.openSite().sidebarSelection == sidebar && !m_model.openSite().selectedEntry) {
         const bool exists = std::any_of(m_model.entries().begin(), m_model.entries().end(), [&](const auto &pair) {
             return std::any_of(pair.second.begin(), pair.second.end(),
                                [&](const EntryRef &ref) { return ref.relativePath == *entry; });
         });
         if (exists)
-            m_model.reveal(*entry);
+            m_model.revealing()->reveal(*entry);
     }
     m_model.setStatus(tr("Schema aktualisiert"));
 }
@@ -471,7 +475,7 @@ QCoro::Task<> SiteAssistant::syncSchemasAfterClaude()
 QCoro::Task<> SiteAssistant::discardClaude(QStringList confirmed)
 {
     QPointer<SiteAssistant> self(this);
-    const std::shared_ptr<DocumentSession> session = m_model.m_open->session;
+    const std::shared_ptr<DocumentSession> session = m_model.openSite().session;
     if (session->id && (session->hasEdits() || session->isSaving())) {
         if (confirmed.contains(session->file)) {
             // The person's unsaved edits of a file that goes back: asked first.
@@ -482,7 +486,7 @@ QCoro::Task<> SiteAssistant::discardClaude(QStringList confirmed)
                                "Änderungen daran gehen dabei verloren.");
             alert.buttons = {AlertRequest::Button{tr("Verwerfen"), AlertRequest::Role::destructive},
                              AlertRequest::Button{tr("Abbrechen"), AlertRequest::Role::cancel}};
-            QCoro::Task<int> asking = DialogPresenter::shared().present(m_model.dialogWindow(), std::move(alert));
+            QCoro::Task<int> asking = DialogPresenter::shared().present(m_model.questions()->window(), std::move(alert));
             const int answer = co_await std::move(asking);
             if (!self || answer != 0)
                 co_return;

@@ -4,6 +4,7 @@
 #include "Model/SitePreview.h"
 #include "Model/BusyScope.h"
 #include "Model/SiteModel.h"
+#include "Model/SiteOpening.h"
 
 #include "Foundation/FileError.h"
 #include "Foundation/PoolRun.h"
@@ -191,7 +192,7 @@ QCoro::Task<std::optional<QString>> SiteCloning::clone(QString url, CredentialPr
     }
 
     m_model.setStatus(tr("Hole die Website …"));
-    QFuture<bool> cloning = runInPool([url, folder = target.folder, given, stop = m_model.m_windowStop.get_token()] {
+    QFuture<bool> cloning = runInPool([url, folder = target.folder, given, stop = m_model.stopToken()] {
         GitRepository::clone(url, folder, given, stop);
         return true;
     });
@@ -240,7 +241,7 @@ QCoro::Task<std::optional<QString>> SiteCloning::prepareClonedSchemas(QString fo
         if (!agreed)
             co_return tr("Die Schemas fehlen im Repository, und die Abhängigkeiten wurden nicht installiert.");
     }
-    auto preparing = m_model.prepareSchemas(folder, true);
+    auto preparing = m_model.siteOpening()->prepareSchemas(folder, true);
     co_return co_await preparing;
 }
 
@@ -294,7 +295,7 @@ QCoro::Task<> SiteCloning::clone(QString url, QString keychainService, QString a
         if (failure) {
             const QString unsaved = tr("Geholt, aber das Token wurde nicht gespeichert: ") + *failure;
             // Said after why the site does not open yet, when it does not.
-            m_model.setErrorMessage(m_model.m_errorMessage && !folder ? *m_model.m_errorMessage + QStringLiteral("\n\n") + unsaved : unsaved);
+            m_model.setErrorMessage(m_model.errorMessage() && !folder ? *m_model.errorMessage() + QStringLiteral("\n\n") + unsaved : unsaved);
         }
     }
     QSettings settings;
@@ -307,7 +308,7 @@ QCoro::Task<> SiteCloning::clone(QString url, QString keychainService, QString a
     settings.sync();
     if (!folder)
         co_return;
-    co_await m_model.open(*folder);
+    co_await m_model.siteOpening()->open(*folder);
 }
 
 QCoro::Task<> SiteCloning::cloneFromGitHub(QString url, QString author)
@@ -345,7 +346,7 @@ QCoro::Task<> SiteCloning::cloneFromGitHub(QString url, QString author)
     }
     if (!folder)
         co_return;
-    co_await m_model.open(*folder);
+    co_await m_model.siteOpening()->open(*folder);
 }
 
 } // namespace Ravelsund

@@ -91,11 +91,11 @@ SiteMedia::CopyResult SiteMedia::copyFiles(const QString &root, const QStringLis
 
 QCoro::Task<SiteMedia::CopyResult> SiteMedia::copyIntoSite(QStringList files, QString dir)
 {
-    if (!m_model.m_root)
+    if (!m_model.root())
         co_return CopyResult{};
     // Preparing (decoding, scaling) and writing run on the pool, one file
     // after the other; the window stays responsive meanwhile.
-    QFuture<CopyResult> copying = QtConcurrent::run(&SiteMedia::copyFiles, *m_model.m_root, files, dir,
+    QFuture<CopyResult> copying = QtConcurrent::run(&SiteMedia::copyFiles, *m_model.root(), files, dir,
                                                     std::function<qint64()>(&AppSettings::maxImagePixels));
     CopyResult result = co_await copying;
     if (!result.paths.isEmpty()) {
@@ -109,11 +109,11 @@ QCoro::Task<SiteMedia::CopyResult> SiteMedia::copyIntoSite(QStringList files, QS
 QCoro::Task<QStringList> SiteMedia::importMedia(QStringList files)
 {
     QStringList references;
-    if (!canImportMedia() || !m_model.m_open->selectedEntry || !m_model.m_root || files.isEmpty())
+    if (!canImportMedia() || !m_model.openSite().selectedEntry || !m_model.root() || files.isEmpty())
         co_return references;
-    const QString entry = *m_model.m_open->selectedEntry;
+    const QString entry = *m_model.openSite().selectedEntry;
     const QString base = siteBase();
-    const std::optional<QString> configured = MediaLibrary::importFolder(m_model.m_projectConfig.media, *m_model.m_root);
+    const std::optional<QString> configured = MediaLibrary::importFolder(m_model.projectConfig().media, *m_model.root());
     const QString dir = configured ? *configured : MediaLibrary::folder(entry);
 
     const CopyResult copied = co_await copyIntoSite(files, dir);
@@ -123,7 +123,7 @@ QCoro::Task<QStringList> SiteMedia::importMedia(QStringList files)
     if (references.isEmpty())
         co_return references;
 
-    if (m_model.m_open->selectedEntry == entry)
+    if (m_model.openSite().selectedEntry == entry)
         refreshEntryMedia();
     const QString where = configured ? tr("In %1 abgelegt").arg(*configured) : tr("Neben dem Eintrag abgelegt");
     m_model.setStatus(where + QStringLiteral(": ") + copied.notes.join(QStringLiteral(", ")) + QStringLiteral(" · ")
@@ -136,7 +136,7 @@ QCoro::Task<QStringList> SiteMedia::importMedia(QStringList files)
 
 QCoro::Task<QStringList> SiteMedia::uploadMedia(QStringList files, QString openFolder)
 {
-    if (!m_model.m_root)
+    if (!m_model.root())
         co_return QStringList();
     QStringList kept;
     for (const QString &file : files) {
@@ -169,18 +169,18 @@ QCoro::Task<QStringList> SiteMedia::uploadMedia(QStringList files, QString openF
 
 QCoro::Task<> SiteMedia::rescanMedia()
 {
-    if (!m_model.m_root)
+    if (!m_model.root())
         co_return;
-    const QString root = *m_model.m_root;
-    QFuture<MediaFiles> scanning = QtConcurrent::run(&MediaLibrary::scan, root, m_model.m_projectConfig.media.exclude);
+    const QString root = *m_model.root();
+    QFuture<MediaFiles> scanning = QtConcurrent::run(&MediaLibrary::scan, root, m_model.projectConfig().media.exclude);
     MediaFiles files = co_await scanning;
-    if (m_model.m_root == root)
+    if (m_model.root() == root)
         setMediaFiles(std::move(files));
 }
 
 QCoro::Task<> SiteMedia::afterMediaCopy(bool rescan)
 {
-    if (m_model.m_mode == SiteMode::Git) {
+    if (m_model.mode() == SiteMode::Git) {
         try {
             co_await refreshGitAfterMediaCopy();
         } catch (const std::exception &) {
@@ -197,8 +197,8 @@ QCoro::Task<> SiteMedia::refreshGitAfterMediaCopy()
 {
     // In a Git working copy the copied files are the window's own changes:
     // the refresh commits them to the draft and reads the state again.
-    if (m_model.m_mode == SiteMode::Git && m_model.git()->site())
-        co_await m_model.m_git->refreshGitState();
+    if (m_model.mode() == SiteMode::Git && m_model.git()->site())
+        co_await m_model.git()->refreshGitState();
 }
 
 } // namespace Ravelsund

@@ -1,4 +1,6 @@
 #include "Model/SiteMedia.h"
+#include "Model/MediaItem.h"
+#include "EntryDocuments/EntryPath.h"
 
 #include "Model/OpenSite.h"
 #include "Model/SiteModel.h"
@@ -27,62 +29,62 @@ SiteMedia::~SiteMedia() = default;
 
 const SiteMedia::MediaFiles &SiteMedia::mediaFiles() const
 {
-    return m_model.m_open->mediaFiles;
+    return m_model.openSite().mediaFiles;
 }
 
 const SiteMedia::MediaTable &SiteMedia::mediaUsage() const
 {
-    return m_model.m_open->mediaUsage;
+    return m_model.openSite().mediaUsage;
 }
 
 const SiteMedia::MediaTable &SiteMedia::mediaAlts() const
 {
-    return m_model.m_open->mediaAlts;
+    return m_model.openSite().mediaAlts;
 }
 
 const std::map<QString, QString> &SiteMedia::mediaEntryTitles() const
 {
-    return m_model.m_open->mediaEntryTitles;
+    return m_model.openSite().mediaEntryTitles;
 }
 
 const std::optional<QString> &SiteMedia::selectedMedia() const
 {
-    return m_model.m_open->selectedMedia;
+    return m_model.openSite().selectedMedia;
 }
 
 const std::vector<MediaItem> &SiteMedia::entryMedia() const
 {
-    return m_model.m_open->entryMedia;
+    return m_model.openSite().entryMedia;
 }
 
 void SiteMedia::setMediaFiles(MediaFiles value)
 {
-    writeEqual(m_model.m_open->mediaFiles, std::move(value), &SiteMedia::mediaFilesChanged);
+    writeEqual(m_model.openSite().mediaFiles, std::move(value), &SiteMedia::mediaFilesChanged);
 }
 
 void SiteMedia::setMediaUsage(MediaTable value)
 {
-    writeEqual(m_model.m_open->mediaUsage, std::move(value), &SiteMedia::mediaUsageChanged);
+    writeEqual(m_model.openSite().mediaUsage, std::move(value), &SiteMedia::mediaUsageChanged);
 }
 
 void SiteMedia::setMediaAlts(MediaTable value)
 {
-    writeEqual(m_model.m_open->mediaAlts, std::move(value), &SiteMedia::mediaAltsChanged);
+    writeEqual(m_model.openSite().mediaAlts, std::move(value), &SiteMedia::mediaAltsChanged);
 }
 
 void SiteMedia::setMediaEntryTitles(std::map<QString, QString> value)
 {
-    writeEqual(m_model.m_open->mediaEntryTitles, std::move(value), &SiteMedia::mediaEntryTitlesChanged);
+    writeEqual(m_model.openSite().mediaEntryTitles, std::move(value), &SiteMedia::mediaEntryTitlesChanged);
 }
 
 void SiteMedia::setSelectedMedia(std::optional<QString> value)
 {
-    writeEqual(m_model.m_open->selectedMedia, std::move(value), &SiteMedia::selectedMediaChanged);
+    writeEqual(m_model.openSite().selectedMedia, std::move(value), &SiteMedia::selectedMediaChanged);
 }
 
 void SiteMedia::setEntryMedia(std::vector<MediaItem> value)
 {
-    writeEqual(m_model.m_open->entryMedia, std::move(value), &SiteMedia::entryMediaChanged);
+    writeEqual(m_model.openSite().entryMedia, std::move(value), &SiteMedia::entryMediaChanged);
 }
 
 
@@ -99,17 +101,17 @@ const QSet<QString> &SiteMedia::nonMediaExtensions()
 
 bool SiteMedia::canImportMedia() const
 {
-    if (!m_model.m_open->selectedEntry)
+    if (!m_model.openSite().selectedEntry)
         return false;
     using Kind = SidebarItem::Kind;
-    if (!m_model.m_open->sidebarSelection || (m_model.m_open->sidebarSelection->kind != Kind::Collection && m_model.m_open->sidebarSelection->kind != Kind::Folder))
+    if (!m_model.openSite().sidebarSelection || (m_model.openSite().sidebarSelection->kind != Kind::Collection && m_model.openSite().sidebarSelection->kind != Kind::Folder))
         return false;
-    return !m_model.splitEntryPath(*m_model.m_open->selectedEntry).id && !m_model.isTrash() && !m_model.isTOMLEntry();
+    return !EntryPath::split(*m_model.openSite().selectedEntry).id && !m_model.isTrash() && !m_model.isTOMLEntry();
 }
 
 QString SiteMedia::siteBase() const
 {
-    return m_model.m_routes ? m_model.m_routes->settings().base : QString();
+    return m_model.sharedRoutes() ? m_model.routes()->settings().base : QString();
 }
 
 QStringList SiteMedia::siteFiles(const QString &folder) const
@@ -122,11 +124,11 @@ QStringList SiteMedia::siteFiles(const QString &folder) const
 
 void SiteMedia::refreshEntryMedia()
 {
-    if (!canImportMedia() || !m_model.m_open->selectedEntry || !m_model.m_root) {
+    if (!canImportMedia() || !m_model.openSite().selectedEntry || !m_model.root()) {
         setEntryMedia({});
         return;
     }
-    const QString folder = MediaLibrary::folder(*m_model.m_open->selectedEntry);
+    const QString folder = MediaLibrary::folder(*m_model.openSite().selectedEntry);
     std::vector<MediaItem> items;
     for (const QString &name : siteFiles(folder)) {
         if (name.startsWith(u'.'))
@@ -136,7 +138,7 @@ void SiteMedia::refreshEntryMedia()
         if (nonMediaExtensions().contains(extension))
             continue;
         const QString path = folder.isEmpty() ? name : folder + u'/' + name;
-        const QString location = QDir(*m_model.m_root).filePath(path);
+        const QString location = QDir(*m_model.root()).filePath(path);
         const QFileInfo info(location);
         if (!info.exists() || info.isDir())
             continue;
@@ -148,12 +150,12 @@ void SiteMedia::refreshEntryMedia()
 std::vector<MediaItem> SiteMedia::publicMediaUsed() const
 {
     std::vector<MediaItem> items;
-    if (!m_model.m_root || !m_model.m_open->selectedEntry || m_model.splitEntryPath(*m_model.m_open->selectedEntry).id)
+    if (!m_model.root() || !m_model.openSite().selectedEntry || EntryPath::split(*m_model.openSite().selectedEntry).id)
         return items;
     QStringList references;
-    for (const MarkdownLink &link : MarkdownLinks::extract(m_model.m_open->session->body))
+    for (const MarkdownLink &link : MarkdownLinks::extract(m_model.openSite().session->body))
         references << link.target;
-    JSONStrings::append(m_model.m_open->session->draft, references);
+    JSONStrings::append(m_model.openSite().session->draft, references);
     const QString base = siteBase();
     QSet<QString> met;
     for (const QString &reference : references) {
@@ -169,9 +171,9 @@ std::vector<MediaItem> SiteMedia::publicMediaUsed() const
 
 std::optional<QString> SiteMedia::mediaURL(const QString &path) const
 {
-    if (!m_model.m_root || (!path.isEmpty() && !SiteFiles::isConfinedRelative(path)))
+    if (!m_model.root() || (!path.isEmpty() && !SiteFiles::isConfinedRelative(path)))
         return std::nullopt;
-    const QString location = QDir(*m_model.m_root).filePath(path);
+    const QString location = QDir(*m_model.root()).filePath(path);
     const QFileInfo info(location);
     if (!info.exists())
         return std::nullopt;
@@ -180,20 +182,20 @@ std::optional<QString> SiteMedia::mediaURL(const QString &path) const
 
 std::optional<QString> SiteMedia::mediaReference(const QString &mediaPath) const
 {
-    if (!m_model.m_open->selectedEntry || m_model.splitEntryPath(*m_model.m_open->selectedEntry).id)
+    if (!m_model.openSite().selectedEntry || EntryPath::split(*m_model.openSite().selectedEntry).id)
         return std::nullopt;
-    return MediaLibrary::reference(mediaPath, *m_model.m_open->selectedEntry, siteBase());
+    return MediaLibrary::reference(mediaPath, *m_model.openSite().selectedEntry, siteBase());
 }
 
 QStringList SiteMedia::mediaSearchFields(const QString &path) const
 {
     QStringList fields{path};
-    if (const auto alts = m_model.m_open->mediaAlts.find(path); alts != m_model.m_open->mediaAlts.end())
+    if (const auto alts = m_model.openSite().mediaAlts.find(path); alts != m_model.openSite().mediaAlts.end())
         fields << alts->second;
-    if (const auto users = m_model.m_open->mediaUsage.find(path); users != m_model.m_open->mediaUsage.end()) {
+    if (const auto users = m_model.openSite().mediaUsage.find(path); users != m_model.openSite().mediaUsage.end()) {
         for (const QString &entry : users->second) {
-            const auto title = m_model.m_open->mediaEntryTitles.find(entry);
-            fields << (title != m_model.m_open->mediaEntryTitles.end() ? title->second : entry);
+            const auto title = m_model.openSite().mediaEntryTitles.find(entry);
+            fields << (title != m_model.openSite().mediaEntryTitles.end() ? title->second : entry);
         }
     }
     return fields;
@@ -201,20 +203,20 @@ QStringList SiteMedia::mediaSearchFields(const QString &path) const
 
 QString SiteMedia::mediaUploadFolder(const QString &open) const
 {
-    const bool hasSrcAssets = m_model.m_root && QFileInfo::exists(QDir(*m_model.m_root).filePath(QStringLiteral("src/assets")));
+    const bool hasSrcAssets = m_model.root() && QFileInfo::exists(QDir(*m_model.root()).filePath(QStringLiteral("src/assets")));
     const std::optional<QString> configured =
-        m_model.m_root ? MediaLibrary::importFolder(m_model.m_projectConfig.media, *m_model.m_root) : std::nullopt;
+        m_model.root() ? MediaLibrary::importFolder(m_model.projectConfig().media, *m_model.root()) : std::nullopt;
     return MediaLibrary::uploadFolder(open, configured, hasSrcAssets);
 }
 
 std::optional<QString> SiteMedia::mediaFile(const QString &value) const
 {
-    if (!m_model.m_open->selectedEntry || m_model.isDataEntry())
+    if (!m_model.openSite().selectedEntry || m_model.isDataEntry())
         return std::nullopt;
     const std::optional<QString> relative = RelativeFiles::relativePath(value);
     if (!relative)
         return std::nullopt;
-    const std::optional<QString> path = RelativeFiles::resolve(*relative, *m_model.m_open->selectedEntry);
+    const std::optional<QString> path = RelativeFiles::resolve(*relative, *m_model.openSite().selectedEntry);
     if (!path || !m_model.siteFileExists(*path))
         return std::nullopt;
     // Shown from inside the site only, also where a link leads elsewhere.
@@ -226,14 +228,14 @@ std::optional<QString> SiteMedia::mediaFile(const QString &value) const
 QSet<QString> SiteMedia::usedMediaPaths() const
 {
     QSet<QString> used;
-    if (!m_model.m_open->selectedEntry)
+    if (!m_model.openSite().selectedEntry)
         return used;
     QStringList candidates;
-    for (const MarkdownLink &link : MarkdownLinks::extract(m_model.m_open->session->body))
+    for (const MarkdownLink &link : MarkdownLinks::extract(m_model.openSite().session->body))
         candidates << link.target;
-    JSONStrings::append(m_model.m_open->session->draft, candidates);
+    JSONStrings::append(m_model.openSite().session->draft, candidates);
     // Resolved from the entry's file (a data entry's data file).
-    const QString from = SiteModel::splitEntryPath(*m_model.m_open->selectedEntry).file;
+    const QString from = EntryPath::split(*m_model.openSite().selectedEntry).file;
     for (const QString &candidate : candidates) {
         const std::optional<QString> relative = RelativeFiles::relativePath(candidate);
         if (!relative)

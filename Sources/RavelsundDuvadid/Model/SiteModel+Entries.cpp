@@ -1,5 +1,7 @@
 #include "Model/SiteMedia.h"
+#include "ProjectModel/ProjectFiles.h"
 #include "Model/SiteModel.h"
+#include "Model/SiteOpening.h"
 #include "Model/GitWorkspace.h"
 #include "Model/DraftValidation.h"
 #include "Model/MenuLinks.h"
@@ -206,8 +208,8 @@ QCoro::Task<> SiteModel::readEntries()
 
     for (size_t c = 0; c < collections.size(); ++c) {
         const EntryListing::Collection &collection = collections[c];
-        checkCancelled();
-        setOpeningStep(tr("Lese die Einträge: %1 …").arg(collection.name));
+        m_siteOpening->checkCancelled();
+        m_siteOpening->setStep(tr("Lese die Einträge: %1 …").arg(collection.name));
         // Nothing outside the site is listed or read.
         if (collection.outside)
             continue;
@@ -237,7 +239,7 @@ QCoro::Task<> SiteModel::readEntries()
                                                     files.begin() + qsizetype(std::min(files.size(), start + entriesPerPart)));
                 QCoro::Task<EntryReader::Changed> reading =
                     m_reader->readChanged(part, known ? known->versions(part, context) : std::vector<quint64>(),
-                                          [this] { checkCancelled(); }, EntryReader::Unreadable::list,
+                                          [this] { m_siteOpening->checkCancelled(); }, EntryReader::Unreadable::list,
                                           qsizetype(files.size()));
                 EntryReader::Changed changed = co_await std::move(reading);
                 if (unchanged) {
@@ -327,7 +329,7 @@ QCoro::Task<> SiteModel::readEntries()
             return std::optional(ProjectConfig::routeFiles(site.root, names));
         });
         keptRouteFiles = co_await comparing;
-        checkCancelled();
+        m_siteOpening->checkCancelled();
         // (a save may have renewed the lists meanwhile)
         unchanged = keptRouteFiles && heldByModel();
     }
@@ -355,7 +357,7 @@ QCoro::Task<> SiteModel::readEntries()
                 return EntryListing::build(site, collections, std::move(reads), std::move(trash));
             });
         EntryListing::Result result = co_await building;
-        checkCancelled();
+        m_siteOpening->checkCancelled();
         if (outdated())
             co_return;
 

@@ -2,20 +2,11 @@
 #include "Model/OpenSite.h"
 
 #include "SiteStructure/AstroID.h"
+#include "SiteStructure/EntryLanguage.h"
 #include "ProjectModel/SiteI18n.h"
 #include "SiteStructure/SiteRoutes.h"
 
-#include <QLocale>
-
 namespace Ravelsund {
-
-QString SiteModel::desktopLanguage()
-{
-    const QLocale desktop = QLocale::system();
-    if (desktop.language() == QLocale::C)
-        return QStringLiteral("de");
-    return desktop.bcp47Name();
-}
 
 QString SiteModel::entryLanguage() const
 {
@@ -25,7 +16,7 @@ QString SiteModel::entryLanguage() const
         i18n = &*m_routes->settings().i18n;
     // Without locales: what the pages or the configuration say, else the
     // language the editor works in.
-    const QString fallback = m_siteLanguage.value_or(desktopLanguage());
+    const QString fallback = m_siteLanguage.value_or(EntryLanguage::desktop());
     if (!i18n)
         return fallback;
     QString id;
@@ -35,13 +26,7 @@ QString SiteModel::entryLanguage() const
         if (m_open->selectedEntry->startsWith(prefix))
             id = AstroID::glob(m_open->selectedEntry->mid(prefix.size()), m_open->session->loadedData);
     }
-    const QString language = i18n->language(id, m_open->session->draft, QStringLiteral("lang"));
-    if (language.isEmpty())
-        return fallback;
-    // A locale's path may be any word ("english"); its codes name the language.
-    if (const SiteI18n::Locale *locale = i18n->locale(language); locale && !locale->codes.isEmpty())
-        return locale->codes.first();
-    return language;
+    return EntryLanguage::of(*i18n, id, m_open->session->draft, fallback);
 }
 
 bool SiteModel::isMDXEntry() const

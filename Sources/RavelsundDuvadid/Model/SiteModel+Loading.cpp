@@ -1,4 +1,5 @@
 #include "Model/SiteModel.h"
+#include "Model/SiteOpening.h"
 #include "Model/TrialBuild.h"
 #include "Model/SiteProjectFiles.h"
 #include "Model/GitWorkspace.h"
@@ -20,14 +21,14 @@ QCoro::Task<> SiteModel::loadSite(QString folder)
     if (!m_engine)
         co_return;
     // The preview server of another site is stopped here once it exists.
-    setOpeningStep(tr("Lese die Collections …"));
+    m_siteOpening->setStep(tr("Lese die Collections …"));
 
     std::vector<CollectionSchema> loaded = CollectionSchema::loadAll(folder);
     Schemas ordered;
     ordered.reserve(loaded.size());
     const QDir collections(QDir(folder).filePath(QStringLiteral(".astro/collections")));
     for (const CollectionSchema &schema : loaded) {
-        checkCancelled();
+        m_siteOpening->checkCancelled();
         const QString file = collections.filePath(schema.name + QStringLiteral(".schema.json"));
         const std::optional<QString> text = SiteFiles::readUtf8(file);
         if (!text)

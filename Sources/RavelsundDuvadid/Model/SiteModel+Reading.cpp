@@ -1,4 +1,5 @@
 #include "Model/SiteModel.h"
+#include "EntryDocuments/EntryPath.h"
 #include "Model/GitWorkspace.h"
 #include "Model/OpenSite.h"
 
@@ -37,18 +38,6 @@ QString readFileText(const QString &path, const QString &absolute)
 }
 
 } // namespace
-
-SiteModel::EntryPath SiteModel::splitEntryPath(const QString &path)
-{
-    // "data/menus.json#main" names an entry of a data file; "blog/c#-tipps.md"
-    // is a file whose name holds a "#".
-    for (qsizetype at = path.indexOf(u'#'); at >= 0; at = path.indexOf(u'#', at + 1)) {
-        const QString file = path.left(at);
-        if (DataFile::formatOfPath(file))
-            return {file, path.mid(at + 1)};
-    }
-    return {path, std::nullopt};
-}
 
 CollectionSource SiteModel::source(const QString &collection) const
 {
@@ -104,7 +93,7 @@ QCoro::Task<JSONValue> SiteModel::readEntry(QString text, QString path)
 
 QString SiteModel::fileURL(const QString &path) const
 {
-    const QString file = splitEntryPath(path).file;
+    const QString file = EntryPath::split(path).file;
     if (m_workRoot) {
         const QString copy = QDir(*m_workRoot).filePath(file);
         if (QFileInfo::exists(copy))
@@ -117,7 +106,7 @@ bool SiteModel::isChanged(const QString &path) const
 {
     if (m_mode != SiteMode::Git)
         return false;
-    return m_git->unpublished().contains(splitEntryPath(path).file);
+    return m_git->unpublished().contains(EntryPath::split(path).file);
 }
 
 bool SiteModel::siteFileExists(const QString &path) const
@@ -127,14 +116,14 @@ bool SiteModel::siteFileExists(const QString &path) const
 
 bool SiteModel::isDocumentEntry() const
 {
-    if (!m_open->selectedEntry || splitEntryPath(*m_open->selectedEntry).id)
+    if (!m_open->selectedEntry || EntryPath::split(*m_open->selectedEntry).id)
         return false;
     return DataFile::formatOfPath(*m_open->selectedEntry).has_value();
 }
 
 std::optional<QString> SiteModel::astroID(const EntryRef &entry) const
 {
-    if (const std::optional<QString> id = splitEntryPath(entry.relativePath).id)
+    if (const std::optional<QString> id = EntryPath::split(entry.relativePath).id)
         return id;
     const QString base = source(entry.collection).base;
     if (!entry.relativePath.startsWith(base + u'/'))

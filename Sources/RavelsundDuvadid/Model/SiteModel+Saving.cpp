@@ -1,4 +1,6 @@
 #include "Model/SiteModel.h"
+#include "EntryDocuments/EntryPath.h"
+#include "Model/DocumentQuestions.h"
 #include "Model/MenuLinks.h"
 #include "Model/SiteProjectFiles.h"
 #include "Model/GitWorkspace.h"
@@ -50,16 +52,11 @@ void SiteModel::revert()
     setFileText(m_open->fileSession->loadedText);
 }
 
-int SiteModel::changedLines(const QString &oldText, const QString &newText)
-{
-    return LineChanges::count(oldText, newText);
-}
-
 bool SiteModel::isTOMLEntry() const
 {
     if (!m_open->selectedEntry)
         return false;
-    const EntryPath path = splitEntryPath(*m_open->selectedEntry);
+    const EntryPath path = EntryPath::split(*m_open->selectedEntry);
     if (const std::optional<DataFile::Format> format = DataFile::formatOfPath(path.file))
         return *format == DataFile::Format::Toml;
     QStringView text(m_open->session->loadedText);
@@ -128,7 +125,7 @@ QCoro::Task<> SiteModel::writeSession(std::shared_ptr<DocumentSession> session)
     const std::optional<CollectionSchema> entrySchema = schema();
     const JSONValue schemaJSON = entrySchema ? entrySchema->raw : JSONValue();
     const QString root = *m_root;
-    const QString title = titleOf(JSONValue(loadedData), QFileInfo(splitEntryPath(id).file).fileName());
+    const QString title = titleOf(JSONValue(loadedData), QFileInfo(EntryPath::split(id).file).fileName());
     QStringList notes;
     QString pathToWrite = id;
     // The entry's address before the save, to follow a change of it.
@@ -154,7 +151,7 @@ QCoro::Task<> SiteModel::writeSession(std::shared_ptr<DocumentSession> session)
     };
 
     try {
-        const EntryPath entryPath = splitEntryPath(id);
+        const EntryPath entryPath = EntryPath::split(id);
         if (entryPath.id)
             pathToWrite = entryPath.file;
         // Whatever else of this window rewrites the file waits for this save.
@@ -181,11 +178,11 @@ QCoro::Task<> SiteModel::writeSession(std::shared_ptr<DocumentSession> session)
                     if (session == m_open->session)
                         setDeletedOnDisk(true);
                     lock.release();
-                    QCoro::Task<GoneAnswer> asking = askAboutDeletionOnDisk(title);
-                    const GoneAnswer answer = co_await std::move(asking);
-                    if (answer == GoneAnswer::cancel)
+                    QCoro::Task<DocumentQuestions::GoneAnswer> asking = m_questions->askAboutDeletionOnDisk(title);
+                    const DocumentQuestions::GoneAnswer answer = co_await std::move(asking);
+                    if (answer == DocumentQuestions::GoneAnswer::cancel)
                         co_return;
-                    if (answer == GoneAnswer::discard) {
+                    if (answer == DocumentQuestions::GoneAnswer::discard) {
                         if (session == m_open->session) {
                             QCoro::Task<> discarding = discardEdits();
                             co_await std::move(discarding);
@@ -231,10 +228,11 @@ QCoro::Task<> SiteModel::writeSession(std::shared_ptr<DocumentSession> session)
                 if (!expected) {
                     if (session == m_open->session)
                         setChangedOnDisk(true);
-                    const DiskAnswer answer = co_await askAboutChangeOnDisk(title);
-                    if (answer == DiskAnswer::cancel)
+                    QCoro::Task<DocumentQuestions::DiskAnswer> asking = m_questions->askAboutChangeOnDisk(title);
+                    const DocumentQuestions::DiskAnswer answer = co_await std::move(asking);
+                    if (answer == DocumentQuestions::DiskAnswer::cancel)
                         co_return;
-                    if (answer == DiskAnswer::reload) {
+                    if (answer == DocumentQuestions::DiskAnswer::reload) {
                         lock.release();
                         if (session == m_open->session)
                             co_await loadSession(session, true);
@@ -348,7 +346,7 @@ QCoro::Task<> SiteModel::writeSession(std::shared_ptr<DocumentSession> session)
 
         const QString lead = m_mode == SiteMode::Git ? tr("Im Entwurf gesichert (noch nicht veröffentlicht)")
                                                      : tr("Gespeichert");
-        const int changed = changedLines(*oldText, text);
+        const int changed = LineChanges::count(*oldText, text);
         QString message = changed == 1 ? tr("%1 · 1 Zeile geändert").arg(lead)
                                        : tr("%1 · %2 Zeilen geändert").arg(lead).arg(changed);
         if (!notes.isEmpty())

@@ -1,5 +1,7 @@
 #include "Model/SiteMedia.h"
+#include "EntryDocuments/EntryPath.h"
 #include "Model/SiteModel.h"
+#include "Model/EntryLoading.h"
 #include "Model/SiteProjectFiles.h"
 #include "Model/DraftValidation.h"
 #include "Model/DocumentSaves.h"
@@ -39,16 +41,6 @@ struct Loaded
 };
 
 } // namespace
-
-void SiteModel::setDialogWindow(QWidget *window)
-{
-    m_dialogWindow = window;
-}
-
-QWidget *SiteModel::dialogWindow() const
-{
-    return m_dialogWindow.data();
-}
 
 bool SiteModel::changedOnDisk() const
 {
@@ -136,8 +128,10 @@ void SiteModel::replaceOpenSite()
     announce(old->session->changedOnDisk || old->session->deletedOnDisk, &SiteModel::changedOnDiskChanged);
     announce(old->fileSession->text != now.fileSession->text, &SiteModel::fileTextChanged);
     announce(old->fileSession->loadedText != now.fileSession->loadedText, &SiteModel::loadedFileTextChanged);
-    announce(old->selectedNode != now.selectedNode, &SiteModel::selectedNodeChanged);
-    announce(old->pendingNode != now.pendingNode, &SiteModel::pendingNodeChanged);
+    if (old->selectedNode != now.selectedNode)
+        emit m_menuLinks->selectedNodeChanged();
+    if (old->pendingNode != now.pendingNode)
+        emit m_menuLinks->pendingNodeChanged();
     announce(old->backlinks != now.backlinks, &SiteModel::backlinksChanged);
     if (old->menuPlacements != now.menuPlacements)
         emit m_menuLinks->menuPlacementsChanged();
@@ -162,7 +156,7 @@ void SiteModel::beginSession()
     DocumentSession::Kind kind = DocumentSession::Kind::entry;
     QString file;
     if (m_open->selectedEntry) {
-        const EntryPath path = splitEntryPath(*m_open->selectedEntry);
+        const EntryPath path = EntryPath::split(*m_open->selectedEntry);
         file = path.file;
         if (path.id)
             kind = DocumentSession::Kind::dataEntry;
@@ -213,7 +207,7 @@ QCoro::Task<> SiteModel::loadSession(std::shared_ptr<DocumentSession> session, b
     if (!id || !engine)
         co_return;
     const quint64 load = ++session->loads;
-    beginLoadingIndicator();
+    m_entryLoading->begin();
 
     std::optional<Loaded> loaded;
     QString failure;
@@ -230,7 +224,7 @@ QCoro::Task<> SiteModel::loadSession(std::shared_ptr<DocumentSession> session, b
             throw Error(tr("%1 ist kein gültiger UTF-8-Text").arg(absolute));
         result.text = *text;
 
-        const EntryPath path = splitEntryPath(*id);
+        const EntryPath path = EntryPath::split(*id);
         if (path.id) {
             const DataFile data = co_await engine->dataFile(result.text, *DataFile::formatOfPath(path.file));
             const auto entry = std::find_if(data.entries.begin(), data.entries.end(),
@@ -278,9 +272,9 @@ QCoro::Task<> SiteModel::loadSession(std::shared_ptr<DocumentSession> session, b
         setLoadedData(loaded->data);
         setLoadedBody(loaded->body);
         setBody(session->loadedBody);
-        setSelectedNode(m_open->pendingNode);
+        m_menuLinks->setSelectedNode(m_open->pendingNode);
         if (m_open->pendingNode)
-            setPendingNode(std::nullopt);
+            m_menuLinks->setPendingNode(std::nullopt);
         setDraft(session->loadedData);
         // The values now shown are the file's: nothing of them is an edit.
         ++session->edits;
@@ -298,7 +292,7 @@ QCoro::Task<> SiteModel::loadSession(std::shared_ptr<DocumentSession> session, b
             // Menus that cannot be read are left out of the placements.
         }
     }
-    endLoadingIndicator();
+    m_entryLoading->end();
 }
 
 QCoro::Task<> SiteModel::saveSession(std::shared_ptr<DocumentSession> session)
@@ -327,49 +321,6 @@ QCoro::Task<> SiteModel::saveSession(std::shared_ptr<DocumentSession> session)
     co_await writeSession(session);
     // Cleared before the waiting ones hear of the end.
     session->runningSave.reset();
-}
-
-QCoro::Task<SiteModel::DiskAnswer> SiteModel::askAboutChangeOnDisk(QString title)
-{
-    AlertRequest alert;
-    alert.style = AlertRequest::Style::warning;
-    alert.title = tr("„%1“ wurde außerhalb von Ravelsund geändert").arg(title);
-    alert.message = tr("Seit dem Öffnen hat ein anderes Programm die Datei geändert. Neu laden verwirft deine "
-                       "Änderungen; Überschreiben ersetzt die andere Fassung.");
-    alert.buttons = {AlertRequest::Button{tr("Neu laden"), AlertRequest::Role::destructive},
-                     AlertRequest::Button{tr("Überschreiben"), AlertRequest::Role::destructive},
-                     AlertRequest::Button{tr("Abbrechen"), AlertRequest::Role::cancel}};
-    const int answer = co_await DialogPresenter::shared().present(dialogWindow(), alert);
-    switch (answer) {
-    case 0:
-        co_return DiskAnswer::reload;
-    case 1:
-        co_return DiskAnswer::overwrite;
-    default:
-        co_return DiskAnswer::cancel;
-    }
-}
-
-QCoro::Task<SiteModel::GoneAnswer> SiteModel::askAboutDeletionOnDisk(QString title)
-{
-    AlertRequest alert;
-    alert.style = AlertRequest::Style::warning;
-    alert.title = tr("„%1“ gibt es nicht mehr").arg(title);
-    alert.message = tr("Ein anderes Programm hat die Datei gelöscht oder umbenannt. Neu sichern legt sie mit deinen "
-                       "Änderungen wieder an; Verwerfen gibt deine Änderungen auf.");
-    alert.buttons = {AlertRequest::Button{tr("Neu sichern")},
-                     AlertRequest::Button{tr("Verwerfen"), AlertRequest::Role::destructive},
-                     AlertRequest::Button{tr("Abbrechen"), AlertRequest::Role::cancel}};
-    QCoro::Task<int> asking = DialogPresenter::shared().present(dialogWindow(), std::move(alert));
-    const int answer = co_await std::move(asking);
-    switch (answer) {
-    case 0:
-        co_return GoneAnswer::recreate;
-    case 1:
-        co_return GoneAnswer::discard;
-    default:
-        co_return GoneAnswer::cancel;
-    }
 }
 
 QCoro::Task<bool> SiteModel::settleDocument()

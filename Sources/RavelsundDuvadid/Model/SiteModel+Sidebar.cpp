@@ -1,4 +1,5 @@
 #include "Model/SiteModel.h"
+#include "ProjectModel/ProjectFiles+Templates.h"
 #include "Model/OpenSite.h"
 
 #include "ProjectModel/EntryFolderPath.h"

@@ -19,6 +19,13 @@
 #include "Model/SiteCloning.h"
 #include "Model/SitePreview.h"
 #include "Model/SiteProjectFiles.h"
+#include "Model/SiteOpening.h"
+#include "Model/ReferenceFields.h"
+#include "Model/CollectionOverviews.h"
+#include "Model/EntryListSearch.h"
+#include "Model/SiteReveal.h"
+#include "Model/EntryLoading.h"
+#include "Model/DocumentQuestions.h"
 #include "Model/SiteScaffolding.h"
 #include "Model/SiteTrash.h"
 #include "Model/TrialBuild.h"
@@ -35,13 +42,6 @@
 
 namespace Ravelsund {
 
-namespace {
-
-// How long the editor waits before it shows that an entry is still loading.
-constexpr int loadingIndicatorDelayMs = 250;
-
-} // namespace
-
 std::shared_ptr<SiteModel> SiteModel::create()
 {
     return create([] { return std::make_shared<ScriptEngine>(); });
@@ -57,20 +57,17 @@ std::shared_ptr<SiteModel> SiteModel::create(const EngineFactory &makeEngine)
 
 SiteModel::SiteModel(Key, const EngineFactory &makeEngine)
     : m_schemas(std::make_shared<const Schemas>()),
-      m_entries(std::make_shared<const EntryLists>()),
-      m_loadingTimer(new QTimer(this))
+      m_entries(std::make_shared<const EntryLists>())
 {
     m_open = std::make_unique<OpenSite>();
+    m_entryLoading = new EntryLoading(this);
+    m_questions = std::make_unique<DocumentQuestions>();
     m_fileLocks = std::make_unique<FileLocks>();
     m_watcher = new QFileSystemWatcher(this);
     connect(m_watcher, &QFileSystemWatcher::fileChanged, this, &SiteModel::fileChangedOnDisk);
-    m_loadingTimer->setSingleShot(true);
-    m_loadingTimer->setInterval(loadingIndicatorDelayMs);
-    connect(m_loadingTimer, &QTimer::timeout, this, [this] {
-        if (m_activeLoads > 0)
-            setEntryLoadingVisible(true);
-    });
     OpenModels::add(this);
+    // Opening a site; the parts follow its progress.
+    m_siteOpening = std::make_unique<SiteOpening>(*this);
     // The Git side: the synchronisation's timer, the build watch, the
     // questions the repository's thread puts to this window and the GitHub
     // accounts signed in on this computer.
@@ -89,6 +86,10 @@ SiteModel::SiteModel(Key, const EngineFactory &makeEngine)
     // The draft's validation; its validators are made once a site is open.
     m_validation = std::make_unique<DraftValidation>(*this);
     m_backups = std::make_unique<SiteBackups>(*this);
+    m_references = std::make_unique<ReferenceFields>(*this);
+    m_overviews = std::make_unique<CollectionOverviews>(*this);
+    m_search = std::make_unique<EntryListSearch>(*this);
+    m_reveal = std::make_unique<SiteReveal>(*this);
 
     // The engine comes last; without it the window still opens and says why.
     try {
@@ -170,26 +171,6 @@ const SiteModel::PathLists &SiteModel::backlinks() const
 void SiteModel::setBacklinks(SiteModel::PathLists value)
 {
     writeEqual(m_open->backlinks, std::move(value), &SiteModel::backlinksChanged);
-}
-
-const std::optional<SiteModel::IndexPath> &SiteModel::selectedNode() const
-{
-    return m_open->selectedNode;
-}
-
-void SiteModel::setSelectedNode(std::optional<SiteModel::IndexPath> value)
-{
-    writeEqual(m_open->selectedNode, std::move(value), &SiteModel::selectedNodeChanged);
-}
-
-const std::optional<SiteModel::IndexPath> &SiteModel::pendingNode() const
-{
-    return m_open->pendingNode;
-}
-
-void SiteModel::setPendingNode(std::optional<SiteModel::IndexPath> value)
-{
-    writeEqual(m_open->pendingNode, std::move(value), &SiteModel::pendingNodeChanged);
 }
 
 const std::optional<QString> &SiteModel::selectedFile() const
@@ -341,18 +322,20 @@ std::optional<QString> SiteModel::commandRunningForSite() const
     return std::nullopt;
 }
 
-void SiteModel::beginLoadingIndicator()
+QCoro::Task<bool> SiteModel::engineReady()
 {
-    if (m_activeLoads++ == 0)
-        m_loadingTimer->start();
-}
-
-void SiteModel::endLoadingIndicator()
-{
-    if (m_activeLoads > 0 && --m_activeLoads > 0)
-        return;
-    m_loadingTimer->stop();
-    setEntryLoadingVisible(false);
+    if (m_engine && m_engineFailure.isEmpty()) {
+        // The engine starts on its own thread; a script that does not load
+        // shows here, before anything of the site is read.
+        try {
+            co_await m_engine->ready();
+        } catch (const Error &error) {
+            m_engineFailure = error.description();
+        } catch (const std::exception &error) {
+            m_engineFailure = QString::fromUtf8(error.what());
+        }
+    }
+    co_return m_engine && m_engineFailure.isEmpty();
 }
 
 QString SiteModel::windowTitle() const
@@ -394,7 +377,7 @@ void SiteModel::stopWork()
     m_windowStop.request_stop();
     if (m_git->m_buildTask)
         m_git->m_buildTask->request_stop();
-    cancelOpening();
+    m_siteOpening->cancelOpening();
     m_assistant->m_claude->end();
     m_preview->duvadid()->shutdown();
 }

@@ -4,29 +4,18 @@
 #include "EntryDocuments/DataFile.h"
 #include "EntryDocuments/TreeShape.h"
 #include "Model/EntryFolder.h"
-#include "Model/CollectionOverview.h"
 #include "Model/DocumentSession.h"
-#include "Model/MenuPlace.h"
 #include "Model/EntryRef.h"
 #include "Model/MenuRef.h"
-#include "Model/MediaItem.h"
-#include "Model/MenuTarget.h"
-#include "Model/NewCollectionResult.h"
-#include "Model/OpeningInfo.h"
-#include "Model/ReferenceOption.h"
 #include "Model/SidebarItem.h"
 #include "Model/SidebarNode.h"
 #include "Model/SiteMode.h"
 #include "Model/WebsiteAction.h"
 #include "ProjectModel/CollectionSchema.h"
 #include "ProjectModel/CollectionSource.h"
-#include "ProjectModel/EntryTemplate.h"
 #include "ProjectModel/JSONValue.h"
 #include "ProjectModel/ProjectConfig.h"
-#include "ProjectModel/ProjectFiles.h"
-#include "ProjectModel/ProjectFiles+Templates.h"
 #include "Foundation/CoalescedRun.h"
-#include "Foundation/FileRevision.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -49,13 +38,9 @@
 #include <vector>
 
 class QFileSystemWatcher;
-class QTimer;
-class QWidget;
 
 namespace Ravelsund {
 
-class BuildStatusSource;
-class ClaudeSession;
 class GitWorkspace;
 class TrialBuild;
 class MenuLinks;
@@ -68,23 +53,20 @@ class SiteMedia;
 class SiteTrash;
 class DraftValidation;
 class SiteBackups;
+class SiteOpening;
+class ReferenceFields;
+class CollectionOverviews;
+class EntryListSearch;
+class SiteReveal;
+class EntryLoading;
+class DocumentQuestions;
 struct OpenSite;
-class DuvadidServer;
-class EnvironmentCheck;
 class EntryReader;
-struct LayoutProps;
-namespace CollectionScaffold {
-struct Plan;
-}
-namespace RouteScaffold {
-struct Plan;
-}
 struct EntryListSources;
 class FileLocks;
 class ScriptEngine;
 class SiteRoutes;
 class TreeShape;
-struct EntryTemplate;
 
 // The model of one main window: everything the window knows about the site it
 // has open and the operations on it. Lives on the GUI thread; views read its
@@ -136,6 +118,21 @@ public:
     // The media of the open site: the library's scan, the files beside the
     // selected entry, imports and uploads.
     SiteMedia *media() const { return m_media.get(); }
+    // The selected collection's reference and image fields.
+    const ReferenceFields *references() const { return m_references.get(); }
+    // The overview of a collection the collection view shows.
+    const CollectionOverviews *overviews() const { return m_overviews.get(); }
+    // The search over the entry lists.
+    const EntryListSearch *search() const { return m_search.get(); }
+    // Finding a site path in the window and in the file manager.
+    SiteReveal *revealing() const { return m_reveal.get(); }
+    // The questions about the open document, over the window.
+    DocumentQuestions *questions() const { return m_questions.get(); }
+    // Whether the editor shows that the selected entry is still loading.
+    EntryLoading *entryLoading() const { return m_entryLoading; }
+    // Opening a site folder (the folder road and the Git road) and the
+    // progress of the running opening.
+    SiteOpening *siteOpening() const { return m_siteOpening.get(); }
     // The site's pages (also those that serve the folders of a collection)
     // and the trial build that finds the built ones.
     TrialBuild *trialBuild() const { return m_trialBuild.get(); }
@@ -206,11 +203,7 @@ public:
     const std::set<QString> &guessedURLCollections() const { return m_guessedURLCollections; }
     void setGuessedURLCollections(std::set<QString> value) { writeEqual(m_guessedURLCollections, std::move(value), &SiteModel::guessedURLCollectionsChanged); }
 
-    // ---- Menu-tree editing ----
-    const std::optional<IndexPath> &selectedNode() const;
-    void setSelectedNode(std::optional<IndexPath> value);
-    const std::optional<IndexPath> &pendingNode() const;
-    void setPendingNode(std::optional<IndexPath> value);
+    // ---- The site's menus and its configuration file ----
     const std::vector<MenuRef> &menus() const { return m_menus; }
     void setMenus(std::vector<MenuRef> value) { writeEqual(m_menus, std::move(value), &SiteModel::menusChanged); }
     const ProjectConfig &projectConfig() const { return m_projectConfig; }
@@ -221,10 +214,6 @@ public:
     void setStatus(QString value) { writeEqual(m_status, std::move(value), &SiteModel::statusChanged); }
     const std::optional<QString> &errorMessage() const { return m_errorMessage; }
     void setErrorMessage(std::optional<QString> value) { writeEqual(m_errorMessage, std::move(value), &SiteModel::errorMessageChanged); }
-
-    // ---- The running opening (its steps, for the progress shown) ----
-    const std::optional<OpeningInfo> &opening() const { return m_opening; }
-    void setOpening(std::optional<OpeningInfo> value) { writeEqual(m_opening, std::move(value), &SiteModel::openingChanged); }
 
     // ---- Window requests ----
     // A Website command addressed to this window; the window takes it and
@@ -242,11 +231,14 @@ public:
     const QString &loadedFileText() const;
     void setLoadedFileText(QString value);
 
-    // ---- Script engine and the loading indicator ----
+    // ---- Script engine ----
     // The window's script engine; null when the script could not be loaded.
     ScriptEngine *engine() const { return m_engine.get(); }
-    bool entryLoadingVisible() const { return m_entryLoadingVisible; }
-    void setEntryLoadingVisible(bool value) { writeEqual(m_entryLoadingVisible, value, &SiteModel::entryLoadingVisibleChanged); }
+    const std::shared_ptr<ScriptEngine> &sharedEngine() const { return m_engine; }
+    // Waits for the engine's start on its own thread; false when it did not
+    // start, and engineFailure says why.
+    QCoro::Task<bool> engineReady();
+    const QString &engineFailure() const { return m_engineFailure; }
 
     // ---- Derived values ----
     // The trash is selected (the trash item, or a collection or folder item
@@ -258,20 +250,10 @@ public:
     // The first command running for this site in any open window.
     std::optional<QString> commandRunningForSite() const;
 
-    // ---- Opening (SiteModel+Opening.cpp) ----
-    // Opens a site folder: schemas prepared, then the folder road. A second
-    // call while an opening runs is ignored. Returns when the opening ended.
-    QCoro::Task<> open(QString folder);
-    void cancelOpening();
-    // Makes sure the collection schemas exist; nothing when they do, else the
-    // German reason. Runs only the site's own installed tools; with install
-    // it first installs the dependencies.
-    QCoro::Task<std::optional<QString>> prepareSchemas(QString folder, bool install);
-    // Opens the folder as a plain folder (also used directly, outside an
-    // opening).
-    QCoro::Task<> openAsFolder(QString folder);
-
     // ---- Loading the project (SiteModel+Loading.cpp) ----
+    // Reads the site's schemas, configuration and entries (an opening's
+    // step; cancelled with it).
+    QCoro::Task<> loadSite(QString folder);
     QCoro::Task<> reloadSite();
     QCoro::Task<> reloadAfterChange();
 
@@ -300,19 +282,9 @@ public:
     std::optional<QString> astroID(const EntryRef &entry) const;
     QStringList folders(const QString &collection) const;
     EntryFolder tree(const QString &collection) const;
-    // An entry path split into its file and, for an entry of a shared data
-    // file, the identifier after the "#".
-    struct EntryPath
-    {
-        QString file;
-        std::optional<QString> id;
-    };
-    static EntryPath splitEntryPath(const QString &path);
 
-    // ---- The selected entry (SiteModel+Selection.cpp) ----
+    // ---- The selected entry (SiteModel+Session.cpp) ----
     QCoro::Task<> loadSelectedEntry();
-    void beginLoadingIndicator();
-    void endLoadingIndicator();
 
     // ---- Sidebar and lists (SiteModel+Sidebar.cpp) ----
     // The collection part of the sidebar: one node per schema with its
@@ -328,12 +300,9 @@ public:
     // The entries of the selected collection's selected folder, or the trash.
     std::vector<EntryRef> visibleEntries() const;
 
-    // ---- Project files in the sidebar and the file list (SiteModel+ProjectFiles.cpp) ----
     // The site address the preview shows: the selected entry's, else the
     // page address of the open project file (none for a dynamic route).
     std::optional<QString> duvadidPath() const;
-
-public:
 
     // ---- Launched work (SiteModel.cpp) ----
     // Starts work that nobody awaits, for a view, a timer or the model
@@ -369,9 +338,6 @@ public:
     // configuration names, else the desktop's language (German when the
     // desktop names none).
     QString entryLanguage() const;
-    // The desktop's language as a tag ("de", "en-GB"); German under the
-    // "C" locale.
-    static QString desktopLanguage();
     // The selected entry is an MDX file.
     bool isMDXEntry() const;
 
@@ -382,31 +348,17 @@ public:
     // Writes the edited entry into its file; failures go to errorMessage,
     // the result to status.
     QCoro::Task<> save();
-    // The lines that differ, by a line diff.
-    static int changedLines(const QString &oldText, const QString &newText);
+    // A few field and body writes on a sample, so the script is warm for
+    // the first save; they stop when a save begins.
+    QCoro::Task<> warmUpSaving();
     // The selected entry is TOML, which the application only reads.
     bool isTOMLEntry() const;
 
-    // ---- Project items the window deletes (SiteModel+ProjectItems.cpp) ----
     // A Git operation runs (opening a Git site, cloning, publishing,
     // synchronising): it holds a BusyScope while it runs.
     bool isBusy() const { return m_busyScopes > 0; }
 
-    // ---- Lists, search, folder pages, revealing and the trash ----
-    // (SiteModel+Lists.cpp, SiteModel+FolderPages.cpp, SiteModel+Reveal.cpp,
-    // SiteModel+Trash.cpp)
-
-    // The entries a search text lists: without words the visible entries
-    // (computed when not given); with words every entry of the selected
-    // collection, all folders, or of the trash whose title, slug or path
-    // holds each word (case, diacritics and width ignored).
-    std::vector<EntryRef> listedEntries(const QString &search,
-                                        std::optional<std::vector<EntryRef>> visible = std::nullopt) const;
-    // How new entries of a collection are named, learnt from its entries.
-    EntryTemplate entryTemplate(const QString &collection) const;
-    // Whether new entries can be made in a collection: a glob source that
-    // accepts the template's path (one folder deeper counts), and no TOML.
-    bool canCreateEntries(const QString &collection) const;
+    // ---- The selection's derived values (SiteModel+Lists.cpp) ----
     // The selected entry lies inside a shared data file.
     bool isDataEntry() const;
     // The selected collection's schema.
@@ -418,46 +370,12 @@ public:
     // The site address of the selected (file) entry.
     std::optional<QString> selectedEntryURL() const;
 
-
-    // Selects an entry by its site path: its collection (the one with the
-    // deepest base folder that holds the path) or folder in the sidebar,
-    // then the entry. Nothing for a path no loaded entry has.
-    void reveal(const QString &path);
-    // Shows the site folder in the file manager (nothing without a site).
-    void showInFinder();
-    // Shows the entry's file (the given one, else the selected entry) in the
-    // file manager; without one, the selected collection's folder, and last
-    // the site folder.
-    void revealSelectionInFinder(const std::optional<QString> &entry = std::nullopt);
-
-public:
-    // ==== Reference and image fields (SiteModel+References.cpp) ====
-    std::optional<std::set<QString>> imageFields() const;
-    std::optional<QString> referenceTarget(const QString &field) const;
-    QString referenceNote(const QString &field) const;
-    std::vector<ReferenceOption> referenceOptions(const QString &collection) const;
-
-    // ==== end of the reference and image fields block ====
-
-    // ==== Collection overviews (SiteModel+Collections.cpp) ====
-public:
-    // The facts and notes of one collection; nothing without its schema.
-    std::optional<CollectionOverview> overview(const QString &collection, bool withFolderPages) const;
-
-private:
-    // The pages that serve the collection's folders, "" (the top) first.
-    std::vector<CollectionOverview::FolderPage> folderPages(const QString &collection) const;
-    // ==== end of the collection overviews block ====
-
     // ==== The open document: its session, saves, selection transactions and
     // changes on disk (SiteModel+Session.cpp, SiteModel+Saving.cpp) ====
 public:
     // The open entry's file was changed by another program while edits were
     // pending; the next save asks before it writes.
     bool changedOnDisk() const;
-    // The window over which the model asks its questions.
-    void setDialogWindow(QWidget *window);
-    QWidget *dialogWindow() const;
     // The generation of the current document session (a new one per
     // selection of an entry).
     quint64 sessionGeneration() const;
@@ -492,9 +410,27 @@ signals:
     // A selection change that waited for a save has ended, applied or not.
     void selectionRequestEnded();
 
+public:
+    // ---- For the window's parts ----
+    // Everything of the open site the window shows; replaced whole when
+    // another site opens.
+    OpenSite &openSite() const { return *m_open; }
+    // Every read-modify-write of a site file is serialized per file.
+    FileLocks &fileLocks() const { return *m_fileLocks; }
+    // Counts selection changes.
+    quint64 selectionGeneration() const { return m_selectionGeneration; }
+    // After this window wrote a site file other than through the session's
+    // own save: a session on that file reads it again, or (with pending
+    // edits) takes the written version as its base.
+    void wroteSiteFile(const QString &path, const QByteArray &bytes);
+    // Records site files the window wrote (for its own commit) and takes
+    // them as they are now into the assistant's snapshot.
+    void noteOwnWrites(const QStringList &paths);
+    // Clears the selected entry together with its unsaved edits (its file
+    // moved or is gone).
+    void dropSelectedEntry();
+
 private:
-    enum class DiskAnswer { reload, overwrite, cancel };
-    enum class GoneAnswer { recreate, discard, cancel };
     void setDeletedOnDisk(bool value);
     // Makes the session the current one and announces the values that
     // differ from the previous one's.
@@ -505,7 +441,6 @@ private:
     void replaceOpenSite();
     // The lists follow a new version of an entry's file.
     QCoro::Task<> renewListedEntry(QString id, QString file);
-    QCoro::Task<GoneAnswer> askAboutDeletionOnDisk(QString title);
     // A new session for the selected entry; the watcher follows its file.
     void beginSession();
     // Reads the session's file into the editor's values, when the session
@@ -516,17 +451,12 @@ private:
     // The session's turn in its save queue, then its save.
     QCoro::Task<> saveSession(std::shared_ptr<DocumentSession> session);
     QCoro::Task<> writeSession(std::shared_ptr<DocumentSession> session);
-    QCoro::Task<DiskAnswer> askAboutChangeOnDisk(QString title);
     // The rest of a selection change once the old session is saved; only
     // the latest request applies.
     QCoro::Task<> selectAfterSave(quint64 request, std::function<void()> apply);
     void watchOpenFiles();
     void fileChangedOnDisk(const QString &absolute);
     void setChangedOnDisk(bool value);
-    // After this window wrote a site file other than through the session's
-    // own save: a session on that file reads it again, or (with pending
-    // edits) takes the written version as its base.
-    void wroteSiteFile(const QString &path, const QByteArray &bytes);
 
     quint64 m_sessionCount = 0;      // plain
     quint64 m_selectionGeneration = 0; // plain: counts selection changes
@@ -535,30 +465,16 @@ private:
     // Everything of the open site the window shows; replaced whole when
     // another site opens (replaceOpenSite).
     std::unique_ptr<OpenSite> m_open;
+    EntryLoading *m_entryLoading = nullptr;
+    std::unique_ptr<DocumentQuestions> m_questions;
     std::unique_ptr<FileLocks> m_fileLocks;
     QFileSystemWatcher *m_watcher = nullptr;
-    QPointer<QWidget> m_dialogWindow;
     // ==== end of the open-document block ====
 
-    // ==== Opening a Git site (SiteModel+GitOpening.cpp) ====
 public:
     // The display title of a site path: a listed entry's title (also after
     // it went to the project trash), else the path.
     QString title(const QString &path) const;
-
-private:
-    QCoro::Task<> openGit(QString folder, QString origin);
-    // What the Git road replaces when it opens a site, so a failed or
-    // cancelled opening can put the window back as it was.
-    struct GitSnapshot;
-    GitSnapshot gitSnapshot() const;
-    void restore(const GitSnapshot &snapshot);
-    // After a failed or cancelled Git opening.
-    void putBack(const GitSnapshot &before, bool newSiteShown);
-    // Records site files the window wrote (for its own commit) and takes
-    // them as they are now into the assistant's snapshot.
-    void noteOwnWrites(const QStringList &paths);
-    // ==== end of the Git opening block ====
 
 signals:
     void modeChanged();
@@ -578,19 +494,15 @@ signals:
     void routesChanged();
     void collectionRouteFilesChanged();
     void guessedURLCollectionsChanged();
-    void selectedNodeChanged();
-    void pendingNodeChanged();
     void menusChanged();
     void projectConfigChanged();
     void statusChanged();
     void errorMessageChanged();
-    void openingChanged();
     void requestedActionChanged();
     void siteCommandChanged();
     void selectedFileChanged();
     void fileTextChanged();
     void loadedFileTextChanged();
-    void entryLoadingVisibleChanged();
     void isBusyChanged();
 
 private:
@@ -598,17 +510,6 @@ private:
     {
         Ravelsund::writeEqual(this, slot, std::move(value), changed);
     }
-
-    // Opening.
-    QCoro::Task<> performOpen(QString folder);
-    void setOpeningStep(const QString &step);
-    void abortOpening(const QString &folder);
-    // Throws the cancellation error when a running opening was cancelled.
-    void checkCancelled() const;
-    bool isCancelled() const;
-
-    // Loading.
-    QCoro::Task<> loadSite(QString folder);
 
     // Reading.
     struct DataEntry
@@ -623,9 +524,6 @@ private:
     EntryRef makeRef(const QString &collection, const QString &path, const JSONValue &data,
                      const QString &fallbackTitle) const;
 
-    // Lists, revealing and the trash: clears the selected entry together with
-    // its unsaved edits (its file moved or is gone).
-    void dropSelectedEntry();
     // After a save in a plain folder: the saved entry (or its data file's
     // collection) read again and renewed in the lists, the route map and the
     // back-links, instead of reading every entry. False when that cannot be
@@ -636,9 +534,6 @@ private:
     bool renewEntryFile(const QString &collection, const QString &id, const JSONValue &data, const QString &body);
     std::shared_ptr<const SiteRoutes> makeRoutes(const EntryListSources &sources) const;
     void refreshMenus();
-    // A few field and body writes on a sample, so the script is warm for
-    // the first save; they stop when a save begins.
-    QCoro::Task<> warmUpSaving();
     int m_savesBegun = 0; // plain
     // One reading of the lists: reloadEntries without the queue.
     QCoro::Task<> readEntries();
@@ -661,8 +556,6 @@ private:
     std::optional<QString> m_siteLanguage;
     QString m_status;
     std::optional<QString> m_errorMessage;
-    std::optional<OpeningInfo> m_opening;
-    std::optional<std::stop_source> m_openTask; // plain
     std::stop_source m_windowStop;              // plain
     std::optional<WebsiteAction> m_requestedAction;
     std::optional<QString> m_siteCommand;
@@ -670,30 +563,15 @@ private:
     int m_busyScopes = 0; // plain: the BusyScopes alive
     std::shared_ptr<ScriptEngine> m_engine;
     QString m_engineFailure; // why the script engine did not start
-    bool m_entryLoadingVisible = false;
-    int m_activeLoads = 0;        // plain
-    QTimer *m_loadingTimer = nullptr; // plain
     // Reads entry files for the lists, with a cache across openings.
     std::unique_ptr<EntryReader> m_reader;
-    // The search's folded texts of each collection's entries, in list order,
-    // for the entry lists they were made from.
-    mutable std::shared_ptr<const EntryLists> m_searchTextsOf;
-    mutable std::map<QString, std::vector<QString>> m_searchTexts;
 
     // ---- The window's parts ----
-    // Each works on the model's values and is made in the constructor;
-    // declared last, so they end first, while those values still exist.
-    friend class GitWorkspace;
-    friend class SiteMedia;
-    friend class SiteAssistant;
-    friend class SiteCloning;
-    friend class SitePreview;
-    friend class SiteProjectFiles;
-    friend class SiteScaffolding;
-    friend class MenuLinks;
+    // Each works on the model's values through its public interface and is
+    // made in the constructor; declared last, so they end first, while those
+    // values still exist.
     std::unique_ptr<GitWorkspace> m_git;
     std::unique_ptr<SiteMedia> m_media;
-    friend class TrialBuild;
     std::unique_ptr<TrialBuild> m_trialBuild;
     std::unique_ptr<SiteAssistant> m_assistant;
     std::unique_ptr<SiteCloning> m_cloning;
@@ -701,12 +579,14 @@ private:
     std::unique_ptr<SiteProjectFiles> m_projectFiles;
     std::unique_ptr<SiteScaffolding> m_scaffolding;
     std::unique_ptr<MenuLinks> m_menuLinks;
-    friend class SiteTrash;
     std::unique_ptr<SiteTrash> m_trash;
-    friend class DraftValidation;
     std::unique_ptr<DraftValidation> m_validation;
-    friend class SiteBackups;
     std::unique_ptr<SiteBackups> m_backups;
+    std::unique_ptr<SiteOpening> m_siteOpening;
+    std::unique_ptr<ReferenceFields> m_references;
+    std::unique_ptr<CollectionOverviews> m_overviews;
+    std::unique_ptr<EntryListSearch> m_search;
+    std::unique_ptr<SiteReveal> m_reveal;
 };
 
 } // namespace Ravelsund

@@ -1,8 +1,12 @@
 #include "Model/SiteProjectFiles.h"
+#include "Foundation/FileRevision.h"
+#include "ProjectModel/ProjectFiles.h"
+#include "Git/LineChanges.h"
 
 #include "Model/OpenSite.h"
 #include "Model/SiteBackups.h"
 #include "Model/SiteModel.h"
+#include "Model/DocumentQuestions.h"
 
 #include "Foundation/Error.h"
 #include "Foundation/FileError.h"
@@ -39,14 +43,14 @@ std::optional<QString> SiteProjectFiles::outsideSite(const QString &path) const
 void SiteProjectFiles::loadSelectedFile()
 {
     setFileIsBinary(false);
-    m_model.m_open->fileSession->revision.reset();
-    m_model.m_open->fileSession->loaded = false;
+    m_model.openSite().fileSession->revision.reset();
+    m_model.openSite().fileSession->loaded = false;
     // Only a file that resolves inside one of the roots is read: a link
     // leading out of the site shows nothing.
     std::optional<QString> location;
-    if (m_model.m_open->selectedFile)
+    if (m_model.openSite().selectedFile)
         for (const QString &root : projectRoots())
-            if ((location = SiteFiles::resolveInside(root, *m_model.m_open->selectedFile)))
+            if ((location = SiteFiles::resolveInside(root, *m_model.openSite().selectedFile)))
                 break;
     if (!location || !QFileInfo(*location).isFile()) {
         m_model.setLoadedFileText(QString());
@@ -60,7 +64,7 @@ void SiteProjectFiles::loadSelectedFile()
             const QByteArray bytes = file.read(maxTextBytes + 1);
             if (bytes.size() <= maxTextBytes && file.error() == QFileDevice::NoError) {
                 if (std::optional<QString> text = SiteFiles::decodeUtf8(bytes)) {
-                    m_model.m_open->fileSession->revision = FileRevision::of(bytes, *location);
+                    m_model.openSite().fileSession->revision = FileRevision::of(bytes, *location);
                     m_model.setLoadedFileText(*text);
                     m_model.setFileText(std::move(*text));
                     return;
@@ -84,17 +88,17 @@ QCoro::Task<> SiteProjectFiles::saveFile()
 
 QCoro::Task<> SiteProjectFiles::writeProjectFile()
 {
-    const std::shared_ptr<DocumentSession> session = m_model.m_open->fileSession;
-    if (!m_model.m_open->selectedFile || !m_model.root() || !session->hasEdits())
+    const std::shared_ptr<DocumentSession> session = m_model.openSite().fileSession;
+    if (!m_model.openSite().selectedFile || !m_model.root() || !session->hasEdits())
         co_return;
-    const QString path = *m_model.m_open->selectedFile;
+    const QString path = *m_model.openSite().selectedFile;
     // New and saved files go below the legacy work copy while one is used.
     const QString writeRoot = (m_model.mode() == SiteMode::Folder && m_model.workRoot()) ? *m_model.workRoot() : *m_model.root();
     const QString failure = path + tr(" ließ sich nicht sichern: ");
     // The file may have been closed, or saved by a request before this one.
-    const auto gone = [this, session] { return session != m_model.m_open->fileSession || !session->hasEdits(); };
+    const auto gone = [this, session] { return session != m_model.openSite().fileSession || !session->hasEdits(); };
 
-    QCoro::Task<FileLocks::Lock> locking = m_model.m_fileLocks->lock(path);
+    QCoro::Task<FileLocks::Lock> locking = m_model.fileLocks().lock(path);
     FileLocks::Lock lock = co_await std::move(locking);
     if (gone())
         co_return;
@@ -115,15 +119,15 @@ QCoro::Task<> SiteProjectFiles::writeProjectFile()
             || (accepted && present->sameContent(*accepted));
         if (!expected) {
             lock.release();
-            QCoro::Task<SiteModel::DiskAnswer> asking = m_model.askAboutChangeOnDisk(QFileInfo(path).fileName());
-            const SiteModel::DiskAnswer answer = co_await std::move(asking);
-            if (session != m_model.m_open->fileSession || answer == SiteModel::DiskAnswer::cancel)
+            QCoro::Task<DocumentQuestions::DiskAnswer> asking = m_model.questions()->askAboutChangeOnDisk(QFileInfo(path).fileName());
+            const DocumentQuestions::DiskAnswer answer = co_await std::move(asking);
+            if (session != m_model.openSite().fileSession || answer == DocumentQuestions::DiskAnswer::cancel)
                 co_return;
-            if (answer == SiteModel::DiskAnswer::reload) {
+            if (answer == DocumentQuestions::DiskAnswer::reload) {
                 loadSelectedFile();
                 co_return;
             }
-            QCoro::Task<FileLocks::Lock> relocking = m_model.m_fileLocks->lock(path);
+            QCoro::Task<FileLocks::Lock> relocking = m_model.fileLocks().lock(path);
             FileLocks::Lock again = co_await std::move(relocking);
             lock = std::move(again);
             if (gone())
@@ -137,7 +141,7 @@ QCoro::Task<> SiteProjectFiles::writeProjectFile()
         if (present) {
             QCoro::Task<std::optional<QString>> backingUp = m_model.backups()->backUp(path);
             co_await std::move(backingUp);
-            if (session != m_model.m_open->fileSession)
+            if (session != m_model.openSite().fileSession)
                 co_return;
         }
         // Another program may have written while the backup was made: then
@@ -160,7 +164,7 @@ QCoro::Task<> SiteProjectFiles::writeProjectFile()
     }
     session->revision = FileRevision::of(bytes, target);
     m_model.noteOwnWrites({path});
-    const int lines = SiteModel::changedLines(before, text);
+    const int lines = LineChanges::count(before, text);
     // Saved from here on: typing during the reload counts as new edits.
     m_model.setLoadedFileText(text);
     lock.release();

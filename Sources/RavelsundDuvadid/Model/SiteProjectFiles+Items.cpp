@@ -1,4 +1,6 @@
 #include "Model/SiteAssistant.h"
+#include "ProjectModel/ProjectFiles+Templates.h"
+#include "ProjectModel/ProjectFiles.h"
 #include "Model/SiteProjectFiles.h"
 
 #include "Model/MenuLinks.h"
@@ -125,7 +127,7 @@ QStringList SiteProjectFiles::projectFiles(const QString &under) const
 
 QCoro::Task<bool> SiteProjectFiles::createProjectFile(QString folder, QString name, ProjectFiles::Template kind)
 {
-    if (!m_model.m_root)
+    if (!m_model.root())
         co_return false;
     if (m_model.hasChanges()) {
         QCoro::Task<> saving = m_model.save();
@@ -144,7 +146,7 @@ QCoro::Task<bool> SiteProjectFiles::createProjectFile(QString folder, QString na
         co_return false;
     }
     const QString failure = path + tr(" ließ sich nicht anlegen: ");
-    const QString writeRoot = (m_model.m_mode == SiteMode::Folder && m_model.m_workRoot) ? *m_model.m_workRoot : *m_model.m_root;
+    const QString writeRoot = (m_model.mode() == SiteMode::Folder && m_model.workRoot()) ? *m_model.workRoot() : *m_model.root();
     if (const std::optional<QString> outside = outsideSite(path)) {
         m_model.setErrorMessage(failure + *outside);
         co_return false;
@@ -203,10 +205,10 @@ QCoro::Task<> SiteProjectFiles::deleteProjectItem(QString path)
     // The top of the site is no item that can be deleted.
     if (!canChangeProjectFiles() || path.isEmpty())
         co_return;
-    const QString root = *m_model.m_root;
-    if (m_model.m_open->selectedFile && isInsideItem(*m_model.m_open->selectedFile, path)) {
+    const QString root = *m_model.root();
+    if (m_model.openSite().selectedFile && isInsideItem(*m_model.openSite().selectedFile, path)) {
         // Its edits go with it: the file itself is being deleted.
-        m_model.setFileText(m_model.m_open->fileSession->loadedText);
+        m_model.setFileText(m_model.openSite().fileSession->loadedText);
         m_model.setSelectedFile(std::nullopt);
     } else if (m_model.hasChanges()) {
         QCoro::Task<> saving = m_model.save();
@@ -226,7 +228,7 @@ QCoro::Task<> SiteProjectFiles::deleteProjectItem(QString path)
     QString reason;
     // Deleted by the user, so a conversation neither lists nor restores it.
     QCoro::Task<> trashing =
-        m_model.m_assistant->adoptingChanges([&reason, &absolute] { reason = Workspace::shared().moveToTrash(absolute); });
+        m_model.assistant()->adoptingChanges([&reason, &absolute] { reason = Workspace::shared().moveToTrash(absolute); });
     co_await std::move(trashing);
     if (!reason.isEmpty()) {
         m_model.setErrorMessage(path + tr(" ließ sich nicht löschen: ") + reason);
@@ -242,7 +244,7 @@ QCoro::Task<> SiteProjectFiles::deleteProjectItem(QString path)
     QCoro::Task<> scanning = updateProjectTree();
     co_await std::move(scanning);
     m_model.setStatus(tr("In den Papierkorb gelegt: ") + path +
-              (m_model.m_mode == SiteMode::Git ? tr(" · dort wiederherstellbar · für alle wirksam mit „Veröffentlichen“")
+              (m_model.mode() == SiteMode::Git ? tr(" · dort wiederherstellbar · für alle wirksam mit „Veröffentlichen“")
                                        : tr(" · dort wiederherstellbar")));
     const std::optional<QString> folder = isFolder ? std::optional<QString>(path) : std::nullopt;
     QCoro::Task<> warning = warnAboutReferences(files, folder, {});
@@ -251,7 +253,7 @@ QCoro::Task<> SiteProjectFiles::deleteProjectItem(QString path)
 
 QCoro::Task<bool> SiteProjectFiles::renameProjectItem(QString path, QString name)
 {
-    if (!canChangeProjectFiles() || !m_model.m_root)
+    if (!canChangeProjectFiles() || !m_model.root())
         co_return false;
     if (m_model.hasChanges()) {
         QCoro::Task<> saving = m_model.save();
@@ -276,7 +278,7 @@ QCoro::Task<bool> SiteProjectFiles::renameProjectItem(QString path, QString name
     if (newPath == path)
         co_return true;
     const QString failure = path + tr(" ließ sich nicht umbenennen: ");
-    const QString root = *m_model.m_root;
+    const QString root = *m_model.root();
     // A folder cannot go into its own subtree; nothing is created for it.
     if (newPath.startsWith(path + u'/')) {
         m_model.setErrorMessage(failure + tr("Ein Ordner kann nicht in sich selbst verschoben werden"));
@@ -300,14 +302,14 @@ QCoro::Task<bool> SiteProjectFiles::renameProjectItem(QString path, QString name
     const TrialBuild::EntryURLs before = m_model.trialBuild()->entryURLsByFile();
     // The reload below lets a selected folder inside the item fall back to
     // the top; the selection as it was decides where it goes.
-    const std::optional<SidebarItem> selectionBefore = m_model.m_open->sidebarSelection;
+    const std::optional<SidebarItem> selectionBefore = m_model.openSite().sidebarSelection;
 
     if (!QDir().mkpath(QFileInfo(target).path())) {
         m_model.setErrorMessage(failure + tr("Der Ordner %1 lässt sich nicht anlegen").arg(parentOf(newPath)));
         co_return false;
     }
     std::optional<QString> reason;
-    QCoro::Task<> moving = m_model.m_assistant->adoptingChanges(
+    QCoro::Task<> moving = m_model.assistant()->adoptingChanges(
         [&reason, &source, &target, ontoItself] { reason = moveItem(source, target, ontoItself); });
     co_await std::move(moving);
     if (reason) {
@@ -344,10 +346,10 @@ QCoro::Task<bool> SiteProjectFiles::renameProjectItem(QString path, QString name
     // The sidebar follows first: changing it closes the open file.
     if (selectionBefore && selectionBefore->kind == SidebarItem::Kind::Project &&
         isInsideItem(selectionBefore->name, path) &&
-        (m_model.m_open->sidebarSelection == selectionBefore || m_model.m_open->sidebarSelection == SidebarItem::project(QString())))
+        (m_model.openSite().sidebarSelection == selectionBefore || m_model.openSite().sidebarSelection == SidebarItem::project(QString())))
         m_model.setSidebarSelection(SidebarItem::project(ProjectFiles::movedPath(selectionBefore->name, path, newPath)));
-    if (m_model.m_open->selectedFile && isInsideItem(*m_model.m_open->selectedFile, path)) {
-        const QString moved = ProjectFiles::movedPath(*m_model.m_open->selectedFile, path, newPath);
+    if (m_model.openSite().selectedFile && isInsideItem(*m_model.openSite().selectedFile, path)) {
+        const QString moved = ProjectFiles::movedPath(*m_model.openSite().selectedFile, path, newPath);
         if (!isFolder)
             m_model.setSidebarSelection(SidebarItem::project(parentOf(moved)));
         m_model.setSelectedFile(moved);
@@ -394,8 +396,8 @@ QCoro::Task<> SiteProjectFiles::warnAboutReferences(QStringList names, std::opti
     if (hits.size() > shown)
         list += u'\n' + tr("… und %1 weitere").arg(hits.size() - shown);
     QString message;
-    if (m_model.m_errorMessage)
-        message = *m_model.m_errorMessage + QStringLiteral("\n\n");
+    if (m_model.errorMessage())
+        message = *m_model.errorMessage() + QStringLiteral("\n\n");
     message += tr("Nicht vergessen: Diese Dateien nennen den alten Namen noch und brechen sonst den Build:") +
                QStringLiteral("\n\n") + list + QStringLiteral("\n\n") +
                tr("Die Suche ist eine Heuristik (Dateiname im Text); Treffer in Kommentaren zählen mit.");

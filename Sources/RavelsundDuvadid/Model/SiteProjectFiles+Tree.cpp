@@ -1,4 +1,5 @@
 #include "Model/SiteProjectFiles.h"
+#include "ProjectModel/ProjectFiles.h"
 
 #include "Model/SiteModel.h"
 #include "Model/OpenSite.h"
@@ -14,10 +15,10 @@ namespace Ravelsund {
 QStringList SiteProjectFiles::projectRoots() const
 {
     QStringList roots;
-    if (m_model.m_mode == SiteMode::Folder && m_model.m_workRoot)
-        roots << *m_model.m_workRoot;
-    if (m_model.m_root)
-        roots << *m_model.m_root;
+    if (m_model.mode() == SiteMode::Folder && m_model.workRoot())
+        roots << *m_model.workRoot();
+    if (m_model.root())
+        roots << *m_model.root();
     return roots;
 }
 
@@ -41,10 +42,10 @@ QCoro::Task<> SiteProjectFiles::updateProjectTree()
 
 QCoro::Task<> SiteProjectFiles::scanProjectTreeNow()
 {
-    if (!m_model.m_root) {
+    if (!m_model.root()) {
         setProjectTree(std::nullopt);
     } else {
-        const QString root = *m_model.m_root;
+        const QString root = *m_model.root();
         const QStringList roots = projectRoots();
         // Named before the await: a lambda made inside a co_await expression
         // is not safe with every compiler.
@@ -52,7 +53,7 @@ QCoro::Task<> SiteProjectFiles::scanProjectTreeNow()
             runInPool([roots, root] { return ProjectFiles::scan(roots, GitIgnore::fromSiteRoot(root)); });
         ProjectFiles::Folder tree = co_await scanning;
         // Another site opened meanwhile: its own reading brings its tree.
-        if (m_model.m_root == root)
+        if (m_model.root() == root)
             applyProjectTree(std::move(tree));
     }
 }
@@ -62,8 +63,8 @@ void SiteProjectFiles::applyProjectTree(ProjectFiles::Folder tree)
     setProjectTree(std::move(tree));
     // A selected folder that is gone (also by another program) gives way to
     // the top of the site, which closes the open project file.
-    if (m_model.m_open->sidebarSelection && m_model.m_open->sidebarSelection->kind == SidebarItem::Kind::Project &&
-        !projectFolder(m_model.m_open->sidebarSelection->name))
+    if (m_model.openSite().sidebarSelection && m_model.openSite().sidebarSelection->kind == SidebarItem::Kind::Project &&
+        !projectFolder(m_model.openSite().sidebarSelection->name))
         m_model.setSidebarSelection(SidebarItem::project(QString()));
 }
 

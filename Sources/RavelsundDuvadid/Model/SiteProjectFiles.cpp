@@ -1,4 +1,5 @@
 #include "Model/SiteProjectFiles.h"
+#include "ProjectModel/ProjectFiles.h"
 
 #include "Model/SiteModel.h"
 #include "Model/OpenSite.h"
@@ -20,7 +21,7 @@ SiteProjectFiles::~SiteProjectFiles() = default;
 
 bool SiteProjectFiles::canChangeProjectFiles() const
 {
-    return m_model.m_root.has_value();
+    return m_model.root().has_value();
 }
 
 namespace {
@@ -54,10 +55,10 @@ std::optional<QString> SiteProjectFiles::projectFileURL(const QString &path) con
         return std::nullopt;
     // The old work copy of a plain folder comes first, then the site.
     QStringList roots;
-    if (m_model.m_mode == SiteMode::Folder && m_model.m_workRoot)
-        roots << *m_model.m_workRoot;
-    if (m_model.m_root)
-        roots << *m_model.m_root;
+    if (m_model.mode() == SiteMode::Folder && m_model.workRoot())
+        roots << *m_model.workRoot();
+    if (m_model.root())
+        roots << *m_model.root();
     for (const QString &root : roots) {
         const QString candidate = QDir::cleanPath(QDir(root).filePath(clean));
         if (QFileInfo::exists(candidate))
@@ -68,9 +69,9 @@ std::optional<QString> SiteProjectFiles::projectFileURL(const QString &path) con
 
 QStringList SiteProjectFiles::visibleProjectFiles() const
 {
-    if (!m_model.m_open->sidebarSelection || m_model.m_open->sidebarSelection->kind != SidebarItem::Kind::Project)
+    if (!m_model.openSite().sidebarSelection || m_model.openSite().sidebarSelection->kind != SidebarItem::Kind::Project)
         return {};
-    const QString &path = m_model.m_open->sidebarSelection->name;
+    const QString &path = m_model.openSite().sidebarSelection->name;
     const ProjectFiles::Folder *folder = projectFolder(path);
     if (!folder)
         return {};

@@ -1,9 +1,13 @@
 #include "Model/SiteScaffolding.h"
+#include "Model/MenuPlace.h"
+#include "EntryDocuments/EntryPath.h"
 
 #include "Model/MenuLinks.h"
 #include "Model/SiteModel.h"
+#include "Model/SiteReveal.h"
 
 #include "EntryDocuments/DataFile.h"
+#include "ProjectModel/EntryTemplate.h"
 #include "EntryDocuments/ScriptEngine.h"
 #include "Foundation/Error.h"
 #include "Foundation/SiteFiles.h"
@@ -27,22 +31,57 @@ QString describe(const std::exception &error)
 
 } // namespace
 
+EntryTemplate SiteScaffolding::entryTemplate(const QString &collection) const
+{
+    QStringList existing;
+    const auto list = m_model.entries().find(collection);
+    if (list != m_model.entries().end()) {
+        for (const EntryRef &entry : list->second)
+            existing << m_model.pathInCollection(entry);
+    }
+    EntryTemplate result = EntryTemplate::detect(existing);
+    if (!existing.isEmpty())
+        return result;
+    // Without entries the extension is the first one the source accepts.
+    const CollectionSource src = m_model.source(collection);
+    for (const char *extension : {"md", "mdx", "mdoc", "json", "yaml", "yml"}) {
+        const QString name = QStringLiteral("neu.") + QLatin1String(extension);
+        if (src.matches(name) || src.matches(QStringLiteral("ordner/") + name)) {
+            result.fileExtension = QLatin1String(extension);
+            break;
+        }
+    }
+    return result;
+}
+
+bool SiteScaffolding::canCreateEntries(const QString &collection) const
+{
+    const CollectionSource src = m_model.source(collection);
+    if (src.loader.kind != CollectionSource::Loader::Kind::Glob)
+        return false;
+    const QString sample = entryTemplate(collection).path(QStringLiteral("neu"), QDateTime::currentDateTimeUtc());
+    // The application writes no TOML.
+    if (DataFile::formatOfPath(sample) == DataFile::Format::Toml)
+        return false;
+    return src.matches(sample) || src.matches(QStringLiteral("ordner/") + sample);
+}
+
 bool SiteScaffolding::hasURLPattern(const QString &collection) const
 {
-    const auto found = m_model.m_projectConfig.collections.find(collection);
-    return found != m_model.m_projectConfig.collections.end() && found->second.url.has_value();
+    const auto found = m_model.projectConfig().collections.find(collection);
+    return found != m_model.projectConfig().collections.end() && found->second.url.has_value();
 }
 
 bool SiteScaffolding::slugInUse(const QString &slug, const QString &collection) const
 {
-    const auto list = m_model.m_entries->find(collection);
-    if (list == m_model.m_entries->end())
+    const auto list = m_model.entries().find(collection);
+    if (list == m_model.entries().end())
         return false;
     static const QRegularExpression datePrefix(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}-.+$"));
     for (const EntryRef &entry : list->second) {
         if (entry.slug == slug)
             return true;
-        const QString file = m_model.splitEntryPath(entry.relativePath).file;
+        const QString file = EntryPath::split(entry.relativePath).file;
         const QFileInfo info(file);
         const QString fileName = info.fileName();
         const qsizetype dot = fileName.lastIndexOf(u'.');
@@ -59,8 +98,8 @@ bool SiteScaffolding::slugInUse(const QString &slug, const QString &collection) 
 
 QCoro::Task<std::optional<QString>> SiteScaffolding::dateSample(QString collection, CollectionSchema schema)
 {
-    const auto list = m_model.m_entries->find(collection);
-    if (!m_model.m_engine || list == m_model.m_entries->end() || list->second.empty())
+    const auto list = m_model.entries().find(collection);
+    if (!m_model.sharedEngine() || list == m_model.entries().end() || list->second.empty())
         co_return std::nullopt;
     const EntryRef first = list->second.front();
     std::optional<QString> field;
@@ -84,13 +123,13 @@ QCoro::Task<std::optional<QString>> SiteScaffolding::dateSample(QString collecti
 std::optional<SiteScaffolding::ServingPage> SiteScaffolding::pageServingNewEntry(const QString &collection, const QString &path,
                                                                      const JSONValue::Object &data) const
 {
-    if (!m_model.m_routes || m_model.source(collection).loader.kind != CollectionSource::Loader::Kind::Glob)
+    if (!m_model.sharedRoutes() || m_model.source(collection).loader.kind != CollectionSource::Loader::Kind::Glob)
         return std::nullopt;
     const QString id = AstroID::glob(path, data);
-    const std::optional<QString> url = m_model.m_routes->url(SiteRoutes::Entry{collection, id, data});
+    const std::optional<QString> url = m_model.routes()->url(SiteRoutes::Entry{collection, id, data});
     if (!url)
         return std::nullopt;
-    const std::optional<QString> page = m_model.m_routes->pageFile(*url);
+    const std::optional<QString> page = m_model.routes()->pageFile(*url);
     if (!page)
         return std::nullopt;
     return ServingPage{*url, *page};
@@ -104,11 +143,11 @@ QCoro::Task<> SiteScaffolding::createEntry(QString collection, QString title, QS
         if (m_model.hasChanges())
             co_return;
     }
-    const std::shared_ptr<ScriptEngine> engine = m_model.m_engine;
-    if (!engine || !m_model.m_root)
+    const std::shared_ptr<ScriptEngine> engine = m_model.sharedEngine();
+    if (!engine || !m_model.root())
         co_return;
     std::optional<CollectionSchema> schema;
-    for (const CollectionSchema &candidate : *m_model.m_schemas) {
+    for (const CollectionSchema &candidate : m_model.schemas()) {
         if (candidate.name == collection) {
             schema = candidate;
             break;
@@ -135,7 +174,7 @@ QCoro::Task<> SiteScaffolding::createEntry(QString collection, QString title, QS
     const QString sitePath = src.base + u'/' + path;
     QString absolute;
     try {
-        absolute = SiteFiles::writeTarget(m_model.m_root.value_or(QString()), sitePath);
+        absolute = SiteFiles::writeTarget(m_model.root().value_or(QString()), sitePath);
     } catch (const std::exception &error) {
         m_model.setErrorMessage(tr("Anlegen fehlgeschlagen: ") + Ravelsund::describe(error));
         co_return;
@@ -170,8 +209,8 @@ QCoro::Task<> SiteScaffolding::createEntry(QString collection, QString title, QS
     try {
         if (const std::optional<DataFile::Format> format = DataFile::formatOfPath(path)) {
             std::optional<QString> example;
-            const auto list = m_model.m_entries->find(collection);
-            if (list != m_model.m_entries->end() && !list->second.empty())
+            const auto list = m_model.entries().find(collection);
+            if (list != m_model.entries().end() && !list->second.empty())
                 example = SiteFiles::readUtf8(m_model.fileURL(list->second.front().relativePath));
             text = co_await engine->newDocumentText(values, *format, example, schema->raw);
         } else {
@@ -179,7 +218,7 @@ QCoro::Task<> SiteScaffolding::createEntry(QString collection, QString title, QS
         }
         // A file made under the path meanwhile (by another window or
         // program) is never replaced: the file is only created new.
-        if (!SiteFiles::createInside(m_model.m_root.value_or(QString()), sitePath, text.toUtf8())) {
+        if (!SiteFiles::createInside(m_model.root().value_or(QString()), sitePath, text.toUtf8())) {
             m_model.setErrorMessage(tr("Unter %1 gibt es schon einen Eintrag. Bitte einen anderen Titel oder Kurznamen wählen.")
                                 .arg(sitePath));
             co_return;
@@ -196,7 +235,7 @@ QCoro::Task<> SiteScaffolding::createEntry(QString collection, QString title, QS
         m_model.setErrorMessage(tr("Anlegen fehlgeschlagen: ") + Ravelsund::describe(error));
         co_return;
     }
-    m_model.reveal(sitePath);
+    m_model.revealing()->reveal(sitePath);
 
     const bool draft = data.count(QStringLiteral("draft")) > 0;
     const QString created = draft ? tr("Neu angelegt als Entwurf: ") + sitePath : tr("Neu angelegt: ") + sitePath;
@@ -205,16 +244,16 @@ QCoro::Task<> SiteScaffolding::createEntry(QString collection, QString title, QS
     if (!menu)
         co_return;
     const QString id = AstroID::glob(path, data);
-    const std::optional<QString> url = m_model.m_routes ? m_model.m_routes->urlOfEntry(collection, id) : std::nullopt;
+    const std::optional<QString> url = m_model.sharedRoutes() ? m_model.routes()->urlOfEntry(collection, id) : std::nullopt;
     if (!url) {
         m_model.setErrorMessage(tr("Angelegt, aber nicht ins Menü aufgenommen: Für „%1“ fehlt das URL-Muster in .ravelsund.json.")
                             .arg(collection));
         co_return;
     }
-    co_await m_model.m_menuLinks->addToMenu(title, *url, *menu);
+    co_await m_model.menuLinks()->addToMenu(title, *url, *menu);
     // The menu addition's own status follows; one that did nothing leaves none.
-    if (m_model.m_status != created)
-        m_model.setStatus(created + QStringLiteral(" · ") + m_model.m_status);
+    if (m_model.status() != created)
+        m_model.setStatus(created + QStringLiteral(" · ") + m_model.status());
 }
 
 } // namespace Ravelsund

@@ -1,4 +1,6 @@
 #include "Model/SiteScaffolding.h"
+#include "Model/NewCollectionResult.h"
+#include "ProjectModel/EntryTemplate.h"
 
 #include "Model/SiteModel.h"
 #include "Model/SiteBackups.h"
@@ -94,9 +96,9 @@ QString SiteScaffolding::createCollectionCommand()
 
 bool SiteScaffolding::hasMDX() const
 {
-    if (!m_model.m_root)
+    if (!m_model.root())
         return false;
-    const std::optional<QString> text = SiteFiles::readInside(*m_model.m_root, QStringLiteral("package.json"));
+    const std::optional<QString> text = SiteFiles::readInside(*m_model.root(), QStringLiteral("package.json"));
     if (!text)
         return false;
     const QJsonDocument document = QJsonDocument::fromJson(text->toUtf8());
@@ -113,12 +115,12 @@ bool SiteScaffolding::hasMDX() const
 std::set<QString> SiteScaffolding::takenCollectionNames() const
 {
     std::set<QString> names;
-    for (const CollectionSchema &schema : *m_model.m_schemas)
+    for (const CollectionSchema &schema : m_model.schemas())
         names.insert(schema.name);
-    if (!m_model.m_root)
+    if (!m_model.root())
         return names;
-    if (const std::optional<QString> file = ContentConfig::file(*m_model.m_root)) {
-        if (const std::optional<QString> text = SiteFiles::readInside(*m_model.m_root, *file)) {
+    if (const std::optional<QString> file = ContentConfig::file(*m_model.root())) {
+        if (const std::optional<QString> text = SiteFiles::readInside(*m_model.root(), *file)) {
             for (const auto &[name, source] : ContentConfig::parse(*text))
                 names.insert(name);
         }
@@ -128,12 +130,12 @@ std::set<QString> SiteScaffolding::takenCollectionNames() const
 
 std::optional<int> SiteScaffolding::astroMajorVersion() const
 {
-    if (!m_model.m_root)
+    if (!m_model.root())
         return std::nullopt;
     // The installed package, wherever the site's node_modules link leads:
     // it is only read.
     const QJsonValue version =
-        jsonObjectAt(QDir(*m_model.m_root).filePath(QStringLiteral("node_modules/astro/package.json"))).value(u"version");
+        jsonObjectAt(QDir(*m_model.root()).filePath(QStringLiteral("node_modules/astro/package.json"))).value(u"version");
     if (!version.isString())
         return std::nullopt;
     const QString text = version.toString();
@@ -150,9 +152,9 @@ std::optional<int> SiteScaffolding::astroMajorVersion() const
 
 QString SiteScaffolding::overviewConfigFile() const
 {
-    if (!m_model.m_root)
+    if (!m_model.root())
         return newConfigPath;
-    return ContentConfig::file(*m_model.m_root).value_or(newConfigPath);
+    return ContentConfig::file(*m_model.root()).value_or(newConfigPath);
 }
 
 QString SiteScaffolding::syncExcerpt(const QStringList &lines)
@@ -186,16 +188,16 @@ QCoro::Task<NewCollectionResult> SiteScaffolding::createCollection(CollectionSca
 {
     const auto keep = m_model.weak_from_this().lock();
     const QString unsaved = tr("Ungesicherte Änderungen");
-    if (!m_model.m_root)
+    if (!m_model.root())
         co_return NewCollectionResult::failed(unsaved);
     if (m_model.hasChanges()) {
         co_await m_model.save();
         if (m_model.hasChanges())
             co_return NewCollectionResult::failed(unsaved);
     }
-    if (!m_model.m_root)
+    if (!m_model.root())
         co_return NewCollectionResult::failed(unsaved);
-    const QString root = *m_model.m_root;
+    const QString root = *m_model.root();
 
     if (const std::optional<QString> problem = CollectionScaffold::problem(plan.name, takenCollectionNames()))
         co_return NewCollectionResult::failed(*problem);
@@ -259,7 +261,7 @@ QCoro::Task<NewCollectionResult> SiteScaffolding::createCollection(CollectionSca
 
     m_model.setSiteCommand(createCollectionCommand());
     auto releaseCommand = [this] {
-        if (m_model.m_siteCommand == createCollectionCommand())
+        if (m_model.siteCommand() == createCollectionCommand())
             m_model.setSiteCommand(std::nullopt);
     };
     // Every action of the roll back ignores its own errors.
@@ -309,7 +311,7 @@ QCoro::Task<NewCollectionResult> SiteScaffolding::createCollection(CollectionSca
         // Ends with the window: a closed window leaves no astro behind.
         QCoro::Task<int> syncing = Shell::run(QStringLiteral("npx --no-install astro sync"), root,
                                               [&lines](const QString &line) { lines << line; },
-                                              m_model.m_windowStop.get_token());
+                                              m_model.stopToken());
         status = co_await std::move(syncing);
     } catch (const std::exception &error) {
         lines << errorText(error);
@@ -324,7 +326,7 @@ QCoro::Task<NewCollectionResult> SiteScaffolding::createCollection(CollectionSca
     m_model.noteOwnWrites({schemaPath});
     co_await m_model.reloadSite();
 
-    if (std::none_of(m_model.m_schemas->begin(), m_model.m_schemas->end(),
+    if (std::none_of(m_model.schemas().begin(), m_model.schemas().end(),
                      [&](const CollectionSchema &schema) { return schema.name == plan.name; }))
         co_return NewCollectionResult::failed(tr("Die Collection ist eingetragen, erscheint aber nach dem Neuladen nicht."));
 
@@ -332,7 +334,7 @@ QCoro::Task<NewCollectionResult> SiteScaffolding::createCollection(CollectionSca
     if (title.isEmpty())
         title = plan.name;
     const QString slug = EntryTemplate::slug(title);
-    const QString path = m_model.entryTemplate(plan.name).path(slug, QDateTime::currentDateTimeUtc());
+    const QString path = entryTemplate(plan.name).path(slug, QDateTime::currentDateTimeUtc());
     QCoro::Task<> creating = createEntry(plan.name, title, slug, path, std::nullopt);
     co_await std::move(creating);
 
@@ -348,7 +350,7 @@ std::optional<QString> SiteScaffolding::routeBlocker(const QString &collection) 
                   "eigene Seite.");
     QStringList found;
     for (const char *name : {"[...slug].astro", "[slug].astro", "index.astro"}) {
-        if (m_model.m_projectFiles->projectFileURL(QStringLiteral("src/pages/") + collection + u'/' + QLatin1String(name)))
+        if (m_model.project()->projectFileURL(QStringLiteral("src/pages/") + collection + u'/' + QLatin1String(name)))
             found << QLatin1String(name);
     }
     if (found.isEmpty())
@@ -358,13 +360,13 @@ std::optional<QString> SiteScaffolding::routeBlocker(const QString &collection) 
 
 QStringList SiteScaffolding::layoutFiles() const
 {
-    if (!m_model.m_root)
+    if (!m_model.root())
         return {};
-    const QString folder = QDir(*m_model.m_root).filePath(QStringLiteral("src/layouts"));
+    const QString folder = QDir(*m_model.root()).filePath(QStringLiteral("src/layouts"));
     if (!QFileInfo(folder).isDir())
         return {};
     std::vector<QString> found;
-    SiteFiles::walkFiles(*m_model.m_root, folder, [&](const QString &relative, const QString &) {
+    SiteFiles::walkFiles(*m_model.root(), folder, [&](const QString &relative, const QString &) {
         if (QFileInfo(relative).suffix() == QLatin1String("astro") && relative.endsWith(QLatin1String(".astro")))
             found.push_back(QStringLiteral("src/layouts/") + relative);
     });
@@ -376,19 +378,19 @@ QStringList SiteScaffolding::layoutFiles() const
 
 std::optional<LayoutProps> SiteScaffolding::layoutProps(const QString &path) const
 {
-    if (!m_model.m_root || !SiteFiles::isConfinedRelative(path) || !m_model.m_projectFiles->projectFileURL(path))
+    if (!m_model.root() || !SiteFiles::isConfinedRelative(path) || !m_model.project()->projectFileURL(path))
         return std::nullopt;
-    const std::optional<QString> text = SiteFiles::readInside(*m_model.m_root, path);
+    const std::optional<QString> text = SiteFiles::readInside(*m_model.root(), path);
     if (!text)
         return std::nullopt;
     std::map<QString, std::vector<Field>> fields;
     std::map<QString, std::set<QString>> images;
-    for (const CollectionSchema &schema : *m_model.m_schemas) {
+    for (const CollectionSchema &schema : m_model.schemas()) {
         if (fields.count(schema.name))
             continue;
         fields.emplace(schema.name, schema.fields);
-        const auto found = m_model.m_sources.find(schema.name);
-        images.emplace(schema.name, found != m_model.m_sources.end() && found->second.imageFields ? *found->second.imageFields
+        const auto found = m_model.sources().find(schema.name);
+        images.emplace(schema.name, found != m_model.sources().end() && found->second.imageFields ? *found->second.imageFields
                                                                                           : std::set<QString>());
     }
     return LayoutProps::parse(*text, fields, images);
@@ -398,21 +400,21 @@ QCoro::Task<std::optional<QString>> SiteScaffolding::createRoute(RouteScaffold::
 {
     const auto keep = m_model.weak_from_this().lock();
     const QString unsaved = tr("Ungesicherte Änderungen");
-    if (!m_model.m_root)
+    if (!m_model.root())
         co_return unsaved;
     if (m_model.hasChanges()) {
         co_await m_model.save();
         if (m_model.hasChanges())
             co_return unsaved;
     }
-    if (!m_model.m_root)
+    if (!m_model.root())
         co_return unsaved;
-    const QString root = *m_model.m_root;
+    const QString root = *m_model.root();
     if (std::optional<QString> blocker = routeBlocker(plan.collection))
         co_return blocker;
 
     // The pages follow the layout's own indentation and quotes.
-    if (m_model.m_projectFiles->projectFileURL(plan.layout) && SiteFiles::isConfinedRelative(plan.layout)) {
+    if (m_model.project()->projectFileURL(plan.layout) && SiteFiles::isConfinedRelative(plan.layout)) {
         if (const std::optional<QString> text = SiteFiles::readInside(root, plan.layout)) {
             if (const std::optional<QString> indent = indentOf(*text))
                 plan.indent = *indent;

@@ -22,6 +22,7 @@ namespace Ravelsund {
 
 class SiteModel;
 struct LayoutProps;
+struct EntryTemplate;
 namespace CollectionScaffold {
 struct Plan;
 }
@@ -41,6 +42,12 @@ class SiteScaffolding : public QObject
 public:
     explicit SiteScaffolding(SiteModel &model);
     ~SiteScaffolding() override;
+
+    // How new entries of a collection are named, learnt from its entries.
+    EntryTemplate entryTemplate(const QString &collection) const;
+    // Whether new entries can be made in a collection: a glob source that
+    // accepts the template's path (one folder deeper counts), and no TOML.
+    bool canCreateEntries(const QString &collection) const;
 
     // Writes a new entry of a collection at path, with the title and slug
     // given, puts it into a menu when asked, and selects it.

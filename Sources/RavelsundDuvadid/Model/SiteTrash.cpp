@@ -4,6 +4,7 @@
 #include "Model/OpenSite.h"
 #include "Model/SiteAssistant.h"
 #include "Model/SiteModel.h"
+#include "Model/SiteReveal.h"
 
 #include "Foundation/DetachedTask.h"
 #include "ProjectModel/Trash.h"
@@ -39,11 +40,11 @@ QCoro::Task<bool> SiteTrash::changeTrash(QString failurePrefix, std::function<vo
 {
     // A save of the open entry that runs or waits ends before any file
     // moves: the trash then holds the text it saved.
-    QCoro::Task<> waiting = DocumentSaves::settled(m_model.m_open->session);
+    QCoro::Task<> waiting = DocumentSaves::settled(m_model.openSite().session);
     co_await std::move(waiting);
     try {
         // What the trash moves is the window's doing, not the assistant's.
-        QCoro::Task<> changing = m_model.m_assistant->adoptingChanges(std::move(change));
+        QCoro::Task<> changing = m_model.assistant()->adoptingChanges(std::move(change));
         co_await std::move(changing);
     } catch (const std::exception &) {
         m_model.setErrorMessage(failurePrefix + errorDescription(std::current_exception()));
@@ -58,8 +59,8 @@ QCoro::Task<bool> SiteTrash::reloadAfterTrashChange(QString failurePrefix)
     // An entry whose file is still there (another one, selected while the
     // trash was changed) keeps its edits: they are saved before it is let
     // go, and it stays selected when they cannot be.
-    const std::optional<QString> &selected = m_model.m_open->selectedEntry;
-    const bool fileStays = selected && m_model.m_root && QFileInfo::exists(m_model.fileURL(*selected));
+    const std::optional<QString> &selected = m_model.openSite().selectedEntry;
+    const bool fileStays = selected && m_model.root() && QFileInfo::exists(m_model.fileURL(*selected));
     if (fileStays && m_model.hasChanges()) {
         QCoro::Task<> saving = m_model.save();
         co_await std::move(saving);
@@ -78,10 +79,10 @@ QCoro::Task<bool> SiteTrash::reloadAfterTrashChange(QString failurePrefix)
 
 QCoro::Task<> SiteTrash::trashSelectedEntry()
 {
-    if (m_model.m_mode != SiteMode::Git || m_model.isTrash() || !m_model.m_open->selectedEntry || !m_model.m_root)
+    if (m_model.mode() != SiteMode::Git || m_model.isTrash() || !m_model.openSite().selectedEntry || !m_model.root())
         co_return;
-    const QString path = *m_model.m_open->selectedEntry;
-    std::function<void()> change = [path, root = *m_model.m_root] { Trash::moveToTrash(path, root); };
+    const QString path = *m_model.openSite().selectedEntry;
+    std::function<void()> change = [path, root = *m_model.root()] { Trash::moveToTrash(path, root); };
     QCoro::Task<bool> changing = changeTrash(tr("Konnte nicht in den Papierkorb legen: "), std::move(change));
     if (!co_await std::move(changing))
         co_return;
@@ -90,25 +91,25 @@ QCoro::Task<> SiteTrash::trashSelectedEntry()
 
 QCoro::Task<> SiteTrash::restoreSelectedEntry()
 {
-    if (m_model.m_mode != SiteMode::Git || !m_model.isTrash() || !m_model.m_open->selectedEntry || !m_model.m_root)
+    if (m_model.mode() != SiteMode::Git || !m_model.isTrash() || !m_model.openSite().selectedEntry || !m_model.root())
         co_return;
     QString original;
-    std::function<void()> change = [&original, path = *m_model.m_open->selectedEntry, root = *m_model.m_root] {
+    std::function<void()> change = [&original, path = *m_model.openSite().selectedEntry, root = *m_model.root()] {
         original = Trash::restore(path, root);
     };
     QCoro::Task<bool> changing = changeTrash(tr("Wiederherstellen fehlgeschlagen: "), std::move(change));
     if (!co_await std::move(changing))
         co_return;
-    m_model.reveal(original);
+    m_model.revealing()->reveal(original);
     m_model.setStatus(QStringLiteral("Wiederhergestellt: ") + original);
 }
 
 QCoro::Task<> SiteTrash::purgeSelectedEntry()
 {
-    if (m_model.m_mode != SiteMode::Git || !m_model.isTrash() || !m_model.m_open->selectedEntry || !m_model.m_root)
+    if (m_model.mode() != SiteMode::Git || !m_model.isTrash() || !m_model.openSite().selectedEntry || !m_model.root())
         co_return;
-    const QString path = *m_model.m_open->selectedEntry;
-    std::function<void()> change = [path, root = *m_model.m_root] { Trash::purge(path, root); };
+    const QString path = *m_model.openSite().selectedEntry;
+    std::function<void()> change = [path, root = *m_model.root()] { Trash::purge(path, root); };
     QCoro::Task<bool> changing = changeTrash(tr("Löschen fehlgeschlagen: "), std::move(change));
     if (!co_await std::move(changing))
         co_return;
@@ -117,13 +118,13 @@ QCoro::Task<> SiteTrash::purgeSelectedEntry()
 
 QStringList SiteTrash::purgeDuvadid() const
 {
-    if (!m_model.isTrash() || !m_model.m_open->selectedEntry || !m_model.m_root)
+    if (!m_model.isTrash() || !m_model.openSite().selectedEntry || !m_model.root())
         return {};
-    const QString unit = Trash::unit(*m_model.m_open->selectedEntry);
-    const QString location = QDir(*m_model.m_root).filePath(unit);
+    const QString unit = Trash::unit(*m_model.openSite().selectedEntry);
+    const QString location = QDir(*m_model.root()).filePath(unit);
     const QFileInfo info(location);
     if (!unit.endsWith(u'/') && !(info.isDir() && !info.isSymLink()))
-        return {*m_model.m_open->selectedEntry};
+        return {*m_model.openSite().selectedEntry};
     // Every file below the folder, hidden ones included, by name.
     QStringList names;
     QDirIterator it(location, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
@@ -137,9 +138,9 @@ QStringList SiteTrash::purgeDuvadid() const
 
 QCoro::Task<> SiteTrash::emptyTrash()
 {
-    if (m_model.m_mode != SiteMode::Git || !m_model.m_root)
+    if (m_model.mode() != SiteMode::Git || !m_model.root())
         co_return;
-    const QString root = *m_model.m_root;
+    const QString root = *m_model.root();
     const QString prefix = tr("Papierkorb leeren fehlgeschlagen: ");
     const QStringList paths = Trash::entries(root);
     // Each unit once: the files of an entry's folder go with its index file,

@@ -34,9 +34,9 @@ std::optional<QString> listedID(const EntryRef &entry, const CollectionSource &s
 TrialBuild::EntryURLs TrialBuild::entryURLsByFile(const std::optional<QString> &only) const
 {
     EntryURLs urls;
-    if (!m_model.m_routes)
+    if (!m_model.sharedRoutes())
         return urls;
-    for (const auto &[collection, list] : *m_model.m_entries) {
+    for (const auto &[collection, list] : m_model.entries()) {
         if (collection == m_model.trashCollection() || (only && collection != *only))
             continue;
         const CollectionSource src = m_model.source(collection);
@@ -44,7 +44,7 @@ TrialBuild::EntryURLs TrialBuild::entryURLsByFile(const std::optional<QString> &
             const std::optional<QString> id = listedID(entry, src);
             if (!id)
                 continue;
-            if (const std::optional<QString> url = m_model.m_routes->urlOfEntry(collection, *id))
+            if (const std::optional<QString> url = m_model.routes()->urlOfEntry(collection, *id))
                 urls.insert(entry.relativePath, *url);
         }
     }
@@ -54,11 +54,11 @@ TrialBuild::EntryURLs TrialBuild::entryURLsByFile(const std::optional<QString> &
 std::optional<FolderPage> TrialBuild::folderPage(const QString &collection, const QString &folder,
                                                 const std::optional<EntryURLs> &urls) const
 {
-    if (!m_model.m_routes)
+    if (!m_model.sharedRoutes())
         return std::nullopt;
     const EntryURLs map = urls ? *urls : entryURLsByFile(collection);
-    const auto list = m_model.m_entries->find(collection);
-    if (list == m_model.m_entries->end())
+    const auto list = m_model.entries().find(collection);
+    if (list == m_model.entries().end())
         return std::nullopt;
     const bool glob = m_model.source(collection).loader.kind == CollectionSource::Loader::Kind::Glob;
     std::set<QString> parents;
@@ -76,27 +76,27 @@ std::optional<FolderPage> TrialBuild::folderPage(const QString &collection, cons
     if (parents.size() != 1)
         return std::nullopt;
     const QString address = *parents.begin();
-    const std::optional<QString> file = m_model.m_routes->pageFile(address);
+    const std::optional<QString> file = m_model.routes()->pageFile(address);
     if (!file)
         return std::nullopt;
-    return FolderPage{m_model.m_routes->written(address), *file};
+    return FolderPage{m_model.routes()->written(address), *file};
 }
 
 std::vector<ShadowedEntry> TrialBuild::shadowed(const QString &collection,
                                                const std::optional<std::vector<EntryRef>> &among) const
 {
     std::vector<ShadowedEntry> result;
-    if (!m_model.m_routes)
+    if (!m_model.sharedRoutes())
         return result;
     const std::vector<EntryRef> *candidates = among ? &*among : nullptr;
     if (!candidates) {
-        const auto list = m_model.m_entries->find(collection);
-        if (list == m_model.m_entries->end())
+        const auto list = m_model.entries().find(collection);
+        if (list == m_model.entries().end())
             return result;
         candidates = &list->second;
     }
     const CollectionSource src = m_model.source(collection);
-    const QHash<QString, QString> &table = m_model.m_routes->shadowedEntries();
+    const QHash<QString, QString> &table = m_model.routes()->shadowedEntries();
     for (const EntryRef &entry : *candidates) {
         const std::optional<QString> id = listedID(entry, src);
         if (!id)

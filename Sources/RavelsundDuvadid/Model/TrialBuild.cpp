@@ -2,6 +2,7 @@
 
 #include "Model/OpenSite.h"
 #include "Model/SiteModel.h"
+#include "Model/SiteReveal.h"
 
 #include "Foundation/ShellQuote.h"
 #include "SiteStructure/BuiltSite.h"
@@ -88,13 +89,13 @@ QString TrialBuild::buildStructureCommandLine(const QString &folder)
 
 std::vector<SitePageNode> TrialBuild::sitePageTree() const
 {
-    if (!m_model.m_routes)
+    if (!m_model.sharedRoutes())
         return {};
     const EntryURLs urls = entryURLsByFile();
-    const QHash<QString, SiteRoutes::Target> &targets = m_model.m_routes->targets();
+    const QHash<QString, SiteRoutes::Target> &targets = m_model.routes()->targets();
     std::vector<SitePages::EntryPage> entries;
     entries.reserve(size_t(urls.size()));
-    for (const auto &[collection, list] : *m_model.m_entries) {
+    for (const auto &[collection, list] : m_model.entries()) {
         if (collection == m_model.trashCollection())
             continue;
         for (const EntryRef &entry : list) {
@@ -107,23 +108,23 @@ std::vector<SitePageNode> TrialBuild::sitePageTree() const
             entries.push_back({url.value(), collection, entry.relativePath, entry.title, draft});
         }
     }
-    return SitePages::tree(SitePages::list(*m_model.m_routes, entries, m_builtPages));
+    return SitePages::tree(SitePages::list(*m_model.routes(), entries, m_builtPages));
 }
 
 void TrialBuild::allowBuildStructure()
 {
-    if (!m_model.m_root)
+    if (!m_model.root())
         return;
     QSettings settings;
     QStringList folders = consentRecord(settings);
-    if (!folders.contains(*m_model.m_root))
-        folders << *m_model.m_root;
+    if (!folders.contains(*m_model.root()))
+        folders << *m_model.root();
     settings.setValue(buildStructureAllowedKey(), folders);
 }
 
 bool TrialBuild::isBuildStructureAllowed() const
 {
-    return m_model.m_root && consentRecord(QSettings()).contains(*m_model.m_root);
+    return m_model.root() && consentRecord(QSettings()).contains(*m_model.root());
 }
 
 void TrialBuild::forgetBuildStructure(const QString &folder)
@@ -136,7 +137,7 @@ void TrialBuild::forgetBuildStructure(const QString &folder)
 
 QCoro::Task<> TrialBuild::buildStructure()
 {
-    if (!m_model.m_root || m_isBuildingStructure)
+    if (!m_model.root() || m_isBuildingStructure)
         co_return;
     // One command of a site at a time, across its windows.
     if (const std::optional<QString> running = m_model.commandRunningForSite()) {
@@ -144,12 +145,12 @@ QCoro::Task<> TrialBuild::buildStructure()
         co_return;
     }
     const std::shared_ptr<SiteModel> self = m_model.shared_from_this();
-    const QString root = *m_model.m_root;
+    const QString root = *m_model.root();
     // Raised before the save, so a second click meanwhile starts nothing.
     setIsBuildingStructure(true);
     m_model.setSiteCommand(buildStructureCommand());
     const auto finish = [this] {
-        if (m_model.m_siteCommand == buildStructureCommand())
+        if (m_model.siteCommand() == buildStructureCommand())
             m_model.setSiteCommand(std::nullopt);
         setIsBuildingStructure(false);
     };
@@ -178,7 +179,7 @@ QCoro::Task<> TrialBuild::buildStructure()
                 if (lines.size() > keptLines)
                     lines.pop_front();
             },
-            m_model.m_windowStop.get_token());
+            m_model.stopToken());
         exitStatus = co_await std::move(building);
     } catch (const std::exception &error) {
         lines.push_back(QString::fromLocal8Bit(error.what()));
@@ -187,7 +188,7 @@ QCoro::Task<> TrialBuild::buildStructure()
     }
 
     QStringList sourceFolders{QStringLiteral("src")};
-    for (const auto &[name, source] : m_model.m_sources) {
+    for (const auto &[name, source] : m_model.sources()) {
         if (!source.base.isEmpty())
             sourceFolders << source.base;
     }
@@ -204,7 +205,7 @@ QCoro::Task<> TrialBuild::buildStructure()
     BuildOutput output = co_await reading;
 
     // The window may show another site by now: the result is not its own.
-    if (m_model.m_root != root) {
+    if (m_model.root() != root) {
         finish();
         co_return;
     }
@@ -249,7 +250,7 @@ void TrialBuild::openPage(const SitePage &page)
 {
     // Both go through the selection rule: unsaved edits are saved first.
     std::visit(Overloaded{
-                   [this](const SitePage::Entry &entry) { m_model.reveal(entry.path); },
+                   [this](const SitePage::Entry &entry) { m_model.revealing()->reveal(entry.path); },
                    [this](const SitePage::File &file) { m_model.showProjectFile(file.path); },
                    [this](const SitePage::Dynamic &dynamic) { m_model.showProjectFile(dynamic.file); },
                    [this](const SitePage::Derived &derived) { m_model.showProjectFile(derived.file); },

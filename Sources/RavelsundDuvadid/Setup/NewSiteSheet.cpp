@@ -2,6 +2,7 @@
 
 #include "Collections/CollectionWidgets.h"
 #include "Model/SiteModel.h"
+#include "Model/SiteOpening.h"
 #include "Platform/SymbolIcon.h"
 #include "ProjectModel/EntryTemplate.h"
 #include "Settings/AppSettings.h"
@@ -435,7 +436,7 @@ QCoro::Task<> NewSiteSheet::createSite(QPointer<NewSiteSheet> sheet, std::shared
         if (model->hasChanges())
             co_return;
     }
-    auto opening = model->open(folder);
+    auto opening = model->siteOpening()->open(folder);
     co_await std::move(opening);
     if (sheet)
         sheet->accept();

@@ -8,6 +8,7 @@
 #include "Hosting/InsecureTokenAddressError.h"
 #include "Model/GitWorkspace.h"
 #include "Model/SiteModel.h"
+#include "Model/SiteOpening.h"
 #include "Platform/SemanticColor.h"
 #include "Platform/SymbolIcon.h"
 #include "Platform/Workspace.h"
@@ -217,7 +218,7 @@ QCoro::Task<> openAfterSaving(std::shared_ptr<SiteModel> model, QString folder)
         if (model->hasChanges())
             co_return;
     }
-    auto opening = model->open(folder);
+    auto opening = model->siteOpening()->open(folder);
     co_await opening;
 }
 
@@ -966,7 +967,7 @@ QCoro::Task<> SetupWizard::makeSchemas(QString folder)
     QPointer<SetupWizard> self(this);
     const std::shared_ptr<SiteModel> model = m_model;
     setWorking(true);
-    auto preparing = model->prepareSchemas(folder, true);
+    auto preparing = model->siteOpening()->prepareSchemas(folder, true);
     const std::optional<QString> problem = co_await preparing;
     if (!self)
         co_return;

@@ -8,6 +8,7 @@
 #include "Hosting/InsecureTokenAddressError.h"
 #include "Model/GitWorkspace.h"
 #include "Model/SiteModel.h"
+#include "Model/SiteOpening.h"
 #include "Setup/SiteUpload.h"
 
 #include <QCoroFuture>
@@ -213,7 +214,7 @@ QCoro::Task<bool> SetupWizard::finish(bool gitHub)
             co_return false;
     }
     accept();
-    auto opening = model->open(folder);
+    auto opening = model->siteOpening()->open(folder);
     co_await opening;
     co_return true;
 }

@@ -11,6 +11,7 @@
 #include "Hosting/HttpExchange.h"
 #include "Model/GitWorkspace.h"
 #include "Model/SiteModel.h"
+#include "Model/SiteOpening.h"
 #include "Platform/HelpButton.h"
 #include "Platform/Launch.h"
 #include "Platform/SemanticColor.h"
@@ -377,7 +378,7 @@ QCoro::Task<> SetupWizard::runStep()
             if (!saved || !self)
                 co_return;
             accept();
-            auto opening = model->open(folder);
+            auto opening = model->siteOpening()->open(folder);
             co_await opening;
             co_return;
         }

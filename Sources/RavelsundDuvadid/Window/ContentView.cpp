@@ -1,4 +1,5 @@
 #include "Window/ContentView.h"
+#include "Model/EntryLoading.h"
 
 #include "Platform/DialogPresenter.h"
 #include "Platform/SemanticColor.h"
@@ -12,6 +13,7 @@
 #include "Model/SiteCloning.h"
 #include "Model/SitePreview.h"
 #include "Model/SiteModel.h"
+#include "Model/SiteOpening.h"
 #include "Model/SiteBackups.h"
 #include "Model/SiteTrash.h"
 #include "Model/SiteProjectFiles.h"
@@ -149,13 +151,13 @@ ContentView::ContentView(std::shared_ptr<SiteModel> model, QWidget *parent)
     m_stack->addWidget(m_split);
 
     m_loadingIndicator = new EntryLoadingIndicator(m_detailColumn);
-    connect(m_model.get(), &SiteModel::entryLoadingVisibleChanged, this,
-            [this] { m_loadingIndicator->setShown(m_model->entryLoadingVisible()); });
+    connect(m_model->entryLoading(), &EntryLoading::visibleChanged, this,
+            [this] { m_loadingIndicator->setShown(m_model->entryLoading()->visible()); });
 
-    m_overlay = new OpeningOverlay(this, [this] { m_model->cancelOpening(); });
+    m_overlay = new OpeningOverlay(this, [this] { m_model->siteOpening()->cancelOpening(); });
 
     connect(m_model.get(), &SiteModel::rootChanged, this, &ContentView::showRootState);
-    connect(m_model.get(), &SiteModel::openingChanged, this, [this] { m_overlay->setInfo(m_model->opening()); });
+    connect(m_model->siteOpening(), &SiteOpening::infoChanged, this, [this] { m_overlay->setInfo(m_model->siteOpening()->info()); });
     connect(m_model.get(), &SiteModel::requestedActionChanged, this, &ContentView::takeRequestedAction);
     // Queued, so an operation that reports its failure in a question of its
     // own can take the message before it is shown here.
@@ -179,7 +181,7 @@ ContentView::ContentView(std::shared_ptr<SiteModel> model, QWidget *parent)
     connect(m_viewState, &WindowViewState::showClaudeChanged, this, &ContentView::showInspectorState);
     showRootState();
     showInspectorState();
-    m_overlay->setInfo(m_model->opening());
+    m_overlay->setInfo(m_model->siteOpening()->info());
     // A message from the model's start (a script that does not load) is
     // shown once the window is up.
     QMetaObject::invokeMethod(this, &ContentView::presentErrorMessage, Qt::QueuedConnection);
@@ -549,7 +551,7 @@ QCoro::Task<> ContentView::openRecent(QString path)
         if (model->hasChanges())
             co_return;
     }
-    co_await model->open(path);
+    co_await model->siteOpening()->open(path);
 }
 
 void ContentView::setShowImporter(bool show)
@@ -841,7 +843,7 @@ QCoro::Task<> ContentView::askAboutBranch(QPointer<ContentView> view, std::share
     if (view)
         view->m_branchChoiceShown = false;
     if (answer == 0)
-        model->launch(model->openAsFolder(choice.folder));
+        model->launch(model->siteOpening()->openAsFolder(choice.folder));
     if (view)
         view->presentBranchChoice();
 }

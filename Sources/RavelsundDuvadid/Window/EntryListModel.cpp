@@ -1,6 +1,7 @@
 #include "Window/EntryListModel.h"
 
 #include "Model/SiteModel.h"
+#include "Model/EntryListSearch.h"
 #include "Window/RowRoles.h"
 
 namespace Ravelsund {
@@ -30,7 +31,7 @@ void EntryListModel::refresh()
 
 void EntryListModel::list()
 {
-    std::vector<EntryRef> listed = m_model->listedEntries(m_search, m_visible);
+    std::vector<EntryRef> listed = m_model->search()->listedEntries(m_search, m_visible);
 
     const bool sameRows = listed.size() == m_listed.size() &&
                           std::equal(listed.begin(), listed.end(), m_listed.begin(),

@@ -1,8 +1,10 @@
 #include "Window/EntryListView.h"
+#include "Model/SiteScaffolding.h"
 
 #include "Platform/SemanticColor.h"
 #include "Platform/SymbolIcon.h"
 #include "Model/SiteModel.h"
+#include "Model/SiteReveal.h"
 #include "Model/TrialBuild.h"
 #include "Model/SiteProjectFiles.h"
 #include "Platform/ContentUnavailableView.h"
@@ -56,7 +58,7 @@ EntryListView::EntryListView(SiteModel *model, WindowViewState *state, QWidget *
     connect(claudeShortcut, &QAction::triggered, this, [this] { m_state->setShowClaude(!m_state->showClaude()); });
     // ---- end of the assistant toggle ----
     connect(m_newEntry, &QToolButton::clicked, this, &EntryListView::newEntry);
-    connect(m_reveal, &QToolButton::clicked, this, [this] { m_model->revealSelectionInFinder(std::nullopt); });
+    connect(m_reveal, &QToolButton::clicked, this, [this] { m_model->revealing()->revealSelectionInFinder(std::nullopt); });
     auto *newEntryShortcut = new QAction(tr("Neuer Eintrag"), this);
     newEntryShortcut->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_N));
     addAction(newEntryShortcut);
@@ -169,7 +171,7 @@ void EntryListView::showList()
     const qsizetype visible = m_rows->visibleCount();
     m_header->setCount(visible == 1 ? tr("1 Eintrag") : tr("%1 Einträge").arg(visible));
 
-    const bool canCreate = key && !trash && m_model->canCreateEntries(*key);
+    const bool canCreate = key && !trash && m_model->scaffolding()->canCreateEntries(*key);
     const bool sheet = m_state->canPresent(WindowViewState::Sheet::NewEntry);
     m_newEntry->setEnabled(canCreate && sheet);
     m_newEntry->setToolTip(sheet ? tr("Neuen Eintrag in „%1“ anlegen (Strg+Alt+N)").arg(key.value_or(QString()))
@@ -282,7 +284,7 @@ QMenu *EntryListView::contextMenu(const QModelIndex &index)
     auto *menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("entryListMenu"));
     connect(menu->addAction(tr("Im Dateimanager zeigen")), &QAction::triggered, this,
-            [this, id] { m_model->revealSelectionInFinder(id); });
+            [this, id] { m_model->revealing()->revealSelectionInFinder(id); });
     return menu;
 }
 

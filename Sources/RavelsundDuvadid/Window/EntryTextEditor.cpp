@@ -1,4 +1,5 @@
 #include "Window/EntryTextEditor.h"
+#include "Model/MediaItem.h"
 
 #include "Platform/SemanticColor.h"
 #include "Platform/SymbolIcon.h"

@@ -17,6 +17,7 @@
 #include "Hosting/HttpExchange.h"
 #include "Model/GitWorkspace.h"
 #include "Model/SiteModel.h"
+#include "Model/SiteOpening.h"
 #include "Platform/HelpButton.h"
 #include "ProjectModel/JSONError.h"
 #include "Setup/GitHubAccountView.h"
@@ -246,7 +247,7 @@ GitAccessSheet::GitAccessSheet(std::shared_ptr<SiteModel> model, AccessRequest r
         const std::shared_ptr<SiteModel> model = m_model;
         const QString folder = m_request.folder;
         stopAndClose();
-        model->launch(model->openAsFolder(folder));
+        model->launch(model->siteOpening()->openAsFolder(folder));
     });
     connect(m_cancel, &QPushButton::clicked, this, [this] {
         if (auto &task = m_model->git()->signInTask())
@@ -314,7 +315,7 @@ QCoro::Task<> GitAccessSheet::go()
 
     if (m_isGitHub) {
         accept();
-        co_await model->open(request.folder);
+        co_await model->siteOpening()->open(request.folder);
         co_return;
     }
 
@@ -455,7 +456,7 @@ QCoro::Task<> GitAccessSheet::go()
         co_return;
     setWorking(false);
     accept();
-    co_await model->open(request.folder);
+    co_await model->siteOpening()->open(request.folder);
 }
 
 } // namespace Ravelsund

@@ -9,6 +9,7 @@
 #include "Model/SiteAssistant.h"
 #include "Model/SitePreview.h"
 #include "Model/SiteModel.h"
+#include "Model/DocumentQuestions.h"
 #include "Model/SiteTrash.h"
 #include "Settings/AppSettings.h"
 #include "Window/ContentView.h"
@@ -61,7 +62,7 @@ MainWindow::MainWindow(QWidget *parent)
     // The assistant asks in this window before it installs its agent.
     m_model->assistant()->claude()->setInstallConsent(AgentInstallQuestion::consent(this));
     // The model's own questions (a file changed on disk) open over this window.
-    m_model->setDialogWindow(this);
+    m_model->questions()->setWindow(this);
     m_content = new ContentView(m_model, this);
     setCentralWidget(m_content);
     buildToolbar();

@@ -1,4 +1,6 @@
 #include "Window/NewEntrySheet.h"
+#include "Model/MenuPlace.h"
+#include "ProjectModel/EntryTemplate.h"
 
 #include "Collections/CollectionWidgets.h"
 #include "Foundation/TextBlanks.h"
@@ -117,7 +119,7 @@ NewEntrySheet::NewEntrySheet(SiteModel *model, QString collection, QString initi
         assumed->setObjectName(QStringLiteral("assumedNote"));
         summary->addWidget(assumed);
     }
-    const bool ownFolder = m_model->entryTemplate(m_collection).layout == EntryTemplate::Layout::Folder;
+    const bool ownFolder = m_model->scaffolding()->entryTemplate(m_collection).layout == EntryTemplate::Layout::Folder;
     summary->addWidget(caption(ownFolder ? tr("Eigener Ordner wie bei den vorhandenen Einträgen, damit Bilder daneben "
                                               "liegen können.")
                                          : tr("Eine Datei wie bei den vorhandenen Einträgen."),
@@ -233,7 +235,7 @@ bool NewEntrySheet::newFolderIsValid() const
 
 QString NewEntrySheet::path() const
 {
-    const QString name = m_model->entryTemplate(m_collection).path(slug(), QDateTime::currentDateTime());
+    const QString name = m_model->scaffolding()->entryTemplate(m_collection).path(slug(), QDateTime::currentDateTime());
     const QString folder = cleanFolder();
     return folder.isEmpty() ? name : folder + u'/' + name;
 }
@@ -250,7 +252,7 @@ std::optional<QString> NewEntrySheet::slugMessage() const
 bool NewEntrySheet::showsFolderSection() const
 {
     const QString probe =
-        QStringLiteral("ordner/") + m_model->entryTemplate(m_collection).path(QStringLiteral("probe"),
+        QStringLiteral("ordner/") + m_model->scaffolding()->entryTemplate(m_collection).path(QStringLiteral("probe"),
                                                                              QDateTime::currentDateTime());
     return m_model->source(m_collection).matches(probe);
 }

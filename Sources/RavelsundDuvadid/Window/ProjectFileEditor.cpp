@@ -1,4 +1,5 @@
 #include "Window/ProjectFileEditor.h"
+#include "ProjectModel/ProjectFiles.h"
 
 #include "Media/MediaThumbnail.h"
 

@@ -1,4 +1,5 @@
 #include "Window/RenameSheet.h"
+#include "ProjectModel/ProjectFiles.h"
 
 #include "Collections/CollectionWidgets.h"
 #include "Foundation/TextBlanks.h"

@@ -2,6 +2,7 @@
 
 #include "Model/SiteMedia.h"
 #include "Model/SiteModel.h"
+#include "Model/CollectionOverviews.h"
 #include "Model/SiteProjectFiles.h"
 #include "Window/RowRoles.h"
 
@@ -179,7 +180,7 @@ std::unique_ptr<SidebarModel::Row> SidebarModel::build() const
     collections->name = tr("Collections");
     Row *collectionsRow = root->add(std::move(collections));
     for (const CollectionSchema &schema : m_model->schemas()) {
-        const std::optional<CollectionOverview> overview = m_model->overview(schema.name, false);
+        const std::optional<CollectionOverview> overview = m_model->overviews()->overview(schema.name, false);
         auto row = std::make_unique<Row>();
         row->item = SidebarItem::collectionInfo(schema.name);
         row->name = schema.name;

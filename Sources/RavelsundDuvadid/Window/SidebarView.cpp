@@ -1,4 +1,5 @@
 #include "Window/SidebarView.h"
+#include "Model/SiteScaffolding.h"
 
 #include "Platform/SemanticColor.h"
 #include "Model/SiteModel.h"
@@ -191,7 +192,7 @@ QMenu *SidebarView::contextMenu(const QModelIndex &index)
         // Locked collections take no new entries; their folders only ask
         // whether the collection takes new entries at all.
         const bool locked = item->kind == SidebarItem::Kind::Collection && m_rows->isLocked(index);
-        if (!locked && m_model->canCreateEntries(item->name)) {
+        if (!locked && m_model->scaffolding()->canCreateEntries(item->name)) {
             QAction *action = menu->addAction(tr("Neuer Eintrag hier …"));
             if (!m_state->canPresent(WindowViewState::Sheet::NewEntry)) {
                 action->setEnabled(false);

@@ -1,6 +1,7 @@
 // The site model's assistant tasks on a copy of the blog fixture, with an
 // in-process scripted backend standing in for the agent.
 #include "Model/SiteAssistant.h"
+#include "Model/SiteReveal.h"
 #include "Model/SiteTrash.h"
 #include "Assistant/AgentPolicy.h"
 #include "Assistant/ClaudeSession.h"
@@ -156,7 +157,7 @@ TEST_F(SiteModelClaudeTest, TheEntryTheRunWroteIsSelected)
     EXPECT_EQ(model->status(), "Claude: 2 Dateien geändert – bitte prüfen");
 
     // A follow-up that changes nothing finds the entry an earlier prompt made.
-    model->reveal("src/content/blog/hallo-welt.md");
+    model->revealing()->reveal("src/content/blog/hallo-welt.md");
     ASSERT_EQ(model->selectedEntry(), "src/content/blog/hallo-welt.md");
     ASSERT_TRUE(ask("Nichts"));
     EXPECT_EQ(model->selectedEntry(), created.first());
@@ -225,7 +226,7 @@ TEST_F(SiteModelClaudeTest, EditsMadeDuringTheRunAreNotReadOver)
 {
     open();
     const QString hello = "src/content/blog/hallo-welt.md";
-    model->reveal(hello);
+    model->revealing()->reveal(hello);
     awaitTask(model->loadSelectedEntry());
     scripts->push_back([&](const QString &, const AssistantContext &, const AssistantBackend::Emit &) -> QCoro::Task<> {
         // The user types while the agent works on the same file.
@@ -250,7 +251,7 @@ TEST_F(SiteModelClaudeTest, DiscardRestoresTextNamesImagesAndKeepsTheUsersSaves)
     ASSERT_TRUE(ask("Ändere"));
 
     // The user saves another entry during the conversation.
-    model->reveal("src/content/blog/ueber-uns.md");
+    model->revealing()->reveal("src/content/blog/ueber-uns.md");
     awaitTask(model->loadSelectedEntry());
     model->setBody(model->body() + "Vom Menschen.\n");
     awaitTask(model->save());
@@ -280,7 +281,7 @@ TEST_F(SiteModelClaudeTest, InAGitWorkingCopyTheUsersTrashIsNotUndone)
     ASSERT_TRUE(ask("Ändere"));
 
     // The user moves another entry into the project trash meanwhile.
-    model->reveal(about);
+    model->revealing()->reveal(about);
     ASSERT_EQ(model->selectedEntry(), about);
     awaitTask(model->trash()->trashSelectedEntry());
     ASSERT_FALSE(model->errorMessage()) << model->errorMessage()->toStdString();
@@ -302,7 +303,7 @@ TEST_F(SiteModelClaudeTest, EverySaveOfThePersonIsTheirsAndDiscardNeverPutsItBac
     const QString hello = "src/content/blog/hallo-welt.md";
     const QString about = "src/content/blog/ueber-uns.md";
     const auto saveBody = [&](const QString &path, const QString &line) {
-        model->reveal(path);
+        model->revealing()->reveal(path);
         awaitTask(model->loadSelectedEntry());
         model->setBody(model->body() + line);
         awaitTask(model->save());
@@ -337,7 +338,7 @@ TEST_F(SiteModelClaudeTest, DiscardingAFileOpenWithUnsavedEditsAsksFirst)
     const QByteArray claudes = "---\ntitle: Überschrieben\ndate: 2024-01-01\nauthor: anna\n---\n";
     runWrites({{hello, claudes}});
     ASSERT_TRUE(ask("Ändere"));
-    model->reveal(hello);
+    model->revealing()->reveal(hello);
     awaitTask(model->loadSelectedEntry());
     model->setBody(model->body() + "Ungesichert.\n");
 

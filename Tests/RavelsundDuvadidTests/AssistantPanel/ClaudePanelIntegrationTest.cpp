@@ -1,6 +1,7 @@
 // The assistant from the main window, the way a person uses it, with the
 // scripted ACP agent (official SDK) as the installed agent program.
 #include "Model/SiteAssistant.h"
+#include "Model/SiteOpening.h"
 #include "Assistant/ACPAgent.h"
 #include "AssistantPanel/ChangesBox.h"
 #include "AssistantPanel/ClaudePanel.h"
@@ -95,7 +96,7 @@ TEST_F(ClaudePanelIntegrationTest, WritesAnEntryAfterPermissionAndDiscardsItAgai
     QApplication::setActiveWindow(&window);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     SiteModel &model = window.model();
-    awaitTask(model.open(site));
+    awaitTask(model.siteOpening()->open(site));
     model.setSidebarSelection(SidebarItem::collection("blog"));
 
     QTest::keyClick(&window, Qt::Key_K, Qt::ControlModifier | Qt::AltModifier);

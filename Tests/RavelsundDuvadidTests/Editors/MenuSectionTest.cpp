@@ -140,8 +140,8 @@ TEST_F(MenuSectionTest, ShowingAnItemInItsMenuSavesUnsavedEditsFirst)
     ASSERT_TRUE(QTest::qWaitFor([&] { return model->selectedEntry() == QString("src/data/menus.json#main"); }, 10000));
     EXPECT_EQ(model->sidebarSelection(), SidebarItem::collection("menus"));
     // The item's place waits for the menu and is selected once it loaded.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return model->selectedNode() == std::vector<int>{1, 0}; }, 10000));
-    EXPECT_FALSE(model->pendingNode());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return model->menuLinks()->selectedNode() == std::vector<int>{1, 0}; }, 10000));
+    EXPECT_FALSE(model->menuLinks()->pendingNode());
     EXPECT_TRUE(readText(folder + "/src/content/news/eintrag-1.md").contains("title: Eintrag eins"));
 }
 

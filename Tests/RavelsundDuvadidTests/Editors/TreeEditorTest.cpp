@@ -69,21 +69,21 @@ TEST_F(TreeEditorTest, TheButtonsEditTheDraftAndFollowTheSelection)
 
     // Nothing selected: a new node at the end of the top level, selected.
     editor->addButton()->click();
-    EXPECT_EQ(model->selectedNode(), (IndexPath{2}));
+    EXPECT_EQ(model->menuLinks()->selectedNode(), (IndexPath{2}));
     EXPECT_EQ(label({2}), "(ohne Titel)");
     EXPECT_TRUE(editor->removeButton()->isEnabled());
     EXPECT_TRUE(editor->addChildButton()->isEnabled());
     EXPECT_EQ(editor->outline()->pathOf(editor->outline()->selectionModel()->selectedRows().value(0)), (IndexPath{2}));
 
     // On the second level no further level fits.
-    model->setSelectedNode(IndexPath{1, 0});
+    model->menuLinks()->setSelectedNode(IndexPath{1, 0});
     EXPECT_FALSE(editor->addChildButton()->isEnabled());
     editor->removeButton()->click();
-    EXPECT_EQ(model->selectedNode(), (IndexPath{1}));
+    EXPECT_EQ(model->menuLinks()->selectedNode(), (IndexPath{1}));
     EXPECT_FALSE(editor->outline()->indexOf({1, 0}).isValid());
 
     // The move menu offers the steps the selected node can take.
-    model->setSelectedNode(IndexPath{0});
+    model->menuLinks()->setSelectedNode(IndexPath{0});
     QMenu *moves = editor->moveButton()->menu();
     emit moves->aboutToShow();
     ASSERT_EQ(moves->actions().size(), 4);
@@ -92,7 +92,7 @@ TEST_F(TreeEditorTest, TheButtonsEditTheDraftAndFollowTheSelection)
     EXPECT_TRUE(moves->actions()[1]->isEnabled());
     moves->actions()[1]->trigger();
     EXPECT_EQ(label({1}), "Start");
-    EXPECT_EQ(model->selectedNode(), (IndexPath{1}));
+    EXPECT_EQ(model->menuLinks()->selectedNode(), (IndexPath{1}));
 }
 
 TEST_F(TreeEditorTest, TheNodeFormEditsTheSelectedNode)
@@ -101,7 +101,7 @@ TEST_F(TreeEditorTest, TheNodeFormEditsTheSelectedNode)
     ASSERT_NE(empty, nullptr);
     EXPECT_EQ(empty->title(), "Kein Menüpunkt gewählt");
 
-    model->setSelectedNode(IndexPath{1});
+    model->menuLinks()->setSelectedNode(IndexPath{1});
     ASSERT_TRUE(form->showsNode());
     EXPECT_EQ(form->sectionTitle(), "Menüpunkt");
     EXPECT_EQ(form->childrenNote(), "1 Unterpunkte – im Baum ziehen zum Ändern");
@@ -118,17 +118,17 @@ TEST_F(TreeEditorTest, TheNodeFormEditsTheSelectedNode)
     // The node's children stay where they were.
     EXPECT_EQ(label({1, 0}), "Eins");
 
-    model->setSelectedNode(IndexPath{1, 0});
+    model->menuLinks()->setSelectedNode(IndexPath{1, 0});
     EXPECT_EQ(form->sectionTitle(), "Unterpunkt");
     EXPECT_EQ(form->childrenNote(), QString()) << "the deepest level has no sub-items";
-    model->setSelectedNode(IndexPath{0});
+    model->menuLinks()->setSelectedNode(IndexPath{0});
     EXPECT_EQ(form->childrenNote(), "Keine Unterpunkte");
 }
 
 TEST_F(TreeEditorTest, NodeRowsSeeTheModelAsTheEntryFormsRowsDo)
 {
     // The links of this menu name news entries by reference.
-    model->setSelectedNode(IndexPath{1, 0});
+    model->menuLinks()->setSelectedNode(IndexPath{1, 0});
     std::vector<CollectionSchema> schemas = model->schemas();
     for (CollectionSchema &schema : schemas) {
         if (schema.name == "menus")
@@ -153,7 +153,7 @@ TEST_F(TreeEditorTest, NodeRowsSeeTheModelAsTheEntryFormsRowsDo)
 
 TEST_F(TreeEditorTest, AnEmptyRequiredLabelFlagsItsRowAndItsField)
 {
-    model->setSelectedNode(IndexPath{0});
+    model->menuLinks()->setSelectedNode(IndexPath{0});
     FieldRow *row = form->row("label");
     ASSERT_NE(row, nullptr);
     model->menuLinks()->setNodeValue("label", std::nullopt);

@@ -1,4 +1,6 @@
 #include "Window/MainWindow.h"
+#include "Model/EntryLoading.h"
+#include "Model/SiteOpening.h"
 #include "Model/DraftValidation.h"
 
 #include "Editors/EditorController.h"
@@ -46,8 +48,8 @@ protected:
         window->resize(1280, 800);
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        window->model().launch(window->model().open(site));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return window->model().root() && !window->model().opening(); }, 20000));
+        window->model().launch(window->model().siteOpening()->open(site));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->model().root() && !window->model().siteOpening()->info(); }, 20000));
         QApplication::setActiveWindow(window.get());
     }
 
@@ -56,7 +58,7 @@ protected:
         SiteModel &model = window->model();
         model.changeSelection([&model] { model.setSidebarSelection(SidebarItem::collection("blog")); });
         model.changeSelection([&model, entry] { model.setSelectedEntry(entry); });
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !model.draft().empty() && !model.entryLoadingVisible(); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !model.draft().empty() && !model.entryLoading()->visible(); }, 10000));
     }
 
     EntryTextEditor *textEditor() const { return window->content()->editorColumn()->entryTextEditor(); }

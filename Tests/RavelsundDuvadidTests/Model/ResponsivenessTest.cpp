@@ -1,4 +1,5 @@
 #include "Model/SiteModel.h"
+#include "Model/SiteOpening.h"
 #include "Support/AwaitTask.h"
 #include "Support/EventLoopWatch.h"
 #include "Support/GeneratedSite.h"
@@ -61,7 +62,7 @@ QString SiteModelResponsivenessIntegration::site;
 TEST_F(SiteModelResponsivenessIntegration, ReloadAndSaveKeepTheEventLoopTurning)
 {
     auto model = SiteModel::create();
-    awaitTask(model->open(site));
+    awaitTask(model->siteOpening()->open(site));
     ASSERT_FALSE(model->errorMessage()) << model->errorMessage()->toStdString();
     ASSERT_EQ(model->entries().at("blog").size(), 5000u);
     SiteModel::finishRunningTasks(10s);

@@ -2,6 +2,7 @@
 
 #include "Model/GitWorkspace.h"
 #include "Model/SiteModel.h"
+#include "Model/SiteOpening.h"
 #include "Support/AwaitTask.h"
 #include "Support/FixtureSites.h"
 
@@ -54,7 +55,7 @@ protected:
 
     void openSite(SiteModel &model, const QString &folder)
     {
-        awaitTask(model.open(folder));
+        awaitTask(model.siteOpening()->open(folder));
         ASSERT_FALSE(model.errorMessage()) << model.errorMessage()->toStdString();
         ASSERT_EQ(model.root(), folder);
     }

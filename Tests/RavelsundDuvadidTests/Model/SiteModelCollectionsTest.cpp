@@ -1,8 +1,10 @@
 #include "Collections/CollectionScaffold.h"
+#include "Model/NewCollectionResult.h"
 #include "Collections/LayoutProps.h"
 #include "Collections/RouteScaffold.h"
 #include "Tooling/Shell.h"
 #include "Model/SiteModel.h"
+#include "Model/CollectionOverviews.h"
 #include "Model/GitWorkspace.h"
 #include "Model/SiteScaffolding.h"
 #include "SiteFixture.h"
@@ -480,8 +482,8 @@ TEST_F(SiteModelCollections, OverviewNotesFollowTheCollectionsState)
     writeText(site + "/src/pages/blog/hallo-welt.astro", "---\n---\n<p>fest</p>\n");
     auto model = open(site);
 
-    EXPECT_FALSE(model->overview("missing", false));
-    const std::optional<CollectionOverview> authors = model->overview("authors", true);
+    EXPECT_FALSE(model->overviews()->overview("missing", false));
+    const std::optional<CollectionOverview> authors = model->overviews()->overview("authors", true);
     ASSERT_TRUE(authors);
     EXPECT_EQ(authors->entryCount, 2);
     EXPECT_EQ(authors->configFile, "src/content.config.ts");
@@ -490,7 +492,7 @@ TEST_F(SiteModelCollections, OverviewNotesFollowTheCollectionsState)
                      note.text.startsWith("Noch keine"))
             << note.text.toStdString();
 
-    const std::optional<CollectionOverview> notes = model->overview("notes", false);
+    const std::optional<CollectionOverview> notes = model->overviews()->overview("notes", false);
     ASSERT_TRUE(notes);
     QStringList texts;
     for (const CollectionOverview::Note &note : notes->notes)
@@ -502,7 +504,7 @@ TEST_F(SiteModelCollections, OverviewNotesFollowTheCollectionsState)
     EXPECT_TRUE(texts[2].startsWith("Noch keine Einträge: "));
     EXPECT_EQ(notes->severity(), CollectionOverview::Severity::Warning);
 
-    const std::optional<CollectionOverview> blog = model->overview("blog", true);
+    const std::optional<CollectionOverview> blog = model->overviews()->overview("blog", true);
     ASSERT_TRUE(blog);
     EXPECT_TRUE(blog->routeFiles.contains("src/pages/blog/[...slug].astro"));
     ASSERT_EQ(blog->shadowed.size(), 1u);
@@ -510,12 +512,12 @@ TEST_F(SiteModelCollections, OverviewNotesFollowTheCollectionsState)
     EXPECT_EQ(blog->notes.back().text, "„" + blog->shadowed[0].entry.title +
                                            "“ erscheint nicht: Die Adresse bedient schon src/pages/blog/hallo-welt.astro.");
     // Every overview makes its notes anew.
-    EXPECT_NE(model->overview("blog", false)->notes.back().id, blog->notes.back().id);
-    EXPECT_TRUE(model->overview("blog", false)->folderPages.empty());
+    EXPECT_NE(model->overviews()->overview("blog", false)->notes.back().id, blog->notes.back().id);
+    EXPECT_TRUE(model->overviews()->overview("blog", false)->folderPages.empty());
 
     // Without a configuration file the assumed folder's note names the usual one.
     QFile::remove(site + "/src/content.config.ts");
-    EXPECT_EQ(model->overview("notes", false)->notes.front().text,
+    EXPECT_EQ(model->overviews()->overview("notes", false)->notes.front().text,
               "Ordner angenommen (src/content/notes): In content.config.ts war kein glob()-Loader für diese Collection "
               "lesbar.");
 }

@@ -1,4 +1,5 @@
 #include "Model/SiteModel.h"
+#include "EntryDocuments/EntryPath.h"
 #include "SiteFixture.h"
 
 #include <QSignalSpy>
@@ -215,7 +216,7 @@ TEST(SiteModelPaths, SplitsAtTheHashAfterADataFileOnly)
         {"Notes.JSON", "Notes.JSON", std::nullopt},
     };
     for (const Case &c : cases) {
-        const SiteModel::EntryPath split = SiteModel::splitEntryPath(c.path);
+        const EntryPath split = EntryPath::split(c.path);
         EXPECT_EQ(split.file, c.file) << c.path.toStdString();
         EXPECT_EQ(split.id, c.id) << c.path.toStdString();
     }

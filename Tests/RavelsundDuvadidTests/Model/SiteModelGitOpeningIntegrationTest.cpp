@@ -1,4 +1,5 @@
 #include "Model/GitWorkspace.h"
+#include "Model/SiteOpening.h"
 #include "Git/RemoteAddress.h"
 #include "Support/GitSiteFixture.h"
 
@@ -51,7 +52,7 @@ TEST_F(SiteModelGitOpeningIntegration, WithoutCredentialsAsksForAccessAndOpensNo
     makeGitSite();
     m_model = makeModel();
     m_model->setStatus("vorher");
-    awaitTask(m_model->open(m_site));
+    awaitTask(m_model->siteOpening()->open(m_site));
 
     ASSERT_TRUE(m_model->git()->pendingAccess());
     EXPECT_EQ(m_model->git()->pendingAccess()->folder, m_site);
@@ -216,15 +217,15 @@ TEST_F(SiteModelGitOpeningIntegration, CancellingDuringTheFetchAbortsTheOpening)
     makeGitSite();
     helperKnowsAnna();
     m_model = makeModel();
-    awaitTask(m_model->open(previous));
+    awaitTask(m_model->siteOpening()->open(previous));
     ASSERT_EQ(m_model->root(), previous);
 
     // Cancelled as soon as the repository is being opened.
     QObject::connect(m_model.get(), &SiteModel::isBusyChanged, m_model.get(), [model = m_model.get()] {
         if (model->isBusy())
-            model->cancelOpening();
+            model->siteOpening()->cancelOpening();
     });
-    awaitTask(m_model->open(m_site));
+    awaitTask(m_model->siteOpening()->open(m_site));
     EXPECT_EQ(m_model->status(), "Öffnen abgebrochen.");
     EXPECT_EQ(m_model->root(), previous);
     EXPECT_EQ(m_model->mode(), SiteMode::Folder);
@@ -250,9 +251,9 @@ TEST_F(SiteModelGitOpeningIntegration, AFailureAfterTheSwitchPutsThePreviousGitS
     git(second, {"remote", "set-url", "origin", m_server->url("site.git")});
     QObject::connect(m_model->git(), &GitWorkspace::siteChanged, m_model.get(), [model = m_model.get(), &previousSite] {
         if (model->git()->site() && model->git()->site() != previousSite)
-            model->cancelOpening();
+            model->siteOpening()->cancelOpening();
     });
-    awaitTask(m_model->open(second));
+    awaitTask(m_model->siteOpening()->open(second));
     EXPECT_EQ(m_model->status(), "Öffnen abgebrochen.");
     EXPECT_EQ(m_model->root(), previousRoot);
     EXPECT_EQ(m_model->git()->site(), previousSite);

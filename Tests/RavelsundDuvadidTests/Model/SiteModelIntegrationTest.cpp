@@ -1,4 +1,5 @@
 #include "Model/SiteModel.h"
+#include "Model/SiteOpening.h"
 #include "SiteFixture.h"
 
 #include <QFileInfo>
@@ -22,9 +23,9 @@ TEST_F(SiteModelIntegration, OpeningGeneratesMissingSchemasWithTheSitesAstro)
 
     auto model = makeModel();
     QStringList steps;
-    QObject::connect(model.get(), &SiteModel::openingChanged, model.get(), [&] {
-        if (model->opening())
-            steps << model->opening()->step;
+    QObject::connect(model->siteOpening(), &SiteOpening::infoChanged, model.get(), [&] {
+        if (model->siteOpening()->info())
+            steps << model->siteOpening()->info()->step;
     });
     openSite(*model, site);
     EXPECT_TRUE(steps.contains("Erzeuge die Schemas (astro sync) …"));

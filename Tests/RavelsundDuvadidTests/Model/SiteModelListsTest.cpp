@@ -1,5 +1,7 @@
 #include "EntryDocuments/TreeShape.h"
+#include "Model/SiteScaffolding.h"
 #include "Model/SiteModel.h"
+#include "Model/EntryListSearch.h"
 #include "ProjectModel/EntryTemplate.h"
 #include "SiteFixture.h"
 
@@ -71,30 +73,30 @@ TEST_F(SiteModelLists, SearchesTheWholeCollectionWithFoldedWords)
         {"musik zwei", {}},
     };
     for (const Case &c : cases) {
-        EXPECT_EQ(paths(model->listedEntries(c.search)), c.expected) << c.search.toStdString();
-        EXPECT_EQ(paths(model->listedEntries(c.search, visible)), c.expected) << c.search.toStdString();
+        EXPECT_EQ(paths(model->search()->listedEntries(c.search)), c.expected) << c.search.toStdString();
+        EXPECT_EQ(paths(model->search()->listedEntries(c.search, visible)), c.expected) << c.search.toStdString();
     }
 
     // The trash searches its own files only.
     model->setSidebarSelection(SidebarItem::trash());
-    EXPECT_EQ(paths(model->listedEntries("musik")), QStringList{".ravelsund/papierkorb/src/content/blog/alt.md"});
+    EXPECT_EQ(paths(model->search()->listedEntries("musik")), QStringList{".ravelsund/papierkorb/src/content/blog/alt.md"});
     EXPECT_EQ(model->visibleEntries().size(), 1u);
 
     // New lists are searched anew: a renamed entry is found by its new title
     // only, even when the list keeps its length.
     model->setSidebarSelection(SidebarItem::collection("blog"));
-    EXPECT_EQ(paths(model->listedEntries("zwei")), QStringList{"src/content/blog/reise/tag-2.md"});
+    EXPECT_EQ(paths(model->search()->listedEntries("zwei")), QStringList{"src/content/blog/reise/tag-2.md"});
     SiteModel::EntryLists renamed = model->entries();
     renamed["blog"][3].title = "Tag drei";
     model->setEntries(renamed);
-    EXPECT_TRUE(model->listedEntries("zwei").empty());
-    EXPECT_EQ(paths(model->listedEntries("drei")), QStringList{"src/content/blog/reise/tag-2.md"});
+    EXPECT_TRUE(model->search()->listedEntries("zwei").empty());
+    EXPECT_EQ(paths(model->search()->listedEntries("drei")), QStringList{"src/content/blog/reise/tag-2.md"});
 
     // Without a collection nothing is searched.
     model->setSidebarSelection(SidebarItem::media());
-    EXPECT_TRUE(model->listedEntries("musik").empty());
+    EXPECT_TRUE(model->search()->listedEntries("musik").empty());
     model->setSidebarSelection(std::nullopt);
-    EXPECT_TRUE(model->listedEntries("musik").empty());
+    EXPECT_TRUE(model->search()->listedEntries("musik").empty());
 }
 
 TEST_F(SiteModelLists, NewEntriesOnlyWhereTheSourceTakesThem)
@@ -116,14 +118,14 @@ TEST_F(SiteModelLists, NewEntriesOnlyWhereTheSourceTakesThem)
          {ref("toml", "src/content/c/a.toml", "A"), ref("toml", "src/content/c/b.toml", "B"),
           ref("toml", "src/content/c/c.yaml", "C")}},
     });
-    EXPECT_TRUE(model->canCreateEntries("md"));
-    EXPECT_TRUE(model->canCreateEntries("deeper"));
-    EXPECT_TRUE(model->canCreateEntries("mdx"));
-    EXPECT_EQ(model->entryTemplate("mdx").fileExtension, "mdx");
-    EXPECT_FALSE(model->canCreateEntries("none"));
-    EXPECT_FALSE(model->canCreateEntries("toml")); // the template would write TOML
-    EXPECT_FALSE(model->canCreateEntries("datei"));
-    EXPECT_TRUE(model->canCreateEntries("assumed")); // src/content/assumed, *.md at the top
+    EXPECT_TRUE(model->scaffolding()->canCreateEntries("md"));
+    EXPECT_TRUE(model->scaffolding()->canCreateEntries("deeper"));
+    EXPECT_TRUE(model->scaffolding()->canCreateEntries("mdx"));
+    EXPECT_EQ(model->scaffolding()->entryTemplate("mdx").fileExtension, "mdx");
+    EXPECT_FALSE(model->scaffolding()->canCreateEntries("none"));
+    EXPECT_FALSE(model->scaffolding()->canCreateEntries("toml")); // the template would write TOML
+    EXPECT_FALSE(model->scaffolding()->canCreateEntries("datei"));
+    EXPECT_TRUE(model->scaffolding()->canCreateEntries("assumed")); // src/content/assumed, *.md at the top
 }
 
 TEST_F(SiteModelLists, FactsOfTheSelectedEntry)

@@ -1,4 +1,5 @@
 #include "Model/SiteMedia.h"
+#include "Model/MediaItem.h"
 #include "Model/SiteModel.h"
 #include "Model/GitWorkspace.h"
 #include "SiteFixture.h"

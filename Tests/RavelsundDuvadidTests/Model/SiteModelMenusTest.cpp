@@ -1,4 +1,6 @@
 #include "Model/MenuLinks.h"
+#include "Model/MenuTarget.h"
+#include "Model/MenuPlace.h"
 #include "Model/SiteModel.h"
 #include "Model/GitWorkspace.h"
 #include "Model/SiteBackups.h"
@@ -144,16 +146,16 @@ TEST_F(SiteModelMenus, EditingTheTreeInTheDraft)
 
     // Nothing selected: a new top-level node at the end.
     m_model->menuLinks()->addNode(false);
-    EXPECT_EQ(m_model->selectedNode(), (std::vector<int>{2}));
+    EXPECT_EQ(m_model->menuLinks()->selectedNode(), (std::vector<int>{2}));
     EXPECT_EQ(m_model->treeShape()->children({}, m_model->draft()).size(), 3u);
     // After [0]: inserted at 1, the old [1] moves to [2].
-    m_model->setSelectedNode(std::vector<int>{0});
+    m_model->menuLinks()->setSelectedNode(std::vector<int>{0});
     m_model->menuLinks()->addNode(false);
-    EXPECT_EQ(m_model->selectedNode(), (std::vector<int>{1}));
+    EXPECT_EQ(m_model->menuLinks()->selectedNode(), (std::vector<int>{1}));
     EXPECT_EQ(m_model->treeShape()->node({2}, m_model->draft())->find("label")->stringValue(), "News");
 
     // The deepest level takes no children.
-    m_model->setSelectedNode(std::vector<int>{2, 0});
+    m_model->menuLinks()->setSelectedNode(std::vector<int>{2, 0});
     EXPECT_FALSE(m_model->menuLinks()->canAddChild());
     const JSONValue::Object before = m_model->draft();
     m_model->menuLinks()->addNode(true);
@@ -162,21 +164,21 @@ TEST_F(SiteModelMenus, EditingTheTreeInTheDraft)
     // Moving a node into its own subtree changes nothing.
     m_model->menuLinks()->moveNode({2}, {2, 0}, 0);
     EXPECT_EQ(m_model->draft(), before);
-    EXPECT_EQ(m_model->selectedNode(), (std::vector<int>{2, 0}));
+    EXPECT_EQ(m_model->menuLinks()->selectedNode(), (std::vector<int>{2, 0}));
 
     // Out one level, then back in under the node above.
     ASSERT_TRUE(m_model->menuLinks()->canMoveSelectedNode(TreeShape::Step::Outdent));
     m_model->menuLinks()->moveSelectedNode(TreeShape::Step::Outdent);
-    EXPECT_EQ(m_model->selectedNode(), (std::vector<int>{3}));
+    EXPECT_EQ(m_model->menuLinks()->selectedNode(), (std::vector<int>{3}));
     EXPECT_FALSE(m_model->menuLinks()->canMoveSelectedNode(TreeShape::Step::Outdent));
     m_model->menuLinks()->moveSelectedNode(TreeShape::Step::Indent);
-    EXPECT_EQ(m_model->selectedNode(), (std::vector<int>{2, 0}));
+    EXPECT_EQ(m_model->menuLinks()->selectedNode(), (std::vector<int>{2, 0}));
 
     // Removing the only child selects its parent.
     m_model->menuLinks()->removeSelectedNode();
-    EXPECT_EQ(m_model->selectedNode(), (std::vector<int>{2}));
+    EXPECT_EQ(m_model->menuLinks()->selectedNode(), (std::vector<int>{2}));
     m_model->menuLinks()->removeSelectedNode(); // [2] of four: the one after it takes its place
-    EXPECT_EQ(m_model->selectedNode(), (std::vector<int>{2}));
+    EXPECT_EQ(m_model->menuLinks()->selectedNode(), (std::vector<int>{2}));
     EXPECT_TRUE(m_model->hasChanges());
 }
 
@@ -184,7 +186,7 @@ TEST_F(SiteModelMenus, NodeFieldsAndTheirMessages)
 {
     openCopy();
     select("menus", mainMenu);
-    m_model->setSelectedNode(std::vector<int>{1});
+    m_model->menuLinks()->setSelectedNode(std::vector<int>{1});
     EXPECT_EQ(m_model->menuLinks()->nodeValue("label"), JSONValue("News"));
 
     // Removing the label: validation names it at the node, not at its child.

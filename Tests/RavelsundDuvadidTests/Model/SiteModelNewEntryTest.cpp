@@ -1,4 +1,6 @@
 #include "Model/MenuLinks.h"
+#include "Model/MenuPlace.h"
+#include "ProjectModel/EntryTemplate.h"
 #include "Model/SiteModel.h"
 #include "Model/GitWorkspace.h"
 #include "Model/DraftValidation.h"
@@ -168,9 +170,9 @@ TEST_F(SiteModelNewEntry, ShortNamesInUseAndTemplates)
     m_model->setSources(sources);
     lists["orte"] = {};
     m_model->setEntries(lists);
-    EXPECT_EQ(m_model->entryTemplate("leer").fileExtension, "mdx");
-    EXPECT_EQ(m_model->entryTemplate("orte").fileExtension, "yaml");
+    EXPECT_EQ(m_model->scaffolding()->entryTemplate("leer").fileExtension, "mdx");
+    EXPECT_EQ(m_model->scaffolding()->entryTemplate("orte").fileExtension, "yaml");
     sources.insert_or_assign("leer", CollectionSource("src/content/leer", QStringList{"*.txt"}, false));
     m_model->setSources(sources);
-    EXPECT_EQ(m_model->entryTemplate("leer"), EntryTemplate());
+    EXPECT_EQ(m_model->scaffolding()->entryTemplate("leer"), EntryTemplate());
 }

@@ -2,6 +2,7 @@
 #include "EntryDocuments/ScriptError.h"
 #include "Model/SitePreview.h"
 #include "Model/SiteModel.h"
+#include "Model/SiteOpening.h"
 #include "Model/SiteBackups.h"
 #include "SiteFixture.h"
 #include "SiteStructure/SiteRoutes.h"
@@ -38,7 +39,7 @@ TEST_F(SiteModelOpening, OpensAPlainFolderAndRemembersIt)
         names << schema.name;
     EXPECT_EQ(names, (QStringList{"menus", "news", "orte", "team"}));
     EXPECT_EQ(model->sidebarSelection(), SidebarItem::collection("menus"));
-    EXPECT_FALSE(model->opening());
+    EXPECT_FALSE(model->siteOpening()->info());
     // A plain folder has no trash list.
     EXPECT_EQ(model->entries().count(SiteModel::trashCollection()), 0u);
 
@@ -189,19 +190,19 @@ TEST_F(SiteModelOpening, RefusesFoldersThatCannotBeOpened)
     };
     for (const Case &c : cases) {
         model->setErrorMessage(std::nullopt);
-        awaitTask(model->open(c.folder));
+        awaitTask(model->siteOpening()->open(c.folder));
         EXPECT_EQ(model->errorMessage(), c.message);
         EXPECT_EQ(model->preview()->unpreparedSite(), c.unprepared ? std::optional<QString>(c.folder) : std::nullopt);
         EXPECT_EQ(model->preview()->checkedFolder(), c.unprepared ? c.folder : previous);
         // The site that was open stays open.
         EXPECT_EQ(model->root(), previous);
-        EXPECT_FALSE(model->opening());
+        EXPECT_FALSE(model->siteOpening()->info());
     }
     // The Node of the machine was never asked to make schemas.
     EXPECT_FALSE(QFileInfo::exists(oldNode + "/.astro"));
 
     // The next opening looks at its own folder.
-    awaitTask(model->open(previous));
+    awaitTask(model->siteOpening()->open(previous));
     EXPECT_FALSE(model->preview()->unpreparedSite());
 }
 
@@ -215,7 +216,7 @@ TEST_F(SiteModelOpening, WithoutTheScriptNothingIsOpenedOrRemembered)
     EXPECT_EQ(model->engine(), nullptr);
     model->setErrorMessage(std::nullopt);
 
-    awaitTask(model->open(site));
+    awaitTask(model->siteOpening()->open(site));
     EXPECT_EQ(model->errorMessage(), "JS-Kern lädt nicht: ravelsund.js fehlt im Bundle");
     EXPECT_FALSE(model->root());
     EXPECT_FALSE(QSettings().contains("lastSite"));
@@ -230,7 +231,7 @@ TEST_F(SiteModelOpening, AnEngineWhoseScriptFailsToStartStopsTheOpeningToo)
     auto model = SiteModel::create([] {
         return std::make_shared<ScriptEngine>(QStringLiteral("throw new Error('kaputt');"));
     });
-    awaitTask(model->open(site));
+    awaitTask(model->siteOpening()->open(site));
     ASSERT_TRUE(model->errorMessage().has_value());
     EXPECT_TRUE(model->errorMessage()->startsWith("JS-Kern lädt nicht: ")) << model->errorMessage()->toStdString();
     EXPECT_TRUE(model->errorMessage()->contains("kaputt"));
@@ -244,8 +245,8 @@ TEST_F(SiteModelOpening, ASecondOpenWhileOneRunsIsIgnored)
     const QString first = copySite("verein");
     const QString second = copySite("blog");
     auto model = makeModel();
-    auto running = model->open(first);
-    awaitTask(model->open(second));
+    auto running = model->siteOpening()->open(first);
+    awaitTask(model->siteOpening()->open(second));
     awaitTask(std::move(running));
     EXPECT_EQ(model->root(), first);
 }
@@ -259,22 +260,22 @@ TEST_F(SiteModelOpening, CancellingKeepsTheEarlierSiteOrClearsTheSameOne)
     const auto entriesBefore = model->entries();
 
     // Cancelled while the schemas of the other site are read.
-    auto opening = model->open(other);
-    model->cancelOpening();
-    EXPECT_EQ(model->opening()->step, "Breche ab …");
+    auto opening = model->siteOpening()->open(other);
+    model->siteOpening()->cancelOpening();
+    EXPECT_EQ(model->siteOpening()->info()->step, "Breche ab …");
     awaitTask(std::move(opening));
     EXPECT_EQ(model->root(), earlier);
     EXPECT_EQ(model->entries(), entriesBefore);
     EXPECT_EQ(model->status(), "Öffnen abgebrochen.");
-    EXPECT_FALSE(model->opening());
+    EXPECT_FALSE(model->siteOpening()->info());
 
     // Cancelled while the entries of the site that is open are read again.
     model->setSelectedEntry("src/content/blog/hallo-welt.md");
-    QObject::connect(model.get(), &SiteModel::openingChanged, model.get(), [&] {
-        if (model->opening() && model->opening()->step.startsWith("Lese die Einträge"))
-            model->cancelOpening();
+    QObject::connect(model->siteOpening(), &SiteOpening::infoChanged, model.get(), [&] {
+        if (model->siteOpening()->info() && model->siteOpening()->info()->step.startsWith("Lese die Einträge"))
+            model->siteOpening()->cancelOpening();
     });
-    awaitTask(model->open(earlier));
+    awaitTask(model->siteOpening()->open(earlier));
     EXPECT_FALSE(model->root());
     EXPECT_TRUE(model->schemas().empty());
     EXPECT_TRUE(model->entries().empty());
@@ -300,10 +301,10 @@ TEST_F(SiteModelOpening, AnUnexpectedFailureIsReportedWithWhatItWas)
         if (model->status().startsWith("Erzeuge die Schemas"))
             throw std::runtime_error("Speicher erschöpft");
     });
-    awaitTask(model->open(site));
+    awaitTask(model->siteOpening()->open(site));
     ASSERT_TRUE(model->errorMessage());
     EXPECT_EQ(*model->errorMessage(), "Website lässt sich nicht öffnen: Speicher erschöpft");
-    EXPECT_FALSE(model->opening());
+    EXPECT_FALSE(model->siteOpening()->info());
 }
 
 TEST(SiteModelWorkCopy, NamesTheFolderByTheLowerCasedPathAndMovesAnOlderOne)

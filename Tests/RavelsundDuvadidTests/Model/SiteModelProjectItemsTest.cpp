@@ -1,4 +1,6 @@
 #include "Model/SiteModel.h"
+#include "ProjectModel/ProjectFiles+Templates.h"
+#include "ProjectModel/ProjectFiles.h"
 #include "Model/GitWorkspace.h"
 #include "Model/SiteBackups.h"
 #include "Model/SiteProjectFiles.h"

@@ -1,4 +1,5 @@
 #include "Model/GitWorkspace.h"
+#include "Model/SiteOpening.h"
 #include "Model/BusyScope.h"
 #include "Foundation/CancellationError.h"
 #include "Hosting/BuildStatusSource.h"
@@ -42,7 +43,7 @@ protected:
         m_model = makeModel();
         m_model->git()->setSyncDelays({std::chrono::milliseconds(0), std::chrono::milliseconds(0)});
         virtualTime();
-        awaitTask(m_model->open(m_site));
+        awaitTask(m_model->siteOpening()->open(m_site));
         ASSERT_FALSE(m_model->errorMessage()) << m_model->errorMessage()->toStdString();
         ASSERT_TRUE(settle());
         ASSERT_TRUE(m_model->git()->buildClient());
@@ -350,7 +351,7 @@ TEST_F(SiteModelPublishing, FailedBuildAlertsOnlyAfterPublishing)
 
     // Seen at opening: the phase, no alert; a host with nothing: no line.
     m_model->setErrorMessage(std::nullopt);
-    awaitTask(m_model->open(m_site));
+    awaitTask(m_model->siteOpening()->open(m_site));
     ASSERT_TRUE(phaseIs(BuildPhase::failed()));
     EXPECT_FALSE(m_model->errorMessage());
     setBuild(commit, "");
@@ -446,7 +447,7 @@ TEST_F(SiteModelPublishing, TheWatchEndsWithItsSite)
     // A folder that is no site: the opening fails, the watch goes on.
     const QString empty = m_folder.path() + "/leer";
     QDir().mkpath(empty);
-    awaitTask(m_model->open(empty));
+    awaitTask(m_model->siteOpening()->open(empty));
     m_model->setErrorMessage(std::nullopt);
     EXPECT_FALSE(watch.stop_requested());
     const int asked = source->asked;
@@ -461,7 +462,7 @@ TEST_F(SiteModelPublishing, TheWatchEndsWithItsSite)
         m_model->git()->watchBuild(true);
         ASSERT_TRUE(phaseIs(BuildPhase::running()));
         watch = *m_model->git()->buildTask();
-        awaitTask(m_model->open(folder));
+        awaitTask(m_model->siteOpening()->open(folder));
         EXPECT_EQ(m_model->root(), folder);
         EXPECT_TRUE(watch.stop_requested());
         QTest::qWait(100);
@@ -470,7 +471,7 @@ TEST_F(SiteModelPublishing, TheWatchEndsWithItsSite)
     }
 
     // Back on the Git site; the application quits during its watch.
-    awaitTask(m_model->open(m_site));
+    awaitTask(m_model->siteOpening()->open(m_site));
     ASSERT_TRUE(settle());
     source->next = [] { return BuildStatus{BuildStatus::State::running, {}}; };
     m_model->git()->setBuildClient(source);

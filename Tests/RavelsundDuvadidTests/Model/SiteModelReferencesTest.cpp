@@ -1,4 +1,5 @@
 #include "Model/SiteModel.h"
+#include "Model/ReferenceFields.h"
 #include "Model/SiteMedia.h"
 #include "Support/OpenSiteFixture.h"
 
@@ -27,25 +28,25 @@ TEST_F(SiteModelReferences, FieldsOfTheSelectedCollection)
 {
     for (const SidebarItem &item : {SidebarItem::collection("blog"), SidebarItem::inFolder("blog", "2024-05-01-erster-beitrag")}) {
         m_model->setSidebarSelection(item);
-        EXPECT_EQ(m_model->imageFields(), (std::set<QString>{"cover"}));
-        EXPECT_EQ(m_model->referenceTarget("author"), "authors");
-        EXPECT_EQ(m_model->referenceTarget("title"), std::nullopt);
-        EXPECT_EQ(m_model->referenceNote("title"), generic);
+        EXPECT_EQ(m_model->references()->imageFields(), (std::set<QString>{"cover"}));
+        EXPECT_EQ(m_model->references()->referenceTarget("author"), "authors");
+        EXPECT_EQ(m_model->references()->referenceTarget("title"), std::nullopt);
+        EXPECT_EQ(m_model->references()->referenceNote("title"), generic);
     }
     // Places that are no collection, and the trash, which the content
     // configuration does not define.
     for (const SidebarItem &item : {SidebarItem::trash(), SidebarItem::media(), SidebarItem::pages(),
                                     SidebarItem::project(""), SidebarItem::collectionInfo("blog")}) {
         m_model->setSidebarSelection(item);
-        EXPECT_EQ(m_model->imageFields(), std::nullopt) << int(item.kind);
-        EXPECT_EQ(m_model->referenceTarget("author"), std::nullopt) << int(item.kind);
-        EXPECT_EQ(m_model->referenceNote("author"), generic) << int(item.kind);
+        EXPECT_EQ(m_model->references()->imageFields(), std::nullopt) << int(item.kind);
+        EXPECT_EQ(m_model->references()->referenceTarget("author"), std::nullopt) << int(item.kind);
+        EXPECT_EQ(m_model->references()->referenceNote("author"), generic) << int(item.kind);
     }
 
     // Authors in list order (by title), with their identifiers.
-    EXPECT_EQ(m_model->referenceOptions("authors"),
+    EXPECT_EQ(m_model->references()->referenceOptions("authors"),
               (std::vector<ReferenceOption>{{"anna", "Anna Berg"}, {"jonas", "Jonas Weiß"}}));
-    EXPECT_TRUE(m_model->referenceOptions("gibt-es-nicht").empty());
+    EXPECT_TRUE(m_model->references()->referenceOptions("gibt-es-nicht").empty());
 }
 
 TEST_F(SiteModelReferences, ATargetWithItsOwnIdentifiersHasNoPicker)
@@ -54,8 +55,8 @@ TEST_F(SiteModelReferences, ATargetWithItsOwnIdentifiersHasNoPicker)
     sources.at("authors").customIDs = true;
     m_model->setSources(sources);
     m_model->setSidebarSelection(SidebarItem::collection("blog"));
-    EXPECT_EQ(m_model->referenceTarget("author"), std::nullopt);
-    EXPECT_EQ(m_model->referenceNote("author"), "Verweis auf authors: eigene IDs (generateId), bitte die ID eintippen");
+    EXPECT_EQ(m_model->references()->referenceTarget("author"), std::nullopt);
+    EXPECT_EQ(m_model->references()->referenceNote("author"), "Verweis auf authors: eigene IDs (generateId), bitte die ID eintippen");
 }
 
 TEST_F(SiteModelReferences, MediaFileOnlyForExistingFilesBesideAnEntry)

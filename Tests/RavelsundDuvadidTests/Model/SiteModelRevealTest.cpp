@@ -1,4 +1,5 @@
 #include "Model/SiteModel.h"
+#include "Model/SiteReveal.h"
 #include "Model/SiteMedia.h"
 #include "SiteFixture.h"
 #include "Support/RecordingWorkspace.h"
@@ -31,22 +32,22 @@ TEST_F(SiteModelReveal, SelectsTheEntrysCollectionOrFolderThenTheEntry)
                        {"de", {ref("de", "src/content/docs/de/intro.md"), ref("de", "src/content/docs/de/x/index.md")}}});
 
     // The deepest base folder wins.
-    model->reveal("src/content/docs/de/intro.md");
+    model->revealing()->reveal("src/content/docs/de/intro.md");
     EXPECT_EQ(model->sidebarSelection(), SidebarItem::collection("de"));
     EXPECT_EQ(model->selectedEntry(), "src/content/docs/de/intro.md");
 
     // An index entry belongs to the folder above its own.
-    model->reveal("src/content/docs/de/x/index.md");
+    model->revealing()->reveal("src/content/docs/de/x/index.md");
     EXPECT_EQ(model->sidebarSelection(), SidebarItem::collection("de"));
     EXPECT_EQ(model->selectedEntry(), "src/content/docs/de/x/index.md");
 
-    model->reveal("src/content/docs/teil/b.md");
+    model->revealing()->reveal("src/content/docs/teil/b.md");
     EXPECT_EQ(model->sidebarSelection(), SidebarItem::inFolder("docs", "teil"));
     EXPECT_EQ(model->selectedEntry(), "src/content/docs/teil/b.md");
 
     // A path no loaded entry has changes nothing.
     for (const char *path : {"src/content/docs/fehlt.md", "src/pages/index.astro", "src/content/docsx/a.md"}) {
-        model->reveal(path);
+        model->revealing()->reveal(path);
         EXPECT_EQ(model->sidebarSelection(), SidebarItem::inFolder("docs", "teil"));
         EXPECT_EQ(model->selectedEntry(), "src/content/docs/teil/b.md");
     }
@@ -58,7 +59,7 @@ TEST_F(SiteModelReveal, ShowsTheFileOrElseItsFolderInTheFileManager)
     const QString site = copySite("verein");
     auto model = makeModel();
     // Without a site nothing is shown.
-    model->revealSelectionInFinder();
+    model->revealing()->revealSelectionInFinder();
     EXPECT_TRUE(workspace.revealed.isEmpty());
 
     openSite(*model, site);
@@ -67,28 +68,28 @@ TEST_F(SiteModelReveal, ShowsTheFileOrElseItsFolderInTheFileManager)
     // An entry of a shared data file shows its data file.
     model->setSidebarSelection(SidebarItem::collection("team"));
     model->setSelectedEntry("src/data/team.json#zora");
-    model->revealSelectionInFinder();
+    model->revealing()->revealSelectionInFinder();
     EXPECT_EQ(last(), QStringList{site + "/src/data/team.json"});
-    model->revealSelectionInFinder("src/content/news/eintrag-1.md");
+    model->revealing()->revealSelectionInFinder("src/content/news/eintrag-1.md");
     EXPECT_EQ(last(), QStringList{site + "/src/content/news/eintrag-1.md"});
 
     // No entry, a folder selected: that folder; a file that is gone: the same.
     model->setSidebarSelection(SidebarItem::inFolder("news", "reise"));
-    model->revealSelectionInFinder();
+    model->revealing()->revealSelectionInFinder();
     EXPECT_EQ(last(), QStringList{site + "/src/content/news/reise"});
-    model->revealSelectionInFinder("src/content/news/reise/weg.md");
+    model->revealing()->revealSelectionInFinder("src/content/news/reise/weg.md");
     EXPECT_EQ(last(), QStringList{site + "/src/content/news/reise"});
     // A folder that is not there: the site folder.
     model->setSidebarSelection(SidebarItem::inFolder("news", "verschwunden"));
-    model->revealSelectionInFinder();
+    model->revealing()->revealSelectionInFinder();
     EXPECT_EQ(last(), QStringList{site});
 
     // The trash and other items show the site folder.
     model->setSidebarSelection(SidebarItem::trash());
-    model->revealSelectionInFinder();
+    model->revealing()->revealSelectionInFinder();
     EXPECT_EQ(last(), QStringList{site});
     model->setSidebarSelection(SidebarItem::media());
-    model->revealSelectionInFinder();
+    model->revealing()->revealSelectionInFinder();
     EXPECT_EQ(last(), QStringList{site});
 }
 

@@ -1,4 +1,5 @@
 #include "Foundation/SiteFiles.h"
+#include "Git/LineChanges.h"
 #include "Model/SiteModel.h"
 #include "Model/GitWorkspace.h"
 #include "Model/SiteBackups.h"
@@ -253,24 +254,24 @@ TEST_F(SiteModelSaving, TheListsAfterASaveAreThoseOfAFullReload)
 
 TEST(SiteModelChangedLines, CountsTheLinesThatDiffer)
 {
-    EXPECT_EQ(SiteModel::changedLines("a\nb", "a\nc"), 1);
-    EXPECT_EQ(SiteModel::changedLines("a", "a\n"), 1);
-    EXPECT_EQ(SiteModel::changedLines("", ""), 0);
+    EXPECT_EQ(LineChanges::count("a\nb", "a\nc"), 1);
+    EXPECT_EQ(LineChanges::count("a", "a\n"), 1);
+    EXPECT_EQ(LineChanges::count("", ""), 0);
     // A line taken out or put in counts once, not every line after it.
-    EXPECT_EQ(SiteModel::changedLines("a\nb\nc\nd", "b\nc\nd"), 1);
+    EXPECT_EQ(LineChanges::count("a\nb\nc\nd", "b\nc\nd"), 1);
     QString big;
     for (int i = 0; i < 3000; ++i)
         big += QString("Zeile %1 mit etwas Text, damit die Datei groß wird.\n").arg(i);
     QString inserted = big;
     inserted.insert(0, "import Bild from './bild.png';\n");
-    EXPECT_EQ(SiteModel::changedLines(big, inserted), 1);
+    EXPECT_EQ(LineChanges::count(big, inserted), 1);
     // Three changed lines apart from each other, and one line replaced by two.
     QString three = big;
     three.replace("Zeile 10 ", "Zeile zehn ").replace("Zeile 1500 ", "Zeile X ").replace("Zeile 2999 ", "Ende ");
-    EXPECT_EQ(SiteModel::changedLines(big, three), 3);
+    EXPECT_EQ(LineChanges::count(big, three), 3);
     QString split = big;
     split.replace("Zeile 7 mit etwas Text,", "Zeile 7 mit\netwas Text,");
-    EXPECT_EQ(SiteModel::changedLines(big, split), 2);
+    EXPECT_EQ(LineChanges::count(big, split), 2);
 }
 
 TEST_F(SiteModelSaving, TakesTheOldWorkCopyOver)

@@ -1,4 +1,5 @@
 #include "EntryDocuments/ScriptEngine.h"
+#include "Model/MenuPlace.h"
 #include "Foundation/ResourceBundle.h"
 #include "Model/MenuLinks.h"
 #include "Model/SiteModel.h"

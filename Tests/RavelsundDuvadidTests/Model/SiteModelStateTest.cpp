@@ -1,4 +1,7 @@
 #include "Model/SiteModel.h"
+#include "Model/EntryLoading.h"
+#include "Model/MenuLinks.h"
+#include "Model/SiteOpening.h"
 #include "SiteFixture.h"
 #include "ProjectModel/ProjectConfig.h"
 #include "Support/TextFiles.h"
@@ -30,12 +33,12 @@ TEST_F(SiteModelState, AnnouncesByEachPropertysRule)
     EXPECT_EQ(schemas.count(), 2);
 
     // The step of the opening changes in place and is always announced.
-    model->setOpening(OpeningInfo{"verein", "Prüfe die Website …"});
-    QSignalSpy opening(model.get(), &SiteModel::openingChanged);
-    model->setOpening(OpeningInfo{"verein", "Prüfe die Website …"});
+    model->siteOpening()->setInfo(OpeningInfo{"verein", "Prüfe die Website …"});
+    QSignalSpy opening(model->siteOpening(), &SiteOpening::infoChanged);
+    model->siteOpening()->setInfo(OpeningInfo{"verein", "Prüfe die Website …"});
     EXPECT_EQ(opening.count(), 0);
-    model->cancelOpening();
-    model->cancelOpening();
+    model->siteOpening()->cancelOpening();
+    model->siteOpening()->cancelOpening();
     EXPECT_EQ(opening.count(), 2);
 }
 
@@ -144,7 +147,7 @@ TEST_F(SiteModelSelection, LoadsEachReadingOfAnEntry)
          "\nTipps.\n"},
     };
     for (const Case &c : cases) {
-        model->setPendingNode(SiteModel::IndexPath{0});
+        model->menuLinks()->setPendingNode(SiteModel::IndexPath{0});
         model->setSelectedEntry(c.id);
         ASSERT_TRUE(QTest::qWaitFor([&] { return model->draft() == c.data; }, 10000))
             << c.id.toStdString() << ": " << JSONValue(model->draft()).toJson().toStdString();
@@ -152,8 +155,8 @@ TEST_F(SiteModelSelection, LoadsEachReadingOfAnEntry)
         EXPECT_EQ(model->body(), c.body) << c.id.toStdString();
         EXPECT_EQ(model->loadedBody(), c.body);
         EXPECT_TRUE(model->loadedText().size() > 0);
-        EXPECT_EQ(model->selectedNode(), SiteModel::IndexPath{0});
-        EXPECT_FALSE(model->pendingNode());
+        EXPECT_EQ(model->menuLinks()->selectedNode(), SiteModel::IndexPath{0});
+        EXPECT_FALSE(model->menuLinks()->pendingNode());
         EXPECT_FALSE(model->errorMessage()) << model->errorMessage()->toStdString();
     }
 }
@@ -172,7 +175,7 @@ TEST_F(SiteModelSelection, AMissingDataEntryIsReportedAndTheEditorKeepsItsConten
     EXPECT_EQ(model->errorMessage(),
               "src/data/team.json#niemand: Eintrag „niemand“ steht nicht mehr in der Datei");
     EXPECT_EQ(model->draft(), before);
-    EXPECT_FALSE(model->entryLoadingVisible());
+    EXPECT_FALSE(model->entryLoading()->visible());
 }
 
 TEST_F(SiteModelSelection, ALoadForAnEntryNoLongerSelectedIsDropped)

@@ -1,4 +1,5 @@
 #include "Model/SiteModel.h"
+#include "Model/EntryLoading.h"
 #include "Model/DraftValidation.h"
 #include "Support/OpenSiteFixture.h"
 #include "Support/TextFiles.h"
@@ -148,21 +149,21 @@ TEST_F(SiteModelValidation, ResultsBelongToTheEntryTheyWereComputedFor)
 
 TEST_F(SiteModelValidation, LoadingIndicatorShowsOnlyForSlowLoads)
 {
-    QSignalSpy shown(m_model.get(), &SiteModel::entryLoadingVisibleChanged);
-    m_model->beginLoadingIndicator();
+    QSignalSpy shown(m_model->entryLoading(), &EntryLoading::visibleChanged);
+    m_model->entryLoading()->begin();
     QTest::qWait(100);
-    m_model->endLoadingIndicator();
+    m_model->entryLoading()->end();
     QTest::qWait(250);
     EXPECT_EQ(shown.count(), 0);
 
     // Overlapping loads share one indicator, shown from 0.25 s until the last ends.
-    m_model->beginLoadingIndicator();
-    m_model->beginLoadingIndicator();
+    m_model->entryLoading()->begin();
+    m_model->entryLoading()->begin();
     QTest::qWait(150);
-    EXPECT_FALSE(m_model->entryLoadingVisible());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return m_model->entryLoadingVisible(); }, 1000));
-    m_model->endLoadingIndicator();
-    EXPECT_TRUE(m_model->entryLoadingVisible());
-    m_model->endLoadingIndicator();
-    EXPECT_FALSE(m_model->entryLoadingVisible());
+    EXPECT_FALSE(m_model->entryLoading()->visible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_model->entryLoading()->visible(); }, 1000));
+    m_model->entryLoading()->end();
+    EXPECT_TRUE(m_model->entryLoading()->visible());
+    m_model->entryLoading()->end();
+    EXPECT_FALSE(m_model->entryLoading()->visible());
 }

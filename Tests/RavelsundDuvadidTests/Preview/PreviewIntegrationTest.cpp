@@ -1,5 +1,6 @@
 #include "Model/SitePreview.h"
 #include "Model/SiteModel.h"
+#include "Model/SiteOpening.h"
 #include "Model/SidebarItem.h"
 #include "Model/DuvadidServer.h"
 #include "Preview/SiteDuvadidPane.h"
@@ -57,8 +58,8 @@ TEST(PreviewIntegration, RealAstroDevInTheWindowEndsWithTheWindow)
     const QString site = blogCopy(folder, true, true);
     auto window = std::make_unique<MainWindow>();
     window->show();
-    window->model().launch(window->model().open(site));
-    ASSERT_TRUE(waitUntil([&] { return window->model().root() && !window->model().opening(); }));
+    window->model().launch(window->model().siteOpening()->open(site));
+    ASSERT_TRUE(waitUntil([&] { return window->model().root() && !window->model().siteOpening()->info(); }));
 
     QAction *toggle = window->findChild<QAction *>("previewToggle");
     ASSERT_NE(toggle, nullptr);
@@ -133,7 +134,7 @@ TEST(PreviewIntegration, AnUnpreparedSiteOpensAfterTheCheckFixesIt)
     auto window = std::make_unique<MainWindow>();
     window->show();
     SiteModel &model = window->model();
-    model.launch(model.open(site));
+    model.launch(model.siteOpening()->open(site));
     ASSERT_TRUE(waitUntil([&] { return window->content()->showHealth(); }));
     ASSERT_EQ(dialogs.requests.size(), 1);
     EXPECT_TRUE(dialogs.requests[0].message.startsWith(
@@ -168,7 +169,7 @@ TEST(PreviewIntegration, AnUnpreparedSiteOpensAfterTheCheckFixesIt)
     ASSERT_TRUE(sync) << check->log().join("\n").toStdString();
     EXPECT_EQ(sync->text(), "astro sync");
     sync->click();
-    ASSERT_TRUE(waitUntil([&] { return model.root() == site && !model.opening(); }, std::chrono::seconds(120)))
+    ASSERT_TRUE(waitUntil([&] { return model.root() == site && !model.siteOpening()->info(); }, std::chrono::seconds(120)))
         << check->log().join("\n").toStdString();
     EXPECT_FALSE(model.errorMessage());
     EXPECT_FALSE(model.preview()->unpreparedSite());

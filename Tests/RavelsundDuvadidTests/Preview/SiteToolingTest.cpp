@@ -1,6 +1,7 @@
 #include "Model/DuvadidServer.h"
 #include "Model/EnvironmentCheck.h"
 #include "Model/SiteModel.h"
+#include "Model/SiteOpening.h"
 #include "Preview/EnvironmentRow.h"
 #include "Preview/StandInTools.h"
 #include "Support/AwaitTask.h"
@@ -234,7 +235,7 @@ TEST_F(SitePackageManager, PreparingTheSchemasInstallsWithTheSiteManager)
     // counts here.
     writeScript(m_bin.filePath("node"), "#!/bin/sh\necho v20.19.2\n");
     auto model = SiteModel::create();
-    awaitTask(model->prepareSchemas(m_site.path(), true));
+    awaitTask(model->siteOpening()->prepareSchemas(m_site.path(), true));
     EXPECT_EQ(calls().value(0), "yarn install --frozen-lockfile");
     EXPECT_TRUE(m_tools.record("npm-calls").isEmpty());
     EXPECT_FALSE(hasNpmLockfile());

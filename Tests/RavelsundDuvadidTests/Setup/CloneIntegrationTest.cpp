@@ -1,4 +1,5 @@
 #include "Model/SitePreview.h"
+#include "Model/SiteOpening.h"
 #include "Model/SiteCloning.h"
 #include "Model/GitWorkspace.h"
 #include "Git/GitCredentials.h"
@@ -322,7 +323,7 @@ TEST_F(CloneIntegration, TheInstallOfAFreshCloneShowsItsLastLineInTheEmptyWindow
 
     writeText(gate, "");
     const QString folder = websites() + "/blog";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_model->root() == folder && !m_model->opening(); }, 120000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_model->root() == folder && !m_model->siteOpening()->info(); }, 120000))
         << error().toStdString();
     EXPECT_EQ(error(), QString());
     EXPECT_EQ(empty->shownProgress(), QString());

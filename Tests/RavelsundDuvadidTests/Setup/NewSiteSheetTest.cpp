@@ -5,6 +5,7 @@
 #include "Support/RecordingDialogPresenter.h"
 
 #include "Model/SiteModel.h"
+#include "Model/SiteOpening.h"
 #include "ProjectModel/JSONValue.h"
 #include "Setup/NewSiteSheet.h"
 #include "Window/ContentView.h"
@@ -248,7 +249,7 @@ TEST_F(NewSiteSheetTest, IntegrationTheWebsiteMenuCreatesTheSiteAndOpensItOnlyOn
         const QDir schemas(Testing::fixtureSitePath(QStringLiteral("verein")) + "/.astro/collections");
         for (const QString &file : schemas.entryList(QDir::Files))
             QFile::copy(schemas.filePath(file), old + "/.astro/collections/" + file);
-        Testing::awaitTask(window.model().open(old));
+        Testing::awaitTask(window.model().siteOpening()->open(old));
         window.model().setSelectedEntry(QString::fromUtf8(c.entry));
         ASSERT_TRUE(Testing::waitUntil([&] { return !window.model().loadedText().isEmpty(); }));
         if (c.saves) {

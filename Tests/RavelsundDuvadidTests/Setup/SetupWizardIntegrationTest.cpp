@@ -1,4 +1,5 @@
 #include "Setup/SetupWizard.h"
+#include "Model/SiteOpening.h"
 #include "Setup/SiteCreation.h"
 #include "Model/GitWorkspace.h"
 
@@ -170,10 +171,10 @@ protected:
     // Waits for the site to be open and settled; says what it saw when not.
     ::testing::AssertionResult siteOpened(const QString &folder)
     {
-        if (QTest::qWaitFor([&] { return model->root() == folder && !model->opening() && !model->isBusy(); }, 60000))
+        if (QTest::qWaitFor([&] { return model->root() == folder && !model->siteOpening()->info() && !model->isBusy(); }, 60000))
             return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure()
-               << "root " << model->root().value_or("-").toStdString() << ", opening " << model->opening().has_value()
+               << "root " << model->root().value_or("-").toStdString() << ", opening " << model->siteOpening()->info().has_value()
                << ", busy " << model->isBusy() << ", access asked " << model->git()->pendingAccess().has_value()
                << ", error " << model->errorMessage().value_or("-").toStdString() << ", wizard problem "
                << (wizard ? wizard->shownProblem().toStdString() : "-");

@@ -1,4 +1,6 @@
 #include "Setup/SetupWizard.h"
+#include "Model/SiteOpening.h"
+#include "ProjectModel/EntryTemplate.h"
 
 #include "Setup/CreateAstroStandIn.h"
 
@@ -439,7 +441,7 @@ TEST_F(SetupWizardTest, NewSiteIsCreatedThenOpensHereAndASecondCreationFailsVisi
     EXPECT_EQ(wizard->forwardButton()->text(), "Öffnen");
     ASSERT_NO_FATAL_FAILURE(forward());
     EXPECT_TRUE(wizard.isNull() || !wizard->isVisible());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model->root() == site && !model->opening(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->root() == site && !model->siteOpening()->info(); }, 30000));
     EXPECT_FALSE(model->errorMessage()) << model->errorMessage()->toStdString();
     EXPECT_EQ(model->mode(), SiteMode::Folder);
 }
@@ -690,7 +692,7 @@ TEST_F(SetupWizardTest, TheWindowShowsTheWizardAndOpensTheChosenFolderInIt)
     wizard->chooseFolder(site);
     ASSERT_NO_FATAL_FAILURE(forward());
     ASSERT_NO_FATAL_FAILURE(forward());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.model().root() == site && !window.model().opening(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.model().root() == site && !window.model().siteOpening()->info(); }, 30000));
     EXPECT_FALSE(window.model().errorMessage());
     EXPECT_TRUE(QTest::qWaitFor([&] { return wizard.isNull(); }, 5000));
 }
@@ -740,7 +742,7 @@ TEST_F(SetupWizardTest, IntegrationTheWindowsWizardMakesANewSiteWithTheSiteCreat
     EXPECT_EQ(wizard->forwardButton()->text(), "Öffnen");
     ASSERT_NO_FATAL_FAILURE(forward());
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return window.model().root() == folder && !window.model().opening() && !window.model().isBusy(); },
+        [&] { return window.model().root() == folder && !window.model().siteOpening()->info() && !window.model().isBusy(); },
         60000))
         << window.model().errorMessage().value_or("-").toStdString();
     EXPECT_FALSE(window.model().errorMessage()) << window.model().errorMessage()->toStdString();
@@ -801,7 +803,7 @@ TEST_F(SetupWizardTest, AConnectedFolderOpensInGitModeFromTheDestinationPage)
     EXPECT_FALSE(wizard->forwardButton()->isEnabled());
     QTest::mouseClick(shown<QPushButton>("openInGitMode"), Qt::LeftButton);
     EXPECT_FALSE(wizard->isVisible());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model->root() == site && !model->opening(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->root() == site && !model->siteOpening()->info(); }, 30000));
     EXPECT_FALSE(model->errorMessage()) << model->errorMessage()->toStdString();
     EXPECT_EQ(model->mode(), SiteMode::Git);
 }

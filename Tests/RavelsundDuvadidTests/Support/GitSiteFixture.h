@@ -3,6 +3,7 @@
 #include "Model/SiteFixture.h"
 #include "Model/GitWorkspace.h"
 #include "Model/SiteModel.h"
+#include "Model/SiteOpening.h"
 #include "Support/AwaitTask.h"
 #include "Support/GitHttpServer.h"
 #include "Support/GitTestTools.h"
@@ -104,7 +105,7 @@ protected:
     {
         m_model = makeModel();
         m_model->git()->setSyncDelays(delays);
-        awaitTask(m_model->open(m_site));
+        awaitTask(m_model->siteOpening()->open(m_site));
     }
 
     // Runs the event loop until the background synchronisation has run and

@@ -1,4 +1,5 @@
 #include "Model/SiteModel.h"
+#include "Model/SiteOpening.h"
 #include "Support/FixtureSites.h"
 #include "Support/ProcessGone.h"
 #include "Window/ContentView.h"
@@ -84,7 +85,7 @@ protected:
 
 QCoro::Task<> installSchemas(std::shared_ptr<SiteModel> model, QString folder)
 {
-    co_await model->prepareSchemas(folder, true);
+    co_await model->siteOpening()->prepareSchemas(folder, true);
 }
 
 } // namespace
@@ -123,7 +124,7 @@ TEST_F(ChildProcessTest, ClosingTheWindowOrCancellingEndsTheRunningCommand)
         if (c.how == How::closeWindow)
             window->close();
         else
-            model->cancelOpening();
+            model->siteOpening()->cancelOpening();
         EXPECT_TRUE(QTest::qWaitFor([&] { return Testing::processGone(pid); }, 1000))
             << c.program << " still runs one second later";
         if (c.how == How::closeWindow)

@@ -1,5 +1,6 @@
 #include "App/RavelsundDuvadidApp.h"
 #include "Model/SiteModel.h"
+#include "Model/SiteOpening.h"
 #include "Support/AwaitTask.h"
 #include "Support/FixtureSites.h"
 #include "Support/RecordingDialogPresenter.h"
@@ -48,7 +49,7 @@ protected:
     void openAndSelect(MainWindow &window, const QString &name, const QString &entry)
     {
         const QString site = copyVerein(name);
-        awaitTask(window.model().open(site));
+        awaitTask(window.model().siteOpening()->open(site));
         ASSERT_TRUE(window.model().root().has_value());
         window.model().setSelectedEntry(entry);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !window.model().loadedText().isEmpty(); }, 10000));

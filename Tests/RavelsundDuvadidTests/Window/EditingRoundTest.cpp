@@ -1,4 +1,7 @@
 #include "Window/MainWindow.h"
+#include "Model/EntryLoading.h"
+#include "Model/MenuLinks.h"
+#include "Model/SiteOpening.h"
 
 #include "Editors/FieldForm.h"
 #include "Editors/FieldRow.h"
@@ -68,8 +71,8 @@ protected:
         window = std::make_unique<MainWindow>();
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        window->model().launch(window->model().open(site));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return window->model().root() && !window->model().opening(); }, 20000));
+        window->model().launch(window->model().siteOpening()->open(site));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->model().root() && !window->model().siteOpening()->info(); }, 20000));
         QApplication::setActiveWindow(window.get());
     }
 
@@ -80,7 +83,7 @@ protected:
         SiteModel &model = window->model();
         model.changeSelection([&model, collection] { model.setSidebarSelection(SidebarItem::collection(collection)); });
         model.changeSelection([&model, entry] { model.setSelectedEntry(entry); });
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !model.draft().empty() && !model.entryLoadingVisible(); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !model.draft().empty() && !model.entryLoading()->visible(); }, 10000));
     }
 
     void save()
@@ -196,10 +199,10 @@ TEST_F(EditingIntegration, ANodeMovedInTheOutlineMovesAloneInTheDataFile)
     const QModelIndex start = outline->indexOf({0});
     ASSERT_EQ(start.data().toString(), "Start");
     QTest::mouseClick(outline->viewport(), Qt::LeftButton, {}, outline->visualRect(start).center());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->model().selectedNode() == IndexPath{0}; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->model().menuLinks()->selectedNode() == IndexPath{0}; }, 2000));
     QTest::keyClick(outline, Qt::Key_Down, Qt::AltModifier | Qt::ShiftModifier);
     ASSERT_TRUE(QTest::qWaitFor([&] { return outline->indexOf({1}).data().toString() == "Start"; }, 2000));
-    EXPECT_EQ(window->model().selectedNode(), (IndexPath{1}));
+    EXPECT_EQ(window->model().menuLinks()->selectedNode(), (IndexPath{1}));
     EXPECT_EQ(window->model().status(), "Start: Nach unten");
 
     save();

@@ -1,4 +1,5 @@
 #include "Model/GitWorkspace.h"
+#include "Model/SiteOpening.h"
 #include "Git/GitCredentials.h"
 #include "Git/Keychain.h"
 #include "Support/FakeGitea.h"
@@ -142,7 +143,7 @@ protected:
         m_server->forward(prefix + QStringLiteral("/api/"), m_gitea->server().port());
         m_service = QStringLiteral("ravelsund-git:127.0.0.1:%1").arg(m_server->port());
         m_model = makeModel();
-        awaitTask(m_model->open(m_site));
+        awaitTask(m_model->siteOpening()->open(m_site));
         ASSERT_TRUE(m_model->git()->pendingAccess());
     }
 
@@ -300,7 +301,7 @@ protected:
         m_server->requireCredentials("anna", "geheim", true);
         m_service = QStringLiteral("ravelsund-git:127.0.0.1:%1").arg(m_server->port());
         m_model = makeModel();
-        awaitTask(m_model->open(m_site));
+        awaitTask(m_model->siteOpening()->open(m_site));
         ASSERT_TRUE(m_model->git()->pendingAccess());
     }
 
@@ -352,7 +353,7 @@ TEST_F(GitAccessSheetPlainServer, AnAccountChangeAppliesOnlyWithItsAccess)
     helperKnowsAnna();
     m_model = makeModel();
     ContentView content(m_model);
-    awaitTask(m_model->open(m_site));
+    awaitTask(m_model->siteOpening()->open(m_site));
     ASSERT_EQ(m_model->mode(), SiteMode::Git);
     ASSERT_TRUE(settle());
     const QString before = git(m_site, {"config", "--get", "remote.origin.url"}).trimmed();
@@ -360,7 +361,7 @@ TEST_F(GitAccessSheetPlainServer, AnAccountChangeAppliesOnlyWithItsAccess)
     // Nobody on this computer knows berta's password.
     m_home->setHelpers({});
     m_model->launch(m_model->git()->setSiteAccount(QStringLiteral("berta")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return content.gitAccessSheet() && !m_model->opening(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return content.gitAccessSheet() && !m_model->siteOpening()->info(); }, 20000));
     EXPECT_TRUE(git(m_site, {"config", "--get", "remote.origin.url"}).contains("berta@"));
     content.gitAccessSheet()->cancelButton()->click();
     ASSERT_TRUE(QTest::qWaitFor(

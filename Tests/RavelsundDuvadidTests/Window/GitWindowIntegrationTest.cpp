@@ -1,4 +1,6 @@
 #include "Window/MainWindow.h"
+#include "Model/EntryLoading.h"
+#include "Model/SiteOpening.h"
 
 #include "Model/GitWorkspace.h"
 #include "Editors/FieldForm.h"
@@ -85,8 +87,8 @@ TEST_F(GitWindowIntegration, AnEditIsCommittedUploadedAndAConflictDecided)
     model().git()->setSyncDelays({std::chrono::milliseconds(100), std::chrono::milliseconds(100)});
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    model().launch(model().open(m_site));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model().root() && !model().opening(); }, 30000));
+    model().launch(model().siteOpening()->open(m_site));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model().root() && !model().siteOpening()->info(); }, 30000));
     ASSERT_FALSE(model().errorMessage()) << model().errorMessage()->toStdString();
     ASSERT_EQ(model().mode(), SiteMode::Git);
     ASSERT_TRUE(settled());
@@ -101,7 +103,7 @@ TEST_F(GitWindowIntegration, AnEditIsCommittedUploadedAndAConflictDecided)
     const QString entry = "src/content/blog/ueber-uns.md";
     model().changeSelection([&] { model().setSidebarSelection(SidebarItem::collection("blog")); });
     model().changeSelection([&] { model().setSelectedEntry(entry); });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !model().draft().empty() && !model().entryLoadingVisible(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model().draft().empty() && !model().entryLoading()->visible(); }, 10000));
     typeTitle("Über den Verein");
     EXPECT_EQ(headMessage(), "Geändert: Über den Verein")
         << git(m_site, {"status", "--porcelain"}).toStdString() << " / " << model().status().toStdString() << " / "

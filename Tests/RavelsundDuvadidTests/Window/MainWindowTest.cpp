@@ -6,6 +6,7 @@
 #include "Model/GitWorkspace.h"
 #include "Model/OpenModels.h"
 #include "Model/SiteModel.h"
+#include "Model/SiteOpening.h"
 #include "ProjectModel/RecentSites.h"
 #include "Support/AwaitTask.h"
 #include "Support/FixtureSites.h"
@@ -73,8 +74,8 @@ protected:
         const QString site = blogSite();
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        window.model().launch(window.model().open(site));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return window.model().root() && !window.model().opening(); }, 20000));
+        window.model().launch(window.model().siteOpening()->open(site));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window.model().root() && !window.model().siteOpening()->info(); }, 20000));
     }
 
     // The blog entry "Hallo Welt" selected, with the inspector asked for.
@@ -145,7 +146,7 @@ TEST_F(MainWindowTest, TheFolderChooserOpensTheChosenSiteInTheWindow)
     chooser->selectFile(site);
     QMetaObject::invokeMethod(chooser, "accept");
     EXPECT_FALSE(window.content()->showImporter());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.model().root().has_value() && !window.model().opening(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.model().root().has_value() && !window.model().siteOpening()->info(); }, 20000));
     EXPECT_TRUE(showsSite(window));
     EXPECT_EQ(QDir(*window.model().root()).canonicalPath(), QDir(site).canonicalPath());
     EXPECT_GE(window.content()->sidebarColumn()->minimumWidth(), 180);
@@ -161,9 +162,9 @@ TEST_F(MainWindowTest, OnlyTheFirstWindowReopensTheLastSite)
     MainWindow *first = app.newMainWindow();
     MainWindow *second = app.newMainWindow();
     EXPECT_TRUE(MainWindow::didAutoOpen());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return first->model().root().has_value() && !first->model().opening(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first->model().root().has_value() && !first->model().siteOpening()->info(); }, 20000));
     EXPECT_FALSE(second->model().root().has_value());
-    EXPECT_FALSE(second->model().opening().has_value());
+    EXPECT_FALSE(second->model().siteOpening()->info().has_value());
 }
 
 TEST_F(MainWindowTest, AMissingLastSiteOrReopeningSwitchedOffOpensNothingAndSaysNothing)
@@ -174,7 +175,7 @@ TEST_F(MainWindowTest, AMissingLastSiteOrReopeningSwitchedOffOpensNothingAndSays
         MainWindow window;
         window.show();
         QTest::qWait(50);
-        EXPECT_FALSE(window.model().opening().has_value());
+        EXPECT_FALSE(window.model().siteOpening()->info().has_value());
         EXPECT_FALSE(window.model().root().has_value());
     }
     MainWindow::setDidAutoOpen(false);
@@ -183,7 +184,7 @@ TEST_F(MainWindowTest, AMissingLastSiteOrReopeningSwitchedOffOpensNothingAndSays
     MainWindow window;
     window.show();
     QTest::qWait(50);
-    EXPECT_FALSE(window.model().opening().has_value());
+    EXPECT_FALSE(window.model().siteOpening()->info().has_value());
     EXPECT_TRUE(presenter.requests.isEmpty());
 }
 
@@ -424,7 +425,7 @@ TEST_F(MainWindowTest, AFolderFromTheCommandLineOpensInsteadOfTheLastSite)
     QDir().mkpath(m_folder.filePath(QStringLiteral("anderswo")));
     RavelsundDuvadidApp app;
     MainWindow *window = app.newMainWindow(site);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->model().root().has_value() && !window->model().opening(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->model().root().has_value() && !window->model().siteOpening()->info(); }, 20000));
     EXPECT_EQ(QDir(*window->model().root()).canonicalPath(), QDir(site).canonicalPath());
 }
 

@@ -1,4 +1,6 @@
 #include "Model/SiteProjectFiles.h"
+#include "ProjectModel/ProjectFiles+Templates.h"
+#include "Model/SiteOpening.h"
 #include "Model/SiteScaffolding.h"
 #include "Editors/EditorController.h"
 #include "Editors/FileDropTextView.h"
@@ -297,8 +299,8 @@ TEST_F(ProjectFilesWindow, ANewComponentIsTypedSavedRenamedAndDeleted)
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     SiteModel &model = window->model();
-    model.launch(model.open(site));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model.root() && !model.opening(); }, 20000));
+    model.launch(model.siteOpening()->open(site));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.root() && !model.siteOpening()->info(); }, 20000));
     QApplication::setActiveWindow(window.get());
     ContentView *content = window->content();
 

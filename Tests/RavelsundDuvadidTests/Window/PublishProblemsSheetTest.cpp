@@ -1,6 +1,8 @@
 #include "Platform/SemanticColor.h"
+#include "Model/MenuLinks.h"
 #include "Model/GitWorkspace.h"
 #include "Model/SiteModel.h"
+#include "Model/SiteReveal.h"
 #include "Support/OpenSiteFixture.h"
 #include "Support/RecordingDialogPresenter.h"
 #include "Support/RecordingWorkspace.h"
@@ -164,13 +166,13 @@ TEST_F(PublishProblemsSheetTest, RowsRevealEntriesAndMenuItems)
     shown(true)->rows()[0]->click();
     EXPECT_EQ(m_model->selectedEntry(), menus + "#main");
     EXPECT_EQ(m_model->sidebarSelection(), SidebarItem::collection("menus"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_model->selectedNode() == IndexPath{1, 0}; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_model->menuLinks()->selectedNode() == IndexPath{1, 0}; }, 10000));
     EXPECT_FALSE(m_model->git()->publishWarnings());
 
     // Of the menu already open: the node at once.
     m_model->git()->setPublishWarnings(std::vector<PublishProblem>{problem(menus, "main", "x", QList<int>{0})});
     shown(true)->rows()[0]->click();
-    EXPECT_EQ(m_model->selectedNode(), IndexPath{0});
+    EXPECT_EQ(m_model->menuLinks()->selectedNode(), IndexPath{0});
 
     // A file nothing lists: the selection stays, the sheet still closes.
     m_model->git()->setPublishWarnings(std::vector<PublishProblem>{problem("src/gibt/es-nicht.md", std::nullopt, "x")});
@@ -183,7 +185,7 @@ TEST_F(PublishProblemsSheetTest, ShowInFinderRecreatesAMissingSiteFolder)
 {
     RecordingWorkspace workspace;
     QDir(m_site).removeRecursively();
-    m_model->showInFinder();
+    m_model->revealing()->showInFinder();
     EXPECT_TRUE(QFileInfo(m_site).isDir());
     ASSERT_EQ(workspace.revealed.size(), 1);
     EXPECT_EQ(workspace.revealed[0], QStringList{QDir::cleanPath(m_site)});

@@ -1,4 +1,6 @@
 #include "Window/MainWindow.h"
+#include "Model/EntryLoading.h"
+#include "Model/SiteOpening.h"
 
 #include "Model/GitWorkspace.h"
 #include "Editors/FieldForm.h"
@@ -75,11 +77,11 @@ TEST_F(PublishingWindowIntegration, EditPublishDecideAndFollowTheBuild)
                                  }});
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    model().launch(model().open(m_site));
+    model().launch(model().siteOpening()->open(m_site));
     // Opened, and the first synchronisation has put the draft on the server.
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            return model().root() && !model().opening() && !model().git()->draftSyncTask()->isActive() && !model().isBusy();
+            return model().root() && !model().siteOpening()->info() && !model().git()->draftSyncTask()->isActive() && !model().isBusy();
         },
         30000));
     ASSERT_FALSE(model().errorMessage()) << model().errorMessage()->toStdString();
@@ -100,7 +102,7 @@ TEST_F(PublishingWindowIntegration, EditPublishDecideAndFollowTheBuild)
     QApplication::setActiveWindow(window.get());
     model().changeSelection([&] { model().setSidebarSelection(SidebarItem::collection("news")); });
     model().changeSelection([&] { model().setSelectedEntry(entry); });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !model().draft().empty() && !model().entryLoadingVisible(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model().draft().empty() && !model().entryLoading()->visible(); }, 10000));
     auto *form = window->content()->inspectorColumn()->findChild<FieldForm *>();
     ASSERT_NE(form, nullptr);
     QWidget *editor = form->row("title")->findChild<QPlainTextEdit *>();

@@ -1,4 +1,5 @@
 #include "Window/SidebarView.h"
+#include "ProjectModel/ProjectFiles.h"
 
 #include "Model/SiteFixture.h"
 #include "Model/SiteModel.h"

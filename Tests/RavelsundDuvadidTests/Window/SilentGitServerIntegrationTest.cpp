@@ -1,4 +1,5 @@
 #include "App/RavelsundDuvadidApp.h"
+#include "Model/SiteOpening.h"
 #include "Git/GitNetworkStream.h"
 #include "Sync/SiteRepository.h"
 #include "Window/MainWindow.h"
@@ -119,10 +120,10 @@ TEST_F(SilentGitServerIntegration, ClosingTheWindowEndsAWaitingTransferAtOnce)
         std::shared_ptr<SiteModel> model = window->sharedModel();
         model->git()->setSyncDelays({1h, 1h});
         if (c.work == Work::opening) {
-            model->launch(model->open(m_site));
+            model->launch(model->siteOpening()->open(m_site));
         } else {
             // Opened while the server answers; then it hangs.
-            awaitTask(model->open(m_site));
+            awaitTask(model->siteOpening()->open(m_site));
             ASSERT_EQ(model->mode(), SiteMode::Git);
             ASSERT_FALSE(model->errorMessage()) << model->errorMessage()->toStdString();
             // The first synchronisation after the opening has ended.
@@ -135,8 +136,8 @@ TEST_F(SilentGitServerIntegration, ClosingTheWindowEndsAWaitingTransferAtOnce)
 
         if (c.how == How::cancel) {
             const auto start = Clock::now();
-            model->cancelOpening();
-            EXPECT_TRUE(runUntil([&] { return !model->opening(); }, 2000));
+            model->siteOpening()->cancelOpening();
+            EXPECT_TRUE(runUntil([&] { return !model->siteOpening()->info(); }, 2000));
             EXPECT_LT(Clock::now() - start, 2s);
             EXPECT_EQ(model->status(), "Öffnen abgebrochen.");
             EXPECT_FALSE(model->errorMessage());

@@ -1,4 +1,5 @@
 #include "Model/GitWorkspace.h"
+#include "Model/SiteOpening.h"
 #include "Foundation/CancellationError.h"
 #include "Hosting/TokenStore.h"
 #include "Setup/GitHubAccountView.h"
@@ -230,13 +231,13 @@ TEST_F(SiteAccountSheetIntegration, ChoosingAnAccountRewritesTheOriginAndReopens
     ASSERT_TRUE(settle());
     auto *sheet = new SiteAccountSheet(m_model);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
-    QSignalSpy reopened(m_model.get(), &SiteModel::openingChanged);
+    QSignalSpy reopened(m_model->siteOpening(), &SiteOpening::infoChanged);
     sheet->otherAccountField()->setText(QStringLiteral(" anna "));
     sheet->applyButton()->click();
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return git(m_site, {"config", "--get", "remote.origin.url"}).trimmed() == authUrl().remove(":tok"); },
         20000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !reopened.isEmpty() && !m_model->opening() && !m_model->isBusy(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !reopened.isEmpty() && !m_model->siteOpening()->info() && !m_model->isBusy(); }, 20000));
     EXPECT_EQ(m_model->mode(), SiteMode::Git);
     EXPECT_EQ(m_model->git()->siteOrigin(), authUrl().remove(":tok"));
     EXPECT_FALSE(git(m_site, {"config", "--get", "remote.origin.url"}).contains("tok"));

@@ -1,4 +1,5 @@
 #include "Model/BusyScope.h"
+#include "Model/SiteOpening.h"
 #include "Model/SiteBackups.h"
 #include "Model/SiteProjectFiles.h"
 #include "Support/FixtureSites.h"
@@ -176,7 +177,7 @@ TEST_F(WindowDialogs, AnotherSiteOpensOnlyOnceTheOpenEntryIsSaved)
     restore.close();
     m_model->setErrorMessage(std::nullopt);
     m_view->perform(WebsiteAction::openRecent(other));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_model->root() == other && !m_model->opening(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_model->root() == other && !m_model->siteOpening()->info(); }, 20000));
     QFile saved(m_site + "/" + entry);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_TRUE(saved.readAll().contains("\nNeu."));

@@ -1,3 +1,4 @@
+#include "Model/CollectionOverviews.h"
 #include "Model/SiteModel.h"
 #include "Model/TrialBuild.h"
 #include "Model/SiteProjectFiles.h"
@@ -25,24 +26,29 @@
 
 namespace Ravelsund {
 
-std::vector<CollectionOverview::FolderPage> SiteModel::folderPages(const QString &collection) const
+CollectionOverviews::CollectionOverviews(const SiteModel &model)
+    : m_model(model)
+{
+}
+
+std::vector<CollectionOverview::FolderPage> CollectionOverviews::folderPages(const QString &collection) const
 {
     // The rule of folderPage() for the top level and every folder, with one
     // pass over the entries instead of one per folder.
     std::vector<CollectionOverview::FolderPage> pages;
-    if (!m_routes)
+    if (!m_model.routes())
         return pages;
-    const auto list = m_entries->find(collection);
-    if (list == m_entries->end())
+    const auto list = m_model.entries().find(collection);
+    if (list == m_model.entries().end())
         return pages;
-    const TrialBuild::EntryURLs urls = m_trialBuild->entryURLsByFile(collection);
-    const bool glob = source(collection).loader.kind == CollectionSource::Loader::Kind::Glob;
+    const TrialBuild::EntryURLs urls = m_model.trialBuild()->entryURLsByFile(collection);
+    const bool glob = m_model.source(collection).loader.kind == CollectionSource::Loader::Kind::Glob;
     std::map<QString, std::set<QString>> parents;
     for (const EntryRef &entry : list->second) {
         const auto url = urls.constFind(entry.relativePath);
         if (url == urls.constEnd())
             continue;
-        const QString folder = glob ? EntryFolderPath::folder(pathInCollection(entry), entry.relativePath) : QString();
+        const QString folder = glob ? EntryFolderPath::folder(m_model.pathInCollection(entry), entry.relativePath) : QString();
         if (const std::optional<QString> parent = FolderAddress::ofEntry(entry.relativePath, *url))
             parents[folder].insert(*parent);
     }
@@ -60,50 +66,50 @@ std::vector<CollectionOverview::FolderPage> SiteModel::folderPages(const QString
         if (found == parents.end() || found->second.size() != 1)
             continue;
         const QString address = *found->second.begin();
-        if (const std::optional<QString> file = m_routes->pageFile(address))
-            pages.push_back({folder, m_routes->written(address), *file});
+        if (const std::optional<QString> file = m_model.routes()->pageFile(address))
+            pages.push_back({folder, m_model.routes()->written(address), *file});
     }
     return pages;
 }
 
-std::optional<CollectionOverview> SiteModel::overview(const QString &collection, bool withFolderPages) const
+std::optional<CollectionOverview> CollectionOverviews::overview(const QString &collection, bool withFolderPages) const
 {
-    if (!m_root)
+    if (!m_model.root())
         return std::nullopt;
-    const auto schema = std::find_if(m_schemas->begin(), m_schemas->end(),
+    const auto schema = std::find_if(m_model.schemas().begin(), m_model.schemas().end(),
                                      [&](const CollectionSchema &s) { return s.name == collection; });
-    if (schema == m_schemas->end())
+    if (schema == m_model.schemas().end())
         return std::nullopt;
 
     using Severity = CollectionOverview::Severity;
     CollectionOverview result;
     result.name = collection;
-    result.source = source(collection);
+    result.source = m_model.source(collection);
     result.fields = schema->fields;
-    result.configFile = ContentConfig::file(*m_root);
-    if (const auto configured = m_projectConfig.collections.find(collection);
-        configured != m_projectConfig.collections.end())
+    result.configFile = ContentConfig::file(*m_model.root());
+    if (const auto configured = m_model.projectConfig().collections.find(collection);
+        configured != m_model.projectConfig().collections.end())
         result.url = configured->second.url;
-    result.urlGuessed = m_guessedURLCollections.count(collection) > 0;
-    if (const auto routes = m_collectionRouteFiles.find(collection); routes != m_collectionRouteFiles.end())
+    result.urlGuessed = m_model.guessedURLCollections().count(collection) > 0;
+    if (const auto routes = m_model.collectionRouteFiles().find(collection); routes != m_model.collectionRouteFiles().end())
         result.routeFiles = routes->second;
     if (withFolderPages)
         result.folderPages = folderPages(collection);
     // Most collections hide nothing: the entries' identifiers are worked out
     // only when a page hides an entry of this collection.
-    if (m_routes) {
+    if (m_model.routes()) {
         const QString prefix = collection + u'/';
-        const QHash<QString, QString> &hidden = m_routes->shadowedEntries();
+        const QHash<QString, QString> &hidden = m_model.routes()->shadowedEntries();
         if (std::any_of(hidden.keyBegin(), hidden.keyEnd(), [&](const QString &key) { return key.startsWith(prefix); }))
-            result.shadowed = m_trialBuild->shadowed(collection);
+            result.shadowed = m_model.trialBuild()->shadowed(collection);
     }
-    if (const auto list = m_entries->find(collection); list != m_entries->end())
+    if (const auto list = m_model.entries().find(collection); list != m_model.entries().end())
         result.entryCount = int(list->second.size());
 
     const CollectionSource &src = result.source;
     const bool glob = src.loader.kind == CollectionSource::Loader::Kind::Glob;
     auto note = [&](Severity severity, QString text) { result.notes.push_back({QUuid::createUuid(), severity, std::move(text)}); };
-    if (const std::optional<QString> reason = unsupportedReason(collection))
+    if (const std::optional<QString> reason = m_model.unsupportedReason(collection))
         note(Severity::Locked, *reason);
     if (src.isAssumed && glob)
         note(Severity::Warning,

@@ -1,3 +1,4 @@
+#include "Model/SiteOpening.h"
 #include "Model/BusyScope.h"
 #include "Model/SiteModel.h"
 #include "Model/SiteBackups.h"
@@ -97,7 +98,7 @@ QCoro::Task<std::optional<GitCredentials>> gitHubCredentials(GitHubDeviceFlow fl
 
 } // namespace
 
-struct SiteModel::GitSnapshot
+struct SiteOpening::GitSnapshot
 {
     std::optional<QString> root;
     SiteMode mode = SiteMode::Folder;
@@ -117,54 +118,68 @@ struct SiteModel::GitSnapshot
     std::shared_ptr<const BuildStatusSource> buildClient;
 };
 
-SiteModel::GitSnapshot SiteModel::gitSnapshot() const
+SiteOpening::GitSnapshot SiteOpening::gitSnapshot() const
 {
-    return GitSnapshot{m_root,        m_mode,           m_git->m_site,     m_git->m_credentialChain, m_git->m_siteOrigin, m_git->m_siteAccount,
-                       m_git->m_siteAccountSource, m_git->m_authorName, m_git->m_foreignChanges, m_git->m_ownWrites, m_workRoot,
-                       m_backups->workCopyLocation(), m_backups->backupRoot(), m_backups->backedUp(),
-                       m_backups->pendingWorkCopy(), m_git->m_buildClient};
+    const GitWorkspace &git = *m_model.git();
+    const SiteBackups &backups = *m_model.backups();
+    return GitSnapshot{m_model.root(),
+                       m_model.mode(),
+                       git.site(),
+                       git.credentialChain(),
+                       git.siteOrigin(),
+                       git.siteAccount(),
+                       git.siteAccountSource(),
+                       git.authorName(),
+                       git.foreignChanges(),
+                       git.ownWrites(),
+                       m_model.workRoot(),
+                       backups.workCopyLocation(),
+                       backups.backupRoot(),
+                       backups.backedUp(),
+                       backups.pendingWorkCopy(),
+                       git.buildClient()};
 }
 
-void SiteModel::restore(const GitSnapshot &snapshot)
+void SiteOpening::restore(const GitSnapshot &snapshot)
 {
-    m_git->setForeignChanges(snapshot.foreignChanges);
-    m_git->setOwnWrites(snapshot.ownWrites);
-    m_git->setSite(snapshot.site);
-    m_git->setCredentialChain(snapshot.chain);
-    m_git->setSiteOrigin(snapshot.origin);
-    m_git->setSiteAccountName(snapshot.account);
-    m_git->setSiteAccountSource(snapshot.source);
-    m_git->setAuthorName(snapshot.author);
-    setMode(snapshot.mode);
-    setWorkRoot(snapshot.workRoot);
-    m_backups->setWorkCopyLocation(snapshot.workCopyLocation);
-    m_backups->setBackupRoot(snapshot.backupRoot);
-    m_backups->setBackedUp(snapshot.backedUp);
-    m_backups->setPendingWorkCopy(snapshot.pendingWorkCopy);
-    m_git->setBuildClient(snapshot.buildClient);
+    m_model.git()->setForeignChanges(snapshot.foreignChanges);
+    m_model.git()->setOwnWrites(snapshot.ownWrites);
+    m_model.git()->setSite(snapshot.site);
+    m_model.git()->setCredentialChain(snapshot.chain);
+    m_model.git()->setSiteOrigin(snapshot.origin);
+    m_model.git()->setSiteAccountName(snapshot.account);
+    m_model.git()->setSiteAccountSource(snapshot.source);
+    m_model.git()->setAuthorName(snapshot.author);
+    m_model.setMode(snapshot.mode);
+    m_model.setWorkRoot(snapshot.workRoot);
+    m_model.backups()->setWorkCopyLocation(snapshot.workCopyLocation);
+    m_model.backups()->setBackupRoot(snapshot.backupRoot);
+    m_model.backups()->setBackedUp(snapshot.backedUp);
+    m_model.backups()->setPendingWorkCopy(snapshot.pendingWorkCopy);
+    m_model.git()->setBuildClient(snapshot.buildClient);
 }
 
-void SiteModel::putBack(const GitSnapshot &before, bool newSiteShown)
+void SiteOpening::putBack(const GitSnapshot &before, bool newSiteShown)
 {
     if (!newSiteShown) {
         restore(before);
         // The previous site's build line, when the attempt ended its watch.
-        if (!m_git->m_buildTask && m_mode == SiteMode::Git)
-            m_git->watchBuild(false);
+        if (!m_model.git()->buildTask() && m_model.mode() == SiteMode::Git)
+            m_model.git()->watchBuild(false);
         return;
     }
     restore(GitSnapshot{});
-    setRoot(std::nullopt);
-    setSchemas({});
-    setEntries({});
-    setSidebarSelection(std::nullopt);
-    setSelectedEntry(std::nullopt);
+    m_model.setRoot(std::nullopt);
+    m_model.setSchemas({});
+    m_model.setEntries({});
+    m_model.setSidebarSelection(std::nullopt);
+    m_model.setSelectedEntry(std::nullopt);
 }
 
-QCoro::Task<> SiteModel::openGit(QString folder, QString origin)
+QCoro::Task<> SiteOpening::openGit(QString folder, QString origin)
 {
     // Without the script nothing of the site can be read.
-    if (!m_engine || !m_engineFailure.isEmpty())
+    if (!m_model.sharedEngine() || !m_model.engineFailure().isEmpty())
         co_return;
 
     const bool isGitHub = GitHubBuildStatusClient::make(origin, HostingSettings::gitHubAPIBase()).has_value();
@@ -212,12 +227,12 @@ QCoro::Task<> SiteModel::openGit(QString folder, QString origin)
         std::optional<QString> fallbackAccount;
         const std::optional<QString> named = GitCredentialHelper::user(origin);
         if (isGitHub) {
-            QCoro::Task<> reading = m_git->gitHubAccountsRead();
+            QCoro::Task<> reading = m_model.git()->gitHubAccountsRead();
             co_await std::move(reading);
-            const std::optional<QString> login = named ? named : m_git->m_gitHubLogin;
-            if (login && m_git->m_gitHubAccounts.contains(*login)) {
+            const std::optional<QString> login = named ? named : m_model.git()->gitHubLogin();
+            if (login && m_model.git()->gitHubAccounts().contains(*login)) {
                 GuiQuestion<std::optional<GitCredentials>> ask(
-                    this, [flow = *m_git->m_gitHub, login = *login] { return gitHubCredentials(flow, login); });
+                    this, [flow = m_model.git()->gitHub(), login = *login] { return gitHubCredentials(flow, login); });
                 fallback = [ask] { return ask(); };
                 fallbackAccount = login;
             }
@@ -244,7 +259,7 @@ QCoro::Task<> SiteModel::openGit(QString folder, QString origin)
         } catch (...) {
         }
         if (!first) {
-            m_git->setPendingAccess(AccessRequest{QUuid::createUuid(), folder, shownOrigin});
+            m_model.git()->setPendingAccess(AccessRequest{QUuid::createUuid(), folder, shownOrigin});
             co_return;
         }
         account = chain->lastUsername();
@@ -253,14 +268,14 @@ QCoro::Task<> SiteModel::openGit(QString folder, QString origin)
         if (!isGitHub)
             email = plausible ? candidate : *account + u'@' + hostOf(origin);
         else if (chain->lastSource() == GitWorkspace::CredentialSource::app || named)
-            email = m_git->gitHubNoreplyEmail(*account);
+            email = m_model.git()->gitHubNoreplyEmail(*account);
         else
-            email = plausible ? candidate : m_git->gitHubNoreplyEmail(*account);
+            email = plausible ? candidate : m_model.git()->gitHubNoreplyEmail(*account);
         accountSource = chain->lastSource();
     }
 
-    const BusyScope busy(*this);
-    setOpeningStep(tr("Verbinde mit Git …"));
+    const BusyScope busy(m_model);
+    setStep(tr("Verbinde mit Git …"));
 
     SiteRepository::CredentialSource provider = [] { return std::optional<GitCredentials>(); };
     if (chain)
@@ -273,40 +288,40 @@ QCoro::Task<> SiteModel::openGit(QString folder, QString origin)
         // The window's stop ends the site's transfers for good, "Abbrechen"
         // the opening's fetch.
         QCoro::Task<SiteRepository::Opened> opening =
-            SiteRepository::open(folder, provider, m_engine, author, m_windowStop.get_token(),
+            SiteRepository::open(folder, provider, m_model.sharedEngine(), author, m_model.stopToken(),
                                  m_openTask ? m_openTask->get_token() : std::stop_token());
         const SiteRepository::Opened opened = co_await std::move(opening);
         checkCancelled();
         // Nothing of the previous site runs on.
-        m_git->m_draftSyncTask->stop();
+        m_model.git()->draftSyncTask()->stop();
         const DraftStatus status = co_await opened.repository->draftStatus();
         checkCancelled();
 
-        m_git->setForeignChanges(QSet<QString>(status.uncommitted.begin(), status.uncommitted.end()));
-        m_git->setOwnWrites({});
-        m_git->setSite(opened.repository);
-        m_git->setCredentialChain(chain);
-        m_git->setSiteOrigin(shownOrigin);
-        m_git->setSiteAccountName(account);
-        m_git->setSiteAccountSource(accountSource);
-        m_git->setAuthorName(authorName);
-        setMode(SiteMode::Git);
-        setWorkRoot(std::nullopt);
-        m_backups->clear();
+        m_model.git()->setForeignChanges(QSet<QString>(status.uncommitted.begin(), status.uncommitted.end()));
+        m_model.git()->setOwnWrites({});
+        m_model.git()->setSite(opened.repository);
+        m_model.git()->setCredentialChain(chain);
+        m_model.git()->setSiteOrigin(shownOrigin);
+        m_model.git()->setSiteAccountName(account);
+        m_model.git()->setSiteAccountSource(accountSource);
+        m_model.git()->setAuthorName(authorName);
+        m_model.setMode(SiteMode::Git);
+        m_model.setWorkRoot(std::nullopt);
+        m_model.backups()->clear();
 
-        co_await loadSite(folder);
-        co_await m_git->refreshGitState();
+        co_await m_model.loadSite(folder);
+        co_await m_model.git()->refreshGitState();
 
         if (isGitHub) {
             if (auto client = GitHubBuildStatusClient::make(origin, HostingSettings::gitHubAPIBase()))
-                m_git->setBuildClient(std::make_shared<const GitHubBuildStatusClient>(*client));
+                m_model.git()->setBuildClient(std::make_shared<const GitHubBuildStatusClient>(*client));
         } else if (auto client = GiteaBuildStatusClient::make(shownOrigin)) {
-            m_git->setBuildClient(std::make_shared<const GiteaBuildStatusClient>(*client));
+            m_model.git()->setBuildClient(std::make_shared<const GiteaBuildStatusClient>(*client));
         } else {
-            m_git->setBuildClient(nullptr);
+            m_model.git()->setBuildClient(nullptr);
         }
         // What is online now: its build, without waiting and without alerts.
-        m_git->watchBuild(false);
+        m_model.git()->watchBuild(false);
 
         QCoro::Task<> remembering = changeSettings([folder](QSettings &recent) {
             recent.setValue(QStringLiteral("lastSite"), folder);
@@ -329,19 +344,19 @@ QCoro::Task<> SiteModel::openGit(QString folder, QString origin)
             const QString live = co_await opened.repository->liveBranch();
             line = tr("Git: Entwurf „%1“, live ist „%2“").arg(GitRepository::draftBranch, live);
         }
-        if (m_git->m_siteAccount)
-            line += tr(" · Konto %1").arg(*m_git->m_siteAccount);
-        if (!m_git->m_foreignChanges.isEmpty())
-            line += tr(" · %1 Änderungen außerhalb von Ravelsund bleiben unberührt").arg(m_git->m_foreignChanges.size());
-        setStatus(RemoteAddress::redactedText(line));
+        if (m_model.git()->siteAccount())
+            line += tr(" · Konto %1").arg(*m_model.git()->siteAccount());
+        if (!m_model.git()->foreignChanges().isEmpty())
+            line += tr(" · %1 Änderungen außerhalb von Ravelsund bleiben unberührt").arg(m_model.git()->foreignChanges().size());
+        m_model.setStatus(RemoteAddress::redactedText(line));
 
         if (!opened.offline)
-            m_git->scheduleDraftSync(std::chrono::milliseconds(0));
+            m_model.git()->scheduleDraftSync(std::chrono::milliseconds(0));
         if (refused) {
             const std::exception_ptr refusal =
                 std::make_exception_ptr(GitError(fetchError->code(), fetchError->message(), fetchError->kind()));
-            const QString advice = co_await m_git->explainUpload(refusal);
-            setErrorMessage(RemoteAddress::redactedText(advice));
+            const QString advice = co_await m_model.git()->explainUpload(refusal);
+            m_model.setErrorMessage(RemoteAddress::redactedText(advice));
         }
         co_return;
     } catch (...) {
@@ -351,43 +366,43 @@ QCoro::Task<> SiteModel::openGit(QString folder, QString origin)
     // A failed or cancelled opening leaves the window as it was: the
     // previous site with its own repository, mode and account. When the new
     // site's project was already read in, nothing of either is left open.
-    const bool newSiteShown = m_root && standardized(*m_root) == standardized(folder)
+    const bool newSiteShown = m_model.root() && standardized(*m_model.root()) == standardized(folder)
                               && !(before.root && standardized(*before.root) == standardized(folder));
     bool refusedCredentials = false;
     try {
         std::rethrow_exception(failure);
     } catch (const OpeningCancelled &) {
         putBack(before, newSiteShown);
-        setStatus(tr("Öffnen abgebrochen."));
+        m_model.setStatus(tr("Öffnen abgebrochen."));
     } catch (const CancellationError &) {
         putBack(before, newSiteShown);
-        setStatus(tr("Öffnen abgebrochen."));
+        m_model.setStatus(tr("Öffnen abgebrochen."));
     } catch (const GitError &error) {
         putBack(before, newSiteShown);
         if (error.kind() == GitError::Kind::unmergedBranch) {
-            m_git->setPendingBranchChoice(BranchChoice{QUuid::createUuid(), folder, RemoteAddress::redactedText(error.message())});
+            m_model.git()->setPendingBranchChoice(BranchChoice{QUuid::createUuid(), folder, RemoteAddress::redactedText(error.message())});
         } else if (error.kind() == GitError::Kind::authentication && plainHTTP) {
-            setErrorMessage(tr("Website lässt sich nicht öffnen: Der Server verlangt eine Anmeldung über "
+            m_model.setErrorMessage(tr("Website lässt sich nicht öffnen: Der Server verlangt eine Anmeldung über "
                                "unverschlüsseltes http. Zugangsdaten schickt Ravelsund nur über https oder an diesen "
                                "Computer."));
         } else if (error.kind() == GitError::Kind::authentication) {
             refusedCredentials = true;
         } else {
-            setErrorMessage(tr("Website lässt sich nicht öffnen: ") + RemoteAddress::redactedText(m_git->explain(error)));
+            m_model.setErrorMessage(tr("Website lässt sich nicht öffnen: ") + RemoteAddress::redactedText(m_model.git()->explain(error)));
         }
     } catch (const std::exception &error) {
         putBack(before, newSiteShown);
-        setErrorMessage(tr("Website lässt sich nicht öffnen: ") + RemoteAddress::redactedText(m_git->explain(error)));
+        m_model.setErrorMessage(tr("Website lässt sich nicht öffnen: ") + RemoteAddress::redactedText(m_model.git()->explain(error)));
     } catch (...) {
         putBack(before, newSiteShown);
-        setErrorMessage(tr("Website lässt sich nicht öffnen: ") + m_git->explain(failure));
+        m_model.setErrorMessage(tr("Website lässt sich nicht öffnen: ") + m_model.git()->explain(failure));
     }
     if (refusedCredentials) {
         // The server refused the credentials: they are dropped, and the
         // access sheet asks for new ones.
         if (chain)
             co_await chain->rejectedAsync();
-        m_git->setPendingAccess(AccessRequest{QUuid::createUuid(), folder, shownOrigin});
+        m_model.git()->setPendingAccess(AccessRequest{QUuid::createUuid(), folder, shownOrigin});
     }
 }
 

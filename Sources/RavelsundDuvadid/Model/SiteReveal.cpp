@@ -1,5 +1,5 @@
+#include "Model/SiteReveal.h"
 #include "Model/SiteModel.h"
-#include "Model/OpenSite.h"
 
 #include "Platform/Workspace.h"
 #include "SiteStructure/MarkdownLinks.h"
@@ -11,13 +11,18 @@
 
 namespace Ravelsund {
 
-void SiteModel::reveal(const QString &path)
+SiteReveal::SiteReveal(SiteModel &model)
+    : m_model(model)
+{
+}
+
+void SiteReveal::reveal(const QString &path)
 {
     // The collection whose base folder holds the path; the deepest base wins.
     std::optional<QString> collection;
     qsizetype longest = -1;
-    for (const CollectionSchema &schema : *m_schemas) {
-        const QString base = source(schema.name).base;
+    for (const CollectionSchema &schema : m_model.schemas()) {
+        const QString base = m_model.source(schema.name).base;
         if (path.startsWith(base + u'/') && base.size() > longest) {
             collection = schema.name;
             longest = base.size();
@@ -25,53 +30,53 @@ void SiteModel::reveal(const QString &path)
     }
     if (!collection)
         return;
-    const auto list = m_entries->find(*collection);
-    if (list == m_entries->end())
+    const auto list = m_model.entries().find(*collection);
+    if (list == m_model.entries().end())
         return;
     const auto entry = std::find_if(list->second.begin(), list->second.end(),
                                     [&](const EntryRef &e) { return e.relativePath == path; });
     if (entry == list->second.end())
         return;
-    const QString folder = source(*collection).loader.kind == CollectionSource::Loader::Kind::Glob
-        ? EntryFolderPath::folder(pathInCollection(*entry), entry->relativePath)
+    const QString folder = m_model.source(*collection).loader.kind == CollectionSource::Loader::Kind::Glob
+        ? EntryFolderPath::folder(m_model.pathInCollection(*entry), entry->relativePath)
         : QString();
     const SidebarItem item =
         folder.isEmpty() ? SidebarItem::collection(*collection) : SidebarItem::inFolder(*collection, folder);
     // A selection change like the user's: edits of the open entry (typed
     // while a long operation ran) are saved first.
-    changeSelection([this, item, path] {
+    m_model.changeSelection([&model = m_model, item, path] {
         // The selection first: its change clears the entry selected before.
-        setSidebarSelection(item);
-        setSelectedEntry(path);
+        model.setSidebarSelection(item);
+        model.setSelectedEntry(path);
     });
 }
 
-void SiteModel::showInFinder()
+void SiteReveal::showInFinder()
 {
-    if (!m_root)
+    if (!m_model.root())
         return;
-    QDir().mkpath(*m_root);
-    Workspace::shared().revealFiles({QDir::cleanPath(*m_root)});
+    QDir().mkpath(*m_model.root());
+    Workspace::shared().revealFiles({QDir::cleanPath(*m_model.root())});
 }
 
-void SiteModel::revealSelectionInFinder(const std::optional<QString> &entry)
+void SiteReveal::revealSelectionInFinder(const std::optional<QString> &entry)
 {
-    const std::optional<QString> path = entry ? entry : m_open->selectedEntry;
-    if (path && m_root) {
+    const std::optional<QString> path = entry ? entry : m_model.selectedEntry();
+    if (path && m_model.root()) {
         // An entry of a shared data file shows its data file.
-        const QString file = fileURL(*path);
+        const QString file = m_model.fileURL(*path);
         if (QFileInfo::exists(file)) {
             Workspace::shared().revealFiles({QDir::cleanPath(file)});
             return;
         }
     }
-    const std::optional<QString> collection = selectedCollection();
-    if (!collection || isTrash() || !m_root) {
+    const std::optional<QString> collection = m_model.selectedCollection();
+    if (!collection || m_model.isTrash() || !m_model.root()) {
         showInFinder();
         return;
     }
-    QStringList parts{*m_root};
-    for (const QString &part : {source(*collection).base, selectedFolder()}) {
+    QStringList parts{*m_model.root()};
+    for (const QString &part : {m_model.source(*collection).base, m_model.selectedFolder()}) {
         if (!part.isEmpty())
             parts << part;
     }

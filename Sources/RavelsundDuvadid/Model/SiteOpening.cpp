@@ -1,3 +1,4 @@
+#include "Model/SiteOpening.h"
 #include "Model/SitePreview.h"
 #include "Model/SiteModel.h"
 
@@ -80,58 +81,65 @@ private:
 
 } // namespace
 
-QCoro::Task<> SiteModel::open(QString folder)
+SiteOpening::SiteOpening(SiteModel &model)
+    : m_model(model)
 {
-    if (m_opening)
+}
+
+SiteOpening::~SiteOpening() = default;
+
+void SiteOpening::setStep(const QString &step)
+{
+    if (!m_info)
+        return;
+    // Changed in place: announced every time.
+    m_info->step = step;
+    emit infoChanged();
+}
+
+QCoro::Task<> SiteOpening::open(QString folder)
+{
+    if (m_info)
         co_return;
-    setOpening(OpeningInfo{folderName(folder), tr("Prüfe die Website …")});
+    setInfo(OpeningInfo{folderName(folder), tr("Prüfe die Website …")});
     // A new attempt: the check looks at the site again once it is open.
-    m_preview->setUnpreparedSite(std::nullopt);
+    m_model.preview()->setUnpreparedSite(std::nullopt);
     m_openTask.emplace();
     // The window may have closed before the opening began.
-    if (m_windowStop.stop_requested())
+    if (m_model.stopToken().stop_requested())
         m_openTask->request_stop();
     try {
         co_await performOpen(folder);
     } catch (...) {
         // performOpen reports what it knows itself; anything else is said
         // here rather than lost.
-        setErrorMessage(tr("Website lässt sich nicht öffnen: ") + errorDescription(std::current_exception()));
+        m_model.setErrorMessage(tr("Website lässt sich nicht öffnen: ") + errorDescription(std::current_exception()));
     }
     m_openTask.reset();
-    setOpening(std::nullopt);
+    setInfo(std::nullopt);
 }
 
-void SiteModel::cancelOpening()
+void SiteOpening::cancelOpening()
 {
-    if (!m_opening)
+    if (!m_info)
         return;
-    setOpeningStep(tr("Breche ab …"));
+    setStep(tr("Breche ab …"));
     if (m_openTask)
         m_openTask->request_stop();
 }
 
-bool SiteModel::isCancelled() const
+bool SiteOpening::isCancelled() const
 {
-    return m_opening && ((m_openTask && m_openTask->stop_requested()) || m_windowStop.stop_requested());
+    return m_info && ((m_openTask && m_openTask->stop_requested()) || m_model.stopToken().stop_requested());
 }
 
-void SiteModel::checkCancelled() const
+void SiteOpening::checkCancelled() const
 {
     if (isCancelled())
         throw OpeningCancelled();
 }
 
-void SiteModel::setOpeningStep(const QString &step)
-{
-    if (!m_opening)
-        return;
-    // Changed in place: announced every time.
-    m_opening->step = step;
-    emit openingChanged();
-}
-
-QCoro::Task<> SiteModel::performOpen(QString folder)
+QCoro::Task<> SiteOpening::performOpen(QString folder)
 {
     const std::optional<QString> reason = co_await prepareSchemas(folder, false);
     // A command stopped by "Abbrechen" or a closed window failed for that
@@ -144,8 +152,8 @@ QCoro::Task<> SiteModel::performOpen(QString folder)
         // Unless it is no Node site at all, what is missing is the tools'
         // part: the window's check shows it and offers its fixes.
         if (QFileInfo::exists(QDir(folder).filePath(QStringLiteral("package.json"))))
-            m_preview->setUnpreparedSite(folder);
-        setErrorMessage(tr("Website lässt sich nicht öffnen: ") + *reason);
+            m_model.preview()->setUnpreparedSite(folder);
+        m_model.setErrorMessage(tr("Website lässt sich nicht öffnen: ") + *reason);
         co_return;
     }
     // A Git working copy with an "origin" goes the Git road; Git over SSH
@@ -161,12 +169,12 @@ QCoro::Task<> SiteModel::performOpen(QString folder)
         co_return;
     }
     co_await openAsFolder(folder);
-    if (origin && m_root && m_mode == SiteMode::Folder && !m_errorMessage)
-        setStatus(tr("Als Ordner geöffnet: Git über SSH unterstützt Ravelsund nicht. Für Git eine https-Adresse als "
+    if (origin && m_model.root() && m_model.mode() == SiteMode::Folder && !m_model.errorMessage())
+        m_model.setStatus(tr("Als Ordner geöffnet: Git über SSH unterstützt Ravelsund nicht. Für Git eine https-Adresse als "
                      "„origin“ eintragen."));
 }
 
-QCoro::Task<std::optional<QString>> SiteModel::prepareSchemas(QString folder, bool install)
+QCoro::Task<std::optional<QString>> SiteOpening::prepareSchemas(QString folder, bool install)
 {
     if (AstroRequirements::schemaCount(folder) != 0)
         co_return std::nullopt;
@@ -186,15 +194,15 @@ QCoro::Task<std::optional<QString>> SiteModel::prepareSchemas(QString folder, bo
             return;
         // Opening: the card's step. A clone's install, before any opening:
         // the status, which the empty window shows as well.
-        if (m_opening)
-            setOpeningStep(*installStep + u'\n' + line.trimmed());
+        if (m_info)
+            setStep(*installStep + u'\n' + line.trimmed());
         else
-            setStatus(*installStep + QStringLiteral(" · ") + line.trimmed());
+            m_model.setStatus(*installStep + QStringLiteral(" · ") + line.trimmed());
     };
     // The commands end at once when the window closes or the opening is
     // cancelled.
     std::stop_source stop;
-    const std::stop_callback onWindowStop(m_windowStop.get_token(), [&stop] { stop.request_stop(); });
+    const std::stop_callback onWindowStop(m_model.stopToken(), [&stop] { stop.request_stop(); });
     std::optional<std::stop_callback<std::function<void()>>> onCancel;
     if (m_openTask)
         onCancel.emplace(m_openTask->get_token(), std::function<void()>([&stop] { stop.request_stop(); }));
@@ -204,8 +212,8 @@ QCoro::Task<std::optional<QString>> SiteModel::prepareSchemas(QString folder, bo
                          "„Umgebung prüfen …“ installiert sie und erzeugt dann die Schemas; danach öffnet sich die "
                          "Website.");
         const QString installing = tr("Installiere die Pakete der Website …");
-        setStatus(installing);
-        setOpeningStep(installing);
+        m_model.setStatus(installing);
+        setStep(installing);
         // The site's own manager, through corepack when it is not installed;
         // another one would refuse its peer ranges or write a second
         // lockfile that publishing would then take along.
@@ -240,8 +248,8 @@ QCoro::Task<std::optional<QString>> SiteModel::prepareSchemas(QString folder, bo
                 .arg(tr("Node %1 passt nicht zu %2").arg(node->description(), *astro->nodeRange));
     }
     const QString syncing = tr("Erzeuge die Schemas (astro sync) …");
-    setStatus(syncing);
-    setOpeningStep(syncing);
+    m_model.setStatus(syncing);
+    setStep(syncing);
     // Only the site's own Astro runs: npx must not download a package.
     const int status = co_await Shell::run(QStringLiteral("npx --no-install astro sync"), folder, collect, stop.get_token());
     if (status == 127)
@@ -255,48 +263,38 @@ QCoro::Task<std::optional<QString>> SiteModel::prepareSchemas(QString folder, bo
         .arg(ContentConfig::file(folder).value_or(QStringLiteral("src/content.config.ts")));
 }
 
-QCoro::Task<> SiteModel::openAsFolder(QString folder)
+QCoro::Task<> SiteOpening::openAsFolder(QString folder)
 {
     // Without the script nothing of the site can be read: say so, and
     // remember nothing of this opening.
-    if (m_engine && m_engineFailure.isEmpty()) {
-        // The engine starts on its own thread; a script that does not load
-        // shows here, before anything of the site is read.
-        try {
-            co_await m_engine->ready();
-        } catch (const Error &error) {
-            m_engineFailure = error.description();
-        } catch (const std::exception &error) {
-            m_engineFailure = QString::fromUtf8(error.what());
-        }
-    }
-    if (!m_engine || !m_engineFailure.isEmpty()) {
-        setErrorMessage(tr("JS-Kern lädt nicht: %1").arg(m_engineFailure));
+    QCoro::Task<bool> starting = m_model.engineReady();
+    if (!co_await std::move(starting)) {
+        m_model.setErrorMessage(tr("JS-Kern lädt nicht: %1").arg(m_model.engineFailure()));
         co_return;
     }
     try {
-        co_await loadSite(folder);
+        co_await m_model.loadSite(folder);
         // Nothing of a Git site stays behind.
-        m_git->m_draftSyncTask->stop();
-        m_git->setSite(nullptr);
-        m_git->setCredentialChain(nullptr);
-        m_git->setBuildClient(nullptr);
-        m_git->watchBuild(false);
-        m_git->setSiteOrigin(std::nullopt);
-        m_git->setSiteAccountName(std::nullopt);
-        m_git->setSiteAccountSource(std::nullopt);
-        m_git->setDraftStatus(std::nullopt);
-        m_git->setGitInfo({});
-        m_git->setUnpublished({});
-        setMode(SiteMode::Folder);
+        m_model.git()->draftSyncTask()->stop();
+        m_model.git()->setSite(nullptr);
+        m_model.git()->setCredentialChain(nullptr);
+        m_model.git()->setBuildClient(nullptr);
+        m_model.git()->watchBuild(false);
+        m_model.git()->setSiteOrigin(std::nullopt);
+        m_model.git()->setSiteAccountName(std::nullopt);
+        m_model.git()->setSiteAccountSource(std::nullopt);
+        m_model.git()->setDraftStatus(std::nullopt);
+        m_model.git()->setGitInfo({});
+        m_model.git()->setUnpublished({});
+        m_model.setMode(SiteMode::Folder);
 
         const QString support = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
         if (support.isEmpty() || !QDir().mkpath(support))
             throw FileError(tr("Der Ordner für Anwendungsdaten lässt sich nicht anlegen: %1").arg(support));
         const QString base = QDir(support).filePath(QStringLiteral("RavelsundDuvadid"));
-        setWorkRoot(std::nullopt);
+        m_model.setWorkRoot(std::nullopt);
         // The work copy an earlier version kept, and this opening's backups.
-        m_backups->beginFolder(folder, base);
+        m_model.backups()->beginFolder(folder, base);
 
         // The site is remembered while its entries are read: writing the
         // settings waits for the disk.
@@ -309,38 +307,38 @@ QCoro::Task<> SiteModel::openAsFolder(QString folder)
         std::exception_ptr readingFailure;
         try {
             checkCancelled();
-            co_await reloadEntries();
+            co_await m_model.reloadEntries();
         } catch (...) {
             readingFailure = std::current_exception();
         }
         co_await std::move(remembering);
         if (readingFailure)
             std::rethrow_exception(readingFailure);
-        launch(warmUpSaving());
+        m_model.launch(m_model.warmUpSaving());
     } catch (const OpeningCancelled &) {
         abortOpening(folder);
     } catch (const Error &error) {
-        setErrorMessage(tr("Website lässt sich nicht öffnen: ") + error.description() + schemaHint);
+        m_model.setErrorMessage(tr("Website lässt sich nicht öffnen: ") + error.description() + schemaHint);
     } catch (const std::exception &error) {
-        setErrorMessage(tr("Website lässt sich nicht öffnen: ") + QString::fromUtf8(error.what()) + schemaHint);
+        m_model.setErrorMessage(tr("Website lässt sich nicht öffnen: ") + QString::fromUtf8(error.what()) + schemaHint);
     }
 }
 
-void SiteModel::abortOpening(const QString &folder)
+void SiteOpening::abortOpening(const QString &folder)
 {
     const auto standardized = [](const QString &path) { return QDir::cleanPath(QDir(path).absolutePath()); };
-    if (m_root && standardized(*m_root) == standardized(folder)) {
-        setRoot(std::nullopt);
-        setSchemas({});
-        setEntries({});
-        setSidebarSelection(std::nullopt);
-        setSelectedEntry(std::nullopt);
-        m_git->m_draftSyncTask->stop();
-        m_git->setSite(nullptr);
-        m_git->setBuildClient(nullptr);
-        m_git->watchBuild(false);
+    if (m_model.root() && standardized(*m_model.root()) == standardized(folder)) {
+        m_model.setRoot(std::nullopt);
+        m_model.setSchemas({});
+        m_model.setEntries({});
+        m_model.setSidebarSelection(std::nullopt);
+        m_model.setSelectedEntry(std::nullopt);
+        m_model.git()->draftSyncTask()->stop();
+        m_model.git()->setSite(nullptr);
+        m_model.git()->setBuildClient(nullptr);
+        m_model.git()->watchBuild(false);
     }
-    setStatus(tr("Öffnen abgebrochen."));
+    m_model.setStatus(tr("Öffnen abgebrochen."));
 }
 
 } // namespace Ravelsund
