@@ -285,10 +285,7 @@ QStringList sourceRuleViolations(const QString &sources)
           // The file manager, started detached and never waited for.
           QStringLiteral("RavelsundDuvadid/Platform/Workspace.cpp")}},
         {QStringLiteral("blocking wait in the application"),
-         QRegularExpression(QStringLiteral(R"((->|\w\.)waitFor(Started|Finished)\s*\()")), true,
-         // The entry lists are built in a pool job, which waits there for
-         // the sorting it started beside it.
-         {QStringLiteral("RavelsundDuvadid/Model/EntryListing.cpp")}},
+         QRegularExpression(QStringLiteral(R"((->|\w\.)waitFor(Started|Finished)\s*\()")), true, {}},
         {QStringLiteral("keychain call on the GUI thread"),
          QRegularExpression(QStringLiteral(
              R"(\bKeychain::|TokenStore::(load|save|remove)\s*\(|GitCredentials::(fromKeychain|hasKeychainEntry)\s*\(|\bsaveToKeychain\s*\(|StoredAccounts::(gitHubLogins|migratedGitHubLogin|forServer)\s*\()")),
