@@ -275,12 +275,22 @@ private:
     std::optional<BuildPhase> m_buildPhase;
     std::optional<BuildStatus> m_buildStatus;
     BuildWatchTiming m_buildWatchTiming = BuildWatchTiming::standard(); // plain
-    friend class SiteModel;
+
+    // ==== The model's calls at the window's start and end ====
+public:
+    // Reads the signed-in GitHub logins from the keychain's worker.
+    void readGitHubAccounts();
+    // The window's work is stopped: a running build watch ends.
+    void stopBuildWatch()
+    {
+        if (m_buildTask)
+            m_buildTask->request_stop();
+    }
     // The window goes: the build watch ends and an open conflict question
     // is let go, its asker ends without an answer.
     void letGo();
-    // Reads the signed-in GitHub logins from the keychain's worker.
-    void readGitHubAccounts();
+
+private:
     QCoro::Task<> applyStoredGitHubAccounts(std::shared_ptr<QPromise<void>> done);
     QFuture<void> m_gitHubAccountsRead; // plain
 

@@ -93,6 +93,8 @@ public:
     // The menu's data; nothing also when it cannot be read (such a menu is
     // passed over).
     QCoro::Task<std::optional<MenuData>> readableMenuData(MenuRef menu);
+    // Adds a link to a new entry to a menu (a new entry's "in das Menü").
+    QCoro::Task<> addToMenu(QString label, QString url, MenuPlace place);
 
 signals:
     void selectedNodeChanged();
@@ -104,12 +106,9 @@ private:
     QCoro::Task<std::optional<MenuData>> menuData(MenuRef menu);
     QString placeTrail(const MenuRef &menu, const IndexPath &path, const JSONValue::Object &data,
                        const TreeShape &shape) const;
-    QCoro::Task<> addToMenu(QString label, QString url, MenuPlace place);
     // Gives the failure's text when the change could not be written.
     QCoro::Task<std::optional<QString>> changeMenu(MenuRef menu, QString status, MenuChange change);
     QCoro::Task<int> relinkMenus(QString from, QString to, QStringList *failures = nullptr);
-    friend class SiteModel;
-    friend class SiteScaffolding;
 
     template <class T> void writeEqual(T &slot, T value, void (MenuLinks::*changed)())
     {

@@ -72,7 +72,6 @@ private:
     // leaves the lists as they are) and the project tree refreshed.
     QCoro::Task<> reloadAfterRun();
 
-    friend class SiteModel;
     ClaudeSession *m_claude = nullptr;
 
     template <class T> void writeEqual(T &slot, T value, void (SiteAssistant::*changed)())

@@ -63,7 +63,6 @@ private:
     QCoro::Task<std::optional<QString>> clone(QString url, CredentialProvider credentials);
     QCoro::Task<std::optional<QString>> prepareClonedSchemas(QString folder);
     InstallConsent m_cloneInstallConsent; // plain
-    friend class SiteModel;
 
     template <class T> void writeEqual(T &slot, T value, void (SiteCloning::*changed)())
     {

@@ -133,7 +133,6 @@ private:
     QString siteBase() const;
     // The sorted names of the items in a folder of the site ("" for the top).
     QStringList siteFiles(const QString &folder) const;
-    friend class SiteModel;
 
     template <class T> void writeEqual(T &slot, T value, void (SiteMedia::*changed)())
     {

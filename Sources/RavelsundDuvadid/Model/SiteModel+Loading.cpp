@@ -98,7 +98,7 @@ QCoro::Task<> SiteModel::reloadAfterChange()
 {
     // In a Git working copy the refresh of the Git state commits the
     // window's own changes first and reads the lists again.
-    if (m_mode == SiteMode::Git && m_git->m_site) {
+    if (m_mode == SiteMode::Git && m_git->site()) {
         co_await m_git->refreshGitState();
         co_return;
     }

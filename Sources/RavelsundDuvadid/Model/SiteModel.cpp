@@ -375,10 +375,9 @@ void SiteModel::stopWork()
     // (through the stop token), the conversation's agent and the preview
     // server, each with its process group.
     m_windowStop.request_stop();
-    if (m_git->m_buildTask)
-        m_git->m_buildTask->request_stop();
+    m_git->stopBuildWatch();
     m_siteOpening->cancelOpening();
-    m_assistant->m_claude->end();
+    m_assistant->claude()->end();
     m_preview->duvadid()->shutdown();
 }
 
@@ -397,7 +396,7 @@ void SiteModel::noteOwnWrites(const QStringList &paths)
     // Every write of the window, also a second one of the same path or one
     // of a path written before the conversation began, is the person's own
     // and goes into the conversation's snapshot as it is now.
-    m_assistant->m_claude->adopt(paths);
+    m_assistant->claude()->adopt(paths);
 }
 
 } // namespace Ravelsund

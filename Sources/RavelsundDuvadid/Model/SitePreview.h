@@ -59,7 +59,6 @@ private:
     EnvironmentCheck *m_environment = nullptr;
     bool m_showEnvironmentRequested = false;
     std::optional<QString> m_unpreparedSite;
-    friend class SiteModel;
 
     template <class T> void writeEqual(T &slot, T value, void (SitePreview::*changed)())
     {

@@ -86,6 +86,10 @@ public:
     // outcome goes to status or errorMessage. The model's save() hands over
     // to it.
     QCoro::Task<> saveFile();
+    // Stores a scanned tree (the model's reading scans it beside the
+    // lists); a selected project folder that is gone falls back to the top
+    // of the site.
+    void applyProjectTree(ProjectFiles::Folder tree);
 
 signals:
     void projectTreeChanged();
@@ -96,9 +100,6 @@ private:
     // errorMessage; the search reads on pool threads.
     QCoro::Task<> warnAboutReferences(QStringList names, std::optional<QString> folder, QStringList skipping);
     QCoro::Task<> scanProjectTreeNow();
-    // Stores a scanned tree; a selected project folder that is gone falls
-    // back to the top of the site.
-    void applyProjectTree(ProjectFiles::Folder tree);
     // The project roots in order: the legacy work copy (plain folders only),
     // then the site.
     QStringList projectRoots() const;
@@ -110,7 +111,6 @@ private:
     CoalescedRun m_treeScans; // plain
     CoalescedRun m_fileSaves; // plain
     bool m_fileIsBinary = false;
-    friend class SiteModel;
 
     template <class T> void writeEqual(T &slot, T value, void (SiteProjectFiles::*changed)())
     {

@@ -99,7 +99,6 @@ private:
                                                    const JSONValue::Object &data) const;
     // The marker of a creation while it writes and its sync runs.
     static QString createCollectionCommand();
-    friend class SiteModel;
 
     template <class T> void writeEqual(T &slot, T value, void (SiteScaffolding::*changed)())
     {

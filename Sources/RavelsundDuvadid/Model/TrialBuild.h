@@ -82,6 +82,8 @@ public:
     static QString buildStructureCommandLine(const QString &folder);
     // The user-defaults key of the sites that allow trial builds.
     static QString buildStructureAllowedKey() { return QStringLiteral("buildStructureAllowed"); }
+    // Takes a site the window leaves out of the trial-build consent.
+    static void forgetBuildStructure(const QString &folder);
 
 signals:
     void builtPagesChanged();
@@ -89,14 +91,11 @@ signals:
     void isBuildingStructureChanged();
 
 private:
-    // Takes a site the window leaves out of the trial-build consent.
-    static void forgetBuildStructure(const QString &folder);
     std::optional<std::vector<BuiltSite::Page>> m_builtPages;
     std::optional<QDateTime> m_builtAt;
     bool m_isBuildingStructure = false;
 
 private:
-    friend class SiteModel;
 
     template <class T> void writeEqual(T &slot, T value, void (TrialBuild::*changed)())
     {
