@@ -5,6 +5,7 @@
 #include "Model/SiteModel.h"
 #include "Model/EntryLoading.h"
 #include "Model/SiteProjectFiles.h"
+#include "Model/TrialBuild.h"
 #include "Model/DraftValidation.h"
 #include "Model/DocumentSaves.h"
 #include "Model/MenuLinks.h"
@@ -154,6 +155,14 @@ void SiteModel::replaceOpenSite()
         emit m_media->selectedMediaChanged();
     if (old->entryMedia != now.entryMedia)
         emit m_media->entryMediaChanged();
+    if (old->projectTree != now.projectTree)
+        emit m_projectFiles->projectTreeChanged();
+    if (old->fileIsBinary != now.fileIsBinary)
+        emit m_projectFiles->fileIsBinaryChanged();
+    if (old->builtPages != now.builtPages)
+        emit m_trialBuild->builtPagesChanged();
+    if (old->builtAt != now.builtAt)
+        emit m_trialBuild->builtAtChanged();
 }
 
 void SiteModel::beginSession()
