@@ -1,3 +1,5 @@
+#include "Assistant/ClaudeSession.h"
+#include "Model/SiteAssistant.h"
 #include "Model/SiteMedia.h"
 #include "EntryDocuments/EntryPath.h"
 #include "Model/SiteModel.h"
@@ -110,6 +112,9 @@ void SiteModel::replaceOpenSite()
     ++m_selectionGeneration;
     m_validation->clear();
     watchOpenFiles();
+    // The conversation was about the site before: it ends (its turn too),
+    // and its snapshot goes with it; what it changed stays on disk there.
+    m_assistant->claude()->reset();
     const OpenSite &now = *m_open;
     // Announced in the order the setters would: the selection first, then
     // the values that follow from it.
