@@ -5,14 +5,15 @@
 // its event loop meanwhile, over all runs; the goal is 50 ms. Needs the
 // Secret Service: run under scripts/run-tests' session or alike.
 
-#include "BenchmarkGit.h"
-#include "Model/SiteOpening.h"
+#include "BenchmarkApplication.h"
+#include "BenchmarkSites.h"
 #include "EventLoopWatch.h"
-#include "FixtureSites.h"
 #include "Git/GitCredentials.h"
 #include "Git/Keychain.h"
+#include "LoopbackGitSite.h"
 #include "Model/GitWorkspace.h"
 #include "Model/SiteModel.h"
+#include "Model/SiteOpening.h"
 #include "RunUntil.h"
 #include "Support/FakeGitea.h"
 #include "Support/GitHttpServer.h"
@@ -20,11 +21,8 @@
 #include "Support/TemporaryGitHome.h"
 #include "Window/GitAccessSheet.h"
 
-#include <QApplication>
-#include <QDir>
 #include <QLineEdit>
 #include <QSettings>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -34,8 +32,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-using BenchmarkGit::runGit;
-
 void TokenStoredWithASlowKeyring(benchmark::State &state)
 {
     TemporaryGitHome home;
@@ -43,28 +39,16 @@ void TokenStoredWithASlowKeyring(benchmark::State &state)
     // The fixture blog as a Git site whose origin is a Gitea repository the
     // computer has no access to yet.
     const QString site = folder.filePath(QStringLiteral("blog"));
-    QDir().mkpath(site + QStringLiteral("/.astro/collections"));
-    copyFixtureSite(QStringLiteral("blog"), site, false);
-    const QDir schemas(fixtureSitePath(QStringLiteral("blog")) + QStringLiteral("/.astro/collections"));
-    for (const QString &file : schemas.entryList(QDir::Files))
-        QFile::copy(schemas.filePath(file), site + QStringLiteral("/.astro/collections/") + file);
-    const QString srv = folder.filePath(QStringLiteral("srv"));
-    const bool made = runGit(site, {"init", "-q", "-b", "main"}) == 0 && runGit(site, {"add", "-A"}) == 0
-                      && runGit(site, {"-c", "user.name=Anna Beispiel", "-c", "user.email=anna@verein.example",
-                                       "commit", "-q", "-m", "Start"}) == 0
-                      && BenchmarkGit::makeBareRepository(srv, QStringLiteral("verein/site.git"))
-                      && BenchmarkGit::pushMain(site, srv + QStringLiteral("/verein/site.git"));
+    const bool copied = BenchmarkSites::fixtureBlog(site);
+    LoopbackGitSite git(site, folder.filePath(QStringLiteral("srv")), QStringLiteral("verein/site.git"), true);
     FakeGitea gitea;
     gitea.addToken(QStringLiteral("tok"), QStringLiteral("anna"));
-    GitHttpServer server(srv);
-    server.requireCredentials(QStringLiteral("anna"), QStringLiteral("tok"), true);
-    server.forward(QStringLiteral("/api/"), gitea.server().port());
-    const QString address = server.url(QStringLiteral("verein/site.git"));
-    if (!made || runGit(site, {"remote", "add", "origin", address}) != 0) {
+    git.server().forward(QStringLiteral("/api/"), gitea.server().port());
+    if (!copied || !git.isMade()) {
         state.SkipWithError("the Git site could not be made");
         return;
     }
-    const QString service = *GitCredentials::keychainService(address);
+    const QString service = *GitCredentials::keychainService(git.origin());
 
     std::chrono::milliseconds largest{0};
     for (auto _ : state) {
@@ -113,13 +97,5 @@ BENCHMARK(TokenStoredWithASlowKeyring)->Unit(benchmark::kMillisecond)->Iteration
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
-    QStandardPaths::setTestModeEnabled(true);
-    QTemporaryDir settings;
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return BenchmarkApplication::run(argc, argv);
 }

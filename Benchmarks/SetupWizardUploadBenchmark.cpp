@@ -25,37 +25,30 @@
 // "git add -A", "git commit") and pushed ("git push") to a fresh empty
 // repository on the same loopback server with the same account.
 
+#include "BenchmarkApplication.h"
 #include "BenchmarkGit.h"
-#include "Model/SiteOpening.h"
+#include "BenchmarkSites.h"
 #include "EventLoopWatch.h"
 #include "GeneratedSite.h"
-#include "Git/GitCredentials.h"
 #include "Git/Keychain.h"
+#include "LoopbackGitea.h"
 #include "Model/GitWorkspace.h"
 #include "Model/SiteModel.h"
+#include "Model/SiteOpening.h"
 #include "ProcessStatus.h"
 #include "RunUntil.h"
 #include "Setup/SetupWizard.h"
 #include "Setup/SiteCreation.h"
-#include "FixtureSites.h"
-#include "Support/FakeGitea.h"
-#include "Support/GitHttpServer.h"
+#include "SetupWizardSteps.h"
 #include "Support/SlowKeyring.h"
 #include "Support/TemporaryGitHome.h"
 
-#include <QAbstractButton>
-#include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QLineEdit>
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QSettings>
-#include <QStackedWidget>
-#include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QTest>
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -67,6 +60,7 @@ using namespace std::chrono_literals;
 namespace {
 
 using BenchmarkGit::runGit;
+using SetupWizardSteps::toUpload;
 
 constexpr int entryCount = 5000;
 constexpr int imageCount = 300;
@@ -89,39 +83,22 @@ QString &generatedSite()
     return site;
 }
 
-template <class T> T *shown(SetupWizard *wizard, const QString &name)
+// A copy of `site` in the folder `websites`; the copy's folder.
+QString copyInto(const QTemporaryDir &websites, const QString &site)
 {
-    return wizard->findChild<QStackedWidget *>()->currentWidget()->findChild<T *>(name);
-}
-
-void type(SetupWizard *wizard, const QString &field, const QString &text)
-{
-    QLineEdit *edit = shown<QLineEdit>(wizard, field);
-    edit->selectAll();
-    QTest::keyClick(edit, Qt::Key_Delete);
-    QTest::keyClicks(edit, text);
-}
-
-// Presses the forward button and waits until the step's work ended.
-bool forward(SetupWizard *wizard)
-{
-    if (!wizard->forwardButton()->isEnabled())
-        return false;
-    wizard->forwardButton()->click();
-    return runUntil([&] { return !wizard->state().working; }, 60s);
+    const QString copied = websites.filePath(QStringLiteral("verein"));
+    QProcess copy;
+    copy.start(QStringLiteral("cp"), {QStringLiteral("-r"), site, copied});
+    copy.waitForFinished(-1);
+    return copied;
 }
 
 void UploadUntilOpen(benchmark::State &state)
 {
     const QString &generated = generatedSite();
     TemporaryGitHome home;
-    QTemporaryDir srv;
-    FakeGitea gitea;
-    gitea.addToken(QStringLiteral("tok"), QStringLiteral("anna"));
-    GitHttpServer server(srv.path());
-    server.requireCredentials(QStringLiteral("anna"), QStringLiteral("tok"), false);
-    server.answerApiFrom(&gitea);
-    const QString service = *GitCredentials::keychainService(server.url(QStringLiteral("x")));
+    LoopbackGitea gitea;
+    const QString service = gitea.keychainService();
     QSettings().setValue(QStringLiteral("clone.email"), QStringLiteral("anna@verein.example"));
 
     const qint64 idle = [] {
@@ -140,35 +117,19 @@ void UploadUntilOpen(benchmark::State &state)
         state.PauseTiming();
         // A fresh copy of the site and a fresh empty repository for it.
         QTemporaryDir websites;
-        const QString site = websites.filePath(QStringLiteral("verein"));
-        QProcess copy;
-        copy.start(QStringLiteral("cp"), {QStringLiteral("-r"), generated, site});
-        copy.waitForFinished(-1);
-        const QString name = QStringLiteral("verein-%1").arg(round);
-        BenchmarkGit::makeBareRepository(srv.path(), QStringLiteral("anna/") + name + QStringLiteral(".git"));
-        gitea.addRepository({QStringLiteral("anna"), name, true, true, {QStringLiteral("tok")}});
+        const QString site = copyInto(websites, generated);
+        const QString address = gitea.addRepository(QStringLiteral("verein-%1").arg(round));
 
         auto model = SiteModel::create();
         model->git()->setSyncDelays({1h, 1h});
         QPointer<SetupWizard> wizard = new SetupWizard(model, {}, nullptr, websites.path());
         wizard->show();
-        shown<QAbstractButton>(wizard, QStringLiteral("sourceFolder"))->click();
-        bool ready = forward(wizard);
-        wizard->chooseFolder(site);
-        ready = ready && forward(wizard);
-        shown<QAbstractButton>(wizard, QStringLiteral("destinationGitea"))->click();
-        ready = ready && forward(wizard);
-        type(wizard, QStringLiteral("repoAddressField"), server.url(QStringLiteral("anna/") + name + QStringLiteral(".git")));
-        ready = ready && forward(wizard);
-        type(wizard, QStringLiteral("tokenField"), QStringLiteral("tok"));
-        ready = ready && forward(wizard) && wizard->step() == SetupWizard::Step::upload;
-        if (!ready) {
+        if (!toUpload(wizard, site, address, QStringLiteral("tok"))) {
             qWarning("not at the upload: %s", qPrintable(wizard->shownProblem()));
             state.SkipWithError(("not at the upload: " + wizard->shownProblem()).toUtf8().constData());
             delete wizard.data();
             break;
         }
-        type(wizard, QStringLiteral("authorField"), QStringLiteral("Anna Beispiel"));
         state.ResumeTiming();
 
         EventLoopWatch watch;
@@ -221,13 +182,8 @@ BENCHMARK(UploadUntilOpen)->Unit(benchmark::kSecond)->Iterations(3)->UseRealTime
 void StepsWithASlowKeyring(benchmark::State &state)
 {
     TemporaryGitHome home;
-    QTemporaryDir srv;
-    FakeGitea gitea;
-    gitea.addToken(QStringLiteral("tok"), QStringLiteral("anna"));
-    GitHttpServer server(srv.path());
-    server.requireCredentials(QStringLiteral("anna"), QStringLiteral("tok"), false);
-    server.answerApiFrom(&gitea);
-    const QString service = *GitCredentials::keychainService(server.url(QStringLiteral("x")));
+    LoopbackGitea gitea;
+    const QString service = gitea.keychainService();
     QSettings().setValue(QStringLiteral("clone.email"), QStringLiteral("anna@verein.example"));
     std::chrono::milliseconds largest{0};
     int round = 0;
@@ -243,25 +199,13 @@ void StepsWithASlowKeyring(benchmark::State &state)
         for (const bool stored : {false, true}) {
             const QString name = QStringLiteral("verein-%1-%2").arg(round).arg(int(stored));
             const QString site = websites.filePath(name);
-            QDir().mkpath(site + QStringLiteral("/.astro/collections"));
-            copyFixtureSite(QStringLiteral("blog"), site, false);
-            const QDir schemas(fixtureSitePath(QStringLiteral("blog")) + QStringLiteral("/.astro/collections"));
-            for (const QString &file : schemas.entryList(QDir::Files))
-                QFile::copy(schemas.filePath(file), site + QStringLiteral("/.astro/collections/") + file);
-            BenchmarkGit::makeBareRepository(srv.path(), QStringLiteral("anna/") + name + QStringLiteral(".git"));
-            gitea.addRepository({QStringLiteral("anna"), name, true, true, {QStringLiteral("tok")}});
+            BenchmarkSites::fixtureBlog(site);
+            const QString address = gitea.addRepository(name);
 
             auto model = SiteModel::create();
             model->git()->setSyncDelays({1h, 1h});
             QPointer<SetupWizard> wizard = new SetupWizard(model, {}, nullptr, websites.path());
             wizard->show();
-            shown<QAbstractButton>(wizard, QStringLiteral("sourceFolder"))->click();
-            bool ready = forward(wizard);
-            wizard->chooseFolder(site);
-            ready = ready && forward(wizard);
-            shown<QAbstractButton>(wizard, QStringLiteral("destinationGitea"))->click();
-            ready = ready && forward(wizard);
-            type(wizard, QStringLiteral("repoAddressField"), server.url(QStringLiteral("anna/") + name + QStringLiteral(".git")));
             // A step's work, without the typing before it (QTest sends a
             // whole text in one slice).
             const auto step = [&] {
@@ -272,17 +216,14 @@ void StepsWithASlowKeyring(benchmark::State &state)
                         if (!atOpening && model->siteOpening()->info())
                             atOpening = watch.largestSlice();
                     });
-                const bool done = forward(wizard);
+                const bool done = SetupWizardSteps::forward(wizard);
                 QObject::disconnect(opening);
                 largest = std::max(largest, atOpening.value_or(watch.largestSlice()));
                 return done;
             };
-            ready = ready && step();
-            if (!stored)
-                type(wizard, QStringLiteral("tokenField"), QStringLiteral("tok"));
-            ready = ready && step() && wizard->step() == SetupWizard::Step::upload;
+            const std::optional<QString> token = stored ? std::nullopt : std::optional(QStringLiteral("tok"));
+            bool ready = toUpload(wizard, site, address, token, step);
             if (ready) {
-                type(wizard, QStringLiteral("authorField"), QStringLiteral("Anna Beispiel"));
                 ready = step()
                         && runUntil([&] { return model->root() == site && !model->siteOpening()->info() && !model->isBusy(); }, 60s);
             }
@@ -308,21 +249,14 @@ void GitCommandLineUpload(benchmark::State &state)
 {
     const QString &generated = generatedSite();
     TemporaryGitHome home;
-    QTemporaryDir srv;
-    GitHttpServer server(srv.path());
-    server.requireCredentials(QStringLiteral("anna"), QStringLiteral("tok"), false);
+    LoopbackGitea server;
     int round = 0;
     qint64 gitTime = 0;
     for (auto _ : state) {
         state.PauseTiming();
         QTemporaryDir websites;
-        const QString site = websites.filePath(QStringLiteral("verein"));
-        QProcess copy;
-        copy.start(QStringLiteral("cp"), {QStringLiteral("-r"), generated, site});
-        copy.waitForFinished(-1);
-        const QString name = QStringLiteral("anna/verein-%1.git").arg(round);
-        BenchmarkGit::makeBareRepository(srv.path(), name);
-        QString address = server.url(name);
+        const QString site = copyInto(websites, generated);
+        QString address = server.addRepository(QStringLiteral("verein-%1").arg(round));
         address.replace(QStringLiteral("http://"), QStringLiteral("http://anna:tok@"));
         state.ResumeTiming();
 
@@ -354,21 +288,13 @@ BENCHMARK(GitCommandLineUpload)->Unit(benchmark::kSecond)->Iterations(3)->UseRea
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
-    // The wizard is the only window: its closing must not end the waits.
-    QApplication::setQuitOnLastWindowClosed(false);
-    QStandardPaths::setTestModeEnabled(true);
-    QTemporaryDir settings;
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    // Both roads side by side, when both ran.
-    if (means.appUpload > 0 && means.gitUpload > 0)
-        std::printf("\nFirst upload of %d entries and %d images to the same loopback server:\n"
-                    "  wizard upload %.2f s (until open %.2f s), git init+add+commit+push %.2f s, "
-                    "ratio %.2f (until open %.2f)\n",
-                    entryCount, imageCount, means.appUpload, means.appUntilOpen, means.gitUpload,
-                    means.appUpload / means.gitUpload, means.appUntilOpen / means.gitUpload);
-    benchmark::Shutdown();
-    return 0;
+    return BenchmarkApplication::run(argc, argv, [] {
+        // Both roads side by side, when both ran.
+        if (means.appUpload > 0 && means.gitUpload > 0)
+            std::printf("\nFirst upload of %d entries and %d images to the same loopback server:\n"
+                        "  wizard upload %.2f s (until open %.2f s), git init+add+commit+push %.2f s, "
+                        "ratio %.2f (until open %.2f)\n",
+                        entryCount, imageCount, means.appUpload, means.appUntilOpen, means.gitUpload,
+                        means.appUpload / means.gitUpload, means.appUntilOpen / means.gitUpload);
+    });
 }

@@ -13,26 +13,25 @@
 // GitCommandLineClone: "git clone" of the same repository from the same
 // server with the same account, in the same run, for comparison.
 
+#include "BenchmarkApplication.h"
 #include "BenchmarkGit.h"
-#include "Model/SiteOpening.h"
 #include "EventLoopWatch.h"
-#include "RunUntil.h"
 #include "GeneratedSite.h"
-#include "ProcessStatus.h"
 #include "Git/Keychain.h"
 #include "Model/SiteModel.h"
+#include "Model/SiteOpening.h"
+#include "ProcessStatus.h"
+#include "RunUntil.h"
 #include "Setup/CloneSheet.h"
 #include "Support/GitHttpServer.h"
 #include "Support/TemporaryGitHome.h"
 
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QSettings>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <benchmark/benchmark.h>
@@ -207,18 +206,12 @@ BENCHMARK(GitCommandLineClone)->Unit(benchmark::kSecond)->Iterations(3)->UseReal
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
-    QStandardPaths::setTestModeEnabled(true);
-    QTemporaryDir settings;
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    // Both roads side by side, when both ran.
-    if (means.appClone > 0 && means.gitClone > 0)
-        std::printf("\nClone of %d entries, %d images and %d commits from the same loopback server:\n"
-                    "  clone sheet %.2f s (until open %.2f s), git clone %.2f s, ratio %.2f (until open %.2f)\n",
-                    entryCount, imageCount, commitCount, means.appClone, means.appUntilOpen, means.gitClone,
-                    means.appClone / means.gitClone, means.appUntilOpen / means.gitClone);
-    benchmark::Shutdown();
-    return 0;
+    return BenchmarkApplication::run(argc, argv, [] {
+        // Both roads side by side, when both ran.
+        if (means.appClone > 0 && means.gitClone > 0)
+            std::printf("\nClone of %d entries, %d images and %d commits from the same loopback server:\n"
+                        "  clone sheet %.2f s (until open %.2f s), git clone %.2f s, ratio %.2f (until open %.2f)\n",
+                        entryCount, imageCount, commitCount, means.appClone, means.appUntilOpen, means.gitClone,
+                        means.appClone / means.gitClone, means.appUntilOpen / means.gitClone);
+    });
 }

@@ -10,24 +10,19 @@
 // bytes the allocator hands out at the same moments (what grows there is
 // held, what grows only in the resident memory is the allocator's spare).
 
+#include "BenchmarkApplication.h"
+#include "BenchmarkSites.h"
 #include "EventLoopWatch.h"
-#include "RunUntil.h"
-#include "ProcessStatus.h"
-#include "GeneratedSite.h"
+#include "LoopbackGitSite.h"
 #include "Model/GitWorkspace.h"
 #include "Model/SiteModel.h"
 #include "Model/SiteOpening.h"
-#include "Support/GitHttpServer.h"
-#include "Support/GitTestTools.h"
+#include "ProcessStatus.h"
+#include "RunUntil.h"
 #include "Support/TemporaryGitHome.h"
 
-#include <QApplication>
-#include <QFile>
-#include <QSettings>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <benchmark/benchmark.h>
 #include <git2.h>
 #include <malloc.h>
@@ -42,8 +37,8 @@ constexpr int entryCount = 5000;
 struct GitSite
 {
     QTemporaryDir folder;
-    QString site;
-    std::unique_ptr<GitHttpServer> server;
+    QString site = BenchmarkSites::generatedBlog(folder.filePath(QStringLiteral("gross")), entryCount);
+    LoopbackGitSite git{site, folder.filePath(QStringLiteral("srv")), QStringLiteral("site.git")};
 };
 
 // The generated site committed on "main" of a bare repository behind the
@@ -51,27 +46,6 @@ struct GitSite
 GitSite &gitSite()
 {
     static GitSite git;
-    static const bool made = [] {
-        git.site = GeneratedSite::create(
-            git.folder.filePath(QStringLiteral("gross")), {"src/pages/blog/[...slug].astro"}, entryCount, [](int i) {
-                return QStringLiteral("---\ntitle: Beitrag %1 über das Vereinsleben\ndate: 2024-03-01T08:15:00Z\n"
-                                      "tags: [verein, bericht]\ndraft: false\nauthor: anna\ncategory: news\n---\n\n"
-                                      "Ein Absatz mit **fettem** Text.\n")
-                    .arg(i);
-            });
-        const QString srv = git.folder.filePath(QStringLiteral("srv"));
-        QDir().mkpath(srv);
-        Testing::git(git.site, {"init", "-q", "-b", "main"});
-        Testing::git(git.site, {"add", "-A"});
-        Testing::git(git.site, {"commit", "-q", "-m", "Start"});
-        Testing::git(srv, {"init", "-q", "--bare", "site.git"});
-        Testing::git(git.site, {"push", "-q", srv + "/site.git", "main"});
-        git.server = std::make_unique<GitHttpServer>(srv);
-        git.server->requireCredentials(QStringLiteral("anna"), QStringLiteral("tok"), false);
-        Testing::git(git.site, {"remote", "add", "origin", git.server->url(QStringLiteral("site.git"))});
-        return true;
-    }();
-    (void)made;
     return git;
 }
 
@@ -208,12 +182,5 @@ BENCHMARK(SaveAndSyncRounds)->Unit(benchmark::kSecond)->Iterations(1);
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
-    QStandardPaths::setTestModeEnabled(true);
-    QTemporaryDir settings;
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return BenchmarkApplication::run(argc, argv);
 }

@@ -5,19 +5,17 @@
 // host). longestGapMs: the largest gap between two turns of the GUI
 // thread's event loop while the publication ran (a 2 ms timer measures it).
 
-#include "GeneratedSite.h"
+#include "BenchmarkApplication.h"
+#include "BenchmarkSites.h"
+#include "LoopbackGitSite.h"
 #include "Model/GitWorkspace.h"
 #include "Model/SiteModel.h"
 #include "Model/SiteOpening.h"
-#include "Support/GitHttpServer.h"
 #include "Support/GitTestTools.h"
 #include "Support/TemporaryGitHome.h"
 
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QSettings>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -31,33 +29,18 @@ namespace {
 constexpr int entryCount = 5000;
 constexpr int changedPerRound = 20;
 
-QString entryText(int i, int round)
-{
-    return QStringLiteral("---\ntitle: Beitrag %1 über das Vereinsleben%2\ndate: 2024-03-01T08:15:00Z\n"
-                          "tags: [verein, bericht]\ndraft: false\nauthor: anna\ncategory: news\n---\n\n"
-                          "Ein Absatz mit **fettem** Text.\n")
-        .arg(i)
-        .arg(round < 0 ? QString() : QStringLiteral(" (Fassung %1)").arg(round));
-}
-
 void PublishTwentyEntries(benchmark::State &state)
 {
     QTemporaryDir folder;
     TemporaryGitHome home;
     home.setHelpers({home.writeHelper(QStringLiteral("helper"), QStringLiteral("username=anna\\npassword=tok\\n"))});
-    const QString site = GeneratedSite::create(folder.filePath(QStringLiteral("gross")),
-                                               {"src/pages/blog/[...slug].astro"}, entryCount,
-                                               [](int i) { return entryText(i, -1); });
-    const QString srv = folder.filePath(QStringLiteral("srv"));
-    QDir().mkpath(srv);
-    git(site, {"init", "-q", "-b", "main"});
-    git(site, {"add", "-A"});
-    git(site, {"commit", "-q", "-m", "Start"});
-    git(srv, {"init", "-q", "--bare", "site.git"});
-    git(site, {"push", "-q", srv + "/site.git", "main"});
-    GitHttpServer server(srv);
-    server.requireCredentials(QStringLiteral("anna"), QStringLiteral("tok"), false);
-    git(site, {"remote", "add", "origin", server.url(QStringLiteral("site.git"))});
+    const QString site = BenchmarkSites::generatedBlog(folder.filePath(QStringLiteral("gross")), entryCount);
+    const LoopbackGitSite served(site, folder.filePath(QStringLiteral("srv")), QStringLiteral("site.git"));
+    const QString repository = served.repositoryPath();
+    if (!served.isMade()) {
+        state.SkipWithError("the Git site could not be made");
+        return;
+    }
 
     auto model = SiteModel::create();
     model->git()->setSyncDelays({std::chrono::hours(1), std::chrono::hours(1)});
@@ -79,9 +62,9 @@ void PublishTwentyEntries(benchmark::State &state)
             const EntryRef &entry = entries.at(size_t((round * changedPerRound + i) % entries.size()));
             QFile file(site + u'/' + entry.relativePath);
             file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-            file.write(entryText(i, round).toUtf8());
+            file.write(BenchmarkSites::blogEntry(i, round).toUtf8());
         }
-        const QString liveBefore = git(srv + "/site.git", {"rev-parse", "main"});
+        const QString liveBefore = git(repository, {"rev-parse", "main"});
         QElapsedTimer sinceLastTurn;
         QTimer probe;
         probe.setInterval(2);
@@ -95,7 +78,7 @@ void PublishTwentyEntries(benchmark::State &state)
         probe.stop();
         state.PauseTiming();
         allPublished = allPublished && model->status() == QStringLiteral("Veröffentlicht") &&
-                       git(srv + "/site.git", {"rev-parse", "main"}) != liveBefore;
+                       git(repository, {"rev-parse", "main"}) != liveBefore;
         model->git()->draftSyncTask()->stop();
         ++round;
         state.ResumeTiming();
@@ -112,13 +95,5 @@ BENCHMARK(PublishTwentyEntries)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QStandardPaths::setTestModeEnabled(true);
-    QTemporaryDir settings;
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return BenchmarkApplication::run(argc, argv);
 }

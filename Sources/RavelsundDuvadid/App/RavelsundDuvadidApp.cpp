@@ -187,7 +187,9 @@ QCoro::Task<> RavelsundDuvadidApp::requestQuit()
         alert.buttons = {AlertRequest::Button{tr("Nicht beenden")},
                          AlertRequest::Button{tr("Trotzdem beenden"), AlertRequest::Role::destructive}};
         const std::vector<MainWindow *> open = mainWindows();
-        const int answer = co_await DialogPresenter::shared().present(open.empty() ? nullptr : open.front(), alert);
+        QCoro::Task<int> asking =
+            DialogPresenter::shared().present(open.empty() ? nullptr : open.front(), std::move(alert));
+        const int answer = co_await std::move(asking);
         if (answer != 1) {
             m_quitting = false;
             co_return;

@@ -14,7 +14,8 @@ QCoro::Task<DocumentQuestions::DiskAnswer> DocumentQuestions::askAboutChangeOnDi
     alert.buttons = {AlertRequest::Button{tr("Neu laden"), AlertRequest::Role::destructive},
                      AlertRequest::Button{tr("Überschreiben"), AlertRequest::Role::destructive},
                      AlertRequest::Button{tr("Abbrechen"), AlertRequest::Role::cancel}};
-    const int answer = co_await DialogPresenter::shared().present(window(), alert);
+    QCoro::Task<int> asking = DialogPresenter::shared().present(window(), std::move(alert));
+    const int answer = co_await std::move(asking);
     switch (answer) {
     case 0:
         co_return DiskAnswer::reload;

@@ -36,6 +36,14 @@ SiteTrash::SiteTrash(SiteModel &model)
 
 SiteTrash::~SiteTrash() = default;
 
+std::optional<SiteTrash::Selected> SiteTrash::selectedEntry(bool inTrash) const
+{
+    const std::optional<QString> &selected = m_model.openSite().selectedEntry;
+    if (m_model.mode() != SiteMode::Git || m_model.isTrash() != inTrash || !selected || !m_model.root())
+        return std::nullopt;
+    return Selected{*selected, *m_model.root()};
+}
+
 QCoro::Task<bool> SiteTrash::changeTrash(QString failurePrefix, std::function<void()> change)
 {
     // A save of the open entry that runs or waits ends before any file
@@ -79,10 +87,11 @@ QCoro::Task<bool> SiteTrash::reloadAfterTrashChange(QString failurePrefix)
 
 QCoro::Task<> SiteTrash::trashSelectedEntry()
 {
-    if (m_model.mode() != SiteMode::Git || m_model.isTrash() || !m_model.openSite().selectedEntry || !m_model.root())
+    const std::optional<Selected> selected = selectedEntry(false);
+    if (!selected)
         co_return;
-    const QString path = *m_model.openSite().selectedEntry;
-    std::function<void()> change = [path, root = *m_model.root()] { Trash::moveToTrash(path, root); };
+    const QString path = selected->path;
+    std::function<void()> change = [path, root = selected->root] { Trash::moveToTrash(path, root); };
     QCoro::Task<bool> changing = changeTrash(tr("Konnte nicht in den Papierkorb legen: "), std::move(change));
     if (!co_await std::move(changing))
         co_return;
@@ -91,10 +100,11 @@ QCoro::Task<> SiteTrash::trashSelectedEntry()
 
 QCoro::Task<> SiteTrash::restoreSelectedEntry()
 {
-    if (m_model.mode() != SiteMode::Git || !m_model.isTrash() || !m_model.openSite().selectedEntry || !m_model.root())
+    const std::optional<Selected> selected = selectedEntry(true);
+    if (!selected)
         co_return;
     QString original;
-    std::function<void()> change = [&original, path = *m_model.openSite().selectedEntry, root = *m_model.root()] {
+    std::function<void()> change = [&original, path = selected->path, root = selected->root] {
         original = Trash::restore(path, root);
     };
     QCoro::Task<bool> changing = changeTrash(tr("Wiederherstellen fehlgeschlagen: "), std::move(change));
@@ -106,10 +116,11 @@ QCoro::Task<> SiteTrash::restoreSelectedEntry()
 
 QCoro::Task<> SiteTrash::purgeSelectedEntry()
 {
-    if (m_model.mode() != SiteMode::Git || !m_model.isTrash() || !m_model.openSite().selectedEntry || !m_model.root())
+    const std::optional<Selected> selected = selectedEntry(true);
+    if (!selected)
         co_return;
-    const QString path = *m_model.openSite().selectedEntry;
-    std::function<void()> change = [path, root = *m_model.root()] { Trash::purge(path, root); };
+    const QString path = selected->path;
+    std::function<void()> change = [path, root = selected->root] { Trash::purge(path, root); };
     QCoro::Task<bool> changing = changeTrash(tr("Löschen fehlgeschlagen: "), std::move(change));
     if (!co_await std::move(changing))
         co_return;

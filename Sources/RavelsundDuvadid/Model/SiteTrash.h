@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 namespace Ravelsund {
 
@@ -34,6 +35,15 @@ public:
     QStringList purgeDuvadid() const;
 
 private:
+    // The selected entry and the site's folder, when the window shows a Git
+    // working copy and the selected entry is one of the trash (inTrash) or
+    // one of the site's own.
+    struct Selected
+    {
+        QString path;
+        QString root;
+    };
+    std::optional<Selected> selectedEntry(bool inTrash) const;
     // Runs one change of the trash, then lets go of the selected entry and
     // reads the lists again. A failure of either goes to errorMessage after
     // failurePrefix; true when both went through.

@@ -615,7 +615,8 @@ QCoro::Task<> ContentView::alertErrorMessage(QPointer<ContentView> view, std::sh
     if (offersCheck)
         alert.buttons = {AlertRequest::Button{tr("Umgebung prüfen …")},
                          AlertRequest::Button{tr("OK"), AlertRequest::Role::cancel}};
-    const int answer = co_await DialogPresenter::shared().present(view ? view->window() : nullptr, alert);
+    QCoro::Task<int> asking = DialogPresenter::shared().present(view ? view->window() : nullptr, std::move(alert));
+    const int answer = co_await std::move(asking);
     if (offersCheck && answer == 0 && model->preview()->unpreparedSite())
         model->preview()->setShowEnvironmentRequested(true);
     // The alert clears the message it showed; a newer one comes next.
@@ -643,7 +644,8 @@ QCoro::Task<> ContentView::askAboutWorkCopy(QPointer<ContentView> view, std::sha
     alert.buttons = {AlertRequest::Button{tr("In den Ordner übernehmen")},
                      AlertRequest::Button{tr("In den Papierkorb"), AlertRequest::Role::destructive},
                      AlertRequest::Button{tr("Später"), AlertRequest::Role::cancel}};
-    const int answer = co_await DialogPresenter::shared().present(view ? view->window() : nullptr, alert);
+    QCoro::Task<int> asking = DialogPresenter::shared().present(view ? view->window() : nullptr, std::move(alert));
+    const int answer = co_await std::move(asking);
     // However the question closed, it is answered for now.
     model->backups()->setPendingWorkCopy(false);
     if (view)
@@ -836,7 +838,8 @@ QCoro::Task<> ContentView::askAboutBranch(QPointer<ContentView> view, std::share
     alert.message = choice.message;
     alert.buttons = {AlertRequest::Button{tr("Nur als Ordner öffnen")},
                      AlertRequest::Button{tr("Abbrechen"), AlertRequest::Role::cancel}};
-    const int answer = co_await DialogPresenter::shared().present(view ? view->window() : nullptr, alert);
+    QCoro::Task<int> asking = DialogPresenter::shared().present(view ? view->window() : nullptr, std::move(alert));
+    const int answer = co_await std::move(asking);
     // However the alert closed, the question is answered.
     if (model->git()->pendingBranchChoice() && model->git()->pendingBranchChoice()->id == choice.id)
         model->git()->setPendingBranchChoice(std::nullopt);
@@ -897,7 +900,8 @@ void ContentView::presentDeleteConfirmation()
 QCoro::Task<> ContentView::confirmDelete(QPointer<ContentView> view, std::shared_ptr<SiteModel> model,
                                          AlertRequest alert, QString path)
 {
-    const int answer = co_await DialogPresenter::shared().present(view ? view->window() : nullptr, alert);
+    QCoro::Task<int> asking = DialogPresenter::shared().present(view ? view->window() : nullptr, std::move(alert));
+    const int answer = co_await std::move(asking);
     if (view && view->m_deletePath == path)
         view->setDeletePath(std::nullopt);
     if (answer == 0)
@@ -933,7 +937,8 @@ QCoro::Task<> confirmThen(QPointer<QWidget> window, std::shared_ptr<SiteModel> m
     alert.message = message;
     alert.buttons = {AlertRequest::Button{action, AlertRequest::Role::destructive},
                      AlertRequest::Button{ContentView::tr("Abbrechen"), AlertRequest::Role::cancel}};
-    const int answer = co_await DialogPresenter::shared().present(window, alert);
+    QCoro::Task<int> asking = DialogPresenter::shared().present(window, std::move(alert));
+    const int answer = co_await std::move(asking);
     if (answer != 0)
         co_return;
     QCoro::Task<> running = (model->trash()->*operation)();

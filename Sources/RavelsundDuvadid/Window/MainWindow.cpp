@@ -433,7 +433,8 @@ QCoro::Task<> MainWindow::closeAfterSaving(QPointer<MainWindow> window, std::sha
     model->setErrorMessage(std::nullopt);
     alert.buttons = {AlertRequest::Button{tr("Nicht schließen")},
                      AlertRequest::Button{tr("Trotzdem schließen"), AlertRequest::Role::destructive}};
-    const int answer = co_await DialogPresenter::shared().present(window, alert);
+    QCoro::Task<int> asking = DialogPresenter::shared().present(window, std::move(alert));
+    const int answer = co_await std::move(asking);
     if (!window)
         co_return;
     window->m_closing = false;
