@@ -82,14 +82,16 @@ void GitWorkspace::watchBuild(bool afterPublish)
     std::stop_source source;
     m_buildTask = source;
     // The watch holds the model only weakly: a closed window's model goes,
-    // and the watch ends at its next wake-up without touching it.
-    Ravelsund::launch(nullptr,
-                      runBuildWatch(QPointer<SiteModel>(&m_model), m_site, m_credentialChain, m_buildClient, afterPublish,
-                                    m_buildWatchTiming, source.get_token()),
-                      [model = QPointer<SiteModel>(&m_model)](const QString &error) {
-                          if (model)
-                              model->setErrorMessage(error);
-                      });
+    // and the watch ends at its next wake-up without touching it. It is
+    // counted as this part's work all the same.
+    Ravelsund::launch(
+        nullptr,
+        launched().counted(runBuildWatch(QPointer<SiteModel>(&m_model), m_site, m_credentialChain, m_buildClient,
+                                         afterPublish, m_buildWatchTiming, source.get_token())),
+        [model = QPointer<SiteModel>(&m_model)](const QString &error) {
+            if (model)
+                model->setErrorMessage(error);
+        });
 }
 
 QCoro::Task<> GitWorkspace::runBuildWatch(QPointer<SiteModel> model, std::shared_ptr<SiteRepository> site,
