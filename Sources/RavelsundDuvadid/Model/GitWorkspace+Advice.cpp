@@ -75,7 +75,7 @@ QCoro::Task<QString> GitWorkspace::explainUpload(std::exception_ptr failure)
         co_return RemoteAddress::redactedText(explain(failure));
 
     // What the window knows of the refused access, read once at the start.
-    const std::shared_ptr<SiteRepository> site = m_site;
+    const std::shared_ptr<SiteRepository> site = m_open.repository;
     std::optional<QString> origin;
     if (site) {
         try {
@@ -84,7 +84,7 @@ QCoro::Task<QString> GitWorkspace::explainUpload(std::exception_ptr failure)
         }
     }
     const std::shared_ptr<GitCredentialChain> chain =
-        origin && m_credentialChain && m_credentialChain->url() == *origin ? m_credentialChain : nullptr;
+        origin && m_open.credentialChain && m_open.credentialChain->url() == *origin ? m_open.credentialChain : nullptr;
     const std::optional<QString> lastUser = chain ? chain->lastUsername() : std::nullopt;
     const QString account = lastUser && !lastUser->isEmpty() ? *lastUser : QStringLiteral("?");
     QString repositoryPath;

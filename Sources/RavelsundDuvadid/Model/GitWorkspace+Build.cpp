@@ -74,7 +74,7 @@ void GitWorkspace::watchBuild(bool afterPublish)
         m_buildTask->request_stop();
     m_buildTask.reset();
     setBuildStatus(std::nullopt);
-    if (m_model.mode() != SiteMode::Git || !m_site || !m_buildClient) {
+    if (m_model.mode() != SiteMode::Git || !m_open.repository || !m_open.buildClient) {
         setBuildPhase(std::nullopt);
         return;
     }
@@ -84,14 +84,14 @@ void GitWorkspace::watchBuild(bool afterPublish)
     // The watch holds the model only weakly: a closed window's model goes,
     // and the watch ends at its next wake-up without touching it. It is
     // counted as this part's work all the same.
-    Ravelsund::launch(
-        nullptr,
-        launched().counted(runBuildWatch(QPointer<SiteModel>(&m_model), m_site, m_credentialChain, m_buildClient,
-                                         afterPublish, m_buildWatchTiming, source.get_token())),
-        [model = QPointer<SiteModel>(&m_model)](const QString &error) {
-            if (model)
-                model->setErrorMessage(error);
-        });
+    Ravelsund::launch(nullptr,
+                      launched().counted(runBuildWatch(QPointer<SiteModel>(&m_model), m_open.repository,
+                                                       m_open.credentialChain, m_open.buildClient, afterPublish,
+                                                       m_buildWatchTiming, source.get_token())),
+                      [model = QPointer<SiteModel>(&m_model)](const QString &error) {
+                          if (model)
+                              model->setErrorMessage(error);
+                      });
 }
 
 QCoro::Task<> GitWorkspace::runBuildWatch(QPointer<SiteModel> model, std::shared_ptr<SiteRepository> site,

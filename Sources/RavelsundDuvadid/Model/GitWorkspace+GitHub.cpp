@@ -229,7 +229,7 @@ QCoro::Task<std::optional<GitHubDeviceFlow::Token>> GitWorkspace::gitHubToken(st
 
 QCoro::Task<> GitWorkspace::setSiteAccount(std::optional<QString> account)
 {
-    const std::shared_ptr<SiteRepository> site = m_site;
+    const std::shared_ptr<SiteRepository> site = m_open.repository;
     if (m_model.mode() != SiteMode::Git || !site || !m_model.root())
         co_return;
     const QString folder = *m_model.root();
@@ -265,10 +265,10 @@ QCoro::Task<> GitWorkspace::setSiteAccount(std::optional<QString> account)
     co_await QCoro::sleepFor(std::chrono::milliseconds(0));
     while (m_model.siteOpening()->info())
         co_await qCoro(m_model.siteOpening(), &SiteOpening::infoChanged);
-    if (m_site && m_site != site && m_model.mode() == SiteMode::Git)
+    if (m_open.repository && m_open.repository != site && m_model.mode() == SiteMode::Git)
         co_return;
     // Not opened with the new account: the origin is the one the site had.
-    if (m_site == site) {
+    if (m_open.repository == site) {
         try {
             co_await site->setOrigin(*origin);
         } catch (const std::exception &error) {

@@ -71,7 +71,7 @@ QString GitWorkspace::describe(const SyncReport &report)
 
 QCoro::Task<> GitWorkspace::publish(bool force)
 {
-    const std::shared_ptr<SiteRepository> site = m_site;
+    const std::shared_ptr<SiteRepository> site = m_open.repository;
     const std::shared_ptr<ScriptEngine> engine = m_model.sharedEngine();
     if (!site || !engine || m_model.isBusy() || m_model.mode() != SiteMode::Git)
         co_return;
@@ -85,7 +85,7 @@ QCoro::Task<> GitWorkspace::publish(bool force)
                 m_model.setStatus(tr("Erst sichern, dann veröffentlichen"));
             co_return;
         }
-        if (m_model.isBusy() || m_site != site)
+        if (m_model.isBusy() || m_open.repository != site)
             co_return; // something else began meanwhile
     }
     const BusyScope busy(m_model);

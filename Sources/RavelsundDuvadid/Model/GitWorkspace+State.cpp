@@ -36,35 +36,35 @@ bool isStructured(const QString &path)
 
 QCoro::Task<> GitWorkspace::refreshGitState(bool reloadLists)
 {
-    const std::shared_ptr<SiteRepository> site = m_site;
+    const std::shared_ptr<SiteRepository> site = m_open.repository;
     if (!site)
         co_return;
     const bool committed = co_await commitOwnChanges();
     const DraftStatus status = co_await site->draftStatus();
-    if (m_site != site)
+    if (m_open.repository != site)
         co_return; // another site opened meanwhile
     setDraftStatus(status);
-    QSet<QString> unpublished = status.unpublished - (m_foreignChanges - m_ownWrites);
+    QSet<QString> unpublished = status.unpublished - (m_open.foreignChanges - m_open.ownWrites);
     unpublished.removeIf([](const QString &path) { return GeneratedPaths::isGenerated(path); });
     setUnpublished(unpublished);
     if (reloadLists)
         co_await m_model.reloadEntries();
-    if (m_unpublished.isEmpty())
+    if (m_open.unpublished.isEmpty())
         setGitInfo(tr("Alles veröffentlicht"));
     else if (status.notUploaded > 0)
-        setGitInfo(tr("%1 Dateien im Entwurf, noch nicht hochgeladen").arg(m_unpublished.size()));
+        setGitInfo(tr("%1 Dateien im Entwurf, noch nicht hochgeladen").arg(m_open.unpublished.size()));
     else
-        setGitInfo(tr("%1 Dateien im Entwurf, nicht veröffentlicht").arg(m_unpublished.size()));
+        setGitInfo(tr("%1 Dateien im Entwurf, nicht veröffentlicht").arg(m_open.unpublished.size()));
     if (committed)
         scheduleDraftSync(m_syncDelays.afterCommit);
 }
 
 QCoro::Task<bool> GitWorkspace::commitOwnChanges()
 {
-    const std::shared_ptr<SiteRepository> site = m_site;
+    const std::shared_ptr<SiteRepository> site = m_open.repository;
     if (m_model.mode() != SiteMode::Git || !site)
         co_return false;
-    const QSet<QString> skip = m_foreignChanges - m_ownWrites;
+    const QSet<QString> skip = m_open.foreignChanges - m_open.ownWrites;
     std::exception_ptr failure;
     try {
         const DraftStatus status = co_await site->draftStatus();
@@ -200,7 +200,7 @@ void GitWorkspace::windowClosed()
 
 QCoro::Task<> GitWorkspace::syncDraft(bool quiet)
 {
-    const std::shared_ptr<SiteRepository> site = m_site;
+    const std::shared_ptr<SiteRepository> site = m_open.repository;
     if (m_model.mode() != SiteMode::Git || !site || !m_questionContext)
         co_return;
     if (m_model.isBusy() || m_model.hasChanges()) {

@@ -5,6 +5,8 @@
 
 #include <QTimer>
 
+#include <utility>
+
 namespace Ravelsund {
 
 GitWorkspace::GitWorkspace(SiteModel &model)
@@ -39,6 +41,32 @@ void GitWorkspace::letGo()
         promise->setException(std::make_exception_ptr(CancellationError()));
         promise->finish();
     }
+}
+
+void GitWorkspace::replaceSite(GitSite site)
+{
+    const GitSite old = std::exchange(m_open, std::move(site));
+    // Nothing of another site's synchronisation runs on.
+    if (old.repository != m_open.repository)
+        m_draftSyncTask->stop();
+    // Announced in the order an opening sets them: what the site is, then
+    // its state.
+    const auto announce = [this](bool differs, void (GitWorkspace::*changed)()) {
+        if (differs)
+            emit(this->*changed)();
+    };
+    announce(old.foreignChanges != m_open.foreignChanges, &GitWorkspace::foreignChangesChanged);
+    announce(old.ownWrites != m_open.ownWrites, &GitWorkspace::ownWritesChanged);
+    announce(old.repository != m_open.repository, &GitWorkspace::siteChanged);
+    announce(old.credentialChain != m_open.credentialChain, &GitWorkspace::credentialChainChanged);
+    announce(old.origin != m_open.origin, &GitWorkspace::siteOriginChanged);
+    announce(old.account != m_open.account, &GitWorkspace::siteAccountChanged);
+    announce(old.accountSource != m_open.accountSource, &GitWorkspace::siteAccountSourceChanged);
+    announce(old.authorName != m_open.authorName, &GitWorkspace::authorNameChanged);
+    announce(old.buildClient != m_open.buildClient, &GitWorkspace::buildClientChanged);
+    announce(old.draftStatus != m_open.draftStatus, &GitWorkspace::draftStatusChanged);
+    announce(old.gitInfo != m_open.gitInfo, &GitWorkspace::gitInfoChanged);
+    announce(old.unpublished != m_open.unpublished, &GitWorkspace::unpublishedChanged);
 }
 
 void GitWorkspace::setGitHub(GitHubDeviceFlow value)

@@ -10,6 +10,7 @@
 #include "Model/AccessRequest.h"
 #include "Model/BranchChoice.h"
 #include "Model/BuildPhase.h"
+#include "Model/GitSite.h"
 #include "Model/SitePart.h"
 #include "Sync/MergeConflict.h"
 #include "Sync/PublishProblem.h"
@@ -57,38 +58,44 @@ public:
 
     using CredentialSource = GitCredentialChain::Source;
 
+    // The open Git site, replaced whole when another site opens (an empty
+    // one outside Git mode); every change is announced by the signal of the
+    // value that changed.
+    const GitSite &gitSite() const { return m_open; }
+    void replaceSite(GitSite site);
+
     // The open Git site's repository; none outside Git mode.
-    const std::shared_ptr<SiteRepository> &site() const { return m_site; }
-    void setSite(std::shared_ptr<SiteRepository> value) { writeEqual(m_site, std::move(value), &GitWorkspace::siteChanged); }
-    const std::shared_ptr<GitCredentialChain> &credentialChain() const { return m_credentialChain; }
-    void setCredentialChain(std::shared_ptr<GitCredentialChain> value) { writeEqual(m_credentialChain, std::move(value), &GitWorkspace::credentialChainChanged); }
+    const std::shared_ptr<SiteRepository> &site() const { return m_open.repository; }
+    void setSite(std::shared_ptr<SiteRepository> value) { writeEqual(m_open.repository, std::move(value), &GitWorkspace::siteChanged); }
+    const std::shared_ptr<GitCredentialChain> &credentialChain() const { return m_open.credentialChain; }
+    void setCredentialChain(std::shared_ptr<GitCredentialChain> value) { writeEqual(m_open.credentialChain, std::move(value), &GitWorkspace::credentialChainChanged); }
     // Paths already changed by someone else when the site opened.
-    const QSet<QString> &foreignChanges() const { return m_foreignChanges; }
-    void setForeignChanges(QSet<QString> value) { writeEqual(m_foreignChanges, std::move(value), &GitWorkspace::foreignChangesChanged); }
-    const std::optional<DraftStatus> &draftStatus() const { return m_draftStatus; }
-    void setDraftStatus(std::optional<DraftStatus> value) { writeEqual(m_draftStatus, std::move(value), &GitWorkspace::draftStatusChanged); }
+    const QSet<QString> &foreignChanges() const { return m_open.foreignChanges; }
+    void setForeignChanges(QSet<QString> value) { writeEqual(m_open.foreignChanges, std::move(value), &GitWorkspace::foreignChangesChanged); }
+    const std::optional<DraftStatus> &draftStatus() const { return m_open.draftStatus; }
+    void setDraftStatus(std::optional<DraftStatus> value) { writeEqual(m_open.draftStatus, std::move(value), &GitWorkspace::draftStatusChanged); }
     // The draft summary of the status bar.
-    const QString &gitInfo() const { return m_gitInfo; }
-    void setGitInfo(QString value) { writeEqual(m_gitInfo, std::move(value), &GitWorkspace::gitInfoChanged); }
+    const QString &gitInfo() const { return m_open.gitInfo; }
+    void setGitInfo(QString value) { writeEqual(m_open.gitInfo, std::move(value), &GitWorkspace::gitInfoChanged); }
     // The scheduled background synchronisation: one single-shot timer.
     QTimer *draftSyncTask() const { return m_draftSyncTask; }
     // Conflicts waiting for the user; the conflicts sheet is up while set.
     const std::optional<std::vector<MergeConflict>> &pendingConflicts() const { return m_pendingConflicts; }
     void setPendingConflicts(std::optional<std::vector<MergeConflict>> value) { writeEqual(m_pendingConflicts, std::move(value), &GitWorkspace::pendingConflictsChanged); }
     // The origin address of the open Git site, without password.
-    const std::optional<QString> &siteOrigin() const { return m_siteOrigin; }
-    void setSiteOrigin(std::optional<QString> value) { writeEqual(m_siteOrigin, std::move(value), &GitWorkspace::siteOriginChanged); }
-    const std::optional<QString> &siteAccount() const { return m_siteAccount; }
-    void setSiteAccountName(std::optional<QString> value) { writeEqual(m_siteAccount, std::move(value), &GitWorkspace::siteAccountChanged); }
-    const std::optional<CredentialSource> &siteAccountSource() const { return m_siteAccountSource; }
-    void setSiteAccountSource(std::optional<CredentialSource> value) { writeEqual(m_siteAccountSource, std::move(value), &GitWorkspace::siteAccountSourceChanged); }
+    const std::optional<QString> &siteOrigin() const { return m_open.origin; }
+    void setSiteOrigin(std::optional<QString> value) { writeEqual(m_open.origin, std::move(value), &GitWorkspace::siteOriginChanged); }
+    const std::optional<QString> &siteAccount() const { return m_open.account; }
+    void setSiteAccountName(std::optional<QString> value) { writeEqual(m_open.account, std::move(value), &GitWorkspace::siteAccountChanged); }
+    const std::optional<CredentialSource> &siteAccountSource() const { return m_open.accountSource; }
+    void setSiteAccountSource(std::optional<CredentialSource> value) { writeEqual(m_open.accountSource, std::move(value), &GitWorkspace::siteAccountSourceChanged); }
     const std::optional<AccessRequest> &pendingAccess() const { return m_pendingAccess; }
     void setPendingAccess(std::optional<AccessRequest> value) { writeEqual(m_pendingAccess, std::move(value), &GitWorkspace::pendingAccessChanged); }
     const std::optional<BranchChoice> &pendingBranchChoice() const { return m_pendingBranchChoice; }
     void setPendingBranchChoice(std::optional<BranchChoice> value) { writeEqual(m_pendingBranchChoice, std::move(value), &GitWorkspace::pendingBranchChoiceChanged); }
     // The hosting service's build status of the open site; none when unknown.
-    const std::shared_ptr<const BuildStatusSource> &buildClient() const { return m_buildClient; }
-    void setBuildClient(std::shared_ptr<const BuildStatusSource> value) { writeEqual(m_buildClient, std::move(value), &GitWorkspace::buildClientChanged); }
+    const std::shared_ptr<const BuildStatusSource> &buildClient() const { return m_open.buildClient; }
+    void setBuildClient(std::shared_ptr<const BuildStatusSource> value) { writeEqual(m_open.buildClient, std::move(value), &GitWorkspace::buildClientChanged); }
     // The window's GitHub device flow (plain).
     const GitHubDeviceFlow &gitHub() const { return *m_gitHub; }
     void setGitHub(GitHubDeviceFlow value);
@@ -101,14 +108,14 @@ public:
     // The running (or last) sign-in; request_stop cancels it (plain).
     std::optional<std::stop_source> &signInTask() { return m_signInTask; }
     // Site files the window wrote, for its own commit.
-    const QSet<QString> &ownWrites() const { return m_ownWrites; }
-    void setOwnWrites(QSet<QString> value) { writeEqual(m_ownWrites, std::move(value), &GitWorkspace::ownWritesChanged); }
+    const QSet<QString> &ownWrites() const { return m_open.ownWrites; }
+    void setOwnWrites(QSet<QString> value) { writeEqual(m_open.ownWrites, std::move(value), &GitWorkspace::ownWritesChanged); }
     // The commit author of the open Git site, shown in the window title.
-    const QString &authorName() const { return m_authorName; }
-    void setAuthorName(QString value) { writeEqual(m_authorName, std::move(value), &GitWorkspace::authorNameChanged); }
+    const QString &authorName() const { return m_open.authorName; }
+    void setAuthorName(QString value) { writeEqual(m_open.authorName, std::move(value), &GitWorkspace::authorNameChanged); }
     // The site files of the draft that are not published.
-    const QSet<QString> &unpublished() const { return m_unpublished; }
-    void setUnpublished(QSet<QString> value) { writeEqual(m_unpublished, std::move(value), &GitWorkspace::unpublishedChanged); }
+    const QSet<QString> &unpublished() const { return m_open.unpublished; }
+    void setUnpublished(QSet<QString> value) { writeEqual(m_open.unpublished, std::move(value), &GitWorkspace::unpublishedChanged); }
 
     // -- Own commits and synchronisation (GitWorkspace+State.cpp) --
     struct MergeFiles
@@ -182,28 +189,17 @@ private:
     QCoro::Task<std::optional<MergeAnswers>> askAll(std::vector<MergeConflict> conflicts);
     SiteRepository::DecideAll decideAllQuestion();
 
-    std::shared_ptr<SiteRepository> m_site;
-    std::shared_ptr<GitCredentialChain> m_credentialChain;
-    QSet<QString> m_foreignChanges;
-    std::optional<DraftStatus> m_draftStatus;
-    QString m_gitInfo;
+    GitSite m_open;
     QTimer *m_draftSyncTask = nullptr;
     std::optional<std::vector<MergeConflict>> m_pendingConflicts;
     std::shared_ptr<QPromise<std::optional<MergeAnswers>>> m_conflictAnswer; // plain
-    std::optional<QString> m_siteOrigin;
-    std::optional<QString> m_siteAccount;
-    std::optional<CredentialSource> m_siteAccountSource;
     std::optional<AccessRequest> m_pendingAccess;
     std::optional<BranchChoice> m_pendingBranchChoice;
-    std::shared_ptr<const BuildStatusSource> m_buildClient;
     std::unique_ptr<GitHubDeviceFlow> m_gitHub; // plain
     std::optional<QString> m_gitHubLogin;
     QStringList m_gitHubAccounts;
     std::optional<GitHubDeviceFlow::Code> m_gitHubCode;
     std::optional<std::stop_source> m_signInTask; // plain
-    QSet<QString> m_ownWrites;
-    QString m_authorName;
-    QSet<QString> m_unpublished;
     GitHubDeviceFlow::Sleeper m_deviceFlowSleeper; // plain
     SyncDelays m_syncDelays;                        // plain
     QObject *m_questionContext = nullptr;           // plain: goes with the window

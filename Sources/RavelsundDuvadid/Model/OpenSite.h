@@ -6,6 +6,10 @@
 #include "Model/MenuPlace.h"
 #include "Model/MenuTarget.h"
 #include "Model/SidebarItem.h"
+#include "ProjectModel/ProjectFiles.h"
+#include "SiteStructure/BuiltSite.h"
+
+#include <QDateTime>
 
 #include <QString>
 #include <QStringList>
@@ -21,7 +25,7 @@ class EntryDigests;
 
 // What belongs to the one site a window has open and shows: the open
 // document's sessions, the selection in the sidebar, the lists and the
-// editor, and the media state. The model holds one and replaces it whole
+// editor, the media state, the project tree and the trial build's pages. The model holds one and replaces it whole
 // when another site opens, so nothing of the site before is reset by hand
 // or left behind.
 struct OpenSite
@@ -58,6 +62,14 @@ struct OpenSite
 
     // What the last reading of the entry lists made of each entry.
     std::shared_ptr<EntryDigests> entryDigests;
+
+    // The project tree the sidebar shows, and whether the open project
+    // file is binary.
+    std::optional<ProjectFiles::Folder> projectTree;
+    bool fileIsBinary = false;
+    // The last trial build's pages and when it ended.
+    std::optional<std::vector<BuiltSite::Page>> builtPages;
+    std::optional<QDateTime> builtAt;
 };
 
 } // namespace Ravelsund

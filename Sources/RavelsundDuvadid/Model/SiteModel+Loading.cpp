@@ -66,8 +66,6 @@ QCoro::Task<> SiteModel::loadSite(QString folder)
         // The consent to trial builds holds until the window changes sites.
         if (previousRoot)
             m_trialBuild->forgetBuildStructure(*previousRoot);
-        m_trialBuild->setBuiltPages(std::nullopt);
-        m_trialBuild->setBuiltAt(std::nullopt);
     }
     if (!names.isEmpty())
         setSidebarSelection(SidebarItem::collection(names.first()));

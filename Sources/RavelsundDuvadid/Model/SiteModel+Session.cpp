@@ -1,8 +1,11 @@
+#include "Assistant/ClaudeSession.h"
+#include "Model/SiteAssistant.h"
 #include "Model/SiteMedia.h"
 #include "EntryDocuments/EntryPath.h"
 #include "Model/SiteModel.h"
 #include "Model/EntryLoading.h"
 #include "Model/SiteProjectFiles.h"
+#include "Model/TrialBuild.h"
 #include "Model/DraftValidation.h"
 #include "Model/DocumentSaves.h"
 #include "Model/MenuLinks.h"
@@ -110,6 +113,9 @@ void SiteModel::replaceOpenSite()
     ++m_selectionGeneration;
     m_validation->clear();
     watchOpenFiles();
+    // The conversation was about the site before: it ends (its turn too),
+    // and its snapshot goes with it; what it changed stays on disk there.
+    m_assistant->claude()->reset();
     const OpenSite &now = *m_open;
     // Announced in the order the setters would: the selection first, then
     // the values that follow from it.
@@ -149,6 +155,14 @@ void SiteModel::replaceOpenSite()
         emit m_media->selectedMediaChanged();
     if (old->entryMedia != now.entryMedia)
         emit m_media->entryMediaChanged();
+    if (old->projectTree != now.projectTree)
+        emit m_projectFiles->projectTreeChanged();
+    if (old->fileIsBinary != now.fileIsBinary)
+        emit m_projectFiles->fileIsBinaryChanged();
+    if (old->builtPages != now.builtPages)
+        emit m_trialBuild->builtPagesChanged();
+    if (old->builtAt != now.builtAt)
+        emit m_trialBuild->builtAtChanged();
 }
 
 void SiteModel::beginSession()

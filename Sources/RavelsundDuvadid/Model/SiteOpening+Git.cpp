@@ -102,61 +102,36 @@ struct SiteOpening::GitSnapshot
 {
     std::optional<QString> root;
     SiteMode mode = SiteMode::Folder;
-    std::shared_ptr<SiteRepository> site;
-    std::shared_ptr<GitCredentialChain> chain;
-    std::optional<QString> origin;
-    std::optional<QString> account;
-    std::optional<GitWorkspace::CredentialSource> source;
-    QString author;
-    QSet<QString> foreignChanges;
-    QSet<QString> ownWrites;
+    GitSite git;
     std::optional<QString> workRoot;
     std::optional<QString> workCopyLocation;
     std::optional<QString> backupRoot;
     QSet<QString> backedUp;
     bool pendingWorkCopy = false;
-    std::shared_ptr<const BuildStatusSource> buildClient;
 };
 
 SiteOpening::GitSnapshot SiteOpening::gitSnapshot() const
 {
-    const GitWorkspace &git = *m_model.git();
     const SiteBackups &backups = *m_model.backups();
     return GitSnapshot{m_model.root(),
                        m_model.mode(),
-                       git.site(),
-                       git.credentialChain(),
-                       git.siteOrigin(),
-                       git.siteAccount(),
-                       git.siteAccountSource(),
-                       git.authorName(),
-                       git.foreignChanges(),
-                       git.ownWrites(),
+                       m_model.git()->gitSite(),
                        m_model.workRoot(),
                        backups.workCopyLocation(),
                        backups.backupRoot(),
                        backups.backedUp(),
-                       backups.pendingWorkCopy(),
-                       git.buildClient()};
+                       backups.pendingWorkCopy()};
 }
 
 void SiteOpening::restore(const GitSnapshot &snapshot)
 {
-    m_model.git()->setForeignChanges(snapshot.foreignChanges);
-    m_model.git()->setOwnWrites(snapshot.ownWrites);
-    m_model.git()->setSite(snapshot.site);
-    m_model.git()->setCredentialChain(snapshot.chain);
-    m_model.git()->setSiteOrigin(snapshot.origin);
-    m_model.git()->setSiteAccountName(snapshot.account);
-    m_model.git()->setSiteAccountSource(snapshot.source);
-    m_model.git()->setAuthorName(snapshot.author);
+    m_model.git()->replaceSite(snapshot.git);
     m_model.setMode(snapshot.mode);
     m_model.setWorkRoot(snapshot.workRoot);
     m_model.backups()->setWorkCopyLocation(snapshot.workCopyLocation);
     m_model.backups()->setBackupRoot(snapshot.backupRoot);
     m_model.backups()->setBackedUp(snapshot.backedUp);
     m_model.backups()->setPendingWorkCopy(snapshot.pendingWorkCopy);
-    m_model.git()->setBuildClient(snapshot.buildClient);
 }
 
 void SiteOpening::putBack(const GitSnapshot &before, bool newSiteShown)
@@ -297,14 +272,21 @@ QCoro::Task<> SiteOpening::openGit(QString folder, QString origin)
         const DraftStatus status = co_await opened.repository->draftStatus();
         checkCancelled();
 
-        m_model.git()->setForeignChanges(QSet<QString>(status.uncommitted.begin(), status.uncommitted.end()));
-        m_model.git()->setOwnWrites({});
-        m_model.git()->setSite(opened.repository);
-        m_model.git()->setCredentialChain(chain);
-        m_model.git()->setSiteOrigin(shownOrigin);
-        m_model.git()->setSiteAccountName(account);
-        m_model.git()->setSiteAccountSource(accountSource);
-        m_model.git()->setAuthorName(authorName);
+        GitSite site;
+        site.repository = opened.repository;
+        site.credentialChain = chain;
+        site.origin = shownOrigin;
+        site.account = account;
+        site.accountSource = accountSource;
+        site.authorName = authorName;
+        site.foreignChanges = QSet<QString>(status.uncommitted.begin(), status.uncommitted.end());
+        if (isGitHub) {
+            if (auto client = GitHubBuildStatusClient::make(origin, HostingSettings::gitHubAPIBase()))
+                site.buildClient = std::make_shared<const GitHubBuildStatusClient>(*client);
+        } else if (auto client = GiteaBuildStatusClient::make(shownOrigin)) {
+            site.buildClient = std::make_shared<const GiteaBuildStatusClient>(*client);
+        }
+        m_model.git()->replaceSite(std::move(site));
         m_model.setMode(SiteMode::Git);
         m_model.setWorkRoot(std::nullopt);
         m_model.backups()->clear();
@@ -312,14 +294,6 @@ QCoro::Task<> SiteOpening::openGit(QString folder, QString origin)
         co_await m_model.loadSite(folder);
         co_await m_model.git()->refreshGitState();
 
-        if (isGitHub) {
-            if (auto client = GitHubBuildStatusClient::make(origin, HostingSettings::gitHubAPIBase()))
-                m_model.git()->setBuildClient(std::make_shared<const GitHubBuildStatusClient>(*client));
-        } else if (auto client = GiteaBuildStatusClient::make(shownOrigin)) {
-            m_model.git()->setBuildClient(std::make_shared<const GiteaBuildStatusClient>(*client));
-        } else {
-            m_model.git()->setBuildClient(nullptr);
-        }
         // What is online now: its build, without waiting and without alerts.
         m_model.git()->watchBuild(false);
 

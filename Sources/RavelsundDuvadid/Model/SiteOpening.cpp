@@ -276,16 +276,8 @@ QCoro::Task<> SiteOpening::openAsFolder(QString folder)
         co_await m_model.loadSite(folder);
         // Nothing of a Git site stays behind.
         m_model.git()->draftSyncTask()->stop();
-        m_model.git()->setSite(nullptr);
-        m_model.git()->setCredentialChain(nullptr);
-        m_model.git()->setBuildClient(nullptr);
+        m_model.git()->replaceSite({});
         m_model.git()->watchBuild(false);
-        m_model.git()->setSiteOrigin(std::nullopt);
-        m_model.git()->setSiteAccountName(std::nullopt);
-        m_model.git()->setSiteAccountSource(std::nullopt);
-        m_model.git()->setDraftStatus(std::nullopt);
-        m_model.git()->setGitInfo({});
-        m_model.git()->setUnpublished({});
         m_model.setMode(SiteMode::Folder);
 
         const QString support = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
@@ -334,8 +326,7 @@ void SiteOpening::abortOpening(const QString &folder)
         m_model.setSidebarSelection(std::nullopt);
         m_model.setSelectedEntry(std::nullopt);
         m_model.git()->draftSyncTask()->stop();
-        m_model.git()->setSite(nullptr);
-        m_model.git()->setBuildClient(nullptr);
+        m_model.git()->replaceSite({});
         m_model.git()->watchBuild(false);
     }
     m_model.setStatus(tr("Öffnen abgebrochen."));

@@ -97,9 +97,9 @@ bool isInsideItem(const QString &path, const QString &item)
 
 const ProjectFiles::Folder *SiteProjectFiles::projectFolder(const QString &path) const
 {
-    if (!m_projectTree)
+    if (!m_model.openSite().projectTree)
         return nullptr;
-    const ProjectFiles::Folder *folder = &*m_projectTree;
+    const ProjectFiles::Folder *folder = &*m_model.openSite().projectTree;
     if (path.isEmpty())
         return folder;
     for (const QString &part : path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
@@ -371,9 +371,9 @@ QCoro::Task<bool> SiteProjectFiles::renameProjectItem(QString path, QString name
 
 QCoro::Task<> SiteProjectFiles::warnAboutReferences(QStringList names, std::optional<QString> folder, QStringList skipping)
 {
-    if (!m_projectTree || names.isEmpty())
+    if (!m_model.openSite().projectTree || names.isEmpty())
         co_return;
-    const ProjectFiles::Folder tree = *m_projectTree;
+    const ProjectFiles::Folder tree = *m_model.openSite().projectTree;
     const QStringList roots = projectRoots();
     // Thousands of files may be read: on a pool thread, and only what
     // resolves inside the site.

@@ -19,6 +19,26 @@ SiteProjectFiles::SiteProjectFiles(SiteModel &model)
 
 SiteProjectFiles::~SiteProjectFiles() = default;
 
+const std::optional<ProjectFiles::Folder> &SiteProjectFiles::projectTree() const
+{
+    return m_model.openSite().projectTree;
+}
+
+void SiteProjectFiles::setProjectTree(std::optional<ProjectFiles::Folder> value)
+{
+    writeEqual(m_model.openSite().projectTree, std::move(value), &SiteProjectFiles::projectTreeChanged);
+}
+
+bool SiteProjectFiles::fileIsBinary() const
+{
+    return m_model.openSite().fileIsBinary;
+}
+
+void SiteProjectFiles::setFileIsBinary(bool value)
+{
+    writeEqual(m_model.openSite().fileIsBinary, value, &SiteProjectFiles::fileIsBinaryChanged);
+}
+
 bool SiteProjectFiles::canChangeProjectFiles() const
 {
     return m_model.root().has_value();
@@ -84,9 +104,9 @@ QStringList SiteProjectFiles::visibleProjectFiles() const
 
 std::vector<SidebarNode> SiteProjectFiles::projectNodes() const
 {
-    if (!m_projectTree)
+    if (!m_model.openSite().projectTree)
         return {};
-    return {projectNode(*m_projectTree)};
+    return {projectNode(*m_model.openSite().projectTree)};
 }
 
 void SiteProjectFiles::revealProjectPath(const QString &path) const

@@ -37,8 +37,10 @@ public:
     explicit SiteProjectFiles(SiteModel &model);
     ~SiteProjectFiles() override;
 
-    const std::optional<ProjectFiles::Folder> &projectTree() const { return m_projectTree; }
-    void setProjectTree(std::optional<ProjectFiles::Folder> value) { writeEqual(m_projectTree, std::move(value), &SiteProjectFiles::projectTreeChanged); }
+    // The open site's tree (kept with the open site: another site begins
+    // without one until its own is scanned).
+    const std::optional<ProjectFiles::Folder> &projectTree() const;
+    void setProjectTree(std::optional<ProjectFiles::Folder> value);
     void refreshProjectTree();
     // The project tree of a site folder, as the sidebar shows it.
     static ProjectFiles::Folder scanProjectTree(const QString &root);
@@ -79,8 +81,8 @@ public:
 
     // The open project file is no text the editor can show (binary, too
     // large or not UTF-8): the editor shows a preview instead.
-    bool fileIsBinary() const { return m_fileIsBinary; }
-    void setFileIsBinary(bool value) { writeEqual(m_fileIsBinary, value, &SiteProjectFiles::fileIsBinaryChanged); }
+    bool fileIsBinary() const;
+    void setFileIsBinary(bool value);
     // Reads the selected project file into the editor's values.
     void loadSelectedFile();
     // Writes the open project file (backup, atomic write, reload); the
@@ -108,10 +110,8 @@ private:
     // leading out of the site); nothing when it may.
     std::optional<QString> outsideSite(const QString &path) const;
     QCoro::Task<> writeProjectFile();
-    std::optional<ProjectFiles::Folder> m_projectTree;
     CoalescedRun m_treeScans; // plain
     CoalescedRun m_fileSaves; // plain
-    bool m_fileIsBinary = false;
 
     template <class T> void writeEqual(T &slot, T value, void (SiteProjectFiles::*changed)())
     {

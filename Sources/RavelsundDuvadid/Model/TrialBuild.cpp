@@ -76,6 +76,26 @@ TrialBuild::TrialBuild(SiteModel &model)
 
 TrialBuild::~TrialBuild() = default;
 
+const std::optional<std::vector<BuiltSite::Page>> &TrialBuild::builtPages() const
+{
+    return m_model.openSite().builtPages;
+}
+
+void TrialBuild::setBuiltPages(std::optional<std::vector<BuiltSite::Page>> value)
+{
+    writeEqual(m_model.openSite().builtPages, std::move(value), &TrialBuild::builtPagesChanged);
+}
+
+const std::optional<QDateTime> &TrialBuild::builtAt() const
+{
+    return m_model.openSite().builtAt;
+}
+
+void TrialBuild::setBuiltAt(std::optional<QDateTime> value)
+{
+    writeEqual(m_model.openSite().builtAt, std::move(value), &TrialBuild::builtAtChanged);
+}
+
 QString TrialBuild::buildStructureCommand()
 {
     return tr("Seiten abgleichen");
@@ -108,7 +128,7 @@ std::vector<SitePageNode> TrialBuild::sitePageTree() const
             entries.push_back({url.value(), collection, entry.relativePath, entry.title, draft});
         }
     }
-    return SitePages::tree(SitePages::list(*m_model.routes(), entries, m_builtPages));
+    return SitePages::tree(SitePages::list(*m_model.routes(), entries, m_model.openSite().builtPages));
 }
 
 void TrialBuild::allowBuildStructure()

@@ -38,10 +38,12 @@ public:
     explicit TrialBuild(SiteModel &model);
     ~TrialBuild() override;
 
-    const std::optional<std::vector<BuiltSite::Page>> &builtPages() const { return m_builtPages; }
-    void setBuiltPages(std::optional<std::vector<BuiltSite::Page>> value) { writeEqual(m_builtPages, std::move(value), &TrialBuild::builtPagesChanged); }
-    const std::optional<QDateTime> &builtAt() const { return m_builtAt; }
-    void setBuiltAt(std::optional<QDateTime> value) { writeEqual(m_builtAt, std::move(value), &TrialBuild::builtAtChanged); }
+    // The last trial build's pages and when it ended (kept with the open
+    // site: another site begins without them).
+    const std::optional<std::vector<BuiltSite::Page>> &builtPages() const;
+    void setBuiltPages(std::optional<std::vector<BuiltSite::Page>> value);
+    const std::optional<QDateTime> &builtAt() const;
+    void setBuiltAt(std::optional<QDateTime> value);
     bool isBuildingStructure() const { return m_isBuildingStructure; }
     void setIsBuildingStructure(bool value) { writeEqual(m_isBuildingStructure, value, &TrialBuild::isBuildingStructureChanged); }
     // The site's pages as a tree of addresses: page files and routes, the
@@ -92,8 +94,6 @@ signals:
     void isBuildingStructureChanged();
 
 private:
-    std::optional<std::vector<BuiltSite::Page>> m_builtPages;
-    std::optional<QDateTime> m_builtAt;
     bool m_isBuildingStructure = false;
 
 private:

@@ -163,6 +163,31 @@ TEST_F(SiteModelClaudeTest, TheEntryTheRunWroteIsSelected)
     EXPECT_EQ(model->selectedEntry(), created.first());
 }
 
+TEST_F(SiteModelClaudeTest, AnotherSiteEndsTheConversationAndKeepsWhatItChanged)
+{
+    open();
+    runWrites({{"src/content/blog/a-neu.md", newEntry}});
+    ASSERT_TRUE(ask("Eine neue"));
+    ASSERT_EQ(model->assistant()->claude()->changes().created.size(), 1);
+
+    const QString other = m_folder.filePath("zweite");
+    QDir().mkpath(other);
+    QString reason;
+    ASSERT_TRUE(copyFixtureSite("blog", other, false, &reason)) << reason.toStdString();
+    QDir().mkpath(other + "/.astro/collections");
+    const QDir schemas(site + "/.astro/collections");
+    for (const QString &file : schemas.entryList(QDir::Files))
+        QFile::copy(schemas.filePath(file), other + "/.astro/collections/" + file);
+    openSite(*model, other);
+    ASSERT_EQ(model->root(), other);
+    const ClaudeSession *claude = model->assistant()->claude();
+    EXPECT_TRUE(claude->items().empty()) << "the conversation about the site before is still shown";
+    EXPECT_TRUE(claude->changes().created.isEmpty());
+    EXPECT_FALSE(claude->lastEntry());
+    EXPECT_EQ(readSiteFile(site + "/src/content/blog/a-neu.md"), newEntry);
+    EXPECT_FALSE(QFile::exists(other + "/src/content/blog/a-neu.md"));
+}
+
 TEST_F(SiteModelClaudeTest, RewritingWithTheSameBytesIsNoChange)
 {
     open();

@@ -6,7 +6,9 @@
 #include "Support/FixtureSites.h"
 #include "Model/GitWorkspace.h"
 #include "Model/SiteModel.h"
+#include "Model/SiteProjectFiles.h"
 #include "Model/SiteTrash.h"
+#include "Model/TrialBuild.h"
 #include "SiteFixture.h"
 #include "Support/GitSiteFixture.h"
 #include "Support/RecordingDialogPresenter.h"
@@ -85,6 +87,36 @@ TEST_F(OpenDocument, AnotherSiteNeverShowsTheFormOfTheSiteBefore)
     EXPECT_TRUE(presenter.requests.isEmpty());
     EXPECT_EQ(readText(b + "/" + eins), "---\ntitle: Geändert in B\nslug: \"\"\n---\n\nText von B.\n");
     EXPECT_TRUE(readText(a + "/" + eins).contains("title: Eintrag 1"));
+}
+
+TEST_F(OpenDocument, AnotherSiteBeginsWithoutTheTreeAndPagesOfTheSiteBefore)
+{
+    const QString b = m_folder.filePath("zweiter");
+    ASSERT_TRUE(QDir().rename(copySite("verein"), b));
+    const QString a = copySite("verein");
+    writeText(a + "/nur-in-a.txt", "a\n");
+    auto model = makeModel();
+    openSite(*model, a);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->project()->projectTree().has_value(); }, 15000));
+    ASSERT_TRUE(model->project()->projectTree()->files.contains("nur-in-a.txt"));
+    model->trialBuild()->setBuiltPages(std::vector<BuiltSite::Page>{BuiltSite::Page{"/nur-in-a", {}, false, {}}});
+    model->trialBuild()->setBuiltAt(QDateTime::currentDateTimeUtc());
+
+    // From the moment the window names the other site, nothing it shows of
+    // the project or its pages is the site before's.
+    bool oldTree = false;
+    bool oldPages = false;
+    QObject::connect(model.get(), &SiteModel::rootChanged, model.get(), [&] {
+        const auto &tree = model->project()->projectTree();
+        oldTree = oldTree || (tree && tree->files.contains("nur-in-a.txt"));
+        oldPages = oldPages || model->trialBuild()->builtPages() || model->trialBuild()->builtAt();
+    });
+    openSite(*model, b);
+    ASSERT_EQ(model->root(), b);
+    EXPECT_FALSE(oldTree);
+    EXPECT_FALSE(oldPages);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->project()->projectTree().has_value(); }, 15000));
+    EXPECT_FALSE(model->project()->projectTree()->files.contains("nur-in-a.txt"));
 }
 
 TEST_F(OpenDocument, TheTrashWaitsForTheRunningSaveAndHoldsTheSavedText)

@@ -1,3 +1,4 @@
+#include "Model/GitSite.h"
 #include "Model/GitWorkspace.h"
 #include "Model/SiteOpening.h"
 #include "Git/RemoteAddress.h"
@@ -241,6 +242,7 @@ TEST_F(SiteModelGitOpeningIntegration, AFailureAfterTheSwitchPutsThePreviousGitS
     openGitSite();
     ASSERT_TRUE(settle());
     const std::shared_ptr<SiteRepository> previousSite = m_model->git()->site();
+    const GitSite previous = m_model->git()->gitSite();
     const QString previousRoot = m_site;
     ASSERT_TRUE(previousSite);
 
@@ -259,7 +261,30 @@ TEST_F(SiteModelGitOpeningIntegration, AFailureAfterTheSwitchPutsThePreviousGitS
     EXPECT_EQ(m_model->git()->site(), previousSite);
     EXPECT_EQ(m_model->mode(), SiteMode::Git);
     EXPECT_EQ(m_model->git()->siteAccount(), "anna");
+    EXPECT_TRUE(m_model->git()->gitSite() == previous) << "not all of the previous Git site came back";
     EXPECT_FALSE(m_model->isBusy());
+}
+
+TEST_F(SiteModelGitOpeningIntegration, AFolderAfterAGitSiteKeepsNothingOfItsGitSide)
+{
+    makeGitSite();
+    helperKnowsAnna();
+    writeText(m_site + "/notizen.txt", "fremd");
+    openGitSite();
+    ASSERT_TRUE(settle());
+    ASSERT_FALSE(m_model->git()->foreignChanges().isEmpty());
+    ASSERT_FALSE(m_model->git()->authorName().isEmpty());
+
+    QSignalSpy foreign(m_model->git(), &GitWorkspace::foreignChangesChanged);
+    QSignalSpy author(m_model->git(), &GitWorkspace::authorNameChanged);
+    const QString folder = copySite("verein");
+    awaitTask(m_model->siteOpening()->open(folder));
+    ASSERT_EQ(m_model->root(), folder);
+    EXPECT_EQ(m_model->mode(), SiteMode::Folder);
+    EXPECT_TRUE(m_model->git()->gitSite() == GitSite()) << "a value of the Git site before stayed";
+    EXPECT_FALSE(m_model->git()->draftSyncTask()->isActive());
+    EXPECT_EQ(foreign.count(), 1);
+    EXPECT_EQ(author.count(), 1);
 }
 
 TEST(RemoteAddressTransport, SchemesCompareWithoutCase)
