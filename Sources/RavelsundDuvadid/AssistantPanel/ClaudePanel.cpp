@@ -476,7 +476,7 @@ void ClaudePanel::scrollDown()
 void ClaudePanel::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    m_model->launch(locateTask(m_model->assistant()->claude()));
+    m_model->assistant()->launch(locateTask(m_model->assistant()->claude()));
     if (!isUnavailable())
         m_prompt->setFocus(Qt::OtherFocusReason);
 }
@@ -517,7 +517,7 @@ void ClaudePanel::send()
     const QStringList files = m_attachments;
     setAttachments({});
     const QString claudeModel = QSettings().value(modelKey, QString()).toString();
-    m_model->launch(sendTask(this, m_model, text, scope, claudeModel, files));
+    m_model->assistant()->launch(sendTask(this, m_model, text, scope, claudeModel, files));
 }
 
 bool ClaudePanel::attach(const QList<QUrl> &urls)
@@ -599,7 +599,7 @@ void ClaudePanel::confirmDiscard()
     request.message = discardMessage();
     request.buttons = {{tr("Verwerfen"), AlertRequest::Role::destructive},
                        {tr("Abbrechen"), AlertRequest::Role::cancel}};
-    m_model->launch(discardTask(this, m_model, request, m_model->assistant()->claude()->changes().all()));
+    m_model->assistant()->launch(discardTask(this, m_model, request, m_model->assistant()->claude()->changes().all()));
 }
 
 // ---- Dropping files ----

@@ -261,7 +261,7 @@ void NewCollectionSheet::create()
         return;
     m_running = true;
     refresh();
-    m_model->launch(this, createCollection(this, m_model, plan(), m_firstTitle->text()));
+    m_model->scaffolding()->launch(this, createCollection(this, m_model, plan(), m_firstTitle->text()));
 }
 
 QCoro::Task<> NewCollectionSheet::createCollection(QPointer<NewCollectionSheet> sheet, SiteModel *model,

@@ -485,7 +485,7 @@ void NewRouteSheet::create()
         return;
     m_running = true;
     refresh();
-    m_model->launch(this, createRoute(this, m_model, plan(read)));
+    m_model->scaffolding()->launch(this, createRoute(this, m_model, plan(read)));
 }
 
 QCoro::Task<> NewRouteSheet::createRoute(QPointer<NewRouteSheet> sheet, SiteModel *model, RouteScaffold::Plan plan)

@@ -451,7 +451,7 @@ void FieldRow::importFile(const QString &file)
     if (!m_environment.model)
         return;
     QPointer<FieldRow> self(this);
-    m_environment.model->launch(importFirst(m_environment.model, file, [self](const QString &reference) {
+    m_environment.model->media()->launch(importFirst(m_environment.model, file, [self](const QString &reference) {
         if (!self)
             return;
         // Unlike typing, the control does not show this value yet.

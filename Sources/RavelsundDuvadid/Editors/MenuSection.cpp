@@ -158,7 +158,7 @@ void MenuSection::rebuild()
         QToolButton *remove = button(QStringLiteral("minus.circle"), tr("Aus dem Menü entfernen"));
         connect(remove, &QToolButton::clicked, this, [this, place] {
             if (m_model)
-                m_model->launch(m_model->menuLinks()->removeFromMenu(place));
+                m_model->menuLinks()->launch(m_model->menuLinks()->removeFromMenu(place));
         });
         m_removeButtons << remove;
         body->addWidget(row);
@@ -250,7 +250,7 @@ void MenuSection::addToChosenPlace()
         return;
     for (const MenuTarget &target : m_model->menuLinks()->menuTargets()) {
         if (!target.taken && target.place.id() == *m_targetID) {
-            m_model->launch(addEntry(m_model, target.place, this));
+            m_model->menuLinks()->launch(addEntry(m_model, target.place, this));
             return;
         }
     }

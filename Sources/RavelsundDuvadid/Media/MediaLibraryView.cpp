@@ -608,7 +608,7 @@ QString MediaLibraryView::uploadFolder() const
 
 void MediaLibraryView::upload(const QStringList &files)
 {
-    m_model->launch(runUpload(QPointer<MediaLibraryView>(this), m_model, files, m_folder));
+    m_model->media()->launch(runUpload(QPointer<MediaLibraryView>(this), m_model, files, m_folder));
 }
 
 QCoro::Task<> MediaLibraryView::runUpload(QPointer<MediaLibraryView> self, SiteModel *model, QStringList files,

@@ -29,7 +29,7 @@ constexpr int validationDelayMs = 150;
 } // namespace
 
 DraftValidation::DraftValidation(SiteModel &model)
-    : m_model(model),
+    : SitePart(model),
       m_timer(new QTimer(this))
 {
     m_timer->setSingleShot(true);
@@ -89,7 +89,7 @@ void DraftValidation::start()
         session->validationQueued = true;
         return;
     }
-    m_model.launch(this, run(session));
+    launch(this, run(session));
 }
 
 QCoro::Task<> DraftValidation::run(std::shared_ptr<DocumentSession> session)
@@ -232,7 +232,7 @@ void DraftValidation::warmValidators()
         if (!current || each.name != current->name)
             raws.push_back(each.raw);
     }
-    m_model.launch(this, compileValidators(engine, std::move(raws)));
+    launch(this, compileValidators(engine, std::move(raws)));
 }
 
 } // namespace Ravelsund

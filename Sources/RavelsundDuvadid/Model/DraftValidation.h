@@ -2,6 +2,7 @@
 
 #include "EntryDocuments/ValidationReport.h"
 #include "Foundation/WriteEqual.h"
+#include "Model/SitePart.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -26,7 +27,7 @@ class DocumentSession;
 // written only by a run for the current draft and cleared when the selected
 // entry changes. The window's model owns it (SiteModel::validation()); the
 // form, the body's warnings and the save button take it from there.
-class DraftValidation : public QObject
+class DraftValidation : public QObject, public SitePart
 {
     Q_OBJECT
 
@@ -65,7 +66,6 @@ private:
     void updatePending();
     void warmValidators();
 
-    SiteModel &m_model;
     QTimer *m_timer = nullptr;
     ValidationReport m_report;
     bool m_pending = false;

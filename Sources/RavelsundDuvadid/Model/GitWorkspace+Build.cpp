@@ -82,10 +82,12 @@ void GitWorkspace::watchBuild(bool afterPublish)
     std::stop_source source;
     m_buildTask = source;
     // The watch holds the model only weakly: a closed window's model goes,
-    // and the watch ends at its next wake-up without touching it.
+    // and the watch ends at its next wake-up without touching it. It is
+    // counted as this part's work all the same.
     Ravelsund::launch(nullptr,
-                      runBuildWatch(QPointer<SiteModel>(&m_model), m_open.repository, m_open.credentialChain, m_open.buildClient, afterPublish,
-                                    m_buildWatchTiming, source.get_token()),
+                      launched().counted(runBuildWatch(QPointer<SiteModel>(&m_model), m_open.repository,
+                                                       m_open.credentialChain, m_open.buildClient, afterPublish,
+                                                       m_buildWatchTiming, source.get_token())),
                       [model = QPointer<SiteModel>(&m_model)](const QString &error) {
                           if (model)
                               model->setErrorMessage(error);

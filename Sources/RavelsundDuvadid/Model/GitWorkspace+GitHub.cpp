@@ -63,7 +63,7 @@ void GitWorkspace::readGitHubAccounts()
     auto done = std::make_shared<QPromise<void>>();
     done->start();
     m_gitHubAccountsRead = done->future();
-    m_model.launch(applyStoredGitHubAccounts(std::move(done)));
+    launch(applyStoredGitHubAccounts(std::move(done)));
 }
 
 QCoro::Task<> GitWorkspace::applyStoredGitHubAccounts(std::shared_ptr<QPromise<void>> done)
@@ -177,8 +177,8 @@ void GitWorkspace::signInToGitHub(SignedIn then)
     if (m_signInTask)
         m_signInTask->request_stop();
     m_signInTask.emplace();
-    m_model.launch(runSignIn(QPointer<SiteModel>(&m_model), *m_gitHub, m_deviceFlowSleeper, m_signInTask->get_token(),
-                     std::move(then)));
+    launch(runSignIn(QPointer<SiteModel>(&m_model), *m_gitHub, m_deviceFlowSleeper, m_signInTask->get_token(),
+           std::move(then)));
 }
 
 QCoro::Task<> GitWorkspace::signOutOfGitHub(std::optional<QString> which)
@@ -199,7 +199,7 @@ QCoro::Task<> GitWorkspace::signOutOfGitHub(std::optional<QString> which)
     });
     co_await std::move(removing);
     if (token)
-        m_model.launch(forgetInGitHelper(*login, token->accessToken));
+        launch(forgetInGitHelper(*login, token->accessToken));
     setGitHubAccounts(accounts);
     if (m_gitHubLogin == login) {
         QSettings settings;

@@ -10,7 +10,7 @@
 namespace Ravelsund {
 
 GitWorkspace::GitWorkspace(SiteModel &model)
-    : m_model(model)
+    : SitePart(model)
 {
     // The build line belongs to the site it watches: another folder or
     // another repository ends it.
@@ -22,7 +22,7 @@ GitWorkspace::GitWorkspace(SiteModel &model)
     // flow (the accounts signed in are read by SiteModel::create()).
     m_draftSyncTask = new QTimer(this);
     m_draftSyncTask->setSingleShot(true);
-    connect(m_draftSyncTask, &QTimer::timeout, this, [this] { m_model.launch(syncDraft(true)); });
+    connect(m_draftSyncTask, &QTimer::timeout, this, [this] { launch(syncDraft(true)); });
     m_questionContext = new QObject(this);
     m_gitHub = std::make_unique<GitHubDeviceFlow>(GitHubDeviceFlow::standard());
 }

@@ -11,6 +11,7 @@
 #include "Model/BranchChoice.h"
 #include "Model/BuildPhase.h"
 #include "Model/GitSite.h"
+#include "Model/SitePart.h"
 #include "Sync/MergeConflict.h"
 #include "Sync/PublishProblem.h"
 #include "Sync/SiteRepository.h"
@@ -47,7 +48,7 @@ class SiteModel;
 // The window's model owns it and coordinates it with the site, its entries
 // and the open document; views of the Git side take it from the model
 // (SiteModel::git()).
-class GitWorkspace : public QObject
+class GitWorkspace : public QObject, public SitePart
 {
     Q_OBJECT
 
@@ -294,8 +295,6 @@ private:
     {
         Ravelsund::writeEqual(this, slot, std::move(value), changed);
     }
-
-    SiteModel &m_model;
 };
 
 } // namespace Ravelsund

@@ -23,7 +23,7 @@
 namespace Ravelsund {
 
 MenuLinks::MenuLinks(SiteModel &model)
-    : m_model(model)
+    : SitePart(model)
 {
 }
 

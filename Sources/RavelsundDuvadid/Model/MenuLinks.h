@@ -6,6 +6,7 @@
 #include "Model/MenuPlace.h"
 #include "Model/MenuRef.h"
 #include "Model/MenuTarget.h"
+#include "Model/SitePart.h"
 #include "ProjectModel/JSONValue.h"
 
 #include <QCoroTask>
@@ -32,7 +33,7 @@ class SiteModel;
 // (SiteModel::menuLinks()). It also edits the tree of a selected menu entry
 // (a data entry of a tree shape) through the open document's draft; the
 // tree editor takes it for that.
-class MenuLinks : public QObject
+class MenuLinks : public QObject, public SitePart
 {
     Q_OBJECT
 
@@ -114,8 +115,6 @@ private:
     {
         Ravelsund::writeEqual(this, slot, std::move(value), changed);
     }
-
-    SiteModel &m_model;
 };
 
 } // namespace Ravelsund

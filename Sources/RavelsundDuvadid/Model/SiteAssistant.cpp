@@ -40,7 +40,7 @@
 namespace Ravelsund {
 
 SiteAssistant::SiteAssistant(SiteModel &model)
-    : m_model(model)
+    : SitePart(model)
 {
     m_claude = new ClaudeSession(this);
 }

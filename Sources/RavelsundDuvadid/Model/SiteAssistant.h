@@ -2,6 +2,7 @@
 
 
 #include "Foundation/WriteEqual.h"
+#include "Model/SitePart.h"
 #include <QCoroTask>
 #include <QObject>
 #include <QByteArray>
@@ -24,7 +25,7 @@ class ClaudeSession;
 // what a conversation changed. The window's model owns it and coordinates it
 // with the open document (unsaved edits are saved first, changed files are
 // adopted); the assistant panel takes it from the model (SiteModel::assistant()).
-class SiteAssistant : public QObject
+class SiteAssistant : public QObject, public SitePart
 {
     Q_OBJECT
 
@@ -78,8 +79,6 @@ private:
     {
         Ravelsund::writeEqual(this, slot, std::move(value), changed);
     }
-
-    SiteModel &m_model;
 };
 
 } // namespace Ravelsund

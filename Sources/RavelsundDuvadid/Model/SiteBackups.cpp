@@ -46,7 +46,7 @@ std::optional<QString> copyToBackup(const QString &root, const QString &backupRo
 } // namespace
 
 SiteBackups::SiteBackups(SiteModel &model)
-    : m_model(model)
+    : SitePart(model)
 {
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Foundation/WriteEqual.h"
+#include "Model/SitePart.h"
 
 #include <QByteArray>
 #include <QCoroTask>
@@ -23,7 +24,7 @@ class SiteModel;
 // into the desktop's trash. A Git working copy has neither. Files a tool
 // command may change are kept beforehand and written back when it fails.
 // The window's model owns it (SiteModel::backups()).
-class SiteBackups : public QObject
+class SiteBackups : public QObject, public SitePart
 {
     Q_OBJECT
 
@@ -93,7 +94,6 @@ private:
         Ravelsund::writeEqual(this, slot, std::move(value), changed);
     }
 
-    SiteModel &m_model;
     std::optional<QString> m_workCopyLocation;
     bool m_pendingWorkCopy = false;
     std::optional<QString> m_backupRoot;

@@ -35,7 +35,7 @@
 namespace Ravelsund {
 
 SiteCloning::SiteCloning(SiteModel &model)
-    : m_model(model)
+    : SitePart(model)
 {
 }
 

@@ -2,6 +2,7 @@
 
 #include "Foundation/WriteEqual.h"
 #include "Git/GitCredentials.h"
+#include "Model/SitePart.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -23,7 +24,7 @@ class SiteModel;
 // schemas are prepared and the window's model opens it. The model owns this
 // object; the clone sheet and the setup take it from there
 // (SiteModel::cloning()).
-class SiteCloning : public QObject
+class SiteCloning : public QObject, public SitePart
 {
     Q_OBJECT
 
@@ -68,8 +69,6 @@ private:
     {
         Ravelsund::writeEqual(this, slot, std::move(value), changed);
     }
-
-    SiteModel &m_model;
 };
 
 } // namespace Ravelsund

@@ -130,7 +130,7 @@ QCoro::Task<QStringList> SiteMedia::importMedia(QStringList files)
               + tr("Eintrag noch sichern"));
     // The Git refresh and the rescan run on their own; the caller inserts
     // the references at once, into the entry they belong to.
-    m_model.launch(afterMediaCopy(true));
+    launch(afterMediaCopy(true));
     co_return references;
 }
 
@@ -157,7 +157,7 @@ QCoro::Task<QStringList> SiteMedia::uploadMedia(QStringList files, QString openF
         m_model.setStatus(status);
         // Rescanned before returning, so the library can show the new files.
         co_await rescanMedia();
-        m_model.launch(afterMediaCopy(false));
+        launch(afterMediaCopy(false));
     } else if (skipped > 0) {
         // Files that failed to copy are still named below the verdict.
         QStringList lines{tr("Nichts übernommen: Die Medienverwaltung nimmt Bilder, Videos, Tondateien und PDFs.")};

@@ -21,7 +21,7 @@
 namespace Ravelsund {
 
 SiteMedia::SiteMedia(SiteModel &model)
-    : m_model(model)
+    : SitePart(model)
 {
 }
 

@@ -3,6 +3,7 @@
 #include "Foundation/WriteEqual.h"
 #include "Media/MediaLibrary.h"
 #include "Model/MediaItem.h"
+#include "Model/SitePart.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -24,7 +25,7 @@ class SiteModel;
 // the selected entry, and copying files into the site. Its values belong to
 // the open site and go with it (OpenSite); the window's model owns this
 // object, and the media views take it from there (SiteModel::media()).
-class SiteMedia : public QObject
+class SiteMedia : public QObject, public SitePart
 {
     Q_OBJECT
 
@@ -138,8 +139,6 @@ private:
     {
         Ravelsund::writeEqual(this, slot, std::move(value), changed);
     }
-
-    SiteModel &m_model;
 };
 
 } // namespace Ravelsund

@@ -82,7 +82,7 @@ private:
 } // namespace
 
 SiteOpening::SiteOpening(SiteModel &model)
-    : m_model(model)
+    : SitePart(model)
 {
 }
 

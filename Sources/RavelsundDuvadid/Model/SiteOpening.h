@@ -2,6 +2,7 @@
 
 #include "Foundation/WriteEqual.h"
 #include "Model/OpeningInfo.h"
+#include "Model/SitePart.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -20,7 +21,7 @@ class SiteModel;
 // failed or cancelled Git opening puts the window back as it was. The
 // running opening's steps show in the model's opening property. The
 // window's model owns it (SiteModel::siteOpening()).
-class SiteOpening : public QObject
+class SiteOpening : public QObject, public SitePart
 {
     Q_OBJECT
 
@@ -66,7 +67,6 @@ private:
     // After a failed or cancelled Git opening.
     void putBack(const GitSnapshot &before, bool newSiteShown);
 
-    SiteModel &m_model;
     std::optional<OpeningInfo> m_info;
     // Stopped by "Abbrechen" while an opening runs.
     std::optional<std::stop_source> m_openTask; // plain

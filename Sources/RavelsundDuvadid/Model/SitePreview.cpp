@@ -9,7 +9,7 @@
 namespace Ravelsund {
 
 SitePreview::SitePreview(SiteModel &model)
-    : m_model(model)
+    : SitePart(model)
 {
     setUpDuvadid();
 }

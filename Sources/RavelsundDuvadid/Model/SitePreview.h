@@ -2,6 +2,7 @@
 
 
 #include "Foundation/WriteEqual.h"
+#include "Model/SitePart.h"
 #include <QCoroTask>
 #include <QObject>
 #include <QString>
@@ -24,7 +25,7 @@ class EnvironmentCheck;
 // whose opening stopped for want of them. Made with the window's model and
 // kept for its lifetime; the server stops when another folder opens. The
 // preview and the check's views take it from the model (SiteModel::preview()).
-class SitePreview : public QObject
+class SitePreview : public QObject, public SitePart
 {
     Q_OBJECT
 
@@ -64,8 +65,6 @@ private:
     {
         Ravelsund::writeEqual(this, slot, std::move(value), changed);
     }
-
-    SiteModel &m_model;
 };
 
 } // namespace Ravelsund

@@ -29,7 +29,7 @@ ProjectFiles::Folder SiteProjectFiles::scanProjectTree(const QString &root)
 
 void SiteProjectFiles::refreshProjectTree()
 {
-    m_model.launch(updateProjectTree());
+    launch(updateProjectTree());
 }
 
 QCoro::Task<> SiteProjectFiles::updateProjectTree()

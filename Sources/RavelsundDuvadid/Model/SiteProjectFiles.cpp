@@ -13,7 +13,7 @@
 namespace Ravelsund {
 
 SiteProjectFiles::SiteProjectFiles(SiteModel &model)
-    : m_model(model)
+    : SitePart(model)
 {
 }
 

@@ -3,6 +3,7 @@
 #include "Foundation/WriteEqual.h"
 #include "Foundation/CoalescedRun.h"
 #include "Model/SidebarNode.h"
+#include "Model/SitePart.h"
 #include "ProjectModel/ProjectFiles.h"
 #include "ProjectModel/ProjectFiles+Templates.h"
 
@@ -28,7 +29,7 @@ class SiteModel;
 // editor and saving it (its values live in the window's document session).
 // The project browser and the file editor take this object from the model
 // (SiteModel::project()).
-class SiteProjectFiles : public QObject
+class SiteProjectFiles : public QObject, public SitePart
 {
     Q_OBJECT
 
@@ -116,8 +117,6 @@ private:
     {
         Ravelsund::writeEqual(this, slot, std::move(value), changed);
     }
-
-    SiteModel &m_model;
 };
 
 } // namespace Ravelsund

@@ -83,7 +83,7 @@ std::optional<QString> indentOf(const QString &text)
 } // namespace
 
 SiteScaffolding::SiteScaffolding(SiteModel &model)
-    : m_model(model)
+    : SitePart(model)
 {
 }
 

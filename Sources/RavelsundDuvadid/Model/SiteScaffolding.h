@@ -3,6 +3,7 @@
 #include "Foundation/WriteEqual.h"
 #include "Model/MenuPlace.h"
 #include "Model/NewCollectionResult.h"
+#include "Model/SitePart.h"
 #include "ProjectModel/CollectionSchema.h"
 #include "ProjectModel/JSONValue.h"
 
@@ -35,7 +36,7 @@ struct Plan;
 // entry (rolled back when the site's own Astro does not make the schema), and
 // the route pages of a collection in the style of a layout. The window's model
 // owns it; the collection sheets take it from there (SiteModel::scaffolding()).
-class SiteScaffolding : public QObject
+class SiteScaffolding : public QObject, public SitePart
 {
     Q_OBJECT
 
@@ -104,8 +105,6 @@ private:
     {
         Ravelsund::writeEqual(this, slot, std::move(value), changed);
     }
-
-    SiteModel &m_model;
 };
 
 } // namespace Ravelsund

@@ -30,7 +30,7 @@ bool exists(const QString &absolute)
 } // namespace
 
 SiteTrash::SiteTrash(SiteModel &model)
-    : m_model(model)
+    : SitePart(model)
 {
 }
 

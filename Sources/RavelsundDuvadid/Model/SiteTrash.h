@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Model/SitePart.h"
+
 #include <QCoroTask>
 #include <QObject>
 #include <QString>
@@ -18,7 +20,7 @@ class SiteModel;
 // go of the selected entry and reads the lists again. Failures go to the
 // model's errorMessage, the outcome to its status. The window's model owns
 // it (SiteModel::trash()).
-class SiteTrash : public QObject
+class SiteTrash : public QObject, public SitePart
 {
     Q_OBJECT
 
@@ -51,8 +53,6 @@ private:
     // After a change of the trash: the selected entry let go and the lists
     // read again, as changeTrash.
     QCoro::Task<bool> reloadAfterTrashChange(QString failurePrefix);
-
-    SiteModel &m_model;
 };
 
 } // namespace Ravelsund

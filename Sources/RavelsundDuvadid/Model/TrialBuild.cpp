@@ -70,7 +70,7 @@ template <class... Cases> Overloaded(Cases...) -> Overloaded<Cases...>;
 } // namespace
 
 TrialBuild::TrialBuild(SiteModel &model)
-    : m_model(model)
+    : SitePart(model)
 {
 }
 

@@ -4,6 +4,7 @@
 #include "Model/EntryRef.h"
 #include "Model/FolderPage.h"
 #include "Model/ShadowedEntry.h"
+#include "Model/SitePart.h"
 #include "SiteStructure/BuiltSite.h"
 #include "SiteStructure/SitePageNode.h"
 
@@ -29,7 +30,7 @@ class SiteModel;
 // to build, the build itself into a temporary folder, and opening a page's
 // source. The window's model owns it; the pages view takes it from there
 // (SiteModel::trialBuild()).
-class TrialBuild : public QObject
+class TrialBuild : public QObject, public SitePart
 {
     Q_OBJECT
 
@@ -101,8 +102,6 @@ private:
     {
         Ravelsund::writeEqual(this, slot, std::move(value), changed);
     }
-
-    SiteModel &m_model;
 };
 
 } // namespace Ravelsund

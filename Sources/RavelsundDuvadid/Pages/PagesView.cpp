@@ -363,7 +363,7 @@ void PagesView::startBuild()
     if (m_model->trialBuild()->isBuildingStructure() || m_askBuild)
         return;
     if (m_model->trialBuild()->isBuildStructureAllowed()) {
-        m_model->launch(m_model->trialBuild()->buildStructure());
+        m_model->trialBuild()->launch(m_model->trialBuild()->buildStructure());
         return;
     }
     m_askBuild = true;
@@ -389,7 +389,7 @@ QCoro::Task<> PagesView::askToBuild(QPointer<PagesView> view, std::shared_ptr<Si
     model->trialBuild()->allowBuildStructure();
     // The build belongs to the window, not to this view: leaving the view
     // does not stop it.
-    model->launch(model->trialBuild()->buildStructure());
+    model->trialBuild()->launch(model->trialBuild()->buildStructure());
 }
 
 } // namespace Ravelsund

@@ -91,7 +91,7 @@ SiteCheckPopover::SiteCheckPopover(std::shared_ptr<SiteModel> model, QWidget *pa
     m_recheck = new QPushButton(SymbolIcon::icon(QStringLiteral("arrow.clockwise"), this), tr("Erneut prüfen"), this);
     connect(m_recheck, &QPushButton::clicked, this, [model = m_model] {
         if (const std::optional<QString> folder = model->preview()->checkedFolder())
-            model->launch(model->preview()->environment()->run(*folder));
+            model->preview()->launch(model->preview()->environment()->run(*folder));
     });
     bottom->addWidget(m_recheck);
     column->addLayout(bottom);
@@ -165,7 +165,7 @@ void SiteCheckPopover::showEvent(QShowEvent *event)
     activateWindow();
     EnvironmentCheck *check = m_model->preview()->environment();
     if (const std::optional<QString> folder = m_model->preview()->checkedFolder(); folder && !check->fixing())
-        m_model->launch(this, check->run(*folder));
+        m_model->preview()->launch(this, check->run(*folder));
 }
 
 void SiteCheckPopover::hideEvent(QHideEvent *event)

@@ -282,7 +282,7 @@ SiteDuvadidPane::SiteDuvadidPane(std::shared_ptr<SiteModel> model, QWidget *pare
         if (!root)
             return;
         model->preview()->duvadid()->stop();
-        model->launch(model->preview()->duvadid()->start(*root));
+        model->preview()->launch(model->preview()->duvadid()->start(*root));
     });
     connect(m_environment, &QPushButton::clicked, this, [this] { m_model->preview()->setShowEnvironmentRequested(true); });
 
@@ -365,7 +365,7 @@ void SiteDuvadidPane::startServer()
     const std::optional<QString> root = m_model->root();
     if (!root)
         return;
-    m_model->launch(this, m_model->preview()->duvadid()->start(*root));
+    m_model->preview()->launch(this, m_model->preview()->duvadid()->start(*root));
 }
 
 std::optional<QUrl> SiteDuvadidPane::serverAddress() const

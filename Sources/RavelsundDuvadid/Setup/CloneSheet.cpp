@@ -545,7 +545,7 @@ void CloneSheet::startClone()
     if (m_provider == Provider::github) {
         const QString url = m_gitHubURL->text();
         accept();
-        model->launch(model->cloning()->cloneFromGitHub(url, author));
+        model->cloning()->launch(model->cloning()->cloneFromGitHub(url, author));
         return;
     }
     const QString url = m_url->text();
@@ -555,7 +555,7 @@ void CloneSheet::startClone()
     const std::optional<QString> token = m_token->text().isEmpty() ? std::nullopt : std::optional(m_token->text());
     m_token->clear();
     accept();
-    model->launch(model->cloning()->clone(url, keychainService, account, token, author, email));
+    model->cloning()->launch(model->cloning()->clone(url, keychainService, account, token, author, email));
 }
 
 QCoro::Task<> CloneSheet::lookUpEmail(QPointer<CloneSheet> sheet)

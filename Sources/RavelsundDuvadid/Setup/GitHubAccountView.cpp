@@ -107,7 +107,7 @@ GitHubAccountView::GitHubAccountView(SiteModel &model, QWidget *parent)
     auto *signOut = new QPushButton(tr("Abmelden"), m_signedIn);
     signOut->setObjectName(QStringLiteral("signOutButton"));
     signOut->setAutoDefault(false);
-    connect(signOut, &QPushButton::clicked, this, [this] { m_model.launch(m_model.git()->signOutOfGitHub()); });
+    connect(signOut, &QPushButton::clicked, this, [this] { m_model.git()->launch(m_model.git()->signOutOfGitHub()); });
     signedInRow->addWidget(signOut);
     states->addWidget(m_signedIn);
 

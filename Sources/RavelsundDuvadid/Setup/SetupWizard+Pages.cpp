@@ -908,7 +908,7 @@ void SetupWizard::refreshResult()
         }
         const QString folder = *m_state.folder;
         connect(m_schemaFix, &QPushButton::clicked, this,
-                [this, folder] { m_model->launch(this, makeSchemas(folder)); });
+                [this, folder] { m_model->siteOpening()->launch(this, makeSchemas(folder)); });
         layout->addWidget(m_schemaFix, 0, Qt::AlignVCenter);
         m_resultRows->addWidget(row);
     } else if (check.isAstro) {
@@ -984,7 +984,7 @@ void SetupWizard::openInGitMode()
     const QString folder = *m_state.folder;
     const std::shared_ptr<SiteModel> model = m_model;
     accept();
-    model->launch(model.get(), openAfterSaving(model, folder));
+    model->siteOpening()->launch(model.get(), openAfterSaving(model, folder));
 }
 
 } // namespace Ravelsund

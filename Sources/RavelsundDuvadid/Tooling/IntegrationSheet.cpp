@@ -333,7 +333,7 @@ QCoro::Task<> IntegrationSheet::run()
     // A closed window wants neither its preview back nor a check.
     if (!model->stopToken().stop_requested()) {
         if (restart)
-            model->launch(server->start(*root));
+            model->preview()->launch(server->start(*root));
         QCoro::Task<> checking = model->preview()->environment()->run(*root);
         co_await std::move(checking);
     }

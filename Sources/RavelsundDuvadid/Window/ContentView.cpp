@@ -450,7 +450,7 @@ void ContentView::perform(const WebsiteAction &action)
 {
     switch (action.kind) {
     case WebsiteAction::Kind::openRecent:
-        launch(openRecent(action.path));
+        m_model->siteOpening()->launch(this, openRecent(action.path));
         break;
     case WebsiteAction::Kind::openFolder:
         setShowImporter(true);
@@ -578,7 +578,7 @@ void ContentView::setShowImporter(bool show)
     m_importer->setWindowModality(Qt::WindowModal);
     connect(m_importer, &QFileDialog::fileSelected, this, [this](const QString &folder) {
         if (!folder.isEmpty())
-            launch(openRecent(folder));
+            m_model->siteOpening()->launch(this, openRecent(folder));
     });
     QFileDialog *chooser = m_importer;
     connect(m_importer, &QDialog::finished, this, [this, chooser] {
@@ -633,7 +633,7 @@ void ContentView::presentWorkCopyQuestion()
     if (m_workCopyShown || !m_model->backups()->pendingWorkCopy())
         return;
     m_workCopyShown = true;
-    launch(askAboutWorkCopy(this, m_model));
+    m_model->backups()->launch(this, askAboutWorkCopy(this, m_model));
 }
 
 QCoro::Task<> ContentView::askAboutWorkCopy(QPointer<ContentView> view, std::shared_ptr<SiteModel> model)
@@ -846,7 +846,7 @@ QCoro::Task<> ContentView::askAboutBranch(QPointer<ContentView> view, std::share
     if (view)
         view->m_branchChoiceShown = false;
     if (answer == 0)
-        model->launch(model->siteOpening()->openAsFolder(choice.folder));
+        model->siteOpening()->launch(model->siteOpening()->openAsFolder(choice.folder));
     if (view)
         view->presentBranchChoice();
 }
@@ -894,7 +894,7 @@ void ContentView::presentDeleteConfirmation()
     // alone, Escape would delete.
     alert.buttons = {AlertRequest::Button{tr("In den Papierkorb legen"), AlertRequest::Role::destructive},
                      AlertRequest::Button{tr("Abbrechen"), AlertRequest::Role::cancel}};
-    launch(confirmDelete(this, m_model, std::move(alert), path));
+    m_model->project()->launch(this, confirmDelete(this, m_model, std::move(alert), path));
 }
 
 QCoro::Task<> ContentView::confirmDelete(QPointer<ContentView> view, std::shared_ptr<SiteModel> model,
@@ -949,14 +949,14 @@ QCoro::Task<> confirmThen(QPointer<QWidget> window, std::shared_ptr<SiteModel> m
 
 void ContentView::confirmPurge()
 {
-    launch(confirmThen(window(), m_model, tr("Endgültig löschen?"), purgeMessage(), tr("Endgültig löschen"),
-                       &SiteTrash::purgeSelectedEntry));
+    m_model->trash()->launch(this, confirmThen(window(), m_model, tr("Endgültig löschen?"), purgeMessage(),
+                                               tr("Endgültig löschen"), &SiteTrash::purgeSelectedEntry));
 }
 
 void ContentView::confirmEmptyTrash()
 {
-    launch(confirmThen(window(), m_model, tr("Papierkorb leeren?"), emptyTrashMessage(),
-                       tr("Alle endgültig löschen"), &SiteTrash::emptyTrash));
+    m_model->trash()->launch(this, confirmThen(window(), m_model, tr("Papierkorb leeren?"), emptyTrashMessage(),
+                                               tr("Alle endgültig löschen"), &SiteTrash::emptyTrash));
 }
 
 void ContentView::launch(QCoro::Task<> task)
@@ -975,7 +975,7 @@ void ContentView::setUpDuvadid()
         // that could not be opened here goes back to it.
         if (!m_showHealth && m_model->preview()->unpreparedSite() && m_model->root() && !m_model->preview()->environment()->fixing()) {
             m_model->preview()->setUnpreparedSite(std::nullopt);
-            m_model->launch(this, m_model->preview()->environment()->run(*m_model->root()));
+            m_model->preview()->launch(this, m_model->preview()->environment()->run(*m_model->root()));
         }
         setShowHealth(!m_showHealth);
     });
@@ -983,16 +983,16 @@ void ContentView::setUpDuvadid()
     // The window checks its site whenever the folder changes.
     connect(m_model.get(), &SiteModel::rootChanged, this, [this] {
         if (const std::optional<QString> root = m_model->root())
-            m_model->launch(this, m_model->preview()->environment()->run(*root));
+            m_model->preview()->launch(this, m_model->preview()->environment()->run(*root));
         else
             setShowSiteDuvadid(false);
     });
     if (const std::optional<QString> root = m_model->root())
-        m_model->launch(this, m_model->preview()->environment()->run(*root));
+        m_model->preview()->launch(this, m_model->preview()->environment()->run(*root));
     // A folder that could not be prepared is checked in the site's place.
     connect(m_model->preview(), &SitePreview::unpreparedSiteChanged, this, [this] {
         if (const std::optional<QString> folder = m_model->preview()->unpreparedSite())
-            m_model->launch(this, m_model->preview()->environment()->run(*folder));
+            m_model->preview()->launch(this, m_model->preview()->environment()->run(*folder));
     });
     m_model->preview()->duvadid()->setInstallConsent(
         [window = QPointer<ContentView>(this)](QString command) -> QCoro::Task<bool> {
@@ -1061,7 +1061,7 @@ void ContentView::setShowHealth(bool show)
         // the folder that could not be prepared.
         if (m_model->preview()->unpreparedSite() && m_model->root() && !m_model->preview()->environment()->fixing()) {
             m_model->preview()->setUnpreparedSite(std::nullopt);
-            m_model->launch(this, m_model->preview()->environment()->run(*m_model->root()));
+            m_model->preview()->launch(this, m_model->preview()->environment()->run(*m_model->root()));
         }
     }
     emit showHealthChanged();

@@ -342,7 +342,8 @@ void EntryTextEditor::importAndInsert(const QStringList &files, std::optional<qs
 {
     if (!m_model->selectedEntry())
         return;
-    m_model->launch(runImport(QPointer<EntryTextEditor>(this), m_model, *m_model->selectedEntry(), files, index));
+    m_model->media()->launch(
+        runImport(QPointer<EntryTextEditor>(this), m_model, *m_model->selectedEntry(), files, index));
 }
 
 QCoro::Task<> EntryTextEditor::runImport(QPointer<EntryTextEditor> self, SiteModel *model, QString entry,

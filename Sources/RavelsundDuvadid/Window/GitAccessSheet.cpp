@@ -241,13 +241,13 @@ GitAccessSheet::GitAccessSheet(std::shared_ptr<SiteModel> model, AccessRequest r
 
     connect(m_continue, &QPushButton::clicked, this, [this] {
         if (m_continue->isEnabled())
-            m_model->launch(go());
+            m_model->siteOpening()->launch(go());
     });
     connect(m_folder, &QPushButton::clicked, this, [this] {
         const std::shared_ptr<SiteModel> model = m_model;
         const QString folder = m_request.folder;
         stopAndClose();
-        model->launch(model->siteOpening()->openAsFolder(folder));
+        model->siteOpening()->launch(model->siteOpening()->openAsFolder(folder));
     });
     connect(m_cancel, &QPushButton::clicked, this, [this] {
         if (auto &task = m_model->git()->signInTask())

@@ -156,7 +156,8 @@ void MainWindow::buildToolbar()
     sync->setObjectName(QStringLiteral("syncDraft"));
     sync->setProperty("symbol", QStringLiteral("arrow.triangle.2.circlepath"));
     sync->setToolTip(tr("Entwurf mit dem Server abgleichen: Änderungen anderer holen, eigene hochladen"));
-    connect(sync, &QAction::triggered, this, [model = m_model] { model->launch(model->git()->syncDraft(false)); });
+    connect(sync, &QAction::triggered, this,
+            [model = m_model] { model->git()->launch(model->git()->syncDraft(false)); });
     const auto showSyncState = [sync, model = m_model.get()] {
         sync->setVisible(model->mode() == SiteMode::Git);
         sync->setEnabled(!model->isBusy());
@@ -187,7 +188,7 @@ void MainWindow::buildToolbar()
     connect(publish, &QToolButton::clicked, publishShortcut, &QAction::trigger);
     connect(publishShortcut, &QAction::triggered, this, [model = m_model] {
         if (model->mode() == SiteMode::Git && !model->isBusy())
-            model->launch(model->git()->publish(false));
+            model->git()->launch(model->git()->publish(false));
     });
     const auto showPublishState = [publish, publishItem, publishShortcut, model = m_model.get()] {
         const bool git = model->mode() == SiteMode::Git;
@@ -238,11 +239,11 @@ void MainWindow::buildTrashItems(QToolBar *toolbar)
     trash->setToolTip(tr("Offline nehmen; bleibt im Papierkorb wiederherstellbar"));
 
     connect(restore, &QAction::triggered, this,
-            [this, model = m_model] { model->launch(this, model->trash()->restoreSelectedEntry()); });
+            [this, model = m_model] { model->trash()->launch(this, model->trash()->restoreSelectedEntry()); });
     connect(purge, &QAction::triggered, m_content, &ContentView::confirmPurge);
     connect(empty, &QAction::triggered, m_content, &ContentView::confirmEmptyTrash);
     connect(trash, &QAction::triggered, this,
-            [this, model = m_model] { model->launch(this, model->trash()->trashSelectedEntry()); });
+            [this, model = m_model] { model->trash()->launch(this, model->trash()->trashSelectedEntry()); });
 
     auto showState = [model = m_model.get(), restore, purge, empty, trash] {
         const bool git = model->mode() == SiteMode::Git && model->root();

@@ -149,7 +149,7 @@ NewEntrySheet::NewEntrySheet(SiteModel *model, QString collection, QString initi
     connect(m_create, &QPushButton::clicked, this, &NewEntrySheet::create);
     refresh();
     m_title->setFocus();
-    m_model->launch(loadMenuParents());
+    m_model->menuLinks()->launch(loadMenuParents());
 }
 
 QCoro::Task<> NewEntrySheet::loadMenuParents()
@@ -308,7 +308,7 @@ void NewEntrySheet::create()
     SiteModel *model = m_model;
     // The sheet goes first; the model reports what it finds afterwards.
     accept();
-    model->launch(model->scaffolding()->createEntry(collection, title, slug, path, place));
+    model->scaffolding()->launch(model->scaffolding()->createEntry(collection, title, slug, path, place));
 }
 
 } // namespace Ravelsund

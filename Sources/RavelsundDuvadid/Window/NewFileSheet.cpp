@@ -157,7 +157,7 @@ void NewFileSheet::create()
         return;
     m_running = true;
     refresh();
-    m_model->launch(createNow());
+    m_model->project()->launch(createNow());
 }
 
 QCoro::Task<> NewFileSheet::createNow()

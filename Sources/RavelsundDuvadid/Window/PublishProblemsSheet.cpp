@@ -152,7 +152,7 @@ QCoro::Task<> PublishProblemsSheet::askForce(QPointer<PublishProblemsSheet> shee
         co_return; // the sheet stays
     // The sheet goes first; the publication does not wait for it.
     sheet->accept();
-    model->launch(model->git()->publish(true));
+    model->git()->launch(model->git()->publish(true));
 }
 
 void PublishProblemsSheet::done(int result)

@@ -164,7 +164,7 @@ void RenameSheet::rename()
         return;
     m_running = true;
     refresh();
-    m_model->launch(renameNow());
+    m_model->project()->launch(renameNow());
 }
 
 QCoro::Task<> RenameSheet::renameNow()

@@ -328,7 +328,7 @@ void SiteAccountSheet::choose(std::optional<QString> account)
 {
     const std::shared_ptr<SiteModel> model = m_model;
     accept();
-    model->launch(model->git()->setSiteAccount(std::move(account)));
+    model->git()->launch(model->git()->setSiteAccount(std::move(account)));
 }
 
 } // namespace Ravelsund

@@ -312,8 +312,8 @@ TEST_F(CloneIntegration, TheInstallOfAFreshCloneShowsItsLastLineInTheEmptyWindow
     ASSERT_NE(empty, nullptr);
     EXPECT_EQ(empty->shownProgress(), QString());
 
-    m_model->launch(m_model->cloning()->clone(m_url, service, "anna", QStringLiteral("tok"), "Anna Beispiel",
-                                   "anna@verein.example"));
+    m_model->cloning()->launch(m_model->cloning()->clone(m_url, service, "anna", QStringLiteral("tok"), "Anna Beispiel",
+                                                         "anna@verein.example"));
     const QString installing = "Installiere die Pakete der Website … · added 312 packages in 41s";
     ASSERT_TRUE(QTest::qWaitFor([&] { return empty->progressText() == installing; }, 60000))
         << empty->progressText().toStdString() << " / " << error().toStdString();

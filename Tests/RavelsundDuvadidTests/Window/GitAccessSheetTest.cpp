@@ -360,7 +360,7 @@ TEST_F(GitAccessSheetPlainServer, AnAccountChangeAppliesOnlyWithItsAccess)
 
     // Nobody on this computer knows berta's password.
     m_home->setHelpers({});
-    m_model->launch(m_model->git()->setSiteAccount(QStringLiteral("berta")));
+    m_model->git()->launch(m_model->git()->setSiteAccount(QStringLiteral("berta")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return content.gitAccessSheet() && !m_model->siteOpening()->info(); }, 20000));
     EXPECT_TRUE(git(m_site, {"config", "--get", "remote.origin.url"}).contains("berta@"));
     content.gitAccessSheet()->cancelButton()->click();

@@ -120,7 +120,7 @@ TEST_F(SilentGitServerIntegration, ClosingTheWindowEndsAWaitingTransferAtOnce)
         std::shared_ptr<SiteModel> model = window->sharedModel();
         model->git()->setSyncDelays({1h, 1h});
         if (c.work == Work::opening) {
-            model->launch(model->siteOpening()->open(m_site));
+            model->siteOpening()->launch(model->siteOpening()->open(m_site));
         } else {
             // Opened while the server answers; then it hangs.
             awaitTask(model->siteOpening()->open(m_site));
@@ -130,7 +130,8 @@ TEST_F(SilentGitServerIntegration, ClosingTheWindowEndsAWaitingTransferAtOnce)
             ASSERT_TRUE(QTest::qWaitFor(
                 [&] { return !model->git()->draftSyncTask()->isActive() && !model->isBusy(); }, 20000));
             awaitTask(model->git()->site()->setOrigin(silent.url("site.git")));
-            model->launch(c.work == Work::synchronisation ? model->git()->syncDraft(false) : model->git()->publish(false));
+            model->git()->launch(c.work == Work::synchronisation ? model->git()->syncDraft(false)
+                                                                  : model->git()->publish(false));
         }
         ASSERT_TRUE(reached(silent));
 

@@ -142,13 +142,13 @@ TEST_F(WindowEndTest, NothingAWindowStartedOutlivesIt)
                 return std::make_unique<CLIBackend>(claude);
             return std::make_unique<ACPBackend>([]() -> QCoro::Task<bool> { co_return true; });
         });
-        model->launch(model->assistant()->claude()->send("Hallo", std::nullopt, m_site, ClaudeScope::site(), QString(), QString(),
-                                            std::nullopt));
-        model->launch(model->preview()->environment()->apply(EnvironmentCheck::Fix::npmInstall, m_site));
+        model->assistant()->launch(model->assistant()->claude()->send(
+            "Hallo", std::nullopt, m_site, ClaudeScope::site(), QString(), QString(), std::nullopt));
+        model->preview()->launch(model->preview()->environment()->apply(EnvironmentCheck::Fix::npmInstall, m_site));
         model->launch([](QString site, std::stop_token stop) -> QCoro::Task<> {
             co_await Shell::run("npx --no-install astro build", site, [](const QString &) {}, stop);
         }(m_site, model->stopToken()));
-        model->launch(model->preview()->duvadid()->start(m_site));
+        model->preview()->launch(model->preview()->duvadid()->start(m_site));
         const std::vector<pid_t> pids = started({commandLine ? "claude" : "acp", "npm", "npx", "node"});
         ASSERT_EQ(pids.size(), 8u);
         for (const pid_t pid : pids)
