@@ -14,4 +14,12 @@ template <class Owner, class T> void writeEqual(Owner *owner, T &slot, T value, 
     (owner->*changed)();
 }
 
+// Announces a property through the owner's change signal when a value
+// replaced as a whole (with others) differs from the one before.
+template <class Owner> void announceIf(Owner *owner, bool differs, void (Owner::*changed)())
+{
+    if (differs)
+        (owner->*changed)();
+}
+
 } // namespace Ravelsund

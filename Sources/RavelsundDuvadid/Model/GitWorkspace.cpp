@@ -51,22 +51,18 @@ void GitWorkspace::replaceSite(GitSite site)
         m_draftSyncTask->stop();
     // Announced in the order an opening sets them: what the site is, then
     // its state.
-    const auto announce = [this](bool differs, void (GitWorkspace::*changed)()) {
-        if (differs)
-            emit(this->*changed)();
-    };
-    announce(old.foreignChanges != m_open.foreignChanges, &GitWorkspace::foreignChangesChanged);
-    announce(old.ownWrites != m_open.ownWrites, &GitWorkspace::ownWritesChanged);
-    announce(old.repository != m_open.repository, &GitWorkspace::siteChanged);
-    announce(old.credentialChain != m_open.credentialChain, &GitWorkspace::credentialChainChanged);
-    announce(old.origin != m_open.origin, &GitWorkspace::siteOriginChanged);
-    announce(old.account != m_open.account, &GitWorkspace::siteAccountChanged);
-    announce(old.accountSource != m_open.accountSource, &GitWorkspace::siteAccountSourceChanged);
-    announce(old.authorName != m_open.authorName, &GitWorkspace::authorNameChanged);
-    announce(old.buildClient != m_open.buildClient, &GitWorkspace::buildClientChanged);
-    announce(old.draftStatus != m_open.draftStatus, &GitWorkspace::draftStatusChanged);
-    announce(old.gitInfo != m_open.gitInfo, &GitWorkspace::gitInfoChanged);
-    announce(old.unpublished != m_open.unpublished, &GitWorkspace::unpublishedChanged);
+    announceIf(this, old.foreignChanges != m_open.foreignChanges, &GitWorkspace::foreignChangesChanged);
+    announceIf(this, old.ownWrites != m_open.ownWrites, &GitWorkspace::ownWritesChanged);
+    announceIf(this, old.repository != m_open.repository, &GitWorkspace::siteChanged);
+    announceIf(this, old.credentialChain != m_open.credentialChain, &GitWorkspace::credentialChainChanged);
+    announceIf(this, old.origin != m_open.origin, &GitWorkspace::siteOriginChanged);
+    announceIf(this, old.account != m_open.account, &GitWorkspace::siteAccountChanged);
+    announceIf(this, old.accountSource != m_open.accountSource, &GitWorkspace::siteAccountSourceChanged);
+    announceIf(this, old.authorName != m_open.authorName, &GitWorkspace::authorNameChanged);
+    announceIf(this, old.buildClient != m_open.buildClient, &GitWorkspace::buildClientChanged);
+    announceIf(this, old.draftStatus != m_open.draftStatus, &GitWorkspace::draftStatusChanged);
+    announceIf(this, old.gitInfo != m_open.gitInfo, &GitWorkspace::gitInfoChanged);
+    announceIf(this, old.unpublished != m_open.unpublished, &GitWorkspace::unpublishedChanged);
 }
 
 void GitWorkspace::setGitHub(GitHubDeviceFlow value)

@@ -25,9 +25,9 @@ class EntryDigests;
 
 // What belongs to the one site a window has open and shows: the open
 // document's sessions, the selection in the sidebar, the lists and the
-// editor, the media state, the project tree and the trial build's pages. The model holds one and replaces it whole
-// when another site opens, so nothing of the site before is reset by hand
-// or left behind.
+// editor, the media state, the project tree and the trial build's pages.
+// The model holds one and replaces it whole when another site opens, so
+// nothing of the site before is reset by hand or left behind.
 struct OpenSite
 {
     OpenSite()

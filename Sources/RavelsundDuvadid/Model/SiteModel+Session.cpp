@@ -91,18 +91,15 @@ void SiteModel::replaceSession(std::shared_ptr<DocumentSession> session)
     const std::shared_ptr<DocumentSession> old = std::exchange(m_open->session, std::move(session));
     // The editor shows the new session's values: whatever differs is
     // announced, once.
-    if (old->loadedText != m_open->session->loadedText)
-        emit loadedTextChanged();
-    if (old->loadedData != m_open->session->loadedData)
-        emit loadedDataChanged();
-    if (old->loadedBody != m_open->session->loadedBody)
-        emit loadedBodyChanged();
-    if (old->body != m_open->session->body)
-        emit bodyChanged();
-    if (old->draft != m_open->session->draft)
-        emit draftChanged();
-    if (old->changedOnDisk != m_open->session->changedOnDisk || old->deletedOnDisk != m_open->session->deletedOnDisk)
-        emit changedOnDiskChanged();
+    announceIf(this, old->loadedText != m_open->session->loadedText, &SiteModel::loadedTextChanged);
+    announceIf(this, old->loadedData != m_open->session->loadedData, &SiteModel::loadedDataChanged);
+    announceIf(this, old->loadedBody != m_open->session->loadedBody, &SiteModel::loadedBodyChanged);
+    announceIf(this, old->body != m_open->session->body, &SiteModel::bodyChanged);
+    announceIf(this, old->draft != m_open->session->draft, &SiteModel::draftChanged);
+    announceIf(this,
+               old->changedOnDisk != m_open->session->changedOnDisk
+                   || old->deletedOnDisk != m_open->session->deletedOnDisk,
+               &SiteModel::changedOnDiskChanged);
 }
 
 void SiteModel::replaceOpenSite()
@@ -119,50 +116,32 @@ void SiteModel::replaceOpenSite()
     const OpenSite &now = *m_open;
     // Announced in the order the setters would: the selection first, then
     // the values that follow from it.
-    const auto announce = [this](bool differs, void (SiteModel::*changed)()) {
-        if (differs)
-            emit(this->*changed)();
-    };
-    announce(old->sidebarSelection != now.sidebarSelection, &SiteModel::sidebarSelectionChanged);
-    announce(old->selectedEntry != now.selectedEntry, &SiteModel::selectedEntryChanged);
-    announce(old->selectedFile != now.selectedFile, &SiteModel::selectedFileChanged);
-    announce(old->session->loadedText != now.session->loadedText, &SiteModel::loadedTextChanged);
-    announce(old->session->loadedData != now.session->loadedData, &SiteModel::loadedDataChanged);
-    announce(old->session->loadedBody != now.session->loadedBody, &SiteModel::loadedBodyChanged);
-    announce(old->session->body != now.session->body, &SiteModel::bodyChanged);
-    announce(old->session->draft != now.session->draft, &SiteModel::draftChanged);
-    announce(old->session->changedOnDisk || old->session->deletedOnDisk, &SiteModel::changedOnDiskChanged);
-    announce(old->fileSession->text != now.fileSession->text, &SiteModel::fileTextChanged);
-    announce(old->fileSession->loadedText != now.fileSession->loadedText, &SiteModel::loadedFileTextChanged);
-    if (old->selectedNode != now.selectedNode)
-        emit m_menuLinks->selectedNodeChanged();
-    if (old->pendingNode != now.pendingNode)
-        emit m_menuLinks->pendingNodeChanged();
-    announce(old->backlinks != now.backlinks, &SiteModel::backlinksChanged);
-    if (old->menuPlacements != now.menuPlacements)
-        emit m_menuLinks->menuPlacementsChanged();
-    if (old->menuTargets != now.menuTargets)
-        emit m_menuLinks->menuTargetsChanged();
-    if (old->mediaFiles != now.mediaFiles)
-        emit m_media->mediaFilesChanged();
-    if (old->mediaUsage != now.mediaUsage)
-        emit m_media->mediaUsageChanged();
-    if (old->mediaAlts != now.mediaAlts)
-        emit m_media->mediaAltsChanged();
-    if (old->mediaEntryTitles != now.mediaEntryTitles)
-        emit m_media->mediaEntryTitlesChanged();
-    if (old->selectedMedia != now.selectedMedia)
-        emit m_media->selectedMediaChanged();
-    if (old->entryMedia != now.entryMedia)
-        emit m_media->entryMediaChanged();
-    if (old->projectTree != now.projectTree)
-        emit m_projectFiles->projectTreeChanged();
-    if (old->fileIsBinary != now.fileIsBinary)
-        emit m_projectFiles->fileIsBinaryChanged();
-    if (old->builtPages != now.builtPages)
-        emit m_trialBuild->builtPagesChanged();
-    if (old->builtAt != now.builtAt)
-        emit m_trialBuild->builtAtChanged();
+    announceIf(this, old->sidebarSelection != now.sidebarSelection, &SiteModel::sidebarSelectionChanged);
+    announceIf(this, old->selectedEntry != now.selectedEntry, &SiteModel::selectedEntryChanged);
+    announceIf(this, old->selectedFile != now.selectedFile, &SiteModel::selectedFileChanged);
+    announceIf(this, old->session->loadedText != now.session->loadedText, &SiteModel::loadedTextChanged);
+    announceIf(this, old->session->loadedData != now.session->loadedData, &SiteModel::loadedDataChanged);
+    announceIf(this, old->session->loadedBody != now.session->loadedBody, &SiteModel::loadedBodyChanged);
+    announceIf(this, old->session->body != now.session->body, &SiteModel::bodyChanged);
+    announceIf(this, old->session->draft != now.session->draft, &SiteModel::draftChanged);
+    announceIf(this, old->session->changedOnDisk || old->session->deletedOnDisk, &SiteModel::changedOnDiskChanged);
+    announceIf(this, old->fileSession->text != now.fileSession->text, &SiteModel::fileTextChanged);
+    announceIf(this, old->fileSession->loadedText != now.fileSession->loadedText, &SiteModel::loadedFileTextChanged);
+    announceIf(m_menuLinks.get(), old->selectedNode != now.selectedNode, &MenuLinks::selectedNodeChanged);
+    announceIf(m_menuLinks.get(), old->pendingNode != now.pendingNode, &MenuLinks::pendingNodeChanged);
+    announceIf(this, old->backlinks != now.backlinks, &SiteModel::backlinksChanged);
+    announceIf(m_menuLinks.get(), old->menuPlacements != now.menuPlacements, &MenuLinks::menuPlacementsChanged);
+    announceIf(m_menuLinks.get(), old->menuTargets != now.menuTargets, &MenuLinks::menuTargetsChanged);
+    announceIf(m_media.get(), old->mediaFiles != now.mediaFiles, &SiteMedia::mediaFilesChanged);
+    announceIf(m_media.get(), old->mediaUsage != now.mediaUsage, &SiteMedia::mediaUsageChanged);
+    announceIf(m_media.get(), old->mediaAlts != now.mediaAlts, &SiteMedia::mediaAltsChanged);
+    announceIf(m_media.get(), old->mediaEntryTitles != now.mediaEntryTitles, &SiteMedia::mediaEntryTitlesChanged);
+    announceIf(m_media.get(), old->selectedMedia != now.selectedMedia, &SiteMedia::selectedMediaChanged);
+    announceIf(m_media.get(), old->entryMedia != now.entryMedia, &SiteMedia::entryMediaChanged);
+    announceIf(m_projectFiles.get(), old->projectTree != now.projectTree, &SiteProjectFiles::projectTreeChanged);
+    announceIf(m_projectFiles.get(), old->fileIsBinary != now.fileIsBinary, &SiteProjectFiles::fileIsBinaryChanged);
+    announceIf(m_trialBuild.get(), old->builtPages != now.builtPages, &TrialBuild::builtPagesChanged);
+    announceIf(m_trialBuild.get(), old->builtAt != now.builtAt, &TrialBuild::builtAtChanged);
 }
 
 void SiteModel::beginSession()
@@ -196,10 +175,8 @@ void SiteModel::beginFileSession()
     const std::shared_ptr<DocumentSession> old = m_open->fileSession;
     m_open->fileSession = std::make_shared<DocumentSession>(++m_sessionCount, DocumentSession::Kind::projectFile,
                                                       m_open->selectedFile, m_open->selectedFile.value_or(QString()));
-    if (old->text != m_open->fileSession->text)
-        emit fileTextChanged();
-    if (old->loadedText != m_open->fileSession->loadedText)
-        emit loadedFileTextChanged();
+    announceIf(this, old->text != m_open->fileSession->text, &SiteModel::fileTextChanged);
+    announceIf(this, old->loadedText != m_open->fileSession->loadedText, &SiteModel::loadedFileTextChanged);
 }
 
 QCoro::Task<> SiteModel::loadSelectedEntry()

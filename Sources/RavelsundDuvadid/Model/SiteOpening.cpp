@@ -274,8 +274,7 @@ QCoro::Task<> SiteOpening::openAsFolder(QString folder)
     }
     try {
         co_await m_model.loadSite(folder);
-        // Nothing of a Git site stays behind.
-        m_model.git()->draftSyncTask()->stop();
+        // Nothing of a Git site stays behind (its synchronisation included).
         m_model.git()->replaceSite({});
         m_model.git()->watchBuild(false);
         m_model.setMode(SiteMode::Folder);
@@ -325,7 +324,6 @@ void SiteOpening::abortOpening(const QString &folder)
         m_model.setEntries({});
         m_model.setSidebarSelection(std::nullopt);
         m_model.setSelectedEntry(std::nullopt);
-        m_model.git()->draftSyncTask()->stop();
         m_model.git()->replaceSite({});
         m_model.git()->watchBuild(false);
     }

@@ -2,6 +2,7 @@
 
 #include "Foundation/CancellationError.h"
 #include "Foundation/DetachedTask.h"
+#include "Platform/LaunchCounter.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -12,18 +13,12 @@ namespace Ravelsund {
 
 namespace {
 
-// GUI thread only, like everything that launches.
-int runningCount = 0;
-
-// The task, counted from its start (tasks start at once) to its end.
-QCoro::Task<> counted(QCoro::Task<> task)
+// Every launched task, counted from its start to its end (GUI thread only,
+// like everything that launches).
+const LaunchCounter &allLaunched()
 {
-    ++runningCount;
-    struct Ended
-    {
-        ~Ended() { --runningCount; }
-    } ended;
-    co_await std::move(task);
+    static const LaunchCounter counter;
+    return counter;
 }
 
 } // namespace
@@ -31,7 +26,7 @@ QCoro::Task<> counted(QCoro::Task<> task)
 void launch(const QObject *guard, QCoro::Task<> task, std::function<void(const QString &error)> report)
 {
     const bool guarded = guard != nullptr;
-    runDetached(counted(std::move(task)),
+    runDetached(allLaunched().counted(std::move(task)),
                 [guarded, alive = QPointer<const QObject>(guard), report = std::move(report)](std::exception_ptr error) {
                     // Work stopped on purpose (its window closed) has nothing to report.
                     try {
@@ -51,13 +46,13 @@ void launch(const QObject *guard, QCoro::Task<> task, std::function<void(const Q
 
 int launchedTasks()
 {
-    return runningCount;
+    return allLaunched().running();
 }
 
 void finishLaunchedTasks(std::chrono::milliseconds limit)
 {
     const QDeadlineTimer deadline(limit);
-    while (runningCount > 0 && !deadline.hasExpired())
+    while (allLaunched().running() > 0 && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
 }
 
