@@ -8,7 +8,7 @@
 #include "AssistantPanel/ClaudePanel.h"
 #include "AssistantPanel/TranscriptDelegate.h"
 #include "AssistantPanel/TranscriptModel.h"
-#include "Model/SiteAssistant.h"
+#include "Model/Assistant/SiteAssistant.h"
 #include "Model/SiteModel.h"
 #include "ProcessStatus.h"
 

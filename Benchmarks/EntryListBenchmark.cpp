@@ -8,8 +8,8 @@
 
 #include "GeneratedSite.h"
 #include "Model/SiteModel.h"
-#include "Model/EntryListSearch.h"
-#include "Model/SiteOpening.h"
+#include "Model/Lists/EntryListSearch.h"
+#include "Model/Opening/SiteOpening.h"
 #include "Window/EntryListModel.h"
 #include "Window/EntryListView.h"
 #include "Window/SearchField.h"

@@ -4,7 +4,7 @@
 // draft written, every row refreshed in place, the screen drawn).
 #include "Editors/FieldForm.h"
 #include "Editors/FieldRow.h"
-#include "Model/SidebarItem.h"
+#include "Model/Lists/SidebarItem.h"
 #include "Model/SiteModel.h"
 
 #include <QApplication>

@@ -27,9 +27,9 @@
 #include "EntryDocuments/EntryReader.h"
 #include "GeneratedSite.h"
 #include "Model/SiteModel.h"
-#include "Model/EntryListSearch.h"
-#include "Model/SiteOpening.h"
-#include "Model/SidebarItem.h"
+#include "Model/Lists/EntryListSearch.h"
+#include "Model/Opening/SiteOpening.h"
+#include "Model/Lists/SidebarItem.h"
 #include "ProcessStatus.h"
 
 #include <QCoreApplication>

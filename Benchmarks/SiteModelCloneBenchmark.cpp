@@ -19,7 +19,7 @@
 #include "GeneratedSite.h"
 #include "Git/Keychain.h"
 #include "Model/SiteModel.h"
-#include "Model/SiteOpening.h"
+#include "Model/Opening/SiteOpening.h"
 #include "ProcessStatus.h"
 #include "RunUntil.h"
 #include "Setup/CloneSheet.h"

@@ -10,9 +10,9 @@
 #include "Collections/NewRouteSheet.h"
 #include "GeneratedSite.h"
 #include "Model/SiteModel.h"
-#include "Model/CollectionOverviews.h"
-#include "Model/SiteOpening.h"
-#include "Model/SiteScaffolding.h"
+#include "Model/Lists/CollectionOverviews.h"
+#include "Model/Opening/SiteOpening.h"
+#include "Model/Scaffolding/SiteScaffolding.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -6,8 +6,8 @@
 // rows rebuilt from it. Goal for the tree: 30 ms.
 #include "GeneratedSite.h"
 #include "Model/SiteModel.h"
-#include "Model/SiteOpening.h"
-#include "Model/TrialBuild.h"
+#include "Model/Opening/SiteOpening.h"
+#include "Model/Preview/TrialBuild.h"
 #include "Pages/PagesView.h"
 #include "SiteStructure/SiteRoutes.h"
 

@@ -9,8 +9,8 @@
 #include "Platform/Workspace.h"
 #include "GeneratedSite.h"
 #include "Model/SiteModel.h"
-#include "Model/SiteOpening.h"
-#include "Model/SiteProjectFiles.h"
+#include "Model/Opening/SiteOpening.h"
+#include "Model/ProjectFiles/SiteProjectFiles.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -8,9 +8,9 @@
 #include "BenchmarkApplication.h"
 #include "BenchmarkSites.h"
 #include "LoopbackGitSite.h"
-#include "Model/GitWorkspace.h"
+#include "Model/Git/GitWorkspace.h"
 #include "Model/SiteModel.h"
-#include "Model/SiteOpening.h"
+#include "Model/Opening/SiteOpening.h"
 #include "Support/GitTestTools.h"
 #include "Support/TemporaryGitHome.h"
 

@@ -9,7 +9,7 @@
 #include "RunUntil.h"
 #include "GeneratedSite.h"
 #include "Model/SiteModel.h"
-#include "Model/SiteOpening.h"
+#include "Model/Opening/SiteOpening.h"
 #include "ProcessStatus.h"
 
 #include <QApplication>

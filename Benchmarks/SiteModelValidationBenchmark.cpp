@@ -8,8 +8,8 @@
 
 #include "GeneratedSite.h"
 #include "Model/SiteModel.h"
-#include "Model/SiteOpening.h"
-#include "Model/DraftValidation.h"
+#include "Model/Opening/SiteOpening.h"
+#include "Model/Document/DraftValidation.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

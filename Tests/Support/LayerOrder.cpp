@@ -151,6 +151,35 @@ const QStringList &coordinatorKeepsOut()
     return folders;
 }
 
+// The model's rooms whose headers the coordinator never includes: it holds
+// those parts by pointer.
+const QStringList &coordinatorKeepsOutRooms()
+{
+    static const QStringList rooms{QStringLiteral("Git"), QStringLiteral("Media"), QStringLiteral("Assistant"),
+                                   QStringLiteral("Preview")};
+    return rooms;
+}
+
+// The rooms of the window's model: each family of parts with the value
+// types it owns. The coordinator, the per-site value and the parts' common
+// base sit directly in Model/.
+const QStringList &modelRooms()
+{
+    static const QStringList rooms{QStringLiteral("Assistant"), QStringLiteral("Document"), QStringLiteral("Git"),
+                                   QStringLiteral("Lists"),     QStringLiteral("Media"),    QStringLiteral("Menus"),
+                                   QStringLiteral("Opening"),   QStringLiteral("Preview"),  QStringLiteral("ProjectFiles"),
+                                   QStringLiteral("Scaffolding")};
+    return rooms;
+}
+
+// The room of a path below the application's Model/ folder ("Model/Git/…"
+// gives "Git"); empty for files directly in Model/ and for other folders.
+QString modelRoom(const QString &pathInApplication)
+{
+    const QStringList parts = pathInApplication.split(u'/');
+    return parts.size() > 2 && parts.first() == QLatin1String("Model") ? parts.at(1) : QString();
+}
+
 } // namespace
 
 QStringList violations(const QString &sources)
@@ -171,6 +200,12 @@ QStringList violations(const QString &sources)
         // application's none) sit with the library; folders must be placed.
         if (from->library != Library::Syntax && !from->folder.isEmpty() && rank(order, from->folder) < 0) {
             found << relative + QStringLiteral(": the folder has no place in the layer order");
+            continue;
+        }
+        const QString inApplication = relative.mid(applicationName.size() + 1);
+        if (from->library == Library::Application && !modelRoom(inApplication).isEmpty()
+            && !modelRooms().contains(modelRoom(inApplication))) {
+            found << relative + QStringLiteral(": the model has no such room");
             continue;
         }
         QFile file(path);
@@ -204,7 +239,9 @@ QStringList violations(const QString &sources)
             // The window's coordinator takes the Git side, the media, the
             // assistant and the preview through its parts' own objects,
             // never their headers.
-            if (relative == coordinatorHeader && coordinatorKeepsOut().contains(to->folder))
+            if (relative == coordinatorHeader
+                && (coordinatorKeepsOut().contains(to->folder)
+                    || (to->library == Library::Application && coordinatorKeepsOutRooms().contains(modelRoom(include)))))
                 allowed = false;
             if (!allowed)
                 found << relative + QStringLiteral(": ") + include;

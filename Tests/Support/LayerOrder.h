@@ -20,7 +20,9 @@ QStringList applicationOrder(); // Sources/RavelsundDuvadid/<folder>
 // sources but looks like one of them. The syntax library may include only
 // Foundation of the core; the core nothing of the application. The window's
 // coordinator (Model/SiteModel.h) includes no header of Sync, Hosting, Media,
-// Assistant or Preview: it reaches those through its parts' own objects.
+// Assistant or Preview, nor of the model's rooms Git, Media, Assistant and
+// Preview: it reaches those through its parts' own objects. A file in a room
+// of Model/ that the model does not list is reported too.
 QStringList violations(const QString &sources);
 
 // Coroutine lambdas in the application's sources that are called where they

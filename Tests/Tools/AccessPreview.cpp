@@ -18,7 +18,7 @@
 #include "App/RavelsundDuvadidApp.h"
 #include "Help/HelpSchemeHandler.h"
 #include "Help/HelpWindow.h"
-#include "Model/GitWorkspace.h"
+#include "Model/Git/GitWorkspace.h"
 #include "Model/SiteModel.h"
 #include "Platform/HelpCenter.h"
 #include "Platform/SingleWindows.h"

@@ -11,7 +11,7 @@
 //                    its packages
 #include "App/RavelsundDuvadidApp.h"
 #include "Model/BusyScope.h"
-#include "Model/GitWorkspace.h"
+#include "Model/Git/GitWorkspace.h"
 #include "Model/SiteModel.h"
 #include "Setup/CloneSheet.h"
 #include "Window/ContentView.h"

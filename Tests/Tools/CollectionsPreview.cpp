@@ -12,7 +12,7 @@
 #include "SceneWindow.h"
 
 #include "Model/SiteModel.h"
-#include "Model/SiteOpening.h"
+#include "Model/Opening/SiteOpening.h"
 #include "Window/ContentView.h"
 #include "Window/ListColumn.h"
 #include "Window/WindowViewState.h"

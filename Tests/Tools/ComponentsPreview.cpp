@@ -12,7 +12,7 @@
 
 #include "Components/ComponentTransferSheet.h"
 #include "Model/SiteModel.h"
-#include "Model/SiteOpening.h"
+#include "Model/Opening/SiteOpening.h"
 #include "Window/ContentView.h"
 
 #include <QCheckBox>

@@ -6,7 +6,7 @@
 #include "Platform/SemanticColor.h"
 #include "Editors/FieldForm.h"
 #include "Model/SiteModel.h"
-#include "Model/SiteOpening.h"
+#include "Model/Opening/SiteOpening.h"
 
 #include <QApplication>
 #include <QLibraryInfo>

@@ -4,7 +4,7 @@
 #include "Media/MediaLibraryView.h"
 #include "Media/MediaStrip.h"
 #include "Model/SiteModel.h"
-#include "Model/SiteOpening.h"
+#include "Model/Opening/SiteOpening.h"
 #include "Support/FixtureSites.h"
 #include "Support/MediaFiles.h"
 #include "Window/ContentView.h"

@@ -10,8 +10,8 @@
 #include "SceneWindow.h"
 
 #include "Model/SiteModel.h"
-#include "Model/SiteOpening.h"
-#include "Model/TrialBuild.h"
+#include "Model/Opening/SiteOpening.h"
+#include "Model/Preview/TrialBuild.h"
 #include "Window/ContentView.h"
 #include "Window/ListColumn.h"
 

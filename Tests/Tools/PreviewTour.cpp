@@ -6,12 +6,12 @@
 // scripts/preview-screenshots) for the installing, starting and failed
 // states.
 #include "App/RavelsundDuvadidApp.h"
-#include "Model/SidebarItem.h"
-#include "Model/SitePreview.h"
+#include "Model/Lists/SidebarItem.h"
+#include "Model/Preview/SitePreview.h"
 #include "Model/SiteModel.h"
-#include "Model/SiteOpening.h"
-#include "Model/DuvadidServer.h"
-#include "Model/EnvironmentCheck.h"
+#include "Model/Opening/SiteOpening.h"
+#include "Model/Preview/DuvadidServer.h"
+#include "Model/Preview/EnvironmentCheck.h"
 #include "Preview/SiteCheckPopover.h"
 #include "Preview/SiteDuvadidPane.h"
 #include "Preview/ToolsCheckView.h"

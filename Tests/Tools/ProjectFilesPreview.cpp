@@ -13,8 +13,8 @@
 #include "ProjectModel/ProjectFiles.h"
 
 #include "Model/SiteModel.h"
-#include "Model/SiteOpening.h"
-#include "Model/SiteProjectFiles.h"
+#include "Model/Opening/SiteOpening.h"
+#include "Model/ProjectFiles/SiteProjectFiles.h"
 #include "Window/ContentView.h"
 #include "Window/NewEntrySheet.h"
 #include "Window/NewFileSheet.h"

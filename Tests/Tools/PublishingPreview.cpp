@@ -9,9 +9,9 @@
 //                                  the status bar with that build phase
 //   offline                        the status bar after a save whose upload
 //                                  found no server
-#include "Model/GitWorkspace.h"
+#include "Model/Git/GitWorkspace.h"
 #include "Model/SiteModel.h"
-#include "Model/SiteOpening.h"
+#include "Model/Opening/SiteOpening.h"
 #include "Window/ContentView.h"
 #include "Window/MainWindow.h"
 #include "Window/PublishProblemsSheet.h"

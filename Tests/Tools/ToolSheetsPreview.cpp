@@ -13,7 +13,7 @@
 #include "SceneWindow.h"
 
 #include "Model/SiteModel.h"
-#include "Model/SiteOpening.h"
+#include "Model/Opening/SiteOpening.h"
 #include "Tooling/BuildSheet.h"
 #include "Tooling/IntegrationSheet.h"
 #include "Window/ContentView.h"

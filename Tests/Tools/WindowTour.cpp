@@ -3,13 +3,13 @@
 //   WindowTour SITE OUT_DIR
 // SITE is a copy of the blog fixture prepared by scripts/window-tour.
 #include "App/RavelsundDuvadidApp.h"
-#include "Model/EntryLoading.h"
+#include "Model/Document/EntryLoading.h"
 #include "Editors/FieldForm.h"
 #include "Editors/FieldRow.h"
-#include "Model/SidebarItem.h"
+#include "Model/Lists/SidebarItem.h"
 #include "Model/SiteModel.h"
-#include "Model/SiteOpening.h"
-#include "Model/DraftValidation.h"
+#include "Model/Opening/SiteOpening.h"
+#include "Model/Document/DraftValidation.h"
 #include "Window/ContentView.h"
 #include "Window/EntryListView.h"
 #include "Window/MainWindow.h"

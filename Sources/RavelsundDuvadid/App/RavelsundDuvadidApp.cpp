@@ -1,5 +1,5 @@
 #include "App/RavelsundDuvadidApp.h"
-#include "Model/SiteOpening.h"
+#include "Model/Opening/SiteOpening.h"
 #include "Preview/WebEngineWarmUp.h"
 
 #include "Tooling/ChildProcess.h"

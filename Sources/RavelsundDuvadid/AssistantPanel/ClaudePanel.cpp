@@ -1,5 +1,5 @@
 #include "AssistantPanel/ClaudePanel.h"
-#include "Model/SiteScaffolding.h"
+#include "Model/Scaffolding/SiteScaffolding.h"
 
 #include "Platform/AlertRequest.h"
 #include "Platform/DialogPresenter.h"
@@ -13,9 +13,9 @@
 #include "AssistantPanel/PromptField.h"
 #include "AssistantPanel/TranscriptDelegate.h"
 #include "AssistantPanel/TranscriptModel.h"
-#include "Model/SiteAssistant.h"
+#include "Model/Assistant/SiteAssistant.h"
 #include "Model/SiteModel.h"
-#include "Model/SiteReveal.h"
+#include "Model/Lists/SiteReveal.h"
 #include "Settings/SettingsNotifier.h"
 #include "Platform/ContentUnavailableView.h"
 

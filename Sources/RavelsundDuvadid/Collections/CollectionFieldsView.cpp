@@ -3,7 +3,7 @@
 #include "Platform/SymbolIcon.h"
 #include "Collections/CollectionWidgets.h"
 #include "Model/SiteModel.h"
-#include "Model/CollectionOverviews.h"
+#include "Model/Lists/CollectionOverviews.h"
 #include "ProjectModel/FieldKind.h"
 
 #include <QFontDatabase>

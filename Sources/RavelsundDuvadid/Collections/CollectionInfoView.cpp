@@ -4,9 +4,9 @@
 #include "Collections/CollectionWidgets.h"
 #include "Collections/NewRouteSheet.h"
 #include "Model/SiteModel.h"
-#include "Model/CollectionOverviews.h"
-#include "Model/SiteScaffolding.h"
-#include "Model/SiteProjectFiles.h"
+#include "Model/Lists/CollectionOverviews.h"
+#include "Model/Scaffolding/SiteScaffolding.h"
+#include "Model/ProjectFiles/SiteProjectFiles.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -1,14 +1,14 @@
 #include "Collections/NewCollectionSheet.h"
-#include "Model/NewCollectionResult.h"
+#include "Model/Scaffolding/NewCollectionResult.h"
 
 #include "Platform/SymbolIcon.h"
 #include "Collections/CodeArea.h"
 #include "Collections/CollectionWidgets.h"
 #include "Foundation/TextBlanks.h"
-#include "Model/SitePreview.h"
+#include "Model/Preview/SitePreview.h"
 #include "Model/SiteModel.h"
-#include "Model/SiteScaffolding.h"
-#include "Model/SiteProjectFiles.h"
+#include "Model/Scaffolding/SiteScaffolding.h"
+#include "Model/ProjectFiles/SiteProjectFiles.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Collections/CollectionScaffold.h"
-#include "Model/NewCollectionResult.h"
+#include "Model/Scaffolding/NewCollectionResult.h"
 
 #include <QCoroTask>
 #include <QDialog>

@@ -3,9 +3,9 @@
 
 #include "Collections/CodeArea.h"
 #include "Collections/CollectionWidgets.h"
-#include "Model/SitePreview.h"
+#include "Model/Preview/SitePreview.h"
 #include "Model/SiteModel.h"
-#include "Model/SiteScaffolding.h"
+#include "Model/Scaffolding/SiteScaffolding.h"
 
 #include <algorithm>
 

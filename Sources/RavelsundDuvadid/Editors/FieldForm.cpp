@@ -7,8 +7,8 @@
 #include "Editors/MenuSection.h"
 #include "Editors/NestedEditor.h"
 #include "Model/SiteModel.h"
-#include "Model/ReferenceFields.h"
-#include "Model/DraftValidation.h"
+#include "Model/Lists/ReferenceFields.h"
+#include "Model/Document/DraftValidation.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,5 +1,5 @@
 #include "Editors/FieldRow.h"
-#include "Model/MenuLinks.h"
+#include "Model/Menus/MenuLinks.h"
 
 #include "Platform/SemanticColor.h"
 #include "Platform/SymbolIcon.h"
@@ -12,9 +12,9 @@
 #include "Editors/ReferencePicker.h"
 #include "Editors/WheelGuard.h"
 #include "Media/MediaLibrary.h"
-#include "Model/SiteMedia.h"
+#include "Model/Media/SiteMedia.h"
 #include "Model/SiteModel.h"
-#include "Model/ReferenceFields.h"
+#include "Model/Lists/ReferenceFields.h"
 
 #include <QCoroTask>
 #include <QCheckBox>

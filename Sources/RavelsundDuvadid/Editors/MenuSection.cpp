@@ -1,12 +1,12 @@
 #include "Editors/MenuSection.h"
-#include "Model/MenuTarget.h"
-#include "Model/MenuPlace.h"
+#include "Model/Menus/MenuTarget.h"
+#include "Model/Menus/MenuPlace.h"
 
 #include "Platform/SemanticColor.h"
 #include "Platform/SymbolIcon.h"
 #include "Editors/NestedEditor.h"
 #include "Editors/WheelGuard.h"
-#include "Model/MenuLinks.h"
+#include "Model/Menus/MenuLinks.h"
 #include "Model/SiteModel.h"
 
 #include <QComboBox>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Model/MenuPlace.h"
+#include "Model/Menus/MenuPlace.h"
 
 #include <QPointer>
 #include <QString>

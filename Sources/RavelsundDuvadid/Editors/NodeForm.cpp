@@ -3,8 +3,8 @@
 #include "Platform/SemanticColor.h"
 #include "Editors/FieldRow.h"
 #include "Model/SiteModel.h"
-#include "Model/DraftValidation.h"
-#include "Model/MenuLinks.h"
+#include "Model/Document/DraftValidation.h"
+#include "Model/Menus/MenuLinks.h"
 #include "Platform/ContentUnavailableView.h"
 
 #include <QLabel>

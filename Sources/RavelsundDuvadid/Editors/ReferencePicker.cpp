@@ -2,7 +2,7 @@
 
 #include "Editors/WheelGuard.h"
 #include "Model/SiteModel.h"
-#include "Model/ReferenceFields.h"
+#include "Model/Lists/ReferenceFields.h"
 #include "EntryDocuments/ReferenceCheck.h"
 
 #include <QSignalBlocker>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Editors/ValueBinding.h"
-#include "Model/ReferenceOption.h"
+#include "Model/Lists/ReferenceOption.h"
 
 #include <QComboBox>
 #include <QPointer>

@@ -4,8 +4,8 @@
 #include "Platform/SymbolIcon.h"
 #include "Editors/OutlineTree.h"
 #include "Model/SiteModel.h"
-#include "Model/DraftValidation.h"
-#include "Model/MenuLinks.h"
+#include "Model/Document/DraftValidation.h"
+#include "Model/Menus/MenuLinks.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

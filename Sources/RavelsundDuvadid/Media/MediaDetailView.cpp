@@ -4,9 +4,9 @@
 #include "Platform/SymbolIcon.h"
 #include "Platform/Workspace.h"
 #include "Media/MediaThumbnail.h"
-#include "Model/SiteMedia.h"
+#include "Model/Media/SiteMedia.h"
 #include "Model/SiteModel.h"
-#include "Model/SiteReveal.h"
+#include "Model/Lists/SiteReveal.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

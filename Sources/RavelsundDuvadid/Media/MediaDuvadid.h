@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Model/MediaItem.h"
+#include "Model/Media/MediaItem.h"
 
 #include <QFrame>
 

@@ -6,7 +6,7 @@
 #include "Media/MediaTileDelegate.h"
 #include "Media/MediaTileModel.h"
 #include "Media/ThumbnailCache.h"
-#include "Model/SiteMedia.h"
+#include "Model/Media/SiteMedia.h"
 #include "Model/SiteModel.h"
 #include "ProjectModel/EntrySearch.h"
 #include "Platform/ContentUnavailableView.h"

@@ -1,5 +1,5 @@
 #include "Media/MediaStrip.h"
-#include "Model/MediaItem.h"
+#include "Model/Media/MediaItem.h"
 
 #include "Platform/SemanticColor.h"
 #include "Platform/Workspace.h"
@@ -8,7 +8,7 @@
 #include "Media/MediaLargePreview.h"
 #include "Media/MediaTileDelegate.h"
 #include "Media/ThumbnailCache.h"
-#include "Model/SiteMedia.h"
+#include "Model/Media/SiteMedia.h"
 #include "Model/SiteModel.h"
 
 #include <QApplication>

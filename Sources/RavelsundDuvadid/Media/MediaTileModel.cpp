@@ -1,7 +1,7 @@
 #include "Media/MediaTileModel.h"
 
 #include "Media/MediaTileDelegate.h"
-#include "Model/SiteMedia.h"
+#include "Model/Media/SiteMedia.h"
 #include "Model/SiteModel.h"
 
 namespace Ravelsund {

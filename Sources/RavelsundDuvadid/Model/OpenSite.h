@@ -1,11 +1,11 @@
 #pragma once
 
 #include "Media/MediaLibrary.h"
-#include "Model/DocumentSession.h"
-#include "Model/MediaItem.h"
-#include "Model/MenuPlace.h"
-#include "Model/MenuTarget.h"
-#include "Model/SidebarItem.h"
+#include "Model/Document/DocumentSession.h"
+#include "Model/Media/MediaItem.h"
+#include "Model/Menus/MenuPlace.h"
+#include "Model/Menus/MenuTarget.h"
+#include "Model/Lists/SidebarItem.h"
 #include "ProjectModel/ProjectFiles.h"
 #include "SiteStructure/BuiltSite.h"
 

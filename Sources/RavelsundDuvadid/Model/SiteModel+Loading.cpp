@@ -1,13 +1,13 @@
 #include "Model/SiteModel.h"
-#include "Model/SiteOpening.h"
-#include "Model/TrialBuild.h"
-#include "Model/SiteProjectFiles.h"
-#include "Model/GitWorkspace.h"
+#include "Model/Opening/SiteOpening.h"
+#include "Model/Preview/TrialBuild.h"
+#include "Model/ProjectFiles/SiteProjectFiles.h"
+#include "Model/Git/GitWorkspace.h"
 
 #include "EntryDocuments/ScriptEngine.h"
 #include "Foundation/FileError.h"
 #include "Foundation/SiteFiles.h"
-#include "Model/OpeningCancelled.h"
+#include "Model/Opening/OpeningCancelled.h"
 #include "ProjectModel/ContentConfig.h"
 
 #include <QCoreApplication>

@@ -1,9 +1,9 @@
 #include "Model/SiteModel.h"
 #include "EntryDocuments/EntryPath.h"
-#include "Model/GitWorkspace.h"
+#include "Model/Git/GitWorkspace.h"
 #include "Model/OpenSite.h"
 
-#include "Model/EntryListing.h"
+#include "Model/Lists/EntryListing.h"
 
 #include "EntryDocuments/DataFile.h"
 #include "EntryDocuments/ScriptEngine.h"

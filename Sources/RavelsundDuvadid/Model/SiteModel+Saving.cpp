@@ -1,11 +1,11 @@
 #include "Model/SiteModel.h"
 #include "EntryDocuments/EntryPath.h"
-#include "Model/DocumentQuestions.h"
-#include "Model/MenuLinks.h"
-#include "Model/SiteProjectFiles.h"
-#include "Model/GitWorkspace.h"
+#include "Model/Document/DocumentQuestions.h"
+#include "Model/Menus/MenuLinks.h"
+#include "Model/ProjectFiles/SiteProjectFiles.h"
+#include "Model/Git/GitWorkspace.h"
 #include "Model/OpenSite.h"
-#include "Model/SiteBackups.h"
+#include "Model/Document/SiteBackups.h"
 
 #include "Platform/Workspace.h"
 #include "EntryDocuments/DataFile.h"
@@ -18,8 +18,8 @@
 #include "Foundation/PoolRun.h"
 #include "Foundation/SiteFiles.h"
 #include "Git/LineChanges.h"
-#include "Model/DocumentSession.h"
-#include "Model/FileLocks.h"
+#include "Model/Document/DocumentSession.h"
+#include "Model/Document/FileLocks.h"
 
 #include <QDir>
 #include <QCoroFuture>

@@ -1,14 +1,14 @@
 #include "Assistant/ClaudeSession.h"
-#include "Model/SiteAssistant.h"
-#include "Model/SiteMedia.h"
+#include "Model/Assistant/SiteAssistant.h"
+#include "Model/Media/SiteMedia.h"
 #include "EntryDocuments/EntryPath.h"
 #include "Model/SiteModel.h"
-#include "Model/EntryLoading.h"
-#include "Model/SiteProjectFiles.h"
-#include "Model/TrialBuild.h"
-#include "Model/DraftValidation.h"
-#include "Model/DocumentSaves.h"
-#include "Model/MenuLinks.h"
+#include "Model/Document/EntryLoading.h"
+#include "Model/ProjectFiles/SiteProjectFiles.h"
+#include "Model/Preview/TrialBuild.h"
+#include "Model/Document/DraftValidation.h"
+#include "Model/Document/DocumentSaves.h"
+#include "Model/Menus/MenuLinks.h"
 #include "Model/OpenSite.h"
 
 #include "Platform/DialogPresenter.h"
@@ -18,7 +18,7 @@
 #include "Foundation/Error.h"
 #include "Foundation/FileRevision.h"
 #include "Foundation/SiteFiles.h"
-#include "Model/DocumentSession.h"
+#include "Model/Document/DocumentSession.h"
 
 #include <QCoroFuture>
 #include <QDir>

@@ -2,7 +2,7 @@
 
 #include "Model/OpenModels.h"
 #include "Model/SiteModel.h"
-#include "Model/TrialBuild.h"
+#include "Model/Preview/TrialBuild.h"
 #include "Pages/PageRow.h"
 #include "Pages/PageRowDelegate.h"
 #include "Platform/BusyIndicator.h"

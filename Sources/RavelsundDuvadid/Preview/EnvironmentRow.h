@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Model/EnvironmentCheck.h"
+#include "Model/Preview/EnvironmentCheck.h"
 
 #include <QPointer>
 #include <QWidget>

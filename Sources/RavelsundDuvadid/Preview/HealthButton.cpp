@@ -2,9 +2,9 @@
 
 #include "Platform/SemanticColor.h"
 #include "Platform/SymbolIcon.h"
-#include "Model/SitePreview.h"
+#include "Model/Preview/SitePreview.h"
 #include "Model/SiteModel.h"
-#include "Model/EnvironmentCheck.h"
+#include "Model/Preview/EnvironmentCheck.h"
 #include "Platform/BusyIndicator.h"
 
 #include <QHBoxLayout>

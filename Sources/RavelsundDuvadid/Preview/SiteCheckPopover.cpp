@@ -3,9 +3,9 @@
 #include "Platform/SemanticColor.h"
 #include "Platform/SymbolIcon.h"
 #include "Platform/HelpButton.h"
-#include "Model/SitePreview.h"
+#include "Model/Preview/SitePreview.h"
 #include "Model/SiteModel.h"
-#include "Model/EnvironmentCheck.h"
+#include "Model/Preview/EnvironmentCheck.h"
 #include "Preview/EnvironmentRow.h"
 #include "Platform/BusyIndicator.h"
 

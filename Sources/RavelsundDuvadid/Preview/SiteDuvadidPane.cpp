@@ -5,9 +5,9 @@
 #include "Platform/SemanticColor.h"
 #include "Platform/SymbolIcon.h"
 #include "Platform/Workspace.h"
-#include "Model/SitePreview.h"
+#include "Model/Preview/SitePreview.h"
 #include "Model/SiteModel.h"
-#include "Model/DuvadidServer.h"
+#include "Model/Preview/DuvadidServer.h"
 #include "Platform/BusyIndicator.h"
 #include "Platform/ContentUnavailableView.h"
 

@@ -4,7 +4,7 @@
 #include "Platform/SymbolIcon.h"
 #include "Platform/HelpButton.h"
 #include "Platform/Launch.h"
-#include "Model/EnvironmentCheck.h"
+#include "Model/Preview/EnvironmentCheck.h"
 #include "Preview/EnvironmentRow.h"
 #include "Platform/BusyIndicator.h"
 

@@ -2,7 +2,7 @@
 
 #include "Collections/CollectionWidgets.h"
 #include "Model/SiteModel.h"
-#include "Model/SiteOpening.h"
+#include "Model/Opening/SiteOpening.h"
 #include "Platform/SymbolIcon.h"
 #include "ProjectModel/EntryTemplate.h"
 #include "Settings/AppSettings.h"

@@ -6,7 +6,7 @@
 #include "Hosting/GitHubDeviceFlow.h"
 #include "Hosting/HostingSettings.h"
 #include "Hosting/HttpExchange.h"
-#include "Model/GitWorkspace.h"
+#include "Model/Git/GitWorkspace.h"
 #include "Model/SiteModel.h"
 
 #include <QCoroFuture>

@@ -6,9 +6,9 @@
 #include "Git/RemoteAddress.h"
 #include "Hosting/HostingSettings.h"
 #include "Hosting/InsecureTokenAddressError.h"
-#include "Model/GitWorkspace.h"
+#include "Model/Git/GitWorkspace.h"
 #include "Model/SiteModel.h"
-#include "Model/SiteOpening.h"
+#include "Model/Opening/SiteOpening.h"
 #include "Setup/SiteUpload.h"
 
 #include <QCoroFuture>

@@ -1,12 +1,12 @@
 #include "Tooling/IntegrationSheet.h"
 
 #include "Collections/CollectionWidgets.h"
-#include "Model/DuvadidServer.h"
-#include "Model/EnvironmentCheck.h"
-#include "Model/SitePreview.h"
+#include "Model/Preview/DuvadidServer.h"
+#include "Model/Preview/EnvironmentCheck.h"
+#include "Model/Preview/SitePreview.h"
 #include "Model/SiteModel.h"
-#include "Model/SiteBackups.h"
-#include "Model/SiteProjectFiles.h"
+#include "Model/Document/SiteBackups.h"
+#include "Model/ProjectFiles/SiteProjectFiles.h"
 #include "Platform/HelpButton.h"
 #include "Tooling/Shell.h"
 

@@ -4,7 +4,7 @@
 
 #include "Platform/SemanticColor.h"
 #include "Platform/SymbolIcon.h"
-#include "Model/GitWorkspace.h"
+#include "Model/Git/GitWorkspace.h"
 #include "Model/SiteModel.h"
 #include "Window/ConflictRow.h"
 

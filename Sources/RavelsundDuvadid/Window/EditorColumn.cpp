@@ -6,7 +6,7 @@
 #include "Editors/MarkdownEditor.h"
 #include "Editors/TreeEditor.h"
 #include "Media/MediaDetailView.h"
-#include "Model/SiteMedia.h"
+#include "Model/Media/SiteMedia.h"
 #include "Model/SiteModel.h"
 #include "Platform/ContentUnavailableView.h"
 #include "Window/DocumentBanner.h"

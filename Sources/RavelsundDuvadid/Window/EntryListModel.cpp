@@ -1,7 +1,7 @@
 #include "Window/EntryListModel.h"
 
 #include "Model/SiteModel.h"
-#include "Model/EntryListSearch.h"
+#include "Model/Lists/EntryListSearch.h"
 #include "Window/RowRoles.h"
 
 namespace Ravelsund {

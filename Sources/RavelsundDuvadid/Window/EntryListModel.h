@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Model/EntryRef.h"
+#include "Model/Lists/EntryRef.h"
 
 #include <QAbstractListModel>
 

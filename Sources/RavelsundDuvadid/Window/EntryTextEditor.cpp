@@ -1,5 +1,5 @@
 #include "Window/EntryTextEditor.h"
-#include "Model/MediaItem.h"
+#include "Model/Media/MediaItem.h"
 
 #include "Platform/SemanticColor.h"
 #include "Platform/SymbolIcon.h"
@@ -12,9 +12,9 @@
 #include "Media/MediaLibrary.h"
 #include "Media/MediaLibraryView.h"
 #include "Media/MediaStrip.h"
-#include "Model/SiteMedia.h"
+#include "Model/Media/SiteMedia.h"
 #include "Model/SiteModel.h"
-#include "Model/DraftValidation.h"
+#include "Model/Document/DraftValidation.h"
 #include "Settings/AppSettings.h"
 #include "Settings/SettingsNotifier.h"
 #include "Window/BodyWarnings.h"

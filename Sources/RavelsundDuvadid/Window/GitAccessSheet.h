@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Model/AccessRequest.h"
+#include "Model/Git/AccessRequest.h"
 
 #include <QCoroTask>
 #include <QDialog>

@@ -2,7 +2,7 @@
 
 #include "Media/MediaLibraryView.h"
 #include "Collections/CollectionInfoView.h"
-#include "Model/SiteMedia.h"
+#include "Model/Media/SiteMedia.h"
 #include "Model/SiteModel.h"
 #include "Pages/PagesView.h"
 #include "Window/EntryListView.h"

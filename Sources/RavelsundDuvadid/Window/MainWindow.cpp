@@ -5,12 +5,12 @@
 #include "Platform/SymbolIcon.h"
 #include "Model/OpenModels.h"
 #include "Platform/SingleWindows.h"
-#include "Model/GitWorkspace.h"
-#include "Model/SiteAssistant.h"
-#include "Model/SitePreview.h"
+#include "Model/Git/GitWorkspace.h"
+#include "Model/Assistant/SiteAssistant.h"
+#include "Model/Preview/SitePreview.h"
 #include "Model/SiteModel.h"
-#include "Model/DocumentQuestions.h"
-#include "Model/SiteTrash.h"
+#include "Model/Document/DocumentQuestions.h"
+#include "Model/Lists/SiteTrash.h"
 #include "Settings/AppSettings.h"
 #include "Window/ContentView.h"
 #include "Window/RecentSitesMenu.h"
@@ -30,7 +30,7 @@
 #include <QSplitter>
 #include <QToolBar>
 #include <QThreadPool>
-#include "Model/DuvadidServer.h"
+#include "Model/Preview/DuvadidServer.h"
 #include <QToolButton>
 
 namespace Ravelsund {

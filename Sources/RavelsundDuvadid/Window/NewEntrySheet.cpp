@@ -1,12 +1,12 @@
 #include "Window/NewEntrySheet.h"
-#include "Model/MenuPlace.h"
+#include "Model/Menus/MenuPlace.h"
 #include "ProjectModel/EntryTemplate.h"
 
 #include "Collections/CollectionWidgets.h"
 #include "Foundation/TextBlanks.h"
-#include "Model/MenuLinks.h"
+#include "Model/Menus/MenuLinks.h"
 #include "Model/SiteModel.h"
-#include "Model/SiteScaffolding.h"
+#include "Model/Scaffolding/SiteScaffolding.h"
 
 #include <QComboBox>
 #include <QDateTime>

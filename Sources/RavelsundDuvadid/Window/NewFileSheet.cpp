@@ -4,7 +4,7 @@
 #include "Collections/CollectionWidgets.h"
 #include "Foundation/TextBlanks.h"
 #include "Model/SiteModel.h"
-#include "Model/SiteProjectFiles.h"
+#include "Model/ProjectFiles/SiteProjectFiles.h"
 
 #include <QComboBox>
 #include <QFontDatabase>

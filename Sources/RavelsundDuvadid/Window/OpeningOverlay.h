@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Model/OpeningInfo.h"
+#include "Model/Opening/OpeningInfo.h"
 
 #include <QWidget>
 

@@ -13,7 +13,7 @@
 #include "Foundation/Error.h"
 #include "Foundation/SiteFiles.h"
 #include "Model/SiteModel.h"
-#include "Model/SiteProjectFiles.h"
+#include "Model/ProjectFiles/SiteProjectFiles.h"
 #include "ProjectModel/GitIgnore.h"
 #include "ProjectModel/ProjectFiles+Templates.h"
 #include "SyntaxLanguage.h"

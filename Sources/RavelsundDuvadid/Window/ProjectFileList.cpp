@@ -2,7 +2,7 @@
 
 #include "Platform/Workspace.h"
 #include "Model/SiteModel.h"
-#include "Model/SiteProjectFiles.h"
+#include "Model/ProjectFiles/SiteProjectFiles.h"
 #include "Platform/ContentUnavailableView.h"
 #include "Window/ListHeader.h"
 #include "Window/ListSelection.h"

@@ -1,8 +1,8 @@
 #include "Window/ProjectFileListModel.h"
 
 #include "Model/SiteModel.h"
-#include "Model/GitWorkspace.h"
-#include "Model/SiteProjectFiles.h"
+#include "Model/Git/GitWorkspace.h"
+#include "Model/ProjectFiles/SiteProjectFiles.h"
 #include "ProjectModel/GitIgnore.h"
 #include "Window/RowRoles.h"
 

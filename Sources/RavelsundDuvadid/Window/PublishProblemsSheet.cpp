@@ -3,7 +3,7 @@
 #include "Platform/DialogPresenter.h"
 #include "Platform/SemanticColor.h"
 #include "Platform/SymbolIcon.h"
-#include "Model/GitWorkspace.h"
+#include "Model/Git/GitWorkspace.h"
 #include "Model/SiteModel.h"
 #include "Window/PublishProblemRow.h"
 

@@ -1,6 +1,6 @@
 #include "Window/PublishSheets.h"
 
-#include "Model/GitWorkspace.h"
+#include "Model/Git/GitWorkspace.h"
 #include "Model/SiteModel.h"
 #include "Window/PublishProblemsSheet.h"
 

@@ -2,7 +2,7 @@
 
 #include "Platform/SymbolIcon.h"
 #include "Model/SiteModel.h"
-#include "Model/DraftValidation.h"
+#include "Model/Document/DraftValidation.h"
 #include "Window/ChangeSignals.h"
 
 #include <algorithm>

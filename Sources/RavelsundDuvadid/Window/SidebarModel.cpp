@@ -1,9 +1,9 @@
 #include "Window/SidebarModel.h"
 
-#include "Model/SiteMedia.h"
+#include "Model/Media/SiteMedia.h"
 #include "Model/SiteModel.h"
-#include "Model/CollectionOverviews.h"
-#include "Model/SiteProjectFiles.h"
+#include "Model/Lists/CollectionOverviews.h"
+#include "Model/ProjectFiles/SiteProjectFiles.h"
 #include "Window/RowRoles.h"
 
 #include <QTimer>

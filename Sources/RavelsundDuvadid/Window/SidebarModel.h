@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Model/CollectionOverview.h"
-#include "Model/SidebarItem.h"
+#include "Model/Lists/CollectionOverview.h"
+#include "Model/Lists/SidebarItem.h"
 
 #include <QAbstractItemModel>
 

@@ -1,5 +1,5 @@
 #include "Window/SidebarView.h"
-#include "Model/SiteScaffolding.h"
+#include "Model/Scaffolding/SiteScaffolding.h"
 
 #include "Platform/SemanticColor.h"
 #include "Model/SiteModel.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Model/SidebarItem.h"
+#include "Model/Lists/SidebarItem.h"
 
 #include <QTreeView>
 

@@ -8,7 +8,7 @@
 #include "Hosting/GitHubRepoCheck.h"
 #include "Hosting/HostingSettings.h"
 #include "Hosting/HttpExchange.h"
-#include "Model/GitWorkspace.h"
+#include "Model/Git/GitWorkspace.h"
 #include "Model/SiteModel.h"
 #include "Platform/HelpButton.h"
 #include "Setup/GitHubAccountView.h"

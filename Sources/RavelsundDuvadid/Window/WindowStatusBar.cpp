@@ -3,7 +3,7 @@
 #include "Platform/SemanticColor.h"
 #include "Platform/SymbolIcon.h"
 #include "Platform/Workspace.h"
-#include "Model/GitWorkspace.h"
+#include "Model/Git/GitWorkspace.h"
 #include "Model/SiteModel.h"
 
 #include <QEvent>

@@ -81,6 +81,14 @@ TEST(LayerOrder, AnUpwardIncludeInACopyOfTheSourcesFails)
          "RavelsundDuvadid/Model/SiteModel.h: Assistant/ClaudeSession.h"},
         {"RavelsundDuvadid/Model/SiteModel.h", "#include \"Preview/HealthButton.h\"",
          "RavelsundDuvadid/Model/SiteModel.h: Preview/HealthButton.h"},
+        // Nor the headers of the model's own rooms for those parts.
+        {"RavelsundDuvadid/Model/SiteModel.h", "#include \"Model/Git/GitWorkspace.h\"",
+         "RavelsundDuvadid/Model/SiteModel.h: Model/Git/GitWorkspace.h"},
+        {"RavelsundDuvadid/Model/SiteModel.h", "#include \"Model/Preview/SitePreview.h\"",
+         "RavelsundDuvadid/Model/SiteModel.h: Model/Preview/SitePreview.h"},
+        // A new room of the model is placed among the rooms first.
+        {"RavelsundDuvadid/Model/Neu/Neu.h", "#pragma once",
+         "RavelsundDuvadid/Model/Neu/Neu.h: the model has no such room"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file);
@@ -96,7 +104,7 @@ TEST(LayerOrder, AnUpwardIncludeInACopyOfTheSourcesFails)
     addLine(copy + "/RavelsundCore/Git/GitError.h", "#include \"Foundation/Error.h\"");
     addLine(copy + "/RavelsundDuvadid/Window/MainWindow.cpp", "#include \"Platform/Workspace.h\"");
     // The parts' own headers may include what their coordinator may not.
-    addLine(copy + "/RavelsundDuvadid/Model/GitWorkspace.h", "#include \"Sync/SiteRepository.h\"");
+    addLine(copy + "/RavelsundDuvadid/Model/Git/GitWorkspace.h", "#include \"Sync/SiteRepository.h\"");
     EXPECT_EQ(LayerOrder::violations(copy), QStringList());
 }
 

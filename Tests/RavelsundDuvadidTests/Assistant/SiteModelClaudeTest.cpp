@@ -1,8 +1,8 @@
 // The site model's assistant tasks on a copy of the blog fixture, with an
 // in-process scripted backend standing in for the agent.
-#include "Model/SiteAssistant.h"
-#include "Model/SiteReveal.h"
-#include "Model/SiteTrash.h"
+#include "Model/Assistant/SiteAssistant.h"
+#include "Model/Lists/SiteReveal.h"
+#include "Model/Lists/SiteTrash.h"
 #include "Assistant/AgentPolicy.h"
 #include "Assistant/ClaudeSession.h"
 #include "Foundation/ShellQuote.h"

@@ -1,7 +1,7 @@
 // The assistant from the main window, the way a person uses it, with the
 // scripted ACP agent (official SDK) as the installed agent program.
-#include "Model/SiteAssistant.h"
-#include "Model/SiteOpening.h"
+#include "Model/Assistant/SiteAssistant.h"
+#include "Model/Opening/SiteOpening.h"
 #include "Assistant/ACPAgent.h"
 #include "AssistantPanel/ChangesBox.h"
 #include "AssistantPanel/ClaudePanel.h"
@@ -9,9 +9,9 @@
 #include "AssistantPanel/PermissionBox.h"
 #include "AssistantPanel/PromptField.h"
 #include "Foundation/ShellQuote.h"
-#include "Model/EntryRef.h"
+#include "Model/Lists/EntryRef.h"
 #include "Model/SiteFixture.h"
-#include "Model/SidebarItem.h"
+#include "Model/Lists/SidebarItem.h"
 #include "Assistant/ScriptedBackend.h"
 #include "Support/RecordingDialogPresenter.h"
 #include "Window/ContentView.h"

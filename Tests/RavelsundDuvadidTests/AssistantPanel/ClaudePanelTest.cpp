@@ -1,6 +1,6 @@
 // The assistant panel over a copy of the blog fixture, with an in-process
 // scripted backend standing in for the agent.
-#include "Model/SiteAssistant.h"
+#include "Model/Assistant/SiteAssistant.h"
 #include "AssistantPanel/AttachmentStrip.h"
 #include "AssistantPanel/ChangesBox.h"
 #include "AssistantPanel/ClaudePanel.h"
@@ -9,7 +9,7 @@
 #include "AssistantPanel/PromptField.h"
 #include "AssistantPanel/TranscriptModel.h"
 #include "Model/SiteFixture.h"
-#include "Model/SidebarItem.h"
+#include "Model/Lists/SidebarItem.h"
 #include "Assistant/ScriptedBackend.h"
 #include "Support/RecordingDialogPresenter.h"
 #include "Support/RecordingWorkspace.h"

@@ -1,5 +1,5 @@
-#include "Model/SiteProjectFiles.h"
-#include "Model/SiteBackups.h"
+#include "Model/ProjectFiles/SiteProjectFiles.h"
+#include "Model/Document/SiteBackups.h"
 #include "Components/TransferFixture.h"
 
 #include "Settings/AppSettings.h"

@@ -1,11 +1,11 @@
 #include "Editors/DictionaryEditor.h"
-#include "Model/DraftValidation.h"
+#include "Model/Document/DraftValidation.h"
 #include "Editors/FieldForm.h"
 #include "Editors/FieldRow.h"
 #include "Editors/IssueList.h"
 #include "Editors/KeyField.h"
 #include "Editors/ListEditor.h"
-#include "Model/SidebarItem.h"
+#include "Model/Lists/SidebarItem.h"
 #include "Model/SiteFixture.h"
 #include "Window/SaveButton.h"
 

@@ -1,7 +1,7 @@
 #include "Editors/FieldForm.h"
 #include "Editors/FieldRow.h"
 #include "Editors/ImageThumbnail.h"
-#include "Model/SidebarItem.h"
+#include "Model/Lists/SidebarItem.h"
 #include "Model/SiteFixture.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "Editors/FieldForm.h"
 #include "Editors/MenuSection.h"
-#include "Model/SidebarItem.h"
-#include "Model/MenuLinks.h"
+#include "Model/Lists/SidebarItem.h"
+#include "Model/Menus/MenuLinks.h"
 #include "Model/SiteFixture.h"
 
 #include <QComboBox>

@@ -2,7 +2,7 @@
 #include "Editors/FieldRow.h"
 #include "Editors/ListEditor.h"
 #include "Editors/ReferencePicker.h"
-#include "Model/SidebarItem.h"
+#include "Model/Lists/SidebarItem.h"
 #include "Model/SiteFixture.h"
 
 #include <QLabel>

@@ -4,8 +4,8 @@
 #include "Editors/NodeForm.h"
 #include "Editors/OutlineTree.h"
 #include "Editors/ReferencePicker.h"
-#include "Model/SidebarItem.h"
-#include "Model/MenuLinks.h"
+#include "Model/Lists/SidebarItem.h"
+#include "Model/Menus/MenuLinks.h"
 #include "Model/SiteFixture.h"
 #include "Platform/ContentUnavailableView.h"
 

@@ -9,7 +9,7 @@
 
 #include "Platform/SymbolIcon.h"
 #include "Model/SiteFixture.h"
-#include "Model/SiteMedia.h"
+#include "Model/Media/SiteMedia.h"
 #include "Support/MediaFiles.h"
 #include "Support/RecordingWorkspace.h"
 

@@ -4,11 +4,11 @@
 // copies of the fixture sites; interleavings are forced by acting while an
 // operation waits for the engine, a pool job or the repository's thread.
 #include "Support/FixtureSites.h"
-#include "Model/GitWorkspace.h"
+#include "Model/Git/GitWorkspace.h"
 #include "Model/SiteModel.h"
-#include "Model/SiteProjectFiles.h"
-#include "Model/SiteTrash.h"
-#include "Model/TrialBuild.h"
+#include "Model/ProjectFiles/SiteProjectFiles.h"
+#include "Model/Lists/SiteTrash.h"
+#include "Model/Preview/TrialBuild.h"
 #include "SiteFixture.h"
 #include "Support/GitSiteFixture.h"
 #include "Support/RecordingDialogPresenter.h"

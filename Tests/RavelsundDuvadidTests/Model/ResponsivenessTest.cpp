@@ -1,5 +1,5 @@
 #include "Model/SiteModel.h"
-#include "Model/SiteOpening.h"
+#include "Model/Opening/SiteOpening.h"
 #include "Support/AwaitTask.h"
 #include "Support/EventLoopWatch.h"
 #include "Support/GeneratedSite.h"

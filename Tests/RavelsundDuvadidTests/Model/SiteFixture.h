@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Model/GitWorkspace.h"
+#include "Model/Git/GitWorkspace.h"
 #include "Model/SiteModel.h"
-#include "Model/SiteOpening.h"
+#include "Model/Opening/SiteOpening.h"
 #include "Support/AwaitTask.h"
 #include "Support/FixtureSites.h"
 

@@ -1,4 +1,4 @@
-#include "Model/MenuLinks.h"
+#include "Model/Menus/MenuLinks.h"
 #include "Model/SiteModel.h"
 #include "Support/OpenSiteFixture.h"
 #include "Support/TextFiles.h"

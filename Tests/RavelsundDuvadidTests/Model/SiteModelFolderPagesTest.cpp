@@ -1,5 +1,5 @@
 #include "Model/SiteModel.h"
-#include "Model/TrialBuild.h"
+#include "Model/Preview/TrialBuild.h"
 #include "SiteFixture.h"
 #include "SiteStructure/AstroID.h"
 #include "SiteStructure/FolderAddress.h"

@@ -1,5 +1,5 @@
 #include "Git/GitError.h"
-#include "Model/GitWorkspace.h"
+#include "Model/Git/GitWorkspace.h"
 #include "Model/SiteModel.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "Model/GitWorkspace.h"
+#include "Model/Git/GitWorkspace.h"
 #include "Foundation/CancellationError.h"
 #include "Git/GitError.h"
 #include "Git/Keychain.h"

@@ -1,6 +1,6 @@
-#include "Model/GitSite.h"
-#include "Model/GitWorkspace.h"
-#include "Model/SiteOpening.h"
+#include "Model/Git/GitSite.h"
+#include "Model/Git/GitWorkspace.h"
+#include "Model/Opening/SiteOpening.h"
 #include "Git/RemoteAddress.h"
 #include "Support/GitSiteFixture.h"
 

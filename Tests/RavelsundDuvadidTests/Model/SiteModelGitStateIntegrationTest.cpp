@@ -1,4 +1,4 @@
-#include "Model/GitWorkspace.h"
+#include "Model/Git/GitWorkspace.h"
 #include "Model/BusyScope.h"
 #include "Git/GeneratedPaths.h"
 #include "Support/GitSiteFixture.h"

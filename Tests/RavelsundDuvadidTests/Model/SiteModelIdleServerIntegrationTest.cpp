@@ -1,4 +1,4 @@
-#include "Model/GitWorkspace.h"
+#include "Model/Git/GitWorkspace.h"
 #include "Support/GitSiteFixture.h"
 
 using namespace Ravelsund;

@@ -1,7 +1,7 @@
 #include "EntryDocuments/TreeShape.h"
-#include "Model/SiteScaffolding.h"
+#include "Model/Scaffolding/SiteScaffolding.h"
 #include "Model/SiteModel.h"
-#include "Model/EntryListSearch.h"
+#include "Model/Lists/EntryListSearch.h"
 #include "ProjectModel/EntryTemplate.h"
 #include "SiteFixture.h"
 

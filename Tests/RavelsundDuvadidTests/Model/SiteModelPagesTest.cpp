@@ -1,6 +1,6 @@
 #include "Support/FixtureSites.h"
 #include "Model/SiteModel.h"
-#include "Model/TrialBuild.h"
+#include "Model/Preview/TrialBuild.h"
 #include "SiteFixture.h"
 
 #include <QSettings>

@@ -1,5 +1,5 @@
 #include "Model/SiteModel.h"
-#include "Model/SiteProjectFiles.h"
+#include "Model/ProjectFiles/SiteProjectFiles.h"
 #include "SiteFixture.h"
 #include "Support/RecordingWorkspace.h"
 

@@ -1,5 +1,5 @@
-#include "Model/GitWorkspace.h"
-#include "Model/SiteOpening.h"
+#include "Model/Git/GitWorkspace.h"
+#include "Model/Opening/SiteOpening.h"
 #include "Model/BusyScope.h"
 #include "Foundation/CancellationError.h"
 #include "Hosting/BuildStatusSource.h"

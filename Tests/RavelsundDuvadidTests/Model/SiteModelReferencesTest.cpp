@@ -1,6 +1,6 @@
 #include "Model/SiteModel.h"
-#include "Model/ReferenceFields.h"
-#include "Model/SiteMedia.h"
+#include "Model/Lists/ReferenceFields.h"
+#include "Model/Media/SiteMedia.h"
 #include "Support/OpenSiteFixture.h"
 
 #include <QTest>

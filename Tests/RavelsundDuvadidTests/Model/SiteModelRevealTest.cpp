@@ -1,6 +1,6 @@
 #include "Model/SiteModel.h"
-#include "Model/SiteReveal.h"
-#include "Model/SiteMedia.h"
+#include "Model/Lists/SiteReveal.h"
+#include "Model/Media/SiteMedia.h"
 #include "SiteFixture.h"
 #include "Support/RecordingWorkspace.h"
 

@@ -1,6 +1,6 @@
 #include "Support/FixtureSites.h"
 #include "Model/SiteModel.h"
-#include "Model/SiteProjectFiles.h"
+#include "Model/ProjectFiles/SiteProjectFiles.h"
 #include "SiteFixture.h"
 
 #include <QTest>

@@ -1,5 +1,5 @@
 #include "Model/SiteModel.h"
-#include "Model/SiteTrash.h"
+#include "Model/Lists/SiteTrash.h"
 #include "SiteFixture.h"
 #include "Support/TextFiles.h"
 

@@ -1,6 +1,6 @@
 #include "Model/SiteModel.h"
-#include "Model/EntryLoading.h"
-#include "Model/DraftValidation.h"
+#include "Model/Document/EntryLoading.h"
+#include "Model/Document/DraftValidation.h"
 #include "Support/OpenSiteFixture.h"
 #include "Support/TextFiles.h"
 

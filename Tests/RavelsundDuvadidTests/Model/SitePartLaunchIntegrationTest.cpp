@@ -3,10 +3,10 @@
 // the synchronisation it leads to in the background, and a synchronisation
 // held by a server that never answers, on a copy of the media fixture as a
 // Git site on the loopback server.
-#include "Model/GitWorkspace.h"
-#include "Model/SiteMedia.h"
+#include "Model/Git/GitWorkspace.h"
+#include "Model/Media/SiteMedia.h"
 #include "Model/SiteModel.h"
-#include "Model/SiteTrash.h"
+#include "Model/Lists/SiteTrash.h"
 #include "Support/GitSiteFixture.h"
 #include "Support/MediaFiles.h"
 #include "Support/RunUntil.h"

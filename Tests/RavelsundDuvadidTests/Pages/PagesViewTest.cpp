@@ -1,4 +1,4 @@
-#include "Model/TrialBuild.h"
+#include "Model/Preview/TrialBuild.h"
 #include "Pages/PagesView.h"
 
 #include "Model/SiteFixture.h"

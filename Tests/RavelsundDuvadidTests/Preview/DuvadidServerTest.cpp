@@ -1,5 +1,5 @@
-#include "Model/DuvadidOutput.h"
-#include "Model/DuvadidServer.h"
+#include "Model/Preview/DuvadidOutput.h"
+#include "Model/Preview/DuvadidServer.h"
 #include "Preview/StandInTools.h"
 #include "Support/AwaitTask.h"
 

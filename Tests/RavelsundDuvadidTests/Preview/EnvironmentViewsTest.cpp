@@ -1,6 +1,6 @@
-#include "Model/SitePreview.h"
+#include "Model/Preview/SitePreview.h"
 #include "Model/SiteModel.h"
-#include "Model/EnvironmentCheck.h"
+#include "Model/Preview/EnvironmentCheck.h"
 #include "Preview/EnvironmentRow.h"
 #include "Preview/HealthButton.h"
 #include "Preview/SiteCheckPopover.h"

@@ -1,4 +1,4 @@
-#include "Model/EnvironmentCheck.h"
+#include "Model/Preview/EnvironmentCheck.h"
 #include "Preview/StandInTools.h"
 #include "Support/AwaitTask.h"
 #include "Tooling/Shell.h"

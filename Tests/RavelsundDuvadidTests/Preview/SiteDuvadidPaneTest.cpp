@@ -1,6 +1,6 @@
-#include "Model/SitePreview.h"
+#include "Model/Preview/SitePreview.h"
 #include "Model/SiteModel.h"
-#include "Model/DuvadidServer.h"
+#include "Model/Preview/DuvadidServer.h"
 #include "Preview/SiteDuvadidPane.h"
 #include "Preview/StandInTools.h"
 #include "Support/LoopbackHttpServer.h"

@@ -1,4 +1,4 @@
-#include "Model/SiteCloning.h"
+#include "Model/Git/SiteCloning.h"
 #include "Model/SiteModel.h"
 
 #include <QSettings>

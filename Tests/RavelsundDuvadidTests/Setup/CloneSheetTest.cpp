@@ -2,7 +2,7 @@
 
 #include "Git/GitCredentials.h"
 #include "Git/Keychain.h"
-#include "Model/GitWorkspace.h"
+#include "Model/Git/GitWorkspace.h"
 #include "Model/SiteModel.h"
 #include "Preview/StandInTools.h"
 #include "Setup/GitHubAccountView.h"

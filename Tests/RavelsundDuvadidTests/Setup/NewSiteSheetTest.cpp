@@ -5,7 +5,7 @@
 #include "Support/RecordingDialogPresenter.h"
 
 #include "Model/SiteModel.h"
-#include "Model/SiteOpening.h"
+#include "Model/Opening/SiteOpening.h"
 #include "ProjectModel/JSONValue.h"
 #include "Setup/NewSiteSheet.h"
 #include "Window/ContentView.h"

@@ -1,7 +1,7 @@
 #include "Setup/SetupWizard.h"
-#include "Model/SiteOpening.h"
+#include "Model/Opening/SiteOpening.h"
 #include "Setup/SiteCreation.h"
-#include "Model/GitWorkspace.h"
+#include "Model/Git/GitWorkspace.h"
 
 #include "Git/GitCredentials.h"
 #include "Git/Keychain.h"

@@ -1,5 +1,5 @@
 #include "Setup/SetupWizard.h"
-#include "Model/SiteOpening.h"
+#include "Model/Opening/SiteOpening.h"
 #include "ProjectModel/EntryTemplate.h"
 
 #include "Setup/CreateAstroStandIn.h"

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "Model/SiteFixture.h"
-#include "Model/GitWorkspace.h"
+#include "Model/Git/GitWorkspace.h"
 #include "Model/SiteModel.h"
-#include "Model/SiteOpening.h"
+#include "Model/Opening/SiteOpening.h"
 #include "Support/AwaitTask.h"
 #include "Support/GitHttpServer.h"
 #include "Support/GitTestTools.h"

@@ -1,5 +1,5 @@
 #include "Model/SiteModel.h"
-#include "Model/SiteOpening.h"
+#include "Model/Opening/SiteOpening.h"
 #include "Support/FixtureSites.h"
 #include "Support/ProcessGone.h"
 #include "Window/ContentView.h"

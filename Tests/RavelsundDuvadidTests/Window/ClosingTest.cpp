@@ -1,6 +1,6 @@
 #include "App/RavelsundDuvadidApp.h"
 #include "Model/SiteModel.h"
-#include "Model/SiteOpening.h"
+#include "Model/Opening/SiteOpening.h"
 #include "Support/AwaitTask.h"
 #include "Support/FixtureSites.h"
 #include "Support/RecordingDialogPresenter.h"

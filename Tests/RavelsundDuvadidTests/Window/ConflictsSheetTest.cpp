@@ -1,4 +1,4 @@
-#include "Model/GitWorkspace.h"
+#include "Model/Git/GitWorkspace.h"
 #include "Model/SiteModel.h"
 #include "ProjectModel/Trash.h"
 #include "Window/ConflictRow.h"

@@ -1,6 +1,6 @@
 #include "Window/EditorColumn.h"
-#include "Model/SiteProjectFiles.h"
-#include "Model/DraftValidation.h"
+#include "Model/ProjectFiles/SiteProjectFiles.h"
+#include "Model/Document/DraftValidation.h"
 
 #include "Platform/SymbolIcon.h"
 #include "Editors/EditorController.h"
@@ -11,7 +11,7 @@
 #include "Editors/FormatPanel.h"
 #include "Editors/MarkdownEditor.h"
 #include "Editors/SpellChecker.h"
-#include "Model/SidebarItem.h"
+#include "Model/Lists/SidebarItem.h"
 #include "Model/SiteFixture.h"
 #include "Support/RecordingDialogPresenter.h"
 #include "Support/RecordingWorkspace.h"

@@ -1,5 +1,5 @@
-#include "Model/GitWorkspace.h"
-#include "Model/SiteOpening.h"
+#include "Model/Git/GitWorkspace.h"
+#include "Model/Opening/SiteOpening.h"
 #include "Git/GitCredentials.h"
 #include "Git/Keychain.h"
 #include "Support/FakeGitea.h"

@@ -1,8 +1,8 @@
 #include "Window/MainWindow.h"
-#include "Model/EntryLoading.h"
-#include "Model/SiteOpening.h"
+#include "Model/Document/EntryLoading.h"
+#include "Model/Opening/SiteOpening.h"
 
-#include "Model/GitWorkspace.h"
+#include "Model/Git/GitWorkspace.h"
 #include "Editors/FieldForm.h"
 #include "Editors/FieldRow.h"
 #include "Git/Keychain.h"

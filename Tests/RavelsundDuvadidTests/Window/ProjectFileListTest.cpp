@@ -2,8 +2,8 @@
 
 #include "Model/SiteFixture.h"
 #include "Model/SiteModel.h"
-#include "Model/GitWorkspace.h"
-#include "Model/SiteProjectFiles.h"
+#include "Model/Git/GitWorkspace.h"
+#include "Model/ProjectFiles/SiteProjectFiles.h"
 #include "Support/RecordingWorkspace.h"
 #include "Window/FileRow.h"
 #include "Window/ListHeader.h"

@@ -3,7 +3,7 @@
 
 #include "Model/SiteFixture.h"
 #include "Model/SiteModel.h"
-#include "Model/SiteProjectFiles.h"
+#include "Model/ProjectFiles/SiteProjectFiles.h"
 #include "Support/FixtureSites.h"
 #include "Support/RecordingWorkspace.h"
 #include "Window/RowRoles.h"

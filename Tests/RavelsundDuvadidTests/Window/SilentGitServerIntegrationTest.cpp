@@ -1,9 +1,9 @@
 #include "App/RavelsundDuvadidApp.h"
-#include "Model/SiteOpening.h"
+#include "Model/Opening/SiteOpening.h"
 #include "Git/GitNetworkStream.h"
 #include "Sync/SiteRepository.h"
 #include "Window/MainWindow.h"
-#include "Model/GitWorkspace.h"
+#include "Model/Git/GitWorkspace.h"
 
 #include "Support/GitSiteFixture.h"
 #include "Support/RunUntil.h"

@@ -1,5 +1,5 @@
-#include "Model/GitWorkspace.h"
-#include "Model/SiteOpening.h"
+#include "Model/Git/GitWorkspace.h"
+#include "Model/Opening/SiteOpening.h"
 #include "Foundation/CancellationError.h"
 #include "Hosting/TokenStore.h"
 #include "Setup/GitHubAccountView.h"

@@ -1,0 +1,290 @@
+#include "Model/Git/GitWorkspace.h"
+
+#include "Model/BusyScope.h"
+#include "Model/SiteModel.h"
+#include "Model/OpenSite.h"
+
+#include "EntryDocuments/DataFile.h"
+#include "Foundation/CancellationError.h"
+#include "Foundation/GuiQuestion.h"
+#include "Foundation/ReturnFreeMemory.h"
+#include "Foundation/SiteFiles.h"
+#include "Git/CommitMessage.h"
+#include "Git/GeneratedPaths.h"
+#include "Git/GitError.h"
+#include "ProjectModel/EntryFiles.h"
+#include "ProjectModel/Trash.h"
+#include "Sync/UnresolvedConflicts.h"
+
+#include <QCoroFuture>
+#include <QDir>
+#include <QFileInfo>
+#include <QPointer>
+#include <QTimer>
+
+namespace Ravelsund {
+
+namespace {
+
+bool isStructured(const QString &path)
+{
+    const std::optional<DataFile::Format> format = DataFile::formatOfPath(path);
+    return format && (*format == DataFile::Format::Json || *format == DataFile::Format::Yaml);
+}
+
+} // namespace
+
+QCoro::Task<> GitWorkspace::refreshGitState(bool reloadLists)
+{
+    const std::shared_ptr<SiteRepository> site = m_open.repository;
+    if (!site)
+        co_return;
+    const bool committed = co_await commitOwnChanges();
+    const DraftStatus status = co_await site->draftStatus();
+    if (m_open.repository != site)
+        co_return; // another site opened meanwhile
+    setDraftStatus(status);
+    QSet<QString> unpublished = status.unpublished - (m_open.foreignChanges - m_open.ownWrites);
+    unpublished.removeIf([](const QString &path) { return GeneratedPaths::isGenerated(path); });
+    setUnpublished(unpublished);
+    if (reloadLists)
+        co_await m_model.reloadEntries();
+    if (m_open.unpublished.isEmpty())
+        setGitInfo(tr("Alles veröffentlicht"));
+    else if (status.notUploaded > 0)
+        setGitInfo(tr("%1 Dateien im Entwurf, noch nicht hochgeladen").arg(m_open.unpublished.size()));
+    else
+        setGitInfo(tr("%1 Dateien im Entwurf, nicht veröffentlicht").arg(m_open.unpublished.size()));
+    if (committed)
+        scheduleDraftSync(m_syncDelays.afterCommit);
+}
+
+QCoro::Task<bool> GitWorkspace::commitOwnChanges()
+{
+    const std::shared_ptr<SiteRepository> site = m_open.repository;
+    if (m_model.mode() != SiteMode::Git || !site)
+        co_return false;
+    const QSet<QString> skip = m_open.foreignChanges - m_open.ownWrites;
+    std::exception_ptr failure;
+    try {
+        const DraftStatus status = co_await site->draftStatus();
+        QStringList paths;
+        for (const QString &path : status.uncommitted) {
+            if (!skip.contains(path) && !GeneratedPaths::isGenerated(path))
+                paths << path;
+        }
+        if (paths.isEmpty())
+            co_return false;
+        const QSet<QString> wanted(paths.begin(), paths.end());
+        std::vector<FileChange> changes;
+        const std::vector<FileChange> all = co_await site->changes();
+        for (const FileChange &change : all) {
+            if (wanted.contains(change.path) || (change.oldPath && wanted.contains(*change.oldPath)))
+                changes.push_back(change);
+        }
+        const QString message = commitMessage(changes);
+        const bool committed = co_await site->commit(paths, message);
+        co_return committed;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    m_model.setErrorMessage(tr("In Git sichern ist fehlgeschlagen: ") + explain(failure));
+    co_return false;
+}
+
+QString GitWorkspace::commitMessage(const std::vector<FileChange> &changes) const
+{
+    if (!m_model.root())
+        return tr("Änderungen");
+    const auto listed = [this](const QString &path) {
+        for (const auto &[collection, list] : m_model.entries()) {
+            for (const EntryRef &entry : list) {
+                if (entry.relativePath == path)
+                    return std::optional<QString>(entry.title);
+            }
+        }
+        return std::optional<QString>();
+    };
+    const QDir root(*m_model.root());
+    return CommitMessage::make(
+        changes,
+        [&](const QString &path) {
+            if (EntryFiles::hasFrontmatter(path))
+                return true;
+            if (!EntryFiles::isEntry(path))
+                return false;
+            return listed(path).has_value() || Trash::originalPath(path).has_value();
+        },
+        [&](const QString &path) { return listed(path).value_or(path); },
+        [&](const QString &path) { return QFileInfo::exists(root.filePath(path)); });
+}
+
+GitWorkspace::MergeFiles GitWorkspace::mergeFiles() const
+{
+    MergeFiles files;
+    for (const auto &[name, source] : m_model.sources()) {
+        if (source.loader.kind == CollectionSource::Loader::Kind::File && isStructured(source.loader.text))
+            files.data.insert(source.loader.text);
+    }
+    for (const auto &[collection, list] : m_model.entries()) {
+        for (const EntryRef &entry : list) {
+            const QString &path = entry.relativePath;
+            if (path.contains(u'#') || !isStructured(path))
+                continue;
+            files.documents.insert(path);
+            if (const std::optional<QString> original = Trash::originalPath(path))
+                files.documents.insert(*original);
+        }
+    }
+    return files;
+}
+
+void GitWorkspace::scheduleDraftSync(std::chrono::milliseconds delay)
+{
+    // One timer: a new schedule replaces the pending one.
+    m_draftSyncTask->start(int(delay.count()));
+}
+
+SiteRepository::DecideAll GitWorkspace::decideAllQuestion()
+{
+    if (!m_questionContext)
+        return [](const std::vector<MergeConflict> &) -> std::optional<MergeAnswers> { throw CancellationError(); };
+    GuiQuestion<std::optional<MergeAnswers>, std::vector<MergeConflict>> question(
+        m_questionContext, [model = QPointer<GitWorkspace>(this)](std::vector<MergeConflict> conflicts) {
+            if (!model)
+                throw CancellationError();
+            return model->askAll(std::move(conflicts));
+        });
+    return [question](const std::vector<MergeConflict> &conflicts) { return question(conflicts); };
+}
+
+QCoro::Task<std::optional<MergeAnswers>> GitWorkspace::askAll(std::vector<MergeConflict> conflicts)
+{
+    // One question at a time: an older one still open is declined.
+    if (m_conflictAnswer) {
+        m_conflictAnswer->addResult(std::nullopt);
+        m_conflictAnswer->finish();
+    }
+    auto promise = std::make_shared<QPromise<std::optional<MergeAnswers>>>();
+    promise->start();
+    QFuture<std::optional<MergeAnswers>> future = promise->future();
+    m_conflictAnswer = promise;
+    setPendingConflicts(std::move(conflicts));
+    // Nothing of the model is touched after the wait: the window may be gone.
+    co_return co_await future;
+}
+
+void GitWorkspace::answer(std::optional<MergeAnswers> choices)
+{
+    setPendingConflicts(std::nullopt);
+    if (const auto promise = std::exchange(m_conflictAnswer, nullptr)) {
+        promise->addResult(std::move(choices));
+        promise->finish();
+    }
+}
+
+void GitWorkspace::windowClosed()
+{
+    m_draftSyncTask->stop();
+    if (m_buildTask)
+        m_buildTask->request_stop();
+    // A question still open ends its synchronisation as cancelled: the
+    // repository's thread stops waiting, and the asker is let go.
+    delete std::exchange(m_questionContext, nullptr);
+    setPendingConflicts(std::nullopt);
+    if (const auto promise = std::exchange(m_conflictAnswer, nullptr)) {
+        promise->setException(std::make_exception_ptr(CancellationError()));
+        promise->finish();
+    }
+}
+
+QCoro::Task<> GitWorkspace::syncDraft(bool quiet)
+{
+    const std::shared_ptr<SiteRepository> site = m_open.repository;
+    if (m_model.mode() != SiteMode::Git || !site || !m_questionContext)
+        co_return;
+    if (m_model.isBusy() || m_model.hasChanges()) {
+        if (quiet)
+            scheduleDraftSync(m_syncDelays.retry);
+        else if (m_model.hasChanges())
+            m_model.setStatus(tr("Erst sichern, dann abgleichen"));
+        co_return;
+    }
+    const BusyScope busy(m_model);
+    const std::optional<QString> selected = m_model.openSite().selectedEntry;
+    std::exception_ptr failure;
+    try {
+        const MergeFiles files = mergeFiles();
+        const SiteRepository::DecideAll decideAll = decideAllQuestion();
+        const SyncReport report = co_await site->syncDraft(files.data, files.documents, decideAll);
+        switch (report.action) {
+        case SyncReport::Action::nothing:
+            if (!quiet)
+                m_model.setStatus(tr("Auf dem neuesten Stand"));
+            break;
+        case SyncReport::Action::pushed:
+            m_model.setStatus(tr("Im Entwurf gesichert und hochgeladen (noch nicht veröffentlicht)"));
+            break;
+        case SyncReport::Action::fastForwarded:
+            m_model.setStatus(tr("Neue Änderungen anderer übernommen"));
+            break;
+        case SyncReport::Action::merged: {
+            QString line = tr("Mit Änderungen anderer zusammengeführt und hochgeladen");
+            if (!report.autoMerged.isEmpty())
+                line += QStringLiteral(" · ") + report.autoMerged.join(QStringLiteral(", "));
+            m_model.setStatus(line);
+            break;
+        }
+        }
+        co_await refreshGitState();
+        if ((report.action == SyncReport::Action::fastForwarded || report.action == SyncReport::Action::merged)
+            && selected && m_model.openSite().selectedEntry == selected) {
+            // Edits made while the synchronisation ran stay; the next save
+            // merges them into the file as it is now.
+            co_await m_model.adoptIncoming();
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        bool refreshAgain = false;
+        bool explainIt = false;
+        try {
+            std::rethrow_exception(failure);
+        } catch (const UnresolvedConflicts &error) {
+            m_model.setStatus(tr("Nicht hochgeladen: %1 offene Konflikte. Deine Änderungen sind auf diesem Computer "
+                         "gesichert; „Abgleichen“ fragt erneut.")
+                          .arg(qsizetype(error.fields().size()) + error.files().size()));
+        } catch (const CancellationError &) {
+            // The window closed while the synchronisation waited.
+        } catch (const GitError &error) {
+            if (quiet && (error.kind() == GitError::Kind::forbidden || error.kind() == GitError::Kind::notFound)) {
+                m_model.setStatus(tr("Auf diesem Computer gesichert, Hochladen verweigert (kein Schreibrecht). „Abgleichen“ "
+                             "zeigt, woran es liegt."));
+                refreshAgain = true;
+            } else if (quiet && error.kind() == GitError::Kind::other) {
+                m_model.setStatus(tr("Auf diesem Computer gesichert, noch nicht hochgeladen (Server nicht erreichbar?)"));
+                refreshAgain = true;
+            } else {
+                explainIt = true;
+            }
+        } catch (...) {
+            explainIt = true;
+        }
+        if (refreshAgain) {
+            try {
+                co_await refreshGitState();
+            } catch (...) {
+            }
+        }
+        if (explainIt) {
+            const QString advice = co_await explainUpload(failure);
+            m_model.setErrorMessage(advice);
+        }
+    }
+    // The synchronisation runs every few seconds all day; what its threads
+    // left free goes back to the system instead of piling up.
+    returnFreeMemory();
+}
+
+} // namespace Ravelsund
