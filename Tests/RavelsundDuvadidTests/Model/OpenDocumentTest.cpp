@@ -95,26 +95,32 @@ TEST_F(OpenDocument, AnotherSiteBeginsWithoutTheTreeAndPagesOfTheSiteBefore)
     ASSERT_TRUE(QDir().rename(copySite("verein"), b));
     const QString a = copySite("verein");
     writeText(a + "/nur-in-a.txt", "a\n");
+    writeText(a + "/src/content/news/nur-in-a.md", "---\ntitle: Nur in A\nslug: \"\"\n---\n\nA.\n");
     auto model = makeModel();
     openSite(*model, a);
+    ASSERT_TRUE(titles(*model, "news").contains("Nur in A"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return model->project()->projectTree().has_value(); }, 15000));
     ASSERT_TRUE(model->project()->projectTree()->files.contains("nur-in-a.txt"));
     model->trialBuild()->setBuiltPages(std::vector<BuiltSite::Page>{BuiltSite::Page{"/nur-in-a", {}, false, {}}});
     model->trialBuild()->setBuiltAt(QDateTime::currentDateTimeUtc());
 
     // From the moment the window names the other site, nothing it shows of
-    // the project or its pages is the site before's.
+    // the project, its lists or its pages is the site before's.
     bool oldTree = false;
     bool oldPages = false;
+    bool oldLists = false;
     QObject::connect(model.get(), &SiteModel::rootChanged, model.get(), [&] {
         const auto &tree = model->project()->projectTree();
         oldTree = oldTree || (tree && tree->files.contains("nur-in-a.txt"));
         oldPages = oldPages || model->trialBuild()->builtPages() || model->trialBuild()->builtAt();
+        oldLists = oldLists || titles(*model, "news").contains("Nur in A");
     });
     openSite(*model, b);
     ASSERT_EQ(model->root(), b);
     EXPECT_FALSE(oldTree);
     EXPECT_FALSE(oldPages);
+    EXPECT_FALSE(oldLists);
+    EXPECT_FALSE(titles(*model, "news").contains("Nur in A"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return model->project()->projectTree().has_value(); }, 15000));
     EXPECT_FALSE(model->project()->projectTree()->files.contains("nur-in-a.txt"));
 }

@@ -4,6 +4,7 @@
 #include "Model/SiteModel.h"
 #include "Model/ProjectFiles/SiteProjectFiles.h"
 
+#include "Foundation/AnnouncedFields.h"
 #include "Foundation/Error.h"
 #include "Foundation/FileError.h"
 #include "Foundation/PoolRun.h"
@@ -21,6 +22,22 @@
 namespace Ravelsund {
 
 namespace {
+
+// The regular files of a legacy work copy, relative to it; hidden files,
+// and everything inside hidden folders, are left out.
+QStringList workCopyFilesIn(const QString &location)
+{
+    QStringList files;
+    if (!QFileInfo(location).isDir())
+        return files;
+    const QDir base(location);
+    QDirIterator it(location, QDir::Files | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << base.relativeFilePath(it.next());
+    files.sort();
+    return files;
+}
+
 
 // Copies the site file into the backup folder; the reason when that failed,
 // empty when it was copied, nothing when there was nothing to copy. Touches
@@ -55,7 +72,6 @@ SiteBackups::~SiteBackups() = default;
 void SiteBackups::beginFolder(const QString &siteFolder, const QString &base)
 {
     const QString workCopy = workCopyFolder(siteFolder, base);
-    setWorkCopyLocation(workCopy);
 
     // The backups of this opening: a folder of its own, also when another
     // opening of the site fell in the same second.
@@ -68,22 +84,33 @@ void SiteBackups::beginFolder(const QString &siteFolder, const QString &base)
             throw FileError(tr("Der Sicherungsordner lässt sich nicht anlegen: %1").arg(backups.filePath(stamp)));
         backupName = stamp + QStringLiteral("-") + QString::number(n);
     }
-    setBackupRoot(backups.filePath(backupName));
-    setBackedUp({});
-    setPendingWorkCopy(!workCopyFiles().isEmpty());
+    FolderBackups opened;
+    opened.workCopyLocation = workCopy;
+    opened.backupRoot = backups.filePath(backupName);
+    opened.pendingWorkCopy = !workCopyFilesIn(workCopy).isEmpty();
+    replaceFolder(std::move(opened));
 }
 
 void SiteBackups::clear()
 {
-    setWorkCopyLocation(std::nullopt);
-    setBackupRoot(std::nullopt);
-    setBackedUp({});
-    setPendingWorkCopy(false);
+    replaceFolder({});
+}
+
+void SiteBackups::replaceFolder(FolderBackups value)
+{
+    const FolderBackups before = std::exchange(m_site, std::move(value));
+    using namespace AnnouncedFields;
+    static const auto table = std::make_tuple(
+        bySignal(&FolderBackups::workCopyLocation, &SiteBackups::workCopyLocationChanged),
+        bySignal(&FolderBackups::pendingWorkCopy, &SiteBackups::pendingWorkCopyChanged),
+        bySignal(&FolderBackups::backupRoot, &SiteBackups::backupRootChanged),
+        bySignal(&FolderBackups::backedUp, &SiteBackups::backedUpChanged));
+    announce(before, m_site, [this](auto) { return this; }, table);
 }
 
 bool SiteBackups::needsBackup(const QString &path) const
 {
-    return m_model.mode() == SiteMode::Folder && m_model.root() && m_backupRoot && !m_backedUp.contains(path);
+    return m_model.mode() == SiteMode::Folder && m_model.root() && m_site.backupRoot && !m_site.backedUp.contains(path);
 }
 
 std::optional<QString> SiteBackups::noteBackup(const QString &path, const std::optional<QString> &failure)
@@ -95,7 +122,7 @@ std::optional<QString> SiteBackups::noteBackup(const QString &path, const std::o
         m_model.setStatus(message);
         return message;
     }
-    QSet<QString> done = m_backedUp;
+    QSet<QString> done = m_site.backedUp;
     done.insert(path);
     setBackedUp(std::move(done));
     return std::nullopt;
@@ -105,7 +132,7 @@ std::optional<QString> SiteBackups::backupBeforeOverwrite(const QString &path)
 {
     if (!needsBackup(path))
         return std::nullopt;
-    return noteBackup(path, copyToBackup(*m_model.root(), *m_backupRoot, path));
+    return noteBackup(path, copyToBackup(*m_model.root(), *m_site.backupRoot, path));
 }
 
 QCoro::Task<std::optional<QString>> SiteBackups::backUp(QString path)
@@ -113,7 +140,7 @@ QCoro::Task<std::optional<QString>> SiteBackups::backUp(QString path)
     if (!needsBackup(path))
         co_return std::nullopt;
     const QString root = *m_model.root();
-    const QString backupRoot = *m_backupRoot;
+    const QString backupRoot = *m_site.backupRoot;
     // The copy may be large: it runs beside the window.
     // Named before the await: a lambda made inside a co_await expression
     // is not safe with every compiler.
@@ -125,9 +152,9 @@ QCoro::Task<std::optional<QString>> SiteBackups::backUp(QString path)
 
 void SiteBackups::showBackupsInFinder()
 {
-    if (!m_backupRoot)
+    if (!m_site.backupRoot)
         return;
-    const QString folder = QFileInfo(*m_backupRoot).path();
+    const QString folder = QFileInfo(*m_site.backupRoot).path();
     QDir().mkpath(folder);
     Workspace::shared().revealFiles({folder});
 }
@@ -148,16 +175,7 @@ QString SiteBackups::workCopyFolder(const QString &siteFolder, const QString &ba
 
 QStringList SiteBackups::workCopyFiles() const
 {
-    QStringList files;
-    if (!m_workCopyLocation || !QFileInfo(*m_workCopyLocation).isDir())
-        return files;
-    const QDir base(*m_workCopyLocation);
-    // Hidden files, and everything inside hidden folders, are left out.
-    QDirIterator it(*m_workCopyLocation, QDir::Files | QDir::NoSymLinks, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files << base.relativeFilePath(it.next());
-    files.sort();
-    return files;
+    return m_site.workCopyLocation ? workCopyFilesIn(*m_site.workCopyLocation) : QStringList();
 }
 
 QString SiteBackups::workCopyMessage() const
@@ -177,12 +195,12 @@ QString SiteBackups::workCopyMessage() const
 
 QCoro::Task<> SiteBackups::resolveWorkCopy(bool apply)
 {
-    if (m_model.mode() != SiteMode::Folder || !m_model.root() || !m_workCopyLocation) {
+    if (m_model.mode() != SiteMode::Folder || !m_model.root() || !m_site.workCopyLocation) {
         setPendingWorkCopy(false);
         co_return;
     }
     const QString root = *m_model.root();
-    const QString location = *m_workCopyLocation;
+    const QString location = *m_site.workCopyLocation;
     if (apply) {
         for (const QString &path : workCopyFiles()) {
             QString failure;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Foundation/WriteEqual.h"
+#include "Model/Document/FolderBackups.h"
 #include "Model/SitePart.h"
 
 #include <QByteArray>
@@ -32,16 +33,21 @@ public:
     explicit SiteBackups(SiteModel &model);
     ~SiteBackups() override;
 
-    const std::optional<QString> &workCopyLocation() const { return m_workCopyLocation; }
-    void setWorkCopyLocation(std::optional<QString> value) { writeEqual(m_workCopyLocation, std::move(value), &SiteBackups::workCopyLocationChanged); }
+    // The open folder's backups as one value, replaced whole when another
+    // site opens; each field that changes is announced.
+    const FolderBackups &folder() const { return m_site; }
+    void replaceFolder(FolderBackups value);
+
+    const std::optional<QString> &workCopyLocation() const { return m_site.workCopyLocation; }
+    void setWorkCopyLocation(std::optional<QString> value) { writeEqual(m_site.workCopyLocation, std::move(value), &SiteBackups::workCopyLocationChanged); }
     // The legacy work copy holds files the window asks about.
-    bool pendingWorkCopy() const { return m_pendingWorkCopy; }
-    void setPendingWorkCopy(bool value) { writeEqual(m_pendingWorkCopy, value, &SiteBackups::pendingWorkCopyChanged); }
+    bool pendingWorkCopy() const { return m_site.pendingWorkCopy; }
+    void setPendingWorkCopy(bool value) { writeEqual(m_site.pendingWorkCopy, value, &SiteBackups::pendingWorkCopyChanged); }
     // This opening's backup folder, and the site paths saved in it.
-    const std::optional<QString> &backupRoot() const { return m_backupRoot; }
-    void setBackupRoot(std::optional<QString> value) { writeEqual(m_backupRoot, std::move(value), &SiteBackups::backupRootChanged); }
-    const QSet<QString> &backedUp() const { return m_backedUp; }
-    void setBackedUp(QSet<QString> value) { writeEqual(m_backedUp, std::move(value), &SiteBackups::backedUpChanged); }
+    const std::optional<QString> &backupRoot() const { return m_site.backupRoot; }
+    void setBackupRoot(std::optional<QString> value) { writeEqual(m_site.backupRoot, std::move(value), &SiteBackups::backupRootChanged); }
+    const QSet<QString> &backedUp() const { return m_site.backedUp; }
+    void setBackedUp(QSet<QString> value) { writeEqual(m_site.backedUp, std::move(value), &SiteBackups::backedUpChanged); }
 
     // A plain folder opens: its work copy below base is looked at, and a
     // backup folder of its own made for this opening. Throws FileError when
@@ -94,10 +100,7 @@ private:
         Ravelsund::writeEqual(this, slot, std::move(value), changed);
     }
 
-    std::optional<QString> m_workCopyLocation;
-    bool m_pendingWorkCopy = false;
-    std::optional<QString> m_backupRoot;
-    QSet<QString> m_backedUp;
+    FolderBackups m_site;
 };
 
 } // namespace Ravelsund

@@ -104,23 +104,13 @@ struct SiteOpening::GitSnapshot
     SiteMode mode = SiteMode::Folder;
     GitSite git;
     std::optional<QString> workRoot;
-    std::optional<QString> workCopyLocation;
-    std::optional<QString> backupRoot;
-    QSet<QString> backedUp;
-    bool pendingWorkCopy = false;
+    FolderBackups backups;
 };
 
 SiteOpening::GitSnapshot SiteOpening::gitSnapshot() const
 {
-    const SiteBackups &backups = *m_model.backups();
-    return GitSnapshot{m_model.root(),
-                       m_model.mode(),
-                       m_model.git()->gitSite(),
-                       m_model.workRoot(),
-                       backups.workCopyLocation(),
-                       backups.backupRoot(),
-                       backups.backedUp(),
-                       backups.pendingWorkCopy()};
+    return GitSnapshot{m_model.root(), m_model.mode(), m_model.git()->gitSite(), m_model.workRoot(),
+                       m_model.backups()->folder()};
 }
 
 void SiteOpening::restore(const GitSnapshot &snapshot)
@@ -128,10 +118,7 @@ void SiteOpening::restore(const GitSnapshot &snapshot)
     m_model.git()->replaceSite(snapshot.git);
     m_model.setMode(snapshot.mode);
     m_model.setWorkRoot(snapshot.workRoot);
-    m_model.backups()->setWorkCopyLocation(snapshot.workCopyLocation);
-    m_model.backups()->setBackupRoot(snapshot.backupRoot);
-    m_model.backups()->setBackedUp(snapshot.backedUp);
-    m_model.backups()->setPendingWorkCopy(snapshot.pendingWorkCopy);
+    m_model.backups()->replaceFolder(snapshot.backups);
 }
 
 void SiteOpening::putBack(const GitSnapshot &before, bool newSiteShown)
