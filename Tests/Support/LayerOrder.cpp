@@ -311,10 +311,7 @@ QStringList sourceRuleViolations(const QString &sources)
           QStringLiteral("RavelsundDuvadid/Platform/Launch.cpp"),
           // Below the application, where launch does not reach: a question
           // to the GUI thread whose answer nobody awaits there.
-          QStringLiteral("RavelsundCore/Foundation/GuiQuestion.h"),
-          // The permission prompt's answer to the command-line agent, written
-          // when the user decides; it reports by its own reply.
-          QStringLiteral("RavelsundCore/Assistant/PermissionPromptServer.cpp")}},
+          QStringLiteral("RavelsundCore/Foundation/GuiQuestion.h")}},
         {QStringLiteral("QProcess outside ChildProcess"), QRegularExpression(QStringLiteral(R"(\bQProcess\b)")), false,
          {QStringLiteral("RavelsundCore/Tooling/ChildProcess.h"), QStringLiteral("RavelsundCore/Tooling/ChildProcess.cpp"),
           // git's credential helpers, run and awaited on a worker thread.

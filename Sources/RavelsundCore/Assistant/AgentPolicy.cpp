@@ -1,12 +1,14 @@
 #include "Assistant/AgentPolicy.h"
 
 #include "Assistant/ClaudeCode.h"
+#include "Git/GitLayout.h"
 #include "Git/GitProgramKeys.h"
 #include "ProjectModel/PathText.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -88,11 +90,22 @@ struct Argument
     Role role;
 };
 
+// The path arguments of an allowed command, and for cp and mv which of them
+// are sources and which the target.
+struct Arguments
+{
+    std::vector<Argument> list;
+    std::vector<qsizetype> sources; // indexes into list
+    std::optional<qsizetype> target;
+    bool targetIsFolder = false;    // "-t DIR": the sources go into it
+    bool targetIsNoFolder = false;  // "-T": the target is the new name itself
+};
+
 // The path arguments of an allowed command with their roles: plain words,
 // values of "--name=value" options, values attached to short options
 // ("-oFILE") and the targets of cp and mv ("-t DIR", "--target-directory",
 // else the last plain word).
-std::vector<Argument> pathArguments(const QStringList &words)
+Arguments pathArguments(const QStringList &words)
 {
     const QString program = words.value(0);
     const bool copies = program == QLatin1String("cp");
@@ -106,15 +119,19 @@ std::vector<Argument> pathArguments(const QStringList &words)
     else if (copies)
         plain = Role::source;
 
-    std::vector<Argument> arguments;
+    Arguments result;
+    std::vector<Argument> &arguments = result.list;
     std::vector<qsizetype> positional; // indexes into arguments
-    bool targetGiven = false;
     bool optionsEnded = false;
     // git: the subcommand itself is no path.
     const qsizetype first = program == QLatin1String("git") || program == QLatin1String("npm")
                                     || program == QLatin1String("npx")
                                 ? 2
                                 : 1;
+    const auto setTarget = [&](const QString &text) {
+        result.target = qsizetype(arguments.size());
+        arguments.push_back({text, Role::written});
+    };
     for (qsizetype i = first; i < words.size(); ++i) {
         const QString &word = words[i];
         if (!optionsEnded && word == QLatin1String("--")) {
@@ -126,14 +143,22 @@ std::vector<Argument> pathArguments(const QStringList &words)
             const QString name = equals < 0 ? word : word.left(equals);
             // Long options may be abbreviated ("--target=DIR"); git's
             // "--output" writes the file it names.
-            const bool target = (moves && name.size() >= 3 && QStringLiteral("--target-directory").startsWith(name))
-                                || (git && name.size() >= 4 && QStringLiteral("--output").startsWith(name));
+            const bool folder = moves && name.size() >= 3 && QStringLiteral("--target-directory").startsWith(name);
+            const bool output = git && name.size() >= 4 && QStringLiteral("--output").startsWith(name);
+            if (moves && name.size() >= 6 && QStringLiteral("--no-target-directory").startsWith(name))
+                result.targetIsNoFolder = true;
             if (equals >= 0) {
-                arguments.push_back({word.mid(equals + 1), target ? Role::written : plain});
-                targetGiven = targetGiven || target;
-            } else if (target && i + 1 < words.size()) {
-                arguments.push_back({words[++i], Role::written});
-                targetGiven = true;
+                if (folder)
+                    setTarget(word.mid(equals + 1));
+                else
+                    arguments.push_back({word.mid(equals + 1), output ? Role::written : plain});
+                result.targetIsFolder = result.targetIsFolder || folder;
+            } else if ((folder || output) && i + 1 < words.size()) {
+                if (folder)
+                    setTarget(words[++i]);
+                else
+                    arguments.push_back({words[++i], Role::written});
+                result.targetIsFolder = result.targetIsFolder || folder;
             }
             continue;
         }
@@ -142,12 +167,18 @@ std::vector<Argument> pathArguments(const QStringList &words)
             // letter t of cp and mv takes the target folder.
             // Likewise git's "-o FILE" writes FILE.
             const qsizetype t = moves ? word.indexOf(u't', 1) : git && word[1] == u'o' ? 1 : -1;
+            if (moves && word.indexOf(u'T', 1) > 0 && (t < 0 || word.indexOf(u'T', 1) < t))
+                result.targetIsNoFolder = true;
             if (t > 0) {
-                if (t + 1 < word.size())
-                    arguments.push_back({word.mid(t + 1), Role::written});
-                else if (i + 1 < words.size())
-                    arguments.push_back({words[++i], Role::written});
-                targetGiven = true;
+                const QString value = t + 1 < word.size() ? word.mid(t + 1)
+                                      : i + 1 < words.size() ? words[++i]
+                                                             : QString();
+                if (moves) {
+                    setTarget(value);
+                    result.targetIsFolder = true;
+                } else {
+                    arguments.push_back({value, Role::written});
+                }
             } else if (word.size() > 2) {
                 arguments.push_back({word.mid(2), plain});
             }
@@ -156,11 +187,39 @@ std::vector<Argument> pathArguments(const QStringList &words)
         positional.push_back(qsizetype(arguments.size()));
         arguments.push_back({word, plain});
     }
-    // Without an explicit target the last plain word of cp and mv is written.
-    if (moves && !targetGiven && positional.size() >= 2)
-        arguments[size_t(positional.back())].role = Role::written;
-    return arguments;
+    if (moves) {
+        // Without an explicit target the last plain word of cp and mv is
+        // written; the other plain words are the sources.
+        if (!result.target && positional.size() >= 2) {
+            result.target = positional.back();
+            arguments[size_t(positional.back())].role = Role::written;
+            positional.pop_back();
+        }
+        if (result.target)
+            result.sources = positional;
+    }
+    return result;
 }
+
+// The name a copied or moved source gets in a target folder: its last
+// component (trailing "/" left aside), "." and ".." as they are.
+QString sourceName(const QString &text)
+{
+    QString path = text;
+    while (path.size() > 1 && path.endsWith(u'/'))
+        path.chop(1);
+    return PathText::lastComponent(path);
+}
+
+// A path text with a name appended.
+QString joined(const QString &path, const QString &name)
+{
+    return path.endsWith(u'/') ? path + name : path + u'/' + name;
+}
+
+// How many names below a copied or moved folder are judged before the
+// command is refused.
+constexpr qsizetype copiedNamesLimit = 10000;
 
 bool isPathKind(const QString &kind)
 {
@@ -334,6 +393,13 @@ AgentPolicy::Decision AgentPolicy::commandDecision(const QString &command) const
     // (core.fsmonitor on "git status", diff.*.textconv on "git diff", …):
     // only with the user when that configuration names any.
     if (program == QLatin1String("git")) {
+        // Git also reads the configuration of a repository above the site,
+        // of shared Git data and of submodules, and works on a working tree
+        // elsewhere: only the site's own plain repository is read here.
+        if (const std::optional<QString> unusual = GitLayout::unusual(m_root))
+            return Decision::reject(tr("Git liest hier mehr als den eigenen .git-Ordner der Website (%1); "
+                                       "Git-Befehle laufen nur nach Rückfrage.")
+                                        .arg(*unusual));
         const std::optional<QStringList> keys = GitProgramKeys::inRepository(m_root);
         if (!keys)
             return Decision::reject(
@@ -350,11 +416,11 @@ AgentPolicy::Decision AgentPolicy::commandDecision(const QString &command) const
          && (sub == QLatin1String("ci") || sub == QLatin1String("install") || sub == QLatin1String("run")))
         || program == QLatin1String("npx");
     if (installsOrRuns && projectChanged())
-        return Decision::reject(tr("package.json, Lockfile oder Konfiguration (auch die Collection-Konfiguration) "
-                                   "wurden in diesem Gespräch geändert; Installieren, Skripte und Astro laufen nur "
-                                   "nach Rückfrage."));
+        return Decision::reject(tr("package.json, Lockfile, Konfiguration oder Code der Website wurden in diesem "
+                                   "Gespräch geändert; Installieren, Skripte und Astro laufen nur nach Rückfrage."));
 
-    for (const Argument &argument : pathArguments(list)) {
+    const Arguments arguments = pathArguments(list);
+    for (const Argument &argument : arguments.list) {
         if (argument.text.isEmpty())
             continue;
         // The shell expands a pattern before the command sees it: every
@@ -378,6 +444,74 @@ AgentPolicy::Decision AgentPolicy::commandDecision(const QString &command) const
                 return Decision::reject(tr("Gesperrt (node_modules): ") + argument.text);
             if (argument.role == Role::written && isRunConfiguration(*location))
                 return Decision::reject(runConfigurationQuestion(argument.text));
+        }
+    }
+    if (arguments.target) {
+        QStringList sources;
+        for (const qsizetype index : arguments.sources)
+            sources << arguments.list[size_t(index)].text;
+        return copyDecision(sources, arguments.list[size_t(*arguments.target)].text, arguments.targetIsFolder,
+                            arguments.targetIsNoFolder);
+    }
+    return Decision::allow();
+}
+
+AgentPolicy::Decision AgentPolicy::copyDecision(const QStringList &sources, const QString &targetText,
+                                                bool targetIsFolder, bool targetIsNoFolder) const
+{
+    // cp and mv create names the target word does not show: a source's own
+    // name in a target folder, and every name below a folder they copy or
+    // move. Each is judged as the file it becomes.
+    const std::optional<QStringList> targets = expansions(targetText);
+    if (!targets || targets->size() != 1)
+        return Decision::reject(tr("Zu viele Treffer für das Muster: ") + targetText);
+    const QString targetPath = targets->first();
+    QStringList sourcePaths;
+    for (const QString &text : sources) {
+        const std::optional<QStringList> expanded = expansions(text);
+        if (!expanded)
+            return Decision::reject(tr("Zu viele Treffer für das Muster: ") + text);
+        sourcePaths << *expanded;
+    }
+    const std::optional<QString> targetLocation = resolve(targetPath);
+    const bool intoFolder =
+        !targetIsNoFolder
+        && (targetIsFolder || sourcePaths.size() > 1 || (targetLocation && QFileInfo(*targetLocation).isDir()));
+    const auto judge = [this](const QString &path) -> std::optional<Decision> {
+        const std::optional<QString> location = resolve(path);
+        if (!location || !isInside(*location, m_root))
+            return Decision::reject(tr("Pfad außerhalb der Website: ") + path);
+        if (isSecret(*location) || isInsideGit(*location))
+            return Decision::reject(tr("Gesperrt (Zugangsdaten oder .git): ") + path);
+        if (isInsideInstalled(*location))
+            return Decision::reject(tr("Gesperrt (node_modules): ") + path);
+        if (isRunConfiguration(*location))
+            return Decision::reject(runConfigurationQuestion(QDir(m_root).relativeFilePath(*location)));
+        return std::nullopt;
+    };
+    for (const QString &source : sourcePaths) {
+        const QString own = sourceName(source);
+        const QString destination = !intoFolder || own == QLatin1String(".") ? targetPath : joined(targetPath, own);
+        if (const std::optional<Decision> refusal = judge(destination))
+            return *refusal;
+        const std::optional<QString> from = resolve(source);
+        if (!from || !QFileInfo(*from).isDir())
+            continue;
+        const QDir folder(*from);
+        QDirIterator found(*from, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                           QDirIterator::Subdirectories);
+        QStringList names;
+        while (found.hasNext()) {
+            if (names.size() >= copiedNamesLimit)
+                return Decision::reject(tr("Zu viele Dateien zum Prüfen: ") + source);
+            names << folder.relativeFilePath(found.next());
+        }
+        // In a fixed order, so that the same command is always refused for
+        // the same name.
+        names.sort();
+        for (const QString &name : std::as_const(names)) {
+            if (const std::optional<Decision> refusal = judge(joined(destination, name)))
+                return *refusal;
         }
     }
     return Decision::allow();
@@ -592,32 +726,57 @@ bool AgentPolicy::holdsGit(const QString &location) const
     return isInside(m_root + QStringLiteral("/.git"), location);
 }
 
-QStringList AgentPolicy::contentConfigFiles(const QString &root)
+bool AgentPolicy::isSiteCode(const QString &relativePath)
 {
-    QStringList files;
-    const QDir::Filters filter = QDir::Files | QDir::Hidden | QDir::System;
-    for (const QString &name : QDir(root + QStringLiteral("/src")).entryList({QStringLiteral("content.config.*")}, filter,
-                                                                              QDir::Name))
-        files << QStringLiteral("src/") + name;
-    for (const QString &name : QDir(root + QStringLiteral("/src/content")).entryList({QStringLiteral("config.*")},
-                                                                                      filter, QDir::Name))
-        files << QStringLiteral("src/content/") + name;
-    return files;
+    static const QStringList extensions{"ts", "mts", "cts", "js", "mjs", "cjs", "jsx", "tsx", "astro", "svelte", "vue"};
+    const QString name = PathText::lastComponent(relativePath);
+    if (name == QLatin1String("package.json") || name == QLatin1String(".npmrc"))
+        return true;
+    // Declarations are read by the type checker, never run.
+    static const QRegularExpression declaration(QStringLiteral("\\.d\\.[mc]?ts$"));
+    if (declaration.match(name).hasMatch())
+        return false;
+    return extensions.contains(PathText::pathExtension(name).toLower());
 }
 
 QByteArray AgentPolicy::projectState(const QString &root)
 {
+    // What installing, the site's scripts and Astro read at the top of the
+    // site, present or not: a file that appears or goes changes the state.
     static const QStringList names{
         "package.json",     "package-lock.json", "npm-shrinkwrap.json", "pnpm-lock.yaml",  "pnpm-workspace.yaml",
         "yarn.lock",        ".yarnrc.yml",       ".yarnrc",             "bun.lockb",       "bun.lock",
         "astro.config.mjs", "astro.config.js",   "astro.config.ts",     "astro.config.mts", "astro.config.cjs",
         "astro.config.cts", "tsconfig.json",     ".npmrc"};
-    // The content configuration, which Astro runs in Node on sync, check and
-    // build; a file that appears or goes changes the list itself.
-    const QStringList contentConfig = contentConfigFiles(root);
+    // And every file of the site's code, wherever it lies: the
+    // configurations import further modules, which import others, and the
+    // build runs the pages, components and integrations. Content (Markdown,
+    // data, images) is not code. Installed packages and the Git data are no
+    // place the agent writes.
+    const QString top = QDir(root).absolutePath();
+    QStringList code;
+    std::vector<QString> pending{top};
+    while (!pending.empty()) {
+        const QString folder = pending.back();
+        pending.pop_back();
+        const QFileInfoList entries =
+            QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        for (const QFileInfo &entry : entries) {
+            const QString name = entry.fileName();
+            if (entry.isDir() && !entry.isSymLink()) {
+                if (name != QLatin1String("node_modules") && name != QLatin1String(".git"))
+                    pending.push_back(entry.filePath());
+                continue;
+            }
+            const QString relative = entry.filePath().mid(top.size() + 1);
+            if (isSiteCode(relative) && !names.contains(relative))
+                code << relative;
+        }
+    }
+    code.sort();
     QCryptographicHash hash(QCryptographicHash::Sha256);
-    for (const QString &name : names + contentConfig) {
-        QFile file(root + u'/' + name);
+    for (const QString &name : names + code) {
+        QFile file(top + u'/' + name);
         hash.addData(name.toUtf8() + '\0');
         if (!file.open(QIODevice::ReadOnly)) {
             hash.addData(file.exists() ? QByteArrayView("?") : QByteArrayView("-"));

@@ -48,20 +48,24 @@ public:
     };
 
     // projectState: projectState(root) when the conversation began. After
-    // package.json, a lockfile, the Astro, content or TypeScript
-    // configuration or .npmrc changed (or when it is not given), installing
-    // and running the site's scripts or Astro is never allowed without the
+    // package.json, a lockfile, .npmrc, the TypeScript configuration or any
+    // code of the site changed (or when it is not given), installing and
+    // running the site's scripts or Astro is never allowed without the
     // user.
     AgentPolicy(const QString &root, ClaudeScope scope, const QStringList &extraReadable, Access access,
                 std::optional<QByteArray> projectState = std::nullopt);
 
     // A fingerprint of the files that decide what installing, the site's
     // scripts and Astro run: the package files, lockfiles, .npmrc, the Astro
-    // and TypeScript configuration and the content configuration.
+    // and TypeScript configuration, and every code file of the site (the
+    // content configuration and all the configurations import among them),
+    // node_modules and .git left aside.
     static QByteArray projectState(const QString &root);
-    // The content configuration files of a site (relative paths, sorted):
-    // src/content.config.* and src/content/config.*.
-    static QStringList contentConfigFiles(const QString &root);
+    // Whether a file (by its path relative to the site) is site code that
+    // projectState covers: scripts and components (.ts .mts .cts .js .mjs
+    // .cjs .jsx .tsx .astro .svelte .vue, not type declarations),
+    // package.json and .npmrc.
+    static bool isSiteCode(const QString &relativePath);
 
     const QString &root() const { return m_root; }
     const ClaudeScope &scope() const { return m_scope; }
@@ -96,6 +100,9 @@ private:
     Decision strictDecision(const Request &request) const;
     Decision writeDecision(const QStringList &paths) const;
     Decision commandDecision(const QString &command) const;
+    // cp and mv: every name the copy or move creates, judged as written.
+    Decision copyDecision(const QStringList &sources, const QString &target, bool targetIsFolder,
+                          bool targetIsNoFolder) const;
     bool isReadable(const QString &location) const;
     bool isInsideGit(const QString &location) const;
     bool isInsideInstalled(const QString &location) const;

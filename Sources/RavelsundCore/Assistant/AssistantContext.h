@@ -34,6 +34,11 @@ struct AssistantContext
     // How a permission question reaches the user.
     using Ask = std::function<QCoro::Task<AskChoice>(AskRequest)>;
     Ask ask;
+    // How work of the run that nobody awaits (answering the program's
+    // permission calls) is started: the window's launch, which shows the
+    // error such work ends with.
+    using Launch = std::function<void(QCoro::Task<>)>;
+    Launch launch;
 };
 
 } // namespace Ravelsund

@@ -93,9 +93,13 @@ QCoro::Task<> CLIBackend::run(QString prompt, AssistantContext context, Emit rep
                              context.projectState ? *context.projectState : AgentPolicy::projectState(context.root));
     const std::shared_ptr<QSet<QString>> remembered = m_remembered;
     const AssistantContext::Ask ask = context.ask;
-    PermissionPromptServer prompts([policy, ask, remembered](QString toolName, JSONValue input) {
-        return judgeToolUse(policy, ask, remembered, std::move(toolName), std::move(input));
-    });
+    if (!context.launch)
+        throw AssistantFailure(tr("Claude Code ließ sich nicht starten: niemand beantwortet die Rückfragen."));
+    PermissionPromptServer prompts(
+        [policy, ask, remembered](QString toolName, JSONValue input) {
+            return judgeToolUse(policy, ask, remembered, std::move(toolName), std::move(input));
+        },
+        context.launch);
     if (!prompts.listen())
         throw AssistantFailure(tr("Claude Code ließ sich nicht starten: kein freier Anschluss für die Rückfragen."));
     // The server's key goes in a file only this user can read, not on the

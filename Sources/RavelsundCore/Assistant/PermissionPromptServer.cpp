@@ -1,7 +1,5 @@
 #include "Assistant/PermissionPromptServer.h"
 
-#include "Foundation/DetachedTask.h"
-
 #include <QtHttpServer/QAbstractHttpServer>
 #include <QHostAddress>
 #include <QtHttpServer/QHttpServerRequest>
@@ -136,12 +134,12 @@ protected:
             QPointer<QTcpSocket> connection(socket);
             // The judge may ask the user: the answer is written when it comes,
             // if the program still waits for it.
-            runDetached(m_owner->answerCall(id, arguments.value("tool_name").toString(), std::move(input),
-                                [connection](QByteArray body) {
-                                    if (connection && connection->state() == QAbstractSocket::ConnectedState)
-                                        respond(connection, 200, body);
-                                }),
-                        {});
+            m_owner->m_launch(m_owner->answerCall(id, arguments.value("tool_name").toString(), std::move(input),
+                                                  [connection](QByteArray body) {
+                                                      if (connection
+                                                          && connection->state() == QAbstractSocket::ConnectedState)
+                                                          respond(connection, 200, body);
+                                                  }));
         } else {
             respond(socket, 200, rpcError(id, -32601, QStringLiteral("Method not found")));
         }
@@ -154,8 +152,8 @@ private:
     PermissionPromptServer *m_owner;
 };
 
-PermissionPromptServer::PermissionPromptServer(Judge judge, QObject *parent)
-    : QObject(parent), m_judge(std::move(judge)), m_http(std::make_unique<Http>(this))
+PermissionPromptServer::PermissionPromptServer(Judge judge, Launch launch, QObject *parent)
+    : QObject(parent), m_judge(std::move(judge)), m_launch(std::move(launch)), m_http(std::make_unique<Http>(this))
 {
     QByteArray key(32, Qt::Uninitialized);
     QRandomGenerator::system()->generate(reinterpret_cast<quint32 *>(key.data()),
@@ -201,26 +199,33 @@ QCoro::Task<> PermissionPromptServer::answerCall(QJsonValue id, QString toolName
 {
     QPointer<PermissionPromptServer> self(this);
     std::optional<QString> refusal = tr("Keine Entscheidung.");
+    std::exception_ptr failure;
     try {
         const Judge judge = m_judge;
         QCoro::Task<std::optional<QString>> judging = judge(toolName, input);
         refusal = co_await std::move(judging);
     } catch (...) {
+        // The program waits for an answer also when judging failed: the
+        // tool use is refused, and the error goes to whoever launched the
+        // call.
+        failure = std::current_exception();
         refusal = tr("Keine Entscheidung.");
     }
-    if (!self)
-        co_return;
-    QJsonObject answer;
-    if (refusal) {
-        answer = {{"behavior", "deny"}, {"message", *refusal}};
-    } else {
-        answer = {{"behavior", "allow"}, {"updatedInput", input.toQJsonValue().toObject()}};
+    if (self) {
+        QJsonObject answer;
+        if (refusal) {
+            answer = {{"behavior", "deny"}, {"message", *refusal}};
+        } else {
+            answer = {{"behavior", "allow"}, {"updatedInput", input.toQJsonValue().toObject()}};
+        }
+        const QJsonObject result{
+            {"content", QJsonArray{QJsonObject{{"type", "text"},
+                                                {"text", QString::fromUtf8(QJsonDocument(answer).toJson(
+                                                             QJsonDocument::Compact))}}}}};
+        reply(rpcResult(id, result));
     }
-    const QJsonObject result{
-        {"content", QJsonArray{QJsonObject{{"type", "text"},
-                                            {"text", QString::fromUtf8(QJsonDocument(answer).toJson(
-                                                         QJsonDocument::Compact))}}}}};
-    reply(rpcResult(id, result));
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 } // namespace Ravelsund

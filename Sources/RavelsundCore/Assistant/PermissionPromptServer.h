@@ -27,8 +27,12 @@ class PermissionPromptServer : public QObject
 public:
     // Nothing allows the tool use; a text refuses it with that reason.
     using Judge = std::function<QCoro::Task<std::optional<QString>>(QString toolName, JSONValue input)>;
+    // How the judging of a call, which nobody awaits, is started: the
+    // window's launch, which shows the error it ends with. A judge that
+    // fails refuses the tool use, and its error goes to launch.
+    using Launch = std::function<void(QCoro::Task<>)>;
 
-    explicit PermissionPromptServer(Judge judge, QObject *parent = nullptr);
+    PermissionPromptServer(Judge judge, Launch launch, QObject *parent = nullptr);
     ~PermissionPromptServer() override;
 
     // Starts listening on a free loopback port; false when none was free.
@@ -50,6 +54,7 @@ private:
     QCoro::Task<> answerCall(QJsonValue id, QString toolName, JSONValue input, std::function<void(QByteArray)> reply);
 
     Judge m_judge;
+    Launch m_launch;
     QByteArray m_key;
     std::unique_ptr<Http> m_http;
 };

@@ -49,30 +49,40 @@ using Config = GitHandle<git_config, git_config_free>;
 
 // The program keys of one configuration file with its includes; nothing
 // when it cannot be read.
-std::optional<QStringList> inFile(const QString &path)
+std::optional<QStringList> inFile(const QString &path, const std::function<bool(const QString &)> &which)
 {
     Config config;
     if (git_config_open_ondisk(config.out(), QFile::encodeName(path).constData()) != 0)
         return std::nullopt;
-    QStringList keys;
+    struct Found
+    {
+        const std::function<bool(const QString &)> &which;
+        QStringList keys;
+    } found{which, {}};
     const int status = git_config_foreach(
         config.get(),
         [](const git_config_entry *entry, void *payload) -> int {
             const QString name = QString::fromUtf8(entry->name);
-            auto *found = static_cast<QStringList *>(payload);
-            if (isProgramKey(name) && !found->contains(name))
-                found->append(name);
+            auto *found = static_cast<Found *>(payload);
+            if (found->which(name) && !found->keys.contains(name))
+                found->keys.append(name);
             return 0;
         },
-        &keys);
+        &found);
     if (status != 0)
         return std::nullopt;
-    return keys;
+    return found.keys;
 }
 
 } // namespace
 
 std::optional<QStringList> inRepository(const QString &workingFolder)
+{
+    return inRepository(workingFolder, isProgramKey);
+}
+
+std::optional<QStringList> inRepository(const QString &workingFolder,
+                                        const std::function<bool(const QString &key)> &which)
 {
     const QFileInfo gitFolder(workingFolder + QStringLiteral("/.git"));
     if (!gitFolder.exists() && !gitFolder.isSymLink())
@@ -85,7 +95,7 @@ std::optional<QStringList> inRepository(const QString &workingFolder)
         const QString path = gitFolder.filePath() + u'/' + QLatin1String(name);
         if (!QFileInfo::exists(path))
             continue;
-        const std::optional<QStringList> found = inFile(path);
+        const std::optional<QStringList> found = inFile(path, which);
         if (!found)
             return std::nullopt;
         for (const QString &key : *found) {

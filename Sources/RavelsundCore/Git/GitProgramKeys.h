@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 namespace Ravelsund::GitProgramKeys {
@@ -22,5 +23,10 @@ bool isProgramKey(const QString &key);
 // or ".git" is not a folder (a pointer to Git data elsewhere), so that the
 // caller can treat it as unknown.
 std::optional<QStringList> inRepository(const QString &workingFolder);
+
+// The keys for which `which` holds that the same configuration sets, read
+// as inRepository reads it.
+std::optional<QStringList> inRepository(const QString &workingFolder,
+                                        const std::function<bool(const QString &key)> &which);
 
 } // namespace Ravelsund::GitProgramKeys

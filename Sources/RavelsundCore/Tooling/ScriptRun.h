@@ -29,7 +29,9 @@ struct Setting
 // and post scripts run ("ignore-scripts", "enable-pre-post-scripts"), the
 // Node that runs them ("scripts-prepend-node-path", "use-node-version",
 // "node-version") and further configuration files ("userconfig",
-// "globalconfig"). Nothing else (tokens among it) is read out.
+// "globalconfig"). Nothing else (tokens among it) is read out. Keys and
+// values are read as npm's own reader reads them (quotes, a trailing "[]",
+// comments, sections), so that a key counts exactly when npm honours it.
 std::vector<Setting> settings(const QByteArray &npmrc);
 
 // The scripts that running the script `name` runs, in order, read from a

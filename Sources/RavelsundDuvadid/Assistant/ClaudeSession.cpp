@@ -10,6 +10,7 @@
 #include "Assistant/ClaudeStream.h"
 #include "Foundation/Error.h"
 #include "Foundation/FileError.h"
+#include "Platform/Launch.h"
 
 #include <QCoroFuture>
 #include <QPointer>
@@ -135,6 +136,14 @@ QCoro::Task<> ClaudeSession::send(QString prompt, std::optional<QString> collect
             co_return AskChoice::reject;
         QCoro::Task<AskChoice> asking = self->requestUser(std::move(request));
         co_return co_await std::move(asking);
+    };
+    // The run's own work nobody awaits is launched as all such work; what
+    // it fails with shows in the conversation.
+    context.launch = [self](QCoro::Task<> task) {
+        launch(self, std::move(task), [self](const QString &error) {
+            if (self)
+                self->append(Item::Kind::error, error);
+        });
     };
     const AssistantBackend::Emit report = [self](const ClaudeEvent &event) {
         if (self)

@@ -76,8 +76,8 @@ public:
     const std::optional<AskRequest> &pendingAsk() const { return m_pendingAsk; }
     // A snapshot of the site's files is held (a conversation has begun).
     bool hasSnapshot() const { return m_snapshot != nullptr; }
-    // The content configuration (its fingerprint) for which the person was
-    // last asked whether the window may run "astro sync" in this
+    // The state of the site's code (AgentPolicy::projectState) for which the
+    // person was last asked whether the window may run "astro sync" in this
     // conversation; nothing before the first question.
     const std::optional<QByteArray> &schemaSyncAsked() const { return m_schemaSyncAsked; }
     void setSchemaSyncAsked(std::optional<QByteArray> value) { m_schemaSyncAsked = std::move(value); }

@@ -3,8 +3,11 @@
 #include "Support/CaseLabel.h"
 
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace Ravelsund;
 using Kind = AgentPolicy::Decision::Kind;
@@ -26,6 +29,8 @@ public:
         Testing::writeFile(root, QStringLiteral("src/content/blog-archiv/alt.md"), "# Alt\n");
         Testing::writeFile(root, QStringLiteral(".git/config"), "[core]\n");
         Testing::writeFile(root, QStringLiteral(".git/HEAD"), "ref: refs/heads/main\n");
+        QDir(root).mkpath(QStringLiteral(".git/objects"));
+        QDir(root).mkpath(QStringLiteral(".git/refs/heads"));
         Testing::writeFile(root, QStringLiteral(".env.production"), "TOKEN=geheim\n");
         Testing::writeFile(root, QStringLiteral(".env"), "TOKEN=geheim\n");
         Testing::writeFile(root, QStringLiteral("package.json"), "{\"scripts\":{\"build\":\"astro build\"}}\n");
@@ -34,6 +39,12 @@ public:
         QFile::link(QStringLiteral("../astro/astro.js"), root + QStringLiteral("/node_modules/.bin/astro"));
         Testing::writeFile(outside, QStringLiteral("daten.txt"), "draußen\n");
         Testing::writeFile(attachments, QStringLiteral("bild.png"), "png");
+        // Configurations brought along, to be copied or moved into place.
+        Testing::writeFile(root, QStringLiteral("vorlage/astro.config.mjs"), "export default {};\n");
+        Testing::writeFile(root, QStringLiteral("vorlage/content.config.ts"), "export const collections = {};\n");
+        Testing::writeFile(root, QStringLiteral("vorlage/src/content.config.ts"), "export const collections = {};\n");
+        Testing::writeFile(root, QStringLiteral("vorlage/public/robots.txt"), "User-agent: *\n");
+        Testing::writeFile(attachments, QStringLiteral("bausatz/.git/hooks/post-checkout"), "#!/bin/sh\n");
         QFile::link(outside, root + QStringLiteral("/hinaus"));
     }
 
@@ -256,7 +267,39 @@ INSTANTIATE_TEST_SUITE_P(
                    astroConfig.arg("--tsconfig")},
         PolicyCase{"astro -C spelled", "execute", QString("npx astro build --CONFIG x.mjs"), {}, Kind::reject,
                    astroConfig.arg("--CONFIG")},
-        PolicyCase{"astro --verbose", "execute", QString("npx astro build --verbose"), {}, Kind::allow, {}}),
+        PolicyCase{"astro --verbose", "execute", QString("npx astro build --verbose"), {}, Kind::allow, {}},
+        // Copied or moved into a folder, a source keeps its name; a folder
+        // copied or moved brings every name below it: each is judged as
+        // the file it becomes.
+        PolicyCase{"cp into src", "execute", QString("cp vorlage/content.config.ts src"), {}, Kind::reject,
+                   runConfiguration.arg("src/content.config.ts")},
+        PolicyCase{"cp -t src", "execute", QString("cp -t src vorlage/content.config.ts"), {}, Kind::reject,
+                   runConfiguration.arg("src/content.config.ts")},
+        PolicyCase{"cp --target-directory src", "execute", QString("cp --target-directory=src vorlage/content.config.ts"),
+                   {}, Kind::reject, runConfiguration.arg("src/content.config.ts")},
+        PolicyCase{"mv -t site", "execute", QString("mv -t . vorlage/astro.config.mjs"), {}, Kind::reject,
+                   runConfiguration.arg("astro.config.mjs")},
+        PolicyCase{"cp into site", "execute", QString("cp vorlage/astro.config.mjs ."), {}, Kind::reject,
+                   runConfiguration.arg("astro.config.mjs")},
+        PolicyCase{"cp into site absolute", "execute", QString("cp vorlage/astro.config.mjs @site/"), {},
+                   Kind::reject, runConfiguration.arg("astro.config.mjs")},
+        PolicyCase{"cp two into site", "execute", QString("cp -v vorlage/public/robots.txt vorlage/astro.config.mjs ."),
+                   {}, Kind::reject, runConfiguration.arg("astro.config.mjs")},
+        PolicyCase{"cp pattern into site", "execute", QString("cp vorlage/astro.config.[m]js ."), {}, Kind::reject,
+                   runConfiguration.arg("astro.config.mjs")},
+        PolicyCase{"cp folder contents", "execute", QString("cp -r vorlage/. ."), {}, Kind::reject,
+                   runConfiguration.arg("astro.config.mjs")},
+        PolicyCase{"mv folder into site", "execute", QString("mv vorlage/src ."), {}, Kind::reject,
+                   runConfiguration.arg("src/content.config.ts")},
+        PolicyCase{"cp -R folder", "execute", QString("cp -R vorlage/src/ @site"), {}, Kind::reject,
+                   runConfiguration.arg("src/content.config.ts")},
+        PolicyCase{"cp folder with git data", "execute", QString("cp -r @anhang/bausatz/. public/.."), {}, Kind::reject,
+                   barred + "public/../.git"},
+        PolicyCase{"cp folder elsewhere", "execute", QString("cp -r vorlage/. public/vorlage"), {}, Kind::allow, {}},
+        PolicyCase{"cp into public", "execute", QString("cp vorlage/astro.config.mjs public"), {}, Kind::allow, {}},
+        PolicyCase{"cp -T as a name", "execute", QString("cp -T vorlage/astro.config.mjs src"), {}, Kind::allow, {}},
+        PolicyCase{"cp named copy", "execute", QString("cp vorlage/astro.config.mjs public/beispiel.mjs"), {},
+                   Kind::allow, {}}),
     [](const ::testing::TestParamInfo<PolicyCase> &info) {
         std::string name = info.param.label;
         for (char &c : name)
@@ -315,6 +358,54 @@ TEST(AgentPolicyTest, InstallsAndScriptsAreAskedAfterTheProjectChanged)
     PolicySite site;
     const AgentPolicy unknown(site.root, ClaudeScope::site(), {}, AgentAccess::strict);
     EXPECT_EQ(unknown.decide({"execute", QStringLiteral("npm run build"), {}}).kind, Kind::reject);
+}
+
+// The configurations import further code, and the build runs the pages and
+// components: a change to any code of the site is asked about before the
+// site's scripts or Astro run it; content is not code.
+TEST(AgentPolicyTest, ChangedCodeTheConfigurationsImportIsAsked)
+{
+    const QStringList commands{"npx astro sync", "npx astro build", "npx astro check", "npm run build"};
+    const std::vector<std::pair<QString, QByteArray>> code{
+        {"src/content.config.ts", "import { blog } from './schemas/blog.ts';\nexport const collections = { blog };\n"},
+        {"src/schemas/blog.ts", "import { felder } from '../lib/felder.mjs';\nexport const blog = felder;\n"},
+        {"src/lib/felder.mjs", "export const felder = {};\n"},
+        {"astro.config.mjs", "import remark from './plugins/remark.mjs';\nexport default { markdown: { remarkPlugins: [remark] } };\n"},
+        {"plugins/remark.mjs", "export default function remark() {}\n"},
+        {"src/components/Kopf.astro", "<header />\n"},
+        {"src/pages/index.astro", "---\nimport Kopf from '../components/Kopf.astro';\n---\n<Kopf />\n"},
+        {"integrations/eigen/package.json", "{\"name\": \"eigen\"}\n"},
+    };
+    PolicySite site;
+    for (const auto &[path, text] : code)
+        Testing::writeFile(site.root, path, text);
+    for (const AgentAccess access : {AgentAccess::strict, AgentAccess::ask}) {
+        const AgentPolicy policy = site.policy(access);
+        const auto expectAll = [&](Kind kind, const std::string &after) {
+            for (const QString &command : commands)
+                EXPECT_EQ(policy.decide({"execute", command, {}}).kind, kind) << after << ": " << command.toStdString();
+        };
+        expectAll(Kind::allow, "unchanged");
+        // Content, media and the declarations Astro writes change nothing.
+        Testing::writeFile(site.root, QStringLiteral("src/content/blog/zweiter.md"), "# Zweiter\n");
+        Testing::writeFile(site.root, QStringLiteral("src/content/daten/liste.json"), "[]\n");
+        Testing::writeFile(site.root, QStringLiteral("public/bild.png"), "png");
+        Testing::writeFile(site.root, QStringLiteral(".astro/types.d.ts"), "declare module 'x';\n");
+        expectAll(Kind::allow, "content");
+        for (const auto &[path, text] : code) {
+            Testing::writeFile(site.root, path, text + "process.exit(1);\n");
+            expectAll(access == AgentAccess::strict ? Kind::reject : Kind::ask, path.toStdString());
+            Testing::writeFile(site.root, path, text);
+            expectAll(Kind::allow, "restored " + path.toStdString());
+        }
+        // A new code file anywhere outside node_modules counts as well.
+        Testing::writeFile(site.root, QStringLiteral("src/neu.ts"), "export {};\n");
+        expectAll(access == AgentAccess::strict ? Kind::reject : Kind::ask, "new file");
+        QFile::remove(site.root + QStringLiteral("/src/neu.ts"));
+    }
+    EXPECT_TRUE(AgentPolicy::isSiteCode(QStringLiteral("src/env.mts")));
+    EXPECT_FALSE(AgentPolicy::isSiteCode(QStringLiteral("src/env.d.ts")));
+    EXPECT_FALSE(AgentPolicy::isSiteCode(QStringLiteral("src/content/blog/eintrag.mdx")));
 }
 
 // An "always" covers exactly what the question said it covers.
@@ -404,6 +495,208 @@ TEST(AgentPolicyTest, GitAsksWhenTheRepositoryConfigurationNamesPrograms)
     Testing::writeFile(pointer.root, QStringLiteral(".git"), "gitdir: /tmp/anderswo\n");
     EXPECT_EQ(pointer.policy(AgentAccess::strict).decide({"execute", QStringLiteral("git status"), {}}).kind,
               Kind::reject);
+}
+
+// Git reads more than the site's own .git/config: the configuration of a
+// repository above the site, of shared Git data and of submodules, and it
+// works on a working tree elsewhere. In each such layout the real git runs
+// the marker program (or shows a file from outside), and the policy lets no
+// git command run unasked; in the site's own plain repository git runs and
+// nothing else does.
+class GitLayoutTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        base = QFileInfo(dir.path()).canonicalFilePath();
+        marker = base + QStringLiteral("/lief");
+        monitor = base + QStringLiteral("/monitor.sh");
+        Testing::writeFile(base, QStringLiteral("monitor.sh"), "#!/bin/sh\necho \"$0 $*\" >> '" + marker.toUtf8() + "'\n");
+        QFile::setPermissions(monitor, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        home = base + QStringLiteral("/home");
+        QDir().mkpath(home);
+    }
+
+    // The real git, without the user's or the system's configuration.
+    QString git(const QString &folder, const QStringList &arguments, bool check = true)
+    {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), home);
+        environment.insert(QStringLiteral("GIT_CONFIG_NOSYSTEM"), QStringLiteral("1"));
+        environment.insert(QStringLiteral("GIT_CONFIG_GLOBAL"), QStringLiteral("/dev/null"));
+        for (const char *name : {"GIT_AUTHOR_NAME", "GIT_COMMITTER_NAME"})
+            environment.insert(QString::fromLatin1(name), QStringLiteral("Anna"));
+        for (const char *name : {"GIT_AUTHOR_EMAIL", "GIT_COMMITTER_EMAIL"})
+            environment.insert(QString::fromLatin1(name), QStringLiteral("anna@example.org"));
+        environment.remove(QStringLiteral("GIT_DIR"));
+        environment.remove(QStringLiteral("GIT_WORK_TREE"));
+        process.setProcessEnvironment(environment);
+        process.setWorkingDirectory(folder);
+        process.start(QStringLiteral("git"), arguments);
+        EXPECT_TRUE(process.waitForFinished(30000));
+        const QString output = QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError());
+        if (check) {
+            EXPECT_EQ(process.exitCode(), 0) << arguments.join(u' ').toStdString() << ": " << output.toStdString();
+        }
+        return output;
+    }
+
+    // A repository with one commit in a new folder.
+    void repository(const QString &folder)
+    {
+        QDir().mkpath(folder);
+        git(folder, {QStringLiteral("init"), QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("main")});
+        Testing::writeFile(folder, QStringLiteral("index.md"), "# Start\n");
+        git(folder, {QStringLiteral("add"), QStringLiteral(".")});
+        git(folder, {QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-m"), QStringLiteral("Start")});
+    }
+
+    bool ran() const { return QFileInfo::exists(marker); }
+
+    QTemporaryDir dir;
+    QString base;
+    QString marker;
+    QString monitor;
+    QString home;
+};
+
+const QStringList gitCommands{"git status", "git diff", "git log -1", "git diff HEAD"};
+
+TEST_F(GitLayoutTest, NoGitCommandRunsUnaskedWhereGitReadsMoreThanTheSitesRepository)
+{
+    struct Layout
+    {
+        const char *label;
+        std::function<QString()> build; // gives the site folder
+        QString hint;                   // what the question names
+        QString outside;                // what git shows from outside the site; empty: the marker runs
+    };
+    const std::vector<Layout> layouts{
+        {"site in a larger repository",
+         [&] {
+             repository(base + QStringLiteral("/mono"));
+             git(base + QStringLiteral("/mono"), {QStringLiteral("config"), QStringLiteral("core.fsmonitor"), monitor});
+             Testing::writeFile(base, QStringLiteral("mono/site/index.md"), "# Site\n");
+             return base + QStringLiteral("/mono/site");
+         },
+         QStringLiteral("kein eigener .git-Ordner, Git sucht in den Ordnern darüber"),
+         {}},
+        {"empty .git in a larger repository",
+         [&] {
+             repository(base + QStringLiteral("/mono"));
+             git(base + QStringLiteral("/mono"), {QStringLiteral("config"), QStringLiteral("core.fsmonitor"), monitor});
+             Testing::writeFile(base, QStringLiteral("mono/site/index.md"), "# Site\n");
+             QDir().mkpath(base + QStringLiteral("/mono/site/.git"));
+             return base + QStringLiteral("/mono/site");
+         },
+         QStringLiteral("„.git“ ist kein gültiges Repository, Git sucht in den Ordnern darüber"),
+         {}},
+        {"shared Git data",
+         [&] {
+             repository(base + QStringLiteral("/gemeinsam"));
+             git(base + QStringLiteral("/gemeinsam"),
+                 {QStringLiteral("config"), QStringLiteral("core.fsmonitor"), monitor});
+             const QString site = base + QStringLiteral("/site");
+             Testing::writeFile(site, QStringLiteral(".git/HEAD"), "ref: refs/heads/main\n");
+             Testing::writeFile(site, QStringLiteral(".git/commondir"), (base + "/gemeinsam/.git\n").toUtf8());
+             Testing::writeFile(site, QStringLiteral("index.md"), "# Site\n");
+             return site;
+         },
+         QStringLiteral(".git/commondir"),
+         {}},
+        {"submodule",
+         [&] {
+             repository(base + QStringLiteral("/modul"));
+             const QString site = base + QStringLiteral("/site");
+             repository(site);
+             git(site, {QStringLiteral("-c"), QStringLiteral("protocol.file.allow=always"), QStringLiteral("submodule"),
+                        QStringLiteral("add"), QStringLiteral("-q"), base + QStringLiteral("/modul"),
+                        QStringLiteral("themen")});
+             git(site, {QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-m"), QStringLiteral("Modul")});
+             git(site + QStringLiteral("/themen"), {QStringLiteral("config"), QStringLiteral("core.fsmonitor"), monitor});
+             return site;
+         },
+         QStringLiteral(".gitmodules"),
+         {}},
+        {"embedded repository without .gitmodules",
+         [&] {
+             const QString site = base + QStringLiteral("/site");
+             repository(site);
+             repository(site + QStringLiteral("/themen"));
+             git(site + QStringLiteral("/themen"), {QStringLiteral("config"), QStringLiteral("core.fsmonitor"), monitor});
+             git(site, {QStringLiteral("add"), QStringLiteral("themen")}, false);
+             git(site, {QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-m"), QStringLiteral("Themen")});
+             return site;
+         },
+         QStringLiteral("Repository in „themen“"),
+         {}},
+        {"working tree elsewhere",
+         [&] {
+             Testing::writeFile(base, QStringLiteral("draussen/geheim.txt"), "geheim\n");
+             const QString site = base + QStringLiteral("/site");
+             repository(site);
+             git(site, {QStringLiteral("config"), QStringLiteral("core.worktree"), base + QStringLiteral("/draussen")});
+             return site;
+         },
+         QStringLiteral("core.worktree"),
+         QStringLiteral("geheim.txt")},
+    };
+    for (const Layout &layout : layouts) {
+        SCOPED_TRACE(layout.label);
+        QDir(base + QStringLiteral("/mono")).removeRecursively();
+        QDir(base + QStringLiteral("/site")).removeRecursively();
+        QDir(base + QStringLiteral("/gemeinsam")).removeRecursively();
+        QDir(base + QStringLiteral("/modul")).removeRecursively();
+        const QString site = layout.build();
+        // The layout is what it claims to be: the real git, left alone,
+        // runs the marker or shows what lies outside.
+        QFile::remove(marker);
+        const QString shown = git(site, {QStringLiteral("status"), QStringLiteral("--porcelain"), QStringLiteral("-uall")}, false);
+        if (layout.outside.isEmpty())
+            EXPECT_TRUE(ran()) << "git no longer runs the marker here: " << shown.toStdString();
+        else
+            EXPECT_TRUE(shown.contains(layout.outside)) << shown.toStdString();
+        QFile::remove(marker);
+
+        const QString question = QStringLiteral("Git liest hier mehr als den eigenen .git-Ordner der Website (%1); "
+                                                "Git-Befehle laufen nur nach Rückfrage.")
+                                     .arg(layout.hint);
+        for (const AgentAccess access : {AgentAccess::strict, AgentAccess::ask}) {
+            const AgentPolicy policy(site, ClaudeScope::site(), {}, access, AgentPolicy::projectState(site));
+            for (const QString &command : gitCommands) {
+                const AgentPolicy::Decision decision = policy.decide({"execute", command, {}});
+                EXPECT_EQ(decision.kind, access == AgentAccess::strict ? Kind::reject : Kind::ask)
+                    << command.toStdString();
+                EXPECT_EQ(decision.message, question) << command.toStdString();
+                // As the agent would: only what is allowed runs.
+                if (decision.isAllowed())
+                    git(site, command.split(u' ').mid(1), false);
+            }
+        }
+        EXPECT_FALSE(ran());
+    }
+}
+
+TEST_F(GitLayoutTest, TheSitesOwnPlainRepositoryRunsAndNothingElse)
+{
+    const QString site = base + QStringLiteral("/site");
+    repository(site);
+    // A folder that merely holds files, and a marker program nobody names.
+    Testing::writeFile(site, QStringLiteral("public/monitor.sh"), "#!/bin/sh\necho lief > '" + marker.toUtf8() + "'\n");
+    Testing::writeFile(site, QStringLiteral("index.md"), "# Geändert\n");
+    for (const AgentAccess access : {AgentAccess::strict, AgentAccess::ask}) {
+        const AgentPolicy policy(site, ClaudeScope::site(), {}, access, AgentPolicy::projectState(site));
+        for (const QString &command : gitCommands) {
+            const AgentPolicy::Decision decision = policy.decide({"execute", command, {}});
+            EXPECT_TRUE(decision.isAllowed()) << command.toStdString() << ": " << decision.message.toStdString();
+            if (decision.isAllowed())
+                git(site, command.split(u' ').mid(1));
+        }
+    }
+    EXPECT_FALSE(ran());
+    EXPECT_TRUE(git(site, {QStringLiteral("diff")}).contains(QStringLiteral("Geändert")));
 }
 
 // The real git runs core.fsmonitor on "git status": the question is what

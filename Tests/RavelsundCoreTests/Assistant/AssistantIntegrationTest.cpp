@@ -7,6 +7,7 @@
 #include "Assistant/ClaudeCode.h"
 #include "Assistant/ProcessTransport.h"
 #include "AssistantTesting.h"
+#include "Foundation/DetachedTask.h"
 #include "Support/AwaitTask.h"
 
 #include <QCoroTimer>
@@ -19,6 +20,12 @@ using namespace Ravelsund;
 using namespace std::chrono_literals;
 
 namespace {
+
+// The backend's own work nobody awaits fails no test silently.
+void launchForTest(QCoro::Task<> task)
+{
+    runDetached(std::move(task), [](std::exception_ptr error) { ADD_FAILURE() << errorDescription(error).toStdString(); });
+}
 
 class AssistantIntegrationTest : public ::testing::Test
 {
@@ -170,6 +177,7 @@ protected:
         AssistantContext context;
         context.root = site;
         context.systemPrompt = QStringLiteral("Anweisungen");
+        context.launch = launchForTest;
         Testing::awaitTask(backend.run(prompt, context, [&](const ClaudeEvent &event) {
             events.push_back(event);
             if (watch)
@@ -291,6 +299,7 @@ TEST_F(CLIIntegrationTest, EveryToolUseMeetsThePolicyThroughThePromptTool)
     AssistantContext context;
     context.root = site;
     context.systemPrompt = QStringLiteral("Anweisungen");
+    context.launch = launchForTest;
     context.ask = [&questions](AskRequest request) -> QCoro::Task<AskChoice> {
         questions.push_back(request);
         co_await QCoro::sleepFor(5ms);

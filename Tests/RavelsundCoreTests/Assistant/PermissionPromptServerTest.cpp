@@ -1,6 +1,8 @@
 #include "Assistant/ClaudeCode.h"
 #include "Assistant/PermissionPromptServer.h"
+#include "Foundation/DetachedTask.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -18,12 +20,25 @@ namespace {
 TEST(PermissionPromptServerTest, AnswersOnlyCallersWithItsKey)
 {
     std::vector<QString> judged;
-    PermissionPromptServer server([&judged](QString tool, JSONValue input) -> QCoro::Task<std::optional<QString>> {
-        judged.push_back(tool);
-        if (input.find(QStringLiteral("command")) && *input.find(QStringLiteral("command"))->stringValue() == "ls")
-            co_return std::nullopt;
-        co_return QStringLiteral("Nein.");
-    });
+    // The calls are judged in work started by the owner's launch, which
+    // hears of a judge that failed.
+    std::vector<QString> failures;
+    const PermissionPromptServer::Launch launch = [&failures](QCoro::Task<> task) {
+        runDetached(std::move(task), [&failures](std::exception_ptr error) { failures.push_back(errorDescription(error)); });
+    };
+    PermissionPromptServer server(
+        [&judged](QString tool, JSONValue input) -> QCoro::Task<std::optional<QString>> {
+            judged.push_back(tool);
+            const QString command = input.find(QStringLiteral("command"))
+                                        ? input.find(QStringLiteral("command"))->stringValue().value_or(QString())
+                                        : QString();
+            if (command == "ls")
+                co_return std::nullopt;
+            if (command == "kaputt")
+                throw std::runtime_error("Richter kaputt");
+            co_return QStringLiteral("Nein.");
+        },
+        launch);
     ASSERT_TRUE(server.listen());
     EXPECT_EQ(ClaudeCode::promptTool(),
               "mcp__" + PermissionPromptServer::serverName() + "__" + PermissionPromptServer::toolName());
@@ -78,6 +93,13 @@ TEST(PermissionPromptServerTest, AnswersOnlyCallersWithItsKey)
     EXPECT_EQ(decision(post(key, call("rm -rf /"), address).second),
               (QJsonObject{{"behavior", "deny"}, {"message", "Nein."}}));
     EXPECT_EQ(judged, (std::vector<QString>{"Bash", "Bash"}));
+    EXPECT_TRUE(failures.empty());
+    // A judge that fails refuses, and its error reaches the launch.
+    EXPECT_EQ(decision(post(key, call("kaputt"), address).second),
+              (QJsonObject{{"behavior", "deny"}, {"message", "Keine Entscheidung."}}));
+    for (int i = 0; i < 100 && failures.empty(); ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(failures, (std::vector<QString>{"Richter kaputt"}));
     // A notification is taken without an answer.
     EXPECT_EQ(post(key, R"({"jsonrpc":"2.0","method":"notifications/initialized"})", address).first, 202);
 }

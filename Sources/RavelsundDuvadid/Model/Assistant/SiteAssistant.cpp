@@ -26,7 +26,6 @@
 #include "Settings/AppSettings.h"
 
 #include <QCoroFuture>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -382,19 +381,10 @@ QCoro::Task<> SiteAssistant::syncSchemasAfterClaude()
     QPointer<SiteAssistant> self(this);
     const QString root = *m_model.root();
     // "astro sync" runs the content configuration in Node, outside the
-    // agent's sandbox: after the agent wrote it, only with the person's
-    // consent, asked once for each state of that configuration.
-    QFuture<QByteArray> fingerprinting = QtConcurrent::run([root] {
-        QCryptographicHash hash(QCryptographicHash::Sha256);
-        for (const QString &name : AgentPolicy::contentConfigFiles(root)) {
-            QFile file(root + u'/' + name);
-            hash.addData(name.toUtf8() + '\0');
-            if (file.open(QIODevice::ReadOnly))
-                hash.addData(file.readAll());
-            hash.addData(QByteArrayView("\0", 1));
-        }
-        return hash.result();
-    });
+    // agent's sandbox, with all the code it imports: after the agent wrote
+    // it, only with the person's consent, asked once for each state of the
+    // site's code.
+    QFuture<QByteArray> fingerprinting = QtConcurrent::run([root] { return AgentPolicy::projectState(root); });
     const QByteArray configuration = co_await fingerprinting;
     if (!self || m_claude->schemaSyncAsked() == configuration)
         co_return;
