@@ -7,6 +7,7 @@
 #include <QCoroFuture>
 #include <QCoroTask>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -60,6 +61,10 @@ RunResult runGit(const QStringList &arguments, const QString &input, std::chrono
     const std::optional<QString> git = gitExecutable();
     if (!git)
         return {-1, {}, QStringLiteral("git ist nicht installiert")};
+    // Made first: a thread the application did not start through Qt (the
+    // repository's, asking for credentials) gets its event dispatcher here,
+    // before the process watches its descriptors.
+    const QEventLoop dispatcherFirst;
     ChildProcess::Options options;
     options.program = *git;
     options.arguments = arguments;

@@ -57,10 +57,10 @@ QString stubborn(const QTemporaryDir &folder)
 class IgnoredSignals
 {
 public:
-    explicit IgnoredSignals(std::initializer_list<int> signals)
+    explicit IgnoredSignals(std::initializer_list<int> numbers)
     {
         const Disposition ignore = {SIG_IGN, 0, nullptr, 0};
-        for (const int signal : signals) {
+        for (const int signal : numbers) {
             Disposition previous = {};
             if (::syscall(SYS_rt_sigaction, signal, &ignore, &previous, sizeof previous.mask) == 0)
                 m_previous[signal] = previous;
