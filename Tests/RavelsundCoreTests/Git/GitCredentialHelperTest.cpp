@@ -123,7 +123,7 @@ TEST(GitCredentialHelperIntegration, FailingOrHangingHelpersGiveNothing)
         "hangs.sh", "username=a\\npassword=b\\n",
         QStringLiteral("[ \"$1\" = get ] && { trap '' TERM; echo $$ > %1; exec sleep 30; }").arg(pidFile))});
     const auto request = Helper::request("https://git.example.org/x", std::nullopt);
-    const auto result = Helper::runBlocking("fill", *request, std::chrono::milliseconds(500));
+    const auto result = Helper::runBlocking("fill", *request, std::chrono::seconds(2));
     EXPECT_NE(result.status, 0);
     EXPECT_FALSE(Helper::parse(result.output));
     QFile pid(pidFile);

@@ -198,13 +198,6 @@ void GitWorkspace::windowClosed()
     }
 }
 
-void GitWorkspace::endTransfers()
-{
-    m_draftSyncTask->stop();
-    if (m_open.repository)
-        m_open.repository->endTransfers();
-}
-
 QCoro::Task<> GitWorkspace::syncDraft(bool quiet)
 {
     const std::shared_ptr<SiteRepository> site = m_open.repository;

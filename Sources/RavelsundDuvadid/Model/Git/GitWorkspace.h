@@ -142,11 +142,6 @@ public:
     // The window goes: an open conflict question ends as cancelled and no
     // synchronisation starts any more.
     void windowClosed();
-    // The window is about to go once its edits are saved: the transfer
-    // running now (one that waits for a server that does not answer) ends at
-    // once, so that the save does not wait for it, and no synchronisation
-    // starts meanwhile.
-    void endTransfers();
 
     // -- Advice on Git failures (GitWorkspace+Advice.cpp) --
     static QString explain(const std::exception &error);
