@@ -265,6 +265,7 @@ TEST(ChildProcess, StartsCleanInItsFolderWithItsEnvironment)
 {
     QTemporaryDir folder;
     IgnoredSignals ignored({SIGUSR1, 32, 33});
+    EXPECT_TRUE(ignored.wereIgnored()) << "this process does not ignore them";
     sigset_t blocked, mask;
     sigemptyset(&blocked);
     sigaddset(&blocked, SIGUSR2);
@@ -282,7 +283,6 @@ TEST(ChildProcess, StartsCleanInItsFolderWithItsEnvironment)
     const int status = awaitTask(process.run());
 
     ::pthread_sigmask(SIG_SETMASK, &mask, nullptr);
-    EXPECT_TRUE(ignored.wereIgnored()) << "this process did not ignore them";
     ignored.restore();
     EXPECT_EQ(status, 0);
     EXPECT_EQ(lines,
