@@ -314,8 +314,6 @@ QStringList sourceRuleViolations(const QString &sources)
           QStringLiteral("RavelsundCore/Foundation/GuiQuestion.h")}},
         {QStringLiteral("QProcess outside ChildProcess"), QRegularExpression(QStringLiteral(R"(\bQProcess\b)")), false,
          {QStringLiteral("RavelsundCore/Tooling/ChildProcess.h"), QStringLiteral("RavelsundCore/Tooling/ChildProcess.cpp"),
-          // git's credential helpers, run and awaited on a worker thread.
-          QStringLiteral("RavelsundCore/Git/GitCredentialHelper.cpp"),
           // The file manager, started detached and never waited for.
           QStringLiteral("RavelsundDuvadid/Platform/Workspace.cpp")}},
         {QStringLiteral("blocking wait in the application"),

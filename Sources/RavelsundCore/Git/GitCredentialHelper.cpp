@@ -2,13 +2,16 @@
 
 #include "Foundation/PoolRun.h"
 #include "Git/UrlText.h"
+#include "Tooling/ChildProcess.h"
 
 #include <QCoroFuture>
+#include <QCoroTask>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QUrl>
 
 namespace Ravelsund::GitCredentialHelper {
@@ -50,32 +53,44 @@ QProcessEnvironment gitEnvironment()
     return env;
 }
 
+// git runs in a group of its own, which a time-out ends whole (git, the
+// helper it started and whatever that started); the calling thread waits
+// in an event loop of its own meanwhile.
 RunResult runGit(const QStringList &arguments, const QString &input, std::chrono::milliseconds timeout)
 {
     const std::optional<QString> git = gitExecutable();
     if (!git)
         return {-1, {}, QStringLiteral("git ist nicht installiert")};
-    QProcess process;
-    process.setProgram(*git);
-    process.setArguments(arguments);
-    process.setProcessEnvironment(gitEnvironment());
-    process.setWorkingDirectory(QDir::rootPath());
-    process.start();
-    if (!process.waitForStarted())
+    // Made first: a thread the application did not start through Qt (the
+    // repository's, asking for credentials) gets its event dispatcher here,
+    // before the process watches its descriptors.
+    const QEventLoop dispatcherFirst;
+    ChildProcess::Options options;
+    options.program = *git;
+    options.arguments = arguments;
+    options.environment = gitEnvironment();
+    options.folder = QDir::rootPath();
+    options.input = true;
+    options.errors = ChildProcess::Errors::separate;
+    options.keptLines = 0;
+    ChildProcess process(options);
+    QByteArray output;
+    QStringList errors;
+    process.onOutput = [&output](const QByteArray &bytes) { output += bytes; };
+    process.onErrorLine = [&errors](const QString &line) { errors << line; };
+    if (!QCoro::waitFor(process.start()))
         return {-1, {}, QStringLiteral("git ließ sich nicht starten: ") + process.errorString()};
     process.write(input.toUtf8());
-    process.closeWriteChannel();
-    if (!process.waitForFinished(int(timeout.count()))) {
-        process.terminate();
-        if (!process.waitForFinished(5000)) {
-            process.kill();
-            process.waitForFinished(5000);
-        }
-    }
+    process.closeInput();
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, &process, &ChildProcess::stop);
+    timer.start(timeout);
+    const int status = QCoro::waitFor(process.finished());
     RunResult result;
-    result.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.output = QString::fromUtf8(process.readAllStandardOutput());
-    result.errorOutput = QString::fromUtf8(process.readAllStandardError()).trimmed();
+    result.status = process.wasStopped() || status == ChildProcess::stoppedStatus ? -1 : status;
+    result.output = QString::fromUtf8(output);
+    result.errorOutput = errors.join(u'\n').trimmed();
     return result;
 }
 

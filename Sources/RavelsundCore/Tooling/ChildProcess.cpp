@@ -1,18 +1,17 @@
 #include "Tooling/ChildProcess.h"
 
+#include "Tooling/ProcessGroupKeeper.h"
+
 #include <QCoreApplication>
 #include <QCoroSignal>
-#include <QDeadlineTimer>
 #include <QFile>
-#include <QMutex>
-#include <QSet>
 #include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QThread>
-#include <QTimer>
 
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <vector>
 
 #include <fcntl.h>
@@ -20,52 +19,14 @@
 #include <sched.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace Ravelsund {
 
 namespace {
-
-// The groups this process started and has not seen end; any thread.
-QMutex groupsLock;
-QSet<pid_t> &groups()
-{
-    static QSet<pid_t> all;
-    return all;
-}
-
-void remember(pid_t group)
-{
-    const QMutexLocker locker(&groupsLock);
-    groups().insert(group);
-}
-
-void forget(pid_t group)
-{
-    const QMutexLocker locker(&groupsLock);
-    groups().remove(group);
-}
-
-bool groupExists(pid_t group)
-{
-    return ::kill(-group, 0) == 0;
-}
-
-// SIGTERM to the group now, SIGKILL to whatever is left of it after the
-// grace (a group whose members are gone answers ESRCH). The group's number
-// stays the leader's as long as any member lives, so it cannot be reused
-// meanwhile for a group of someone else while ours still has members.
-void endGroup(pid_t group)
-{
-    if (group <= 0)
-        return;
-    ::kill(-group, SIGTERM);
-    QTimer::singleShot(ChildProcess::grace, [group] {
-        ::kill(-group, SIGKILL);
-        forget(group);
-    });
-}
 
 void closeDescriptor(int &fd)
 {
@@ -74,15 +35,16 @@ void closeDescriptor(int &fd)
     fd = -1;
 }
 
-// The program's status once it has ended, reaped through its pidfd;
-// nothing while it runs. Only this child is waited for, so the statuses of
-// children others started stay theirs.
-std::optional<siginfo_t> reap(int processFd)
+// The program's status once it has ended, nothing while it runs. The
+// leader is left for the keeper to reap after the group's last signal: only
+// this child is looked at, so the statuses of children others started stay
+// theirs.
+std::optional<siginfo_t> endStatus(int processFd)
 {
     siginfo_t info{};
     int result;
     do
-        result = ::waitid(P_PIDFD, id_t(processFd), &info, WEXITED | WNOHANG | __WALL);
+        result = ::waitid(P_PIDFD, id_t(processFd), &info, WEXITED | WNOHANG | WNOWAIT | __WALL);
     while (result < 0 && errno == EINTR);
     if (result < 0) {
         // Already reaped (cannot happen to a child nobody else knows of):
@@ -94,24 +56,6 @@ std::optional<siginfo_t> reap(int processFd)
     if (info.si_pid == 0)
         return std::nullopt;
     return info;
-}
-
-// Reaps a program whose object is gone as soon as it has ended, without
-// waiting for it.
-void reapLater(int processFd)
-{
-    if (reap(processFd)) {
-        ::close(processFd);
-        return;
-    }
-    auto *notifier = new QSocketNotifier(qintptr(processFd), QSocketNotifier::Read);
-    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [notifier, processFd] {
-        if (!reap(processFd))
-            return;
-        notifier->setEnabled(false);
-        ::close(processFd);
-        notifier->deleteLater();
-    });
 }
 
 // A descriptor above the standard ones, so that placing the child's ends on
@@ -162,23 +106,59 @@ struct ChildSetup
     ::_exit(127);
 }
 
+// The kernel's form of a signal's disposition, for the system call itself:
+// the C library refuses the signals it keeps for itself (32 and 33), which
+// a process can inherit as ignored all the same.
+struct KernelSigaction
+{
+    void (*handler)(int);
+    unsigned long flags;
+    void (*restorer)();
+    uint64_t mask;
+};
+constexpr int kernelSignals = 64;
+
+// Back to the default disposition, for every signal the kernel lets a
+// process change, also those the C library keeps to itself.
+void resetSignals()
+{
+    const KernelSigaction standard = {SIG_DFL, 0, nullptr, 0};
+    for (int signal = 1; signal <= kernelSignals; ++signal) {
+        if (signal == SIGKILL || signal == SIGSTOP)
+            continue;
+        KernelSigaction current = {};
+        if (::syscall(SYS_rt_sigaction, signal, nullptr, &current, sizeof current.mask) == 0
+            && current.handler != SIG_DFL)
+            ::syscall(SYS_rt_sigaction, signal, &standard, nullptr, sizeof standard.mask);
+    }
+}
+
+// Closes every descriptor above the standard ones, whether it is closed on
+// exec or not: the program gets none of this process's sockets, files and
+// pipes. Where the kernel has no close_range, one by one up to the limit.
+void closeAboveStandard()
+{
+    if (::syscall(SYS_close_range, 3U, ~0U, 0U) == 0)
+        return;
+    rlimit limit = {};
+    long last = 4096;
+    if (::syscall(SYS_prlimit64, 0, RLIMIT_NOFILE, nullptr, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+        last = long(std::min<rlim_t>(limit.rlim_cur, 1 << 20));
+    for (long fd = 3; fd < last; ++fd)
+        ::syscall(SYS_close, fd);
+}
+
 int childMain(void *argument)
 {
     ChildSetup &setup = *static_cast<ChildSetup *>(argument);
-    // Every signal is blocked here (the parent blocked them before the
-    // start), so no handler of the application runs on its shared memory;
-    // the program gets the default dispositions and an empty mask.
-    struct sigaction standard = {};
-    standard.sa_handler = SIG_DFL;
-    for (int signal = 1; signal < NSIG; ++signal) {
-        struct sigaction current = {};
-        if (signal != SIGKILL && signal != SIGSTOP && ::sigaction(signal, nullptr, &current) == 0
-            && current.sa_handler != SIG_DFL)
-            ::sigaction(signal, &standard, nullptr);
-    }
+    // Every signal is blocked here (the starting thread blocks them all), so
+    // no handler of the application runs on its shared memory; the program
+    // gets the default dispositions and an empty mask.
+    resetSignals();
     // A group of its own, so that a stop reaches what the program starts;
     // SIGKILL should this process end without stopping it, or have ended
-    // already while it was being started.
+    // already while it was being started. The starting thread lives as long
+    // as the process, so the signal follows the process.
     ::setpgid(0, 0);
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() != setup.parent)
@@ -186,6 +166,8 @@ int childMain(void *argument)
     if (::dup2(setup.input, STDIN_FILENO) < 0 || ::dup2(setup.output, STDOUT_FILENO) < 0
         || ::dup2(setup.errors, STDERR_FILENO) < 0)
         failChild(setup, "dup2");
+    // A failure is reported through the shared memory, not a descriptor.
+    closeAboveStandard();
     if (setup.folder && ::chdir(setup.folder) != 0)
         failChild(setup, "chdir");
     sigset_t none;
@@ -259,12 +241,13 @@ ChildProcess::~ChildProcess()
     if (m_processFd < 0)
         return;
     if (!m_ended) {
-        endGroup(pid_t(m_group));
-        // The leader gets SIGKILL at once and is reaped once it is gone,
-        // without a wait here; the rest of the group has its grace.
+        // The leader gets SIGKILL at once, the rest of the group its grace;
+        // the keeper sends the last signal and reaps the leader, whether
+        // this thread's event loop runs or not.
+        ProcessGroupKeeper &keeper = ProcessGroupKeeper::instance();
+        keeper.terminate(pid_t(m_group), grace);
         ::kill(m_pid, SIGKILL);
-        reapLater(m_processFd);
-        m_processFd = -1;
+        keeper.release(pid_t(m_group), grace);
     }
     closeDescriptor(m_processFd);
 }
@@ -348,30 +331,35 @@ bool ChildProcess::spawn()
     setup.parent = ::getpid();
 
     // The child runs on a stack of its own in this process's memory, and
-    // this thread waits until it has called exec (or given up): no copy of
-    // the page tables, no copy-on-write afterwards. No signal may reach it
-    // before it has reset the handlers, so all are blocked meanwhile. Its
-    // end raises no SIGCHLD: it is watched and reaped through its pidfd, and
-    // no one else's wait for any child can take its status.
-    void *stack = ::mmap(nullptr, size_t(childStackSize), PROT_READ | PROT_WRITE,
-                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
-    if (stack == MAP_FAILED)
-        return failed("mmap");
-    sigset_t all, previous;
-    ::sigfillset(&all);
-    ::pthread_sigmask(SIG_SETMASK, &all, &previous);
+    // the starting thread waits until it has called exec (or given up): no
+    // copy of the page tables, no copy-on-write afterwards. It starts from
+    // the keeper's thread, which has every signal blocked (none may reach
+    // the child before it has reset the handlers) and lives as long as the
+    // process (the child's parent-death signal follows that thread). Its
+    // end raises no SIGCHLD: it is watched through its pidfd, and no one
+    // else's wait for any child can take its status.
     int processFd = -1;
-    const pid_t pid = ::clone(childMain, static_cast<char *>(stack) + childStackSize,
-                              CLONE_VM | CLONE_VFORK | CLONE_PIDFD, &setup, &processFd);
-    const int cloneError = errno;
-    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-    ::munmap(stack, size_t(childStackSize));
+    pid_t pid = -1;
+    int cloneError = 0;
+    ProcessGroupKeeper::instance().startOnKeeperThread([&] {
+        void *stack = ::mmap(nullptr, size_t(childStackSize), PROT_READ | PROT_WRITE,
+                             MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+        if (stack == MAP_FAILED) {
+            cloneError = errno;
+            return;
+        }
+        pid = ::clone(childMain, static_cast<char *>(stack) + childStackSize, CLONE_VM | CLONE_VFORK | CLONE_PIDFD,
+                      &setup, &processFd);
+        cloneError = errno;
+        ::munmap(stack, size_t(childStackSize));
+    });
     if (pid < 0) {
         errno = cloneError;
         return failed("clone");
     }
     if (setup.failure != 0) {
-        // The child has ended; its status is of no interest.
+        // The child has ended, alone in its group; its status is of no
+        // interest.
         siginfo_t info;
         ::waitid(P_PIDFD, id_t(processFd), &info, WEXITED | __WALL);
         ::close(processFd);
@@ -385,16 +373,16 @@ bool ChildProcess::spawn()
     for (int *fd : {&m_outputFd, &m_errorFd, &m_inputFd})
         if (*fd >= 0)
             ::fcntl(*fd, F_SETFL, ::fcntl(*fd, F_GETFL) | O_NONBLOCK);
-    m_processNotifier = std::make_unique<QSocketNotifier>(qintptr(m_processFd), QSocketNotifier::Read);
+    m_processNotifier = std::make_unique<QSocketNotifier>(qintptr(m_processFd), QSocketNotifier::Read, this);
     connect(m_processNotifier.get(), &QSocketNotifier::activated, this, [this] { endedNow(); });
-    m_outputNotifier = std::make_unique<QSocketNotifier>(qintptr(m_outputFd), QSocketNotifier::Read);
+    m_outputNotifier = std::make_unique<QSocketNotifier>(qintptr(m_outputFd), QSocketNotifier::Read, this);
     connect(m_outputNotifier.get(), &QSocketNotifier::activated, this, [this] { read(false); });
     if (m_errorFd >= 0) {
-        m_errorNotifier = std::make_unique<QSocketNotifier>(qintptr(m_errorFd), QSocketNotifier::Read);
+        m_errorNotifier = std::make_unique<QSocketNotifier>(qintptr(m_errorFd), QSocketNotifier::Read, this);
         connect(m_errorNotifier.get(), &QSocketNotifier::activated, this, [this] { read(true); });
     }
     if (m_inputFd >= 0) {
-        m_inputNotifier = std::make_unique<QSocketNotifier>(qintptr(m_inputFd), QSocketNotifier::Write);
+        m_inputNotifier = std::make_unique<QSocketNotifier>(qintptr(m_inputFd), QSocketNotifier::Write, this);
         m_inputNotifier->setEnabled(false);
         connect(m_inputNotifier.get(), &QSocketNotifier::activated, this, [this] { writeInput(); });
     }
@@ -425,7 +413,7 @@ QCoro::Task<bool> ChildProcess::start(std::stop_token stop)
     // The leader's PID is its group's; it stays valid for the group after
     // the leader itself has ended.
     m_group = m_pid;
-    remember(m_pid);
+    ProcessGroupKeeper::instance().keep(m_pid, m_processFd);
     // A stop asked for while the program was starting applies now.
     if (m_stopPending)
         this->stop();
@@ -520,7 +508,7 @@ void ChildProcess::stop()
         return;
     }
     m_stopped = true;
-    endGroup(pid_t(m_group));
+    ProcessGroupKeeper::instance().terminate(pid_t(m_group), grace);
 }
 
 bool ChildProcess::isRunning() const
@@ -600,7 +588,7 @@ void ChildProcess::endedNow()
 {
     if (m_ended || m_processFd < 0)
         return;
-    const std::optional<siginfo_t> status = reap(m_processFd);
+    const std::optional<siginfo_t> status = endStatus(m_processFd);
     if (!status)
         return;
     closeChannel(m_processFd, m_processNotifier);
@@ -629,50 +617,21 @@ void ChildProcess::endedNow()
     m_status = m_stopped || status->si_code != CLD_EXITED ? stoppedStatus : status->si_status;
     m_ended = true;
     m_onStop.reset();
-    // What the leader left running in its group ends with it; a stopped
-    // group is already on its way out.
-    if (!m_stopped && m_group > 0) {
-        if (groupExists(pid_t(m_group)))
-            endGroup(pid_t(m_group));
-        else
-            forget(pid_t(m_group));
-    }
+    // What the leader left running in its group ends with it (a stopped
+    // group is already on its way out); the keeper reaps the leader after
+    // the group's last signal.
+    ProcessGroupKeeper::instance().release(pid_t(m_group), grace);
     emit ended();
 }
 
 int ChildProcess::runningGroups()
 {
-    const QMutexLocker locker(&groupsLock);
-    int count = 0;
-    for (const pid_t group : std::as_const(groups()))
-        if (groupExists(group))
-            ++count;
-    return count;
+    return ProcessGroupKeeper::instance().running();
 }
 
 void ChildProcess::endAll(std::chrono::milliseconds limit)
 {
-    QList<pid_t> all;
-    {
-        const QMutexLocker locker(&groupsLock);
-        all = groups().values();
-        groups().clear();
-    }
-    if (all.isEmpty())
-        return;
-    for (const pid_t group : all)
-        ::kill(-group, SIGTERM);
-    const QDeadlineTimer deadline(std::min<std::chrono::milliseconds>(limit, grace));
-    const auto anyLeft = [&all] {
-        for (const pid_t group : all)
-            if (groupExists(group))
-                return true;
-        return false;
-    };
-    while (anyLeft() && !deadline.hasExpired())
-        QThread::msleep(10);
-    for (const pid_t group : all)
-        ::kill(-group, SIGKILL);
+    ProcessGroupKeeper::instance().endAll(std::min<std::chrono::milliseconds>(limit, grace));
 }
 
 } // namespace Ravelsund

@@ -29,8 +29,10 @@ namespace Ravelsund {
 // whole group and SIGKILL to what is left of it after a short grace; its
 // output arrives as lines, each bounded, and the last lines are kept.
 //
-// Lives on the thread that starts it (the GUI thread in the application);
-// callbacks run there.
+// Lives on the thread that starts it (the GUI thread in the application),
+// or the one it is moved to; callbacks run there. The program does not
+// depend on that thread: it outlives a worker thread that started it, and
+// the object may be destroyed where no event loop runs.
 class ChildProcess : public QObject
 {
     Q_OBJECT
@@ -101,7 +103,8 @@ public:
     // included.
     QStringList lastLines() const;
 
-    // Process groups started and not yet known to be gone (GUI thread).
+    // Process groups started of which a process still runs (a leader that
+    // has ended does not count, reaped or not); any thread.
     static int runningGroups();
     // Ends every group still there: SIGTERM, then SIGKILL after the grace
     // or when limit passes, whichever is first; returns at once when none

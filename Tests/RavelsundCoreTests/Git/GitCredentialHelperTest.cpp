@@ -1,8 +1,11 @@
 #include "Git/GitCredentialHelper.h"
 
+#include "Support/ProcessGone.h"
+#include "Support/RunUntil.h"
 #include "Support/TemporaryGitHome.h"
 
 #include <QCoroTask>
+#include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
@@ -114,11 +117,20 @@ TEST(GitCredentialHelperIntegration, FailingOrHangingHelpersGiveNothing)
     EXPECT_TRUE(failed.errorOutput.contains(u"Schlüsselbund gesperrt")) << failed.errorOutput.toStdString();
     EXPECT_TRUE(failed.output.isEmpty());
 
-    home.setHelpers({home.writeHelper("hangs.sh", "username=a\\npassword=b\\n", "[ \"$1\" = get ] && sleep 30")});
+    // A helper that hangs and ignores SIGTERM ends with git at the time-out.
+    const QString pidFile = home.path() + QStringLiteral("/helper.pid");
+    home.setHelpers({home.writeHelper(
+        "hangs.sh", "username=a\\npassword=b\\n",
+        QStringLiteral("[ \"$1\" = get ] && { trap '' TERM; echo $$ > %1; exec sleep 30; }").arg(pidFile))});
     const auto request = Helper::request("https://git.example.org/x", std::nullopt);
-    const auto result = Helper::runBlocking("fill", *request, std::chrono::milliseconds(500));
+    const auto result = Helper::runBlocking("fill", *request, std::chrono::seconds(2));
     EXPECT_NE(result.status, 0);
     EXPECT_FALSE(Helper::parse(result.output));
+    QFile pid(pidFile);
+    ASSERT_TRUE(pid.open(QIODevice::ReadOnly));
+    const pid_t helper = pid_t(pid.readAll().trimmed().toInt());
+    ASSERT_GT(helper, 0);
+    EXPECT_TRUE(Testing::runUntil([&] { return Testing::processGone(helper); }, 2000)) << "the helper kept running";
 }
 
 TEST(GitCredentialHelperIntegration, SharesOnlyWhenHelpersHoldNoOtherAccount)

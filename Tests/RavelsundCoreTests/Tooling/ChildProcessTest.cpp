@@ -3,14 +3,21 @@
 #include "Support/ProcessGone.h"
 #include "Support/RunUntil.h"
 
+#include <QCoroTask>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <initializer_list>
+#include <map>
 #include <stop_token>
 
+#include <fcntl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 using namespace Ravelsund;
 using Testing::awaitTask;
@@ -44,6 +51,50 @@ QString stubborn(const QTemporaryDir &folder)
                           "echo $$ > %2; while :; do sleep 1; done")
         .arg(child, leader);
 }
+
+// Signals this process ignores for a while, set through the system call
+// itself: the C library refuses its own real-time signals (32 and 33).
+class IgnoredSignals
+{
+public:
+    explicit IgnoredSignals(std::initializer_list<int> numbers)
+    {
+        const Disposition ignore = {SIG_IGN, 0, nullptr, 0};
+        for (const int signal : numbers) {
+            Disposition previous = {};
+            if (::syscall(SYS_rt_sigaction, signal, &ignore, &previous, sizeof previous.mask) == 0)
+                m_previous[signal] = previous;
+        }
+    }
+    ~IgnoredSignals() { restore(); }
+
+    bool wereIgnored() const
+    {
+        for (const auto &[signal, previous] : m_previous) {
+            Disposition now = {};
+            if (::syscall(SYS_rt_sigaction, signal, nullptr, &now, sizeof now.mask) != 0 || now.handler != SIG_IGN)
+                return false;
+        }
+        return !m_previous.empty();
+    }
+
+    void restore()
+    {
+        for (const auto &[signal, previous] : m_previous)
+            ::syscall(SYS_rt_sigaction, signal, &previous, nullptr, sizeof previous.mask);
+        m_previous.clear();
+    }
+
+private:
+    struct Disposition
+    {
+        void (*handler)(int);
+        unsigned long flags;
+        void (*restorer)();
+        uint64_t mask;
+    };
+    std::map<int, Disposition> m_previous;
+};
 
 } // namespace
 
@@ -207,14 +258,14 @@ TEST(ChildProcess, AFailedStartNamesTheCallThatFailed)
 
 // The program starts in its folder with its environment, its own group,
 // the default signal dispositions and nothing blocked, whatever this
-// process ignores or blocks; its input is at its end unless it is fed.
+// process ignores or blocks (also the two real-time signals the C library
+// keeps for itself and refuses to set, which a process can inherit as
+// ignored); its input is at its end unless it is fed.
 TEST(ChildProcess, StartsCleanInItsFolderWithItsEnvironment)
 {
     QTemporaryDir folder;
-    struct sigaction ignore = {};
-    ignore.sa_handler = SIG_IGN;
-    struct sigaction previous = {};
-    ::sigaction(SIGUSR1, &ignore, &previous);
+    IgnoredSignals ignored({SIGUSR1, 32, 33});
+    EXPECT_TRUE(ignored.wereIgnored()) << "this process does not ignore them";
     sigset_t blocked, mask;
     sigemptyset(&blocked);
     sigaddset(&blocked, SIGUSR2);
@@ -232,11 +283,109 @@ TEST(ChildProcess, StartsCleanInItsFolderWithItsEnvironment)
     const int status = awaitTask(process.run());
 
     ::pthread_sigmask(SIG_SETMASK, &mask, nullptr);
-    ::sigaction(SIGUSR1, &previous, nullptr);
+    ignored.restore();
     EXPECT_EQ(status, 0);
     EXPECT_EQ(lines,
               (QStringList{folder.path(), QStringLiteral("ä b"), QString::number(process.processId()),
                            QStringLiteral("SigBlk:\t0000000000000000"), QStringLiteral("SigIgn:\t0000000000000000")}));
+}
+
+// The program gets the standard descriptors and nothing else of this
+// process: not the descriptors opened without close-on-exec either.
+TEST(ChildProcess, InheritsOnlyTheStandardDescriptors)
+{
+    const int file = ::open("/dev/null", O_RDONLY);
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    ASSERT_GE(file, 3);
+    ASSERT_EQ(::fcntl(file, F_GETFD) & FD_CLOEXEC, 0);
+    ChildProcess process(shell(QStringLiteral("ls /proc/$$/fd")));
+    QStringList lines;
+    process.onLine = [&](const QString &line) { lines << line; };
+    EXPECT_EQ(awaitTask(process.run()), 0);
+    ::close(file);
+    ::close(ends[0]);
+    ::close(ends[1]);
+    EXPECT_EQ(lines, (QStringList{QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2")}));
+}
+
+// A program started from a worker thread keeps running when that thread
+// ends; the object, moved to another thread, still sees its end.
+TEST(ChildProcess, OutlivesTheWorkerThreadThatStartedIt)
+{
+    QThread *const here = QThread::currentThread();
+    ChildProcess *process = nullptr;
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        process = new ChildProcess(shell(QStringLiteral("exec sleep 60")));
+        if (!QCoro::waitFor(process->start()))
+            return;
+        process->moveToThread(here);
+    }));
+    worker->start();
+    ASSERT_TRUE(worker->wait(10000));
+    std::unique_ptr<ChildProcess> owned(process);
+    ASSERT_TRUE(owned && owned->isRunning());
+    const pid_t pid = pid_t(owned->processId());
+    EXPECT_FALSE(Testing::runUntil([&] { return Testing::processGone(pid); }, 300)) << "ended with its thread";
+    owned->stop();
+    EXPECT_EQ(awaitTask(owned->finished()), ChildProcess::stoppedStatus);
+    EXPECT_TRUE(Testing::runUntil([&] { return Testing::processGone(pid); }, 2000));
+}
+
+// Destroyed on a thread whose event loop does not run, the object still
+// ends the whole group (also what ignores SIGTERM) and its leader is reaped.
+TEST(ChildProcess, DestroyedWithoutAnEventLoopItStillEndsAndReapsItsGroup)
+{
+    QTemporaryDir folder;
+    pid_t leader = 0;
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        ChildProcess process(shell(stubborn(folder)));
+        // Started without waiting: the start is done when the call returns.
+        QCoro::Task<bool> starting = process.start();
+        if (!process.isRunning())
+            return;
+        leader = pid_t(process.processId());
+        while (!QFile::exists(folder.filePath(QStringLiteral("child.pid"))))
+            QThread::msleep(5);
+    }));
+    worker->start();
+    ASSERT_TRUE(worker->wait(10000));
+    ASSERT_GT(leader, 0);
+    const pid_t child = readPid(folder.filePath(QStringLiteral("child.pid")));
+    ASSERT_GT(child, 0);
+    EXPECT_TRUE(Testing::runUntil([&] { return Testing::processGone(child) && ::kill(leader, 0) != 0; }, 2000))
+        << "left running or unreaped";
+}
+
+// What a leader that has ended left behind gets its SIGTERM and, ignoring
+// it, its SIGKILL after the grace; until then the leader stays unreaped so
+// that the group's number is nobody else's. Only groups with a process
+// still running count as running.
+TEST(ChildProcess, KeepsTheGroupsNumberUntilItsLastSignal)
+{
+    QTemporaryDir folder;
+    const QString childFile = folder.filePath(QStringLiteral("child.pid"));
+    ChildProcess process(shell(
+        QStringLiteral("sh -c 'trap \"\" TERM; echo $$ > %1; while :; do sleep 1; done' >/dev/null 2>&1 & "
+                       "while [ ! -s %1 ]; do :; done")
+            .arg(childFile)));
+    EXPECT_EQ(awaitTask(process.run()), 0);
+    const pid_t leader = pid_t(process.processId());
+    const pid_t child = readPid(childFile);
+    ASSERT_GT(child, 0);
+    EXPECT_EQ(::kill(leader, 0), 0) << "the leader was reaped while its group still ran";
+    EXPECT_EQ(ChildProcess::runningGroups(), 1);
+    EXPECT_TRUE(Testing::runUntil([&] { return Testing::processGone(child) && ::kill(leader, 0) != 0; }, 2000));
+    EXPECT_EQ(ChildProcess::runningGroups(), 0);
+
+    // A program that ended alone is not running, even before anyone has
+    // handled its end.
+    ChildProcess done(shell(QStringLiteral("exit 0")));
+    ASSERT_TRUE(awaitTask(done.start()));
+    while (!Testing::processGone(pid_t(done.processId())))
+        QThread::msleep(1);
+    EXPECT_EQ(ChildProcess::runningGroups(), 0);
+    EXPECT_EQ(awaitTask(done.finished()), 0);
 }
 
 // Input larger than a pipe holds arrives whole; writing to a program that
@@ -280,8 +429,9 @@ TEST(ChildProcess, KeepsItsStatusFromOtherWaitersAndReapsWhatItLeaves)
     ChildProcess process(shell(QStringLiteral("while [ ! -e %1 ]; do sleep 0.01; done; exit 7").arg(gate)));
     ASSERT_TRUE(awaitTask(process.start()));
     QFile(gate).open(QIODevice::WriteOnly);
-    // The program ends meanwhile; a wait for any child does not see it.
-    ASSERT_TRUE(Testing::runUntil([&] { return Testing::processGone(pid_t(process.processId())); }, 10000));
+    // The program ends meanwhile and is reaped here once its end is
+    // handled; a wait for any child then finds nothing to take.
+    ASSERT_TRUE(Testing::runUntil([&] { return ::kill(pid_t(process.processId()), 0) != 0; }, 10000));
     int ignored = 0;
     EXPECT_EQ(::waitpid(-1, &ignored, WNOHANG), -1);
     EXPECT_EQ(awaitTask(process.finished()), 7);

@@ -63,23 +63,16 @@ QStringList splitLines(const QString &text)
     return pieces;
 }
 
-// The command runs in its own group: the shell, node and whatever node
-// started (esbuild, npm's scripts) end together, by SIGKILL after a short
-// grace when SIGTERM does not end them.
-void terminateGroup(ChildProcess *process)
-{
-    if (process)
-        process->stop();
-}
-
 } // namespace
 
 DuvadidServer::DuvadidServer(QObject *parent) : QObject(parent), m_portFinder(&DuvadidServer::freePort) {}
 
 DuvadidServer::~DuvadidServer()
 {
-    terminateGroup(m_process);
-    terminateGroup(m_install);
+    if (m_process)
+        m_process->stop();
+    if (m_install)
+        m_install->stop();
 }
 
 bool DuvadidServer::isActive() const
@@ -232,7 +225,8 @@ QCoro::Task<> DuvadidServer::start(QString siteRoot)
 void DuvadidServer::stop()
 {
     ++m_generation;
-    terminateGroup(m_process);
+    if (m_process)
+        m_process->stop();
     m_process.clear();
     setState(State::stopped());
 }
@@ -240,7 +234,8 @@ void DuvadidServer::stop()
 void DuvadidServer::shutdown()
 {
     stop();
-    terminateGroup(m_install);
+    if (m_install)
+        m_install->stop();
 }
 
 QCoro::Task<int> DuvadidServer::run(QString command, QString folder, bool keep, quint64 generation)
