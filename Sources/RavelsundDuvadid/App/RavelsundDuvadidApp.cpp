@@ -167,8 +167,11 @@ QCoro::Task<> RavelsundDuvadidApp::requestQuit()
 
     // Transfers still waiting for their servers would hold the saves up
     // until their time limits: they end now, as they would with the windows.
-    for (MainWindow *window : windows)
-        window->model().git()->endTransfers();
+    for (MainWindow *window : windows) {
+        window->model().git()->draftSyncTask()->stop();
+        if (const std::shared_ptr<SiteRepository> &site = window->model().git()->site())
+            site->endTransfers();
+    }
     QStringList failures;
     for (const QPointer<MainWindow> &window : changed) {
         if (!window)
