@@ -1,4 +1,5 @@
 #include "App/RavelsundDuvadidApp.h"
+#include "Model/Git/GitWorkspace.h"
 #include "Model/Opening/SiteOpening.h"
 #include "Preview/WebEngineWarmUp.h"
 
@@ -164,6 +165,13 @@ QCoro::Task<> RavelsundDuvadidApp::requestQuit()
             if (&window->model() == model && model->hasChanges())
                 changed.emplace_back(window);
 
+    // Transfers still waiting for their servers would hold the saves up
+    // until their time limits: they end now, as they would with the windows.
+    for (MainWindow *window : windows) {
+        window->model().git()->draftSyncTask()->stop();
+        if (const std::shared_ptr<SiteRepository> &site = window->model().git()->site())
+            site->endTransfers();
+    }
     QStringList failures;
     for (const QPointer<MainWindow> &window : changed) {
         if (!window)

@@ -407,6 +407,12 @@ void MainWindow::closeEvent(QCloseEvent *event)
     if (m_closing)
         return;
     m_closing = true;
+    // A transfer still waiting for its server would hold the save up until
+    // its time limit: it ends now, as it would with the window.
+    m_model->git()->draftSyncTask()->stop();
+    if (const std::shared_ptr<SiteRepository> &site = m_model->git()->site())
+        site->endTransfers();
+    m_model->setStatus(tr("Wird gesichert, dann geschlossen …"));
     m_model->launch(this, closeAfterSaving(this, m_model));
 }
 

@@ -1,4 +1,5 @@
 #include "App/RavelsundDuvadidApp.h"
+#include "Model/Document/EntryLoading.h"
 #include "Model/Opening/SiteOpening.h"
 #include "Git/GitNetworkStream.h"
 #include "Sync/SiteRepository.h"
@@ -9,6 +10,7 @@
 #include "Support/RunUntil.h"
 #include "Support/SilentServer.h"
 
+#include <QFile>
 #include <QPointer>
 
 #include <chrono>
@@ -161,5 +163,57 @@ TEST_F(SilentGitServerIntegration, ClosingTheWindowEndsAWaitingTransferAtOnce)
         EXPECT_TRUE(runUntil([&] { return SiteModel::runningTasks() == 0 && released.expired(); }, 2000))
             << SiteModel::runningTasks() << " tasks still run";
         EXPECT_LT(Clock::now() - start, 2s);
+    }
+}
+
+// With an edit not yet saved, closing the window or quitting while a
+// synchronisation waits for the silent server ends the transfer at once as
+// well: the edit is saved and committed and the window gone within the same
+// two seconds, and meanwhile the window says what it waits for.
+TEST_F(SilentGitServerIntegration, ClosingWithAnUnsavedEditEndsAWaitingTransferAtOnce)
+{
+    GitNetworkStream::setLimits({60s, 1, 60s});
+    for (const bool quit : {false, true}) {
+        SCOPED_TRACE(quit ? "application ends" : "window closed");
+        git(m_site, {"remote", "set-url", "origin", m_url});
+        SilentServer silent;
+        RavelsundDuvadidApp app;
+        QPointer<MainWindow> window = app.newMainWindow();
+        std::shared_ptr<SiteModel> model = window->sharedModel();
+        model->git()->setSyncDelays({1h, 1h});
+        awaitTask(model->siteOpening()->open(m_site));
+        ASSERT_EQ(model->mode(), SiteMode::Git);
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return !model->git()->draftSyncTask()->isActive() && !model->isBusy(); }, 20000));
+        const QString entry = "src/content/blog/ueber-uns.md";
+        model->changeSelection([&] { model->setSidebarSelection(SidebarItem::collection("blog")); });
+        model->changeSelection([&] { model->setSelectedEntry(entry); });
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return !model->draft().empty() && !model->entryLoading()->visible(); }, 10000));
+        awaitTask(model->git()->site()->setOrigin(silent.url("site.git")));
+        model->git()->launch(model->git()->syncDraft(false));
+        ASSERT_TRUE(reached(silent));
+        const QString added = quit ? "\nBeim Beenden.\n" : "\nBeim Schließen.\n";
+        model->setBody(model->body() + added);
+        ASSERT_TRUE(model->hasChanges());
+
+        const std::weak_ptr<SiteModel> released = model;
+        const auto start = Clock::now();
+        if (quit) {
+            model.reset();
+            awaitTask(app.requestQuit());
+        } else {
+            window->close();
+            EXPECT_EQ(model->status(), "Wird gesichert, dann geschlossen …");
+            model.reset();
+        }
+        EXPECT_TRUE(
+            runUntil([&] { return window.isNull() && SiteModel::runningTasks() == 0 && released.expired(); }, 2000))
+            << SiteModel::runningTasks() << " tasks still run";
+        EXPECT_LT(Clock::now() - start, 2s);
+        QFile saved(m_site + "/" + entry);
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(saved.readAll().contains(added.trimmed().toUtf8()));
+        EXPECT_EQ(git(m_site, {"status", "--porcelain"}), "");
     }
 }
