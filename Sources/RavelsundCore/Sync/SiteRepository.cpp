@@ -9,6 +9,7 @@
 #include <QCoroFuture>
 
 #include <exception>
+#include <mutex>
 
 namespace Ravelsund {
 
@@ -27,11 +28,23 @@ template <> struct Outcome<void>
 
 } // namespace
 
+struct SiteRepository::TransferEnd
+{
+    std::mutex lock;
+    std::stop_source current;
+
+    std::stop_token token()
+    {
+        const std::lock_guard locker(lock);
+        return current.get_token();
+    }
+};
+
 SiteRepository::SiteRepository(std::unique_ptr<GitRepository> repo, QString folder, CredentialSource credentials,
                                std::shared_ptr<ScriptEngine> engine, SiteSync::Author author, std::stop_token stop)
     : m_repo(std::move(repo)), m_folder(std::move(folder)), m_credentials(std::move(credentials)),
       m_engine(std::move(engine)), m_author(std::move(author)), m_ownerStop(std::move(stop)),
-      m_thread(std::make_unique<ActorThread>())
+      m_transferEnd(std::make_shared<TransferEnd>()), m_thread(std::make_unique<ActorThread>())
 {}
 
 SiteRepository::~SiteRepository()
@@ -55,11 +68,16 @@ template <class R> QCoro::Task<R> awaitOutcome(QFuture<std::shared_ptr<Outcome<R
 template <class F> auto SiteRepository::perform(F job) -> QCoro::Task<std::invoke_result_t<F &>>
 {
     using R = std::invoke_result_t<F &>;
-    return awaitOutcome<R>(m_thread->run([job = std::move(job), stop = m_ownerStop]() mutable {
+    return awaitOutcome<R>(m_thread->run([job = std::move(job), ownerStop = m_ownerStop,
+                                          ended = m_transferEnd->token()]() mutable {
         auto outcome = std::make_shared<Outcome<R>>();
         // Every transfer the job makes (and the server it waits for) ends
-        // when the owner stops.
-        const GitNetworkStream::Transfer owned(stop);
+        // when the owner stops, or when the transfers are ended while it
+        // waits or runs.
+        std::stop_source stop;
+        const std::stop_callback byOwner(ownerStop, [&stop] { stop.request_stop(); });
+        const std::stop_callback byEnd(ended, [&stop] { stop.request_stop(); });
+        const GitNetworkStream::Transfer owned(stop.get_token());
         try {
             if constexpr (std::is_void_v<R>)
                 job();
@@ -70,6 +88,13 @@ template <class F> auto SiteRepository::perform(F job) -> QCoro::Task<std::invok
         }
         return outcome;
     }));
+}
+
+void SiteRepository::endTransfers()
+{
+    const std::lock_guard locker(m_transferEnd->lock);
+    m_transferEnd->current.request_stop();
+    m_transferEnd->current = std::stop_source();
 }
 
 namespace {

@@ -111,6 +111,13 @@ public:
     QCoro::Task<SyncReport> publish(QSet<QString> dataFiles, QSet<QString> documentFiles,
                                     std::optional<Preflight> preflight, DecideAll decideAll);
 
+    // Ends the transfers running now (and the jobs already waiting for the
+    // repository's thread) with CancellationError, as the owner's stop
+    // would, at once; what is asked for later runs as usual. For a window
+    // that closes with edits still to be saved: the save waits for nothing
+    // but itself. Any thread.
+    void endTransfers();
+
     // The attempts every synchronisation and publication may use.
     static constexpr std::int64_t maxAttempts = 3;
 
@@ -131,6 +138,9 @@ private:
     SiteSync::Author m_author;
     std::optional<GitError> m_openFetchError;
     std::stop_token m_ownerStop; // the owner's: ends every transfer
+    // The stop endTransfers() requests, replaced by a fresh one each time.
+    struct TransferEnd;
+    std::shared_ptr<TransferEnd> m_transferEnd;
     std::unique_ptr<ActorThread> m_thread; // last: its jobs end before the rest goes
 };
 
