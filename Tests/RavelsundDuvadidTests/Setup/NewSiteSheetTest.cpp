@@ -236,7 +236,7 @@ TEST_F(NewSiteSheetTest, IntegrationWhileRunningNothingCanBeChangedOrLeftAndAFai
     const QStringList shown = child<QPlainTextEdit>(&sheet, "log")->toPlainText().split('\n');
     ASSERT_EQ(shown.size(), NewSiteSheet::shownLogLines);
     EXPECT_EQ(shown.first(), "Zeile 392");
-    EXPECT_EQ(shown.last(), " ▲ error Unable to download template blog");
+    EXPECT_EQ(shown.last(), "▲ error Unable to download template blog");
     EXPECT_TRUE(child<QLineEdit>(&sheet, "name")->isEnabled());
     EXPECT_TRUE(child<QPushButton>(&sheet, "create")->isEnabled());
     sheet.reject();

@@ -361,7 +361,7 @@ TEST_F(SiteCreatorTest, IntegrationAnInstallCreateAstroCouldNotFinishIsRunOnceMo
     const QString folder = site("nachgeholt");
     ASSERT_EQ(m_creator.state(), SiteCreator::State::done(folder)) << m_creator.log().join('\n').toStdString();
     const qsizetype lost = indexOf(
-        " ▲ error Dependencies failed to install, please run npm install to install them manually after setup.");
+        "▲ error Dependencies failed to install, please run npm install to install them manually after setup.");
     const qsizetype again = indexOf("$ npm install");
     EXPECT_GE(lost, 0);
     EXPECT_GT(again, lost);
@@ -379,7 +379,7 @@ TEST_F(SiteCreatorTest, IntegrationTheLogKeepsTheNewestCommandLines)
     qunsetenv("STANDIN_LINES");
     ASSERT_EQ(m_creator.log().size(), SiteCreator::logLimit);
     EXPECT_EQ(m_creator.log().first(), "Zeile 52");
-    EXPECT_EQ(m_creator.log().last(), " ▲ error Unable to download template blog");
+    EXPECT_EQ(m_creator.log().last(), "▲ error Unable to download template blog");
 }
 
 TEST_F(SiteCreatorTest, IntegrationRemovingSamplesNeverReachesThroughALink)
