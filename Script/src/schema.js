@@ -95,7 +95,7 @@ function validator(schema) {
     validators.set(key, known);
     return known.validate;
   }
-  const copy = typeof schema === 'boolean' ? schema : { ...schema };
+  const copy = typeof schema === 'boolean' ? schema : zodDates({ ...schema });
   // The meta-schema is not needed to validate data; an unknown one would
   // make compiling fail.
   if (typeof copy === 'object') delete copy.$schema;
@@ -121,6 +121,46 @@ export function validatorCacheSizes() {
 }
 
 const DATE_FORMATS = ['date', 'date-time', 'unix-time'];
+
+// Astro writes a Zod date (z.date(), z.coerce.date()) with Zod 4 as a bare
+// date-time string; a string schema with that format (z.iso.datetime(),
+// z.string().datetime()) carries its pattern too. Astro's own check takes a
+// date written as text, date-only or with its time, as that date, so such a
+// node is checked as the alternatives a date or a date-time string, the way
+// Astro's earlier releases wrote it. Only the copy that is compiled changes.
+function isBareZodDate(node) {
+  return node !== null && typeof node === 'object' && !Array.isArray(node) &&
+    node.type === 'string' && node.format === 'date-time' && node.pattern === undefined && node.anyOf === undefined;
+}
+
+function zodDates(node) {
+  if (Array.isArray(node)) return node.map(zodDates);
+  if (node === null || typeof node !== 'object') return node;
+  if (isBareZodDate(node)) {
+    const { type, format, ...rest } = node;
+    return { ...rest, anyOf: [{ type: 'string', format: 'date-time' }, { type: 'string', format: 'date' }] };
+  }
+  const out = {};
+  for (const [key, value] of Object.entries(node)) {
+    if (SCHEMA_MAPS.includes(key) && value !== null && typeof value === 'object' && !Array.isArray(value)) {
+      // Names mapped to schemas: a property may be called "default".
+      out[key] = Object.fromEntries(Object.entries(value).map(([name, each]) => [name, zodDates(each)]));
+    } else if (key === 'anyOf' && Array.isArray(value)) {
+      // A date among alternatives adds the date string beside it, once.
+      const hasDate = value.some((b) => b && b.type === 'string' && b.format === 'date');
+      out[key] = value.flatMap((b) => isBareZodDate(b)
+        ? [b, ...(hasDate ? [] : [{ type: 'string', format: 'date' }])]
+        : [zodDates(b)]);
+    } else {
+      // Values that are data, not schemas, stay as they are.
+      out[key] = DATA_KEYWORDS.includes(key) ? value : zodDates(value);
+    }
+  }
+  return out;
+}
+
+const SCHEMA_MAPS = ['properties', 'patternProperties', 'definitions', '$defs', 'dependentSchemas'];
+const DATA_KEYWORDS = ['enum', 'const', 'default', 'examples', 'required'];
 
 function isDateUnion(error) {
   const branches = error.schema;

@@ -30,3 +30,56 @@ test('a schema that does not compile leaves nothing behind in ajv', () => {
   }
   assert.deepEqual(validatorCacheSizes(), before);
 });
+
+// Dates as Astro writes them: Zod 3 releases give a Zod date (z.date() and
+// z.coerce.date() alike) as three alternatives, Zod 4 releases as a bare
+// date-time string; string schemas with a date format carry a pattern.
+const ISO_DATE_TIME = '^\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}(?:\\.\\d+)?Z$';
+const ISO_DATE = '^\\d{4}-\\d{2}-\\d{2}$';
+const dateSchemas = {
+  'z.coerce.date() (Zod 3)': { anyOf: [{ type: 'string', format: 'date-time' }, { type: 'string', format: 'date' }, { type: 'integer', format: 'unix-time' }] },
+  'z.date() (Zod 4)': { type: 'string', format: 'date-time' },
+  'z.coerce.date() (Zod 4)': { type: 'string', format: 'date-time', description: 'Erscheinungsdatum' },
+  'z.coerce.date().nullable() (Zod 4)': { anyOf: [{ type: 'string', format: 'date-time' }, { type: 'null' }] },
+  'z.string()': { type: 'string' },
+  'z.iso.datetime()': { type: 'string', format: 'date-time', pattern: ISO_DATE_TIME },
+  'z.iso.date()': { type: 'string', format: 'date', pattern: ISO_DATE },
+};
+const dateCases = [
+  // schema, value, the message or null when valid
+  ['z.coerce.date() (Zod 3)', '2026-12-18', null],
+  ['z.coerce.date() (Zod 3)', '2026-12-18T09:30:00Z', null],
+  ['z.coerce.date() (Zod 3)', '18.12.2026', 'Kein gültiges Datum'],
+  ['z.date() (Zod 4)', '2026-12-18', null],
+  ['z.date() (Zod 4)', '2026-12-18T09:30:00+01:00', null],
+  ['z.date() (Zod 4)', '2026-13-01', 'Kein gültiges Datum'],
+  ['z.coerce.date() (Zod 4)', '2026-12-18', null],
+  ['z.coerce.date() (Zod 4)', '2026-12-18T09:30:00Z', null],
+  ['z.coerce.date() (Zod 4)', 'morgen', 'Kein gültiges Datum'],
+  ['z.coerce.date() (Zod 4)', '', 'Kein gültiges Datum'],
+  ['z.coerce.date().nullable() (Zod 4)', '2026-12-18', null],
+  ['z.coerce.date().nullable() (Zod 4)', null, null],
+  ['z.coerce.date().nullable() (Zod 4)', '18.12.2026', 'Kein gültiges Datum'],
+  ['z.string()', '2026-12-18', null],
+  ['z.string()', 'morgen', null],
+  ['z.iso.datetime()', '2026-12-18T09:30:00Z', null],
+  ['z.iso.datetime()', '2026-12-18', 'Format passt nicht'],
+  ['z.iso.date()', '2026-12-18', null],
+  ['z.iso.date()', '2026-12-18T09:30:00Z', 'Kein gültiges Datum'],
+];
+
+test('a date field takes what the schema takes', () => {
+  for (const [name, value, message] of dateCases) {
+    const schema = { $ref: '#/definitions/e', definitions: { e: { type: 'object', properties: { date: dateSchemas[name] }, additionalProperties: false } } };
+    const result = validate(schema, { date: value });
+    const label = `${name} with ${JSON.stringify(value)}`;
+    assert.equal(result.valid, message === null, `${label}: ${JSON.stringify(result.errors)}`);
+    if (message !== null) assert.ok(result.errors.some((e) => e.path === '/date' && e.message === message), `${label}: ${JSON.stringify(result.errors)}`);
+  }
+});
+
+test('a property named like a keyword keeps its schema', () => {
+  const schema = { type: 'object', properties: { default: { type: 'string', format: 'date-time' }, enum: { type: 'string' } } };
+  assert.equal(validate(schema, { default: '2026-12-18', enum: 'x' }).valid, true);
+  assert.equal(validate(schema, { default: 'morgen' }).valid, false);
+});

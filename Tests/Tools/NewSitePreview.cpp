@@ -6,6 +6,9 @@
 //   running   the same after "Anlegen" (the commands are whatever is first
 //             on the search path; the script puts slow stand-ins there)
 //   failed    the same, once the run has failed
+//   failed-install  the same, failed where the dependencies are installed
+//   commit-hint     the window once the site is made and opened, asking for
+//             the Git name and e-mail the first commit needs
 // LIBRARY is stored as the setting "components.library"; SHOT_FILE names the
 // picture, taken after SHOT_DELAY milliseconds (default 2500).
 #include "App/RavelsundDuvadidApp.h"

@@ -6,6 +6,8 @@
 #include "Platform/SymbolIcon.h"
 #include "ProjectModel/EntryTemplate.h"
 #include "Settings/AppSettings.h"
+#include "Setup/FirstCommitSheet.h"
+#include "Tooling/Shell.h"
 #include "Components/ComponentLibrary+Listing.h"
 
 #include <QCheckBox>
@@ -107,6 +109,12 @@ NewSiteSheet::NewSiteSheet(std::shared_ptr<SiteModel> model, QWidget *parent)
         tr("Legt eine Astro-Website mit Blog an (Layouts, RSS, Sitemap), installiert die Abhängigkeiten und "
            "richtet Git und Ravelsund ein. Braucht Node; dauert etwa eine halbe Minute."),
         formColumn, m_form);
+    // A Node that cannot make new sites is named before the run.
+    m_nodeNote = symbolLabel(QStringLiteral("exclamationmark.triangle"), QString(), SemanticColor::orange, m_form);
+    m_nodeNote->setObjectName(QStringLiteral("nodeNote"));
+    m_nodeNote->setContentsMargins(8, 0, 8, 0);
+    m_nodeNote->hide();
+    formColumn->addWidget(m_nodeNote);
     outer->addWidget(m_form);
 
     // Components of the library.
@@ -144,8 +152,24 @@ NewSiteSheet::NewSiteSheet(std::shared_ptr<SiteModel> model, QWidget *parent)
         icon->setFixedSize(16, 16);
         auto *text = new QLabel(SiteCreator::title(step), row);
         text->setObjectName(QStringLiteral("text"));
-        rowLayout->addWidget(icon);
-        rowLayout->addWidget(text, 1);
+        // Under a failed step: the line of the tool's output that says why.
+        auto *detail = new QLabel(row);
+        detail->setObjectName(QStringLiteral("detail"));
+        detail->setTextFormat(Qt::PlainText);
+        detail->setWordWrap(true);
+        detail->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        QFont detailFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        detailFont.setPixelSize(11);
+        detail->setFont(detailFont);
+        colour(detail, SemanticColor::red);
+        detail->hide();
+        auto *texts = new QVBoxLayout;
+        texts->setContentsMargins(0, 0, 0, 0);
+        texts->setSpacing(2);
+        texts->addWidget(text);
+        texts->addWidget(detail);
+        rowLayout->addWidget(icon, 0, Qt::AlignTop);
+        rowLayout->addLayout(texts, 1);
         progressCard->addWidget(row);
         m_stepRows.emplace_back(step, row);
     }
@@ -322,6 +346,11 @@ QString NewSiteSheet::symbol(const SiteCreator::State &state, SiteCreator::Step 
     case Kind::done:
         return QStringLiteral("checkmark.circle.fill");
     case Kind::failed:
+        // The steps done before the failed one keep their tick.
+        if (!state.failedAt || int(step) > int(*state.failedAt))
+            return QStringLiteral("circle");
+        return step == *state.failedAt ? QStringLiteral("xmark.circle.fill")
+                                       : QStringLiteral("checkmark.circle.fill");
     case Kind::idle:
         return QStringLiteral("circle");
     }
@@ -339,6 +368,8 @@ void NewSiteSheet::refresh()
     CollectionWidgets::setNote(m_failure, failed ? std::optional<QString>(state.message) : std::nullopt);
     m_cancel->setEnabled(!busy);
     m_create->setEnabled(canCreate());
+    // Once a run has started, the run says what it found.
+    m_nodeNote->setVisible(state.kind == SiteCreator::State::Kind::idle && !nodeHint().isEmpty());
     refreshFolder();
     refreshProgress();
 }
@@ -364,6 +395,7 @@ void NewSiteSheet::refreshProgress()
         const QString name = symbol(state, step);
         const SemanticColor color = name == u"circle"                  ? SemanticColor::secondaryText
                                     : name == u"checkmark.circle.fill" ? SemanticColor::green
+                                    : name == u"xmark.circle.fill"     ? SemanticColor::red
                                                                        : SemanticColor::tint;
         auto *icon = row->findChild<QLabel *>(QStringLiteral("symbol"));
         if (icon->property("symbol").toString() != name) {
@@ -377,6 +409,11 @@ void NewSiteSheet::refreshProgress()
                                                        ? SemanticColors::color(SemanticColor::secondaryText, palette())
                                                        : palette().color(QPalette::WindowText));
         text->setPalette(textPalette);
+        auto *detail = row->findChild<QLabel *>(QStringLiteral("detail"));
+        const bool failedHere = state.kind == SiteCreator::State::Kind::failed && state.failedAt == step &&
+                                !state.detail.isEmpty();
+        detail->setText(failedHere ? state.detail : QString());
+        detail->setVisible(failedHere);
     }
     if (shown != wasShown) {
         // The explanations are for before the start; the steps and the
@@ -428,6 +465,7 @@ QCoro::Task<> NewSiteSheet::createSite(QPointer<NewSiteSheet> sheet, std::shared
     co_await std::move(creating);
     if (!sheet || creator->state().kind != SiteCreator::State::Kind::done)
         co_return;
+    QPointer<QWidget> window = sheet->parentWidget();
     const QString folder = creator->state().folder;
     if (model->hasChanges()) {
         auto saving = model->save();
@@ -440,6 +478,31 @@ QCoro::Task<> NewSiteSheet::createSite(QPointer<NewSiteSheet> sheet, std::shared
     co_await std::move(opening);
     if (sheet)
         sheet->accept();
+    // Git had no name or e-mail for the first commit: the window offers to
+    // set them and commits.
+    if (window && creator->pendingCommit() && model->root() == folder) {
+        auto *hint = new FirstCommitSheet(model, creator, window);
+        hint->setAttribute(Qt::WA_DeleteOnClose);
+        hint->open();
+    }
+}
+
+QString NewSiteSheet::nodeHint() const
+{
+    return m_nodeNote->findChild<QLabel *>(QStringLiteral("text"))->text();
+}
+
+QCoro::Task<> NewSiteSheet::checkNode(QPointer<NewSiteSheet> sheet)
+{
+    auto asking = Shell::output(QStringLiteral("node --version"), QDir::homePath());
+    const std::pair<int, QString> answer = co_await std::move(asking);
+    if (!sheet)
+        co_return;
+    // No Node at all is the run's to say, with what to install.
+    const std::optional<QString> problem =
+        answer.first == 0 ? SiteCreator::nodeProblem(answer.second.trimmed()) : std::nullopt;
+    CollectionWidgets::setNote(sheet->m_nodeNote, problem);
+    sheet->refresh();
 }
 
 void NewSiteSheet::reject()
@@ -453,6 +516,10 @@ void NewSiteSheet::reject()
 void NewSiteSheet::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
+    if (!m_nodeChecked && m_model) {
+        m_nodeChecked = true;
+        m_model->launch(this, checkNode(this));
+    }
     refreshFolder();
     m_name->setFocus();
 }

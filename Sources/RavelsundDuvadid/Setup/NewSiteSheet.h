@@ -53,6 +53,9 @@ public:
     // The symbol a step shows in the progress list while the creator is in
     // the given state.
     static QString symbol(const SiteCreator::State &state, SiteCreator::Step step);
+    // What the sheet says before a run about the Node it found, when new
+    // sites cannot be made with it; empty otherwise.
+    QString nodeHint() const;
     // The number of log lines the sheet shows.
     static constexpr int shownLogLines = 60;
 
@@ -67,6 +70,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    static QCoro::Task<> checkNode(QPointer<NewSiteSheet> sheet);
     static QCoro::Task<> createSite(QPointer<NewSiteSheet> sheet, std::shared_ptr<SiteCreator> creator,
                                     std::shared_ptr<SiteModel> model, QString name, QString parent, bool keepSamples,
                                     QStringList components, QString library);
@@ -93,6 +97,8 @@ private:
     QWidget *m_componentSection = nullptr;
     QScrollArea *m_componentList = nullptr;
     QList<QLabel *> m_footers;
+    QWidget *m_nodeNote;
+    bool m_nodeChecked = false;
     QWidget *m_progressSection;
     std::vector<std::pair<SiteCreator::Step, QWidget *>> m_stepRows;
     QPlainTextEdit *m_log;

@@ -14,6 +14,7 @@
 #include "Tooling/SemVer.h"
 #include "Tooling/SemVerRange.h"
 #include "Tooling/Shell.h"
+#include "Tooling/ToolErrorLine.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -50,7 +51,18 @@ QString SiteCreator::scaffoldCommand(const QString &slug)
     // The release is pinned: a new major of create-astro may ask for a Node
     // the machine does not have, or lay the template out differently.
     return QStringLiteral("npx -y create-astro@") + QString::fromUtf16(createAstroVersion) + u' ' + shellQuoted(slug) +
-           QStringLiteral(" --template blog --install --git --skip-houston --yes");
+           QStringLiteral(" --template blog --install --git --no-ai --skip-houston --yes");
+}
+
+QString SiteCreator::installCommand()
+{
+    return QStringLiteral("npm install");
+}
+
+QString SiteCreator::identityCommand(const QString &name, const QString &email)
+{
+    return QStringLiteral("git config --global user.name ") + shellQuoted(name) +
+           QStringLiteral(" && git config --global user.email ") + shellQuoted(email);
 }
 
 QString SiteCreator::syncCommand()
@@ -84,9 +96,8 @@ std::optional<QString> SiteCreator::nodeProblem(const QString &nodeVersion)
     const QString range = QString::fromUtf16(createAstroNode);
     if (SemVerRange::satisfies(*version, range).value_or(true))
         return std::nullopt;
-    return tr("Node %1 passt nicht: create-astro %2 braucht Node 18.17.1 oder neuer (genau: %3). "
-              "Bitte Node aktualisieren.")
-        .arg(nodeVersion.trimmed(), QString::fromUtf16(createAstroVersion), range);
+    return tr("Node %1 ist zu alt: create-astro %2 braucht Node 22.12 oder neuer. Bitte zuerst Node aktualisieren.")
+        .arg(nodeVersion.trimmed(), QString::fromUtf16(createAstroVersion));
 }
 
 void SiteCreator::setState(State state)
@@ -106,9 +117,16 @@ void SiteCreator::append(const QString &line)
 QCoro::Task<int> SiteCreator::run(QString command, QString folder)
 {
     QPointer<SiteCreator> self(this);
-    auto running = Shell::run(std::move(command), std::move(folder), [self](const QString &line) {
+    m_output.clear();
+    const QString echo = QStringLiteral("$ ") + command;
+    auto running = Shell::run(std::move(command), std::move(folder), [self, echo](const QString &line) {
         if (!self)
             return;
+        if (line != echo) {
+            self->m_output << line;
+            if (self->m_output.size() > logLimit)
+                self->m_output.removeFirst();
+        }
         self->m_log << line;
         if (self->m_log.size() > logLimit)
             self->m_log.remove(0, self->m_log.size() - logLimit);
@@ -123,17 +141,46 @@ QCoro::Task<bool> SiteCreator::checkNode(QString folder)
     auto asking = Shell::output(QStringLiteral("node --version"), std::move(folder), m_stop);
     const auto [status, output] = co_await std::move(asking);
     if (status == 127) {
-        setState(
-            State::failed(tr("Node/npm wurde nicht gefunden. Installieren z. B. mit `sudo apt install nodejs npm`.")));
+        setState(State::failed(
+            tr("Node/npm wurde nicht gefunden. Installieren z. B. mit `sudo apt install nodejs npm`."), Step::scaffold));
         co_return false;
     }
     if (status == 0) {
         if (const std::optional<QString> problem = nodeProblem(output.trimmed())) {
-            setState(State::failed(*problem));
+            setState(State::failed(*problem, Step::scaffold));
             co_return false;
         }
     }
     co_return true;
+}
+
+void SiteCreator::discardMade()
+{
+    if (m_made.isEmpty())
+        return;
+    const auto there = [this] { return QFileInfo(m_made).exists() || QFileInfo(m_made).isSymLink(); };
+    if (there()) {
+        // Links inside are removed, never followed.
+        std::error_code error;
+        std::filesystem::remove_all(QFile::encodeName(m_made).toStdString(), error);
+        append(there() ? tr("Den angefangenen Ordner %1 ließ sich nicht ganz entfernen.")
+                             .arg(QDir::toNativeSeparators(m_made))
+                       : tr("Den angefangenen Ordner %1 wieder entfernt.").arg(QDir::toNativeSeparators(m_made)));
+    }
+    // Parent folders the run created go too, as long as they are empty.
+    if (!there())
+        for (const QString &folder : std::as_const(m_madeParents))
+            if (!QDir().rmdir(folder))
+                break;
+    m_made.clear();
+    m_madeParents.clear();
+}
+
+void SiteCreator::fail(QString message, std::optional<Step> at)
+{
+    const QString detail = at ? ToolErrorLine::pick(m_output) : QString();
+    discardMade();
+    setState(State::failed(std::move(message), at, detail));
 }
 
 QCoro::Task<> SiteCreator::create(QString name, QString parent, bool keepSamples, QStringList components,
@@ -143,6 +190,10 @@ QCoro::Task<> SiteCreator::create(QString name, QString parent, bool keepSamples
         m_components = components;
         emit componentsChanged();
     }
+    m_pendingCommit.reset();
+    m_output.clear();
+    m_made.clear();
+    m_madeParents.clear();
     const QString slug = EntryTemplate::slug(name);
     const QString site = QDir(parent).filePath(slug);
     if (!m_log.isEmpty()) {
@@ -162,21 +213,58 @@ QCoro::Task<> SiteCreator::create(QString name, QString parent, bool keepSamples
     setState(State::running(Step::scaffold));
     // The parent folder may not exist yet ("Sites" in the home folder the
     // first time): create-astro runs inside it.
+    QStringList missingParents;
+    for (QString folder = QDir::cleanPath(QDir(parent).absolutePath());
+         !QFileInfo(folder).exists() && !QFileInfo(folder).isSymLink() && QFileInfo(folder).path() != folder;
+         folder = QFileInfo(folder).path())
+        missingParents << folder;
     if (!QDir().mkpath(parent)) {
-        setState(State::failed(tr("Den Ordner %1 ließ sich nicht anlegen.").arg(QDir::toNativeSeparators(parent))));
+        setState(State::failed(tr("Den Ordner %1 ließ sich nicht anlegen.").arg(QDir::toNativeSeparators(parent)),
+                               Step::scaffold));
         co_return;
     }
     auto checking = checkNode(parent);
-    if (!co_await std::move(checking))
+    if (!co_await std::move(checking)) {
+        for (const QString &folder : std::as_const(missingParents))
+            if (!QDir().rmdir(folder))
+                break;
         co_return;
+    }
+    // From here on, what the run makes goes again when it fails, so that
+    // "Anlegen" can start afresh.
+    m_made = site;
+    m_madeParents = missingParents;
     auto scaffolding = run(scaffoldCommand(slug), parent);
     const int scaffoldStatus = co_await std::move(scaffolding);
     if (scaffoldStatus != 0) {
-        setState(State::failed(
-            scaffoldStatus == 127
-                ? tr("Node/npm wurde nicht gefunden. Installieren z. B. mit `sudo apt install nodejs npm`.")
-                : tr("create-astro ist fehlgeschlagen (Exit %1).").arg(scaffoldStatus)));
+        fail(scaffoldStatus == 127
+                 ? tr("Node/npm wurde nicht gefunden. Installieren z. B. mit `sudo apt install nodejs npm`.")
+                 : tr("create-astro ist fehlgeschlagen (Exit %1). Bitte die Internetverbindung prüfen und "
+                      "„Anlegen“ noch einmal wählen.")
+                       .arg(scaffoldStatus),
+             Step::scaffold);
         co_return;
+    }
+    // create-astro goes on when its installation fails and keeps npm's
+    // output to itself; npm run once more shows why, or installs after all.
+    if (!QFileInfo::exists(QDir(site).filePath(QStringLiteral("node_modules/astro/package.json")))) {
+        if (!QFileInfo::exists(QDir(site).filePath(QStringLiteral("package.json")))) {
+            fail(tr("create-astro hat die Vorlage nicht angelegt. Bitte die Internetverbindung prüfen und „Anlegen“ "
+                    "noch einmal wählen."),
+                 Step::scaffold);
+            co_return;
+        }
+        append(tr("Die Abhängigkeiten fehlen noch; npm install noch einmal:"));
+        auto installing = run(installCommand(), site);
+        const int installStatus = co_await std::move(installing);
+        if (installStatus != 0 ||
+            !QFileInfo::exists(QDir(site).filePath(QStringLiteral("node_modules/astro/package.json")))) {
+            fail(tr("Die Abhängigkeiten ließen sich nicht installieren (npm install, Exit %1). Bitte die "
+                    "Internetverbindung prüfen und „Anlegen“ noch einmal wählen.")
+                     .arg(installStatus),
+                 Step::scaffold);
+            co_return;
+        }
     }
     if (!keepSamples)
         removeSamples(site);
@@ -193,7 +281,10 @@ QCoro::Task<> SiteCreator::create(QString name, QString parent, bool keepSamples
     auto syncing = run(syncCommand(), site);
     const int syncStatus = co_await std::move(syncing);
     if (syncStatus != 0) {
-        setState(State::failed(tr("astro sync ist fehlgeschlagen (Exit %1).").arg(syncStatus)));
+        fail(tr("astro sync ist fehlgeschlagen (Exit %1). Bitte „Anlegen“ noch einmal wählen; scheitert es "
+                "wieder, die Fehlerzeile weitergeben.")
+                 .arg(syncStatus),
+             Step::sync);
         co_return;
     }
 
@@ -205,7 +296,9 @@ QCoro::Task<> SiteCreator::create(QString name, QString parent, bool keepSamples
         schemas.clear();
     }
     if (schemas.empty()) {
-        setState(State::failed(tr("Nach astro sync fehlen die Schemas unter .astro/collections.")));
+        fail(tr("Nach astro sync fehlen die Schemas unter .astro/collections. Bitte „Anlegen“ noch einmal "
+                "wählen; scheitert es wieder, das Protokoll weitergeben."),
+             Step::configure);
         co_return;
     }
     QStringList names;
@@ -215,7 +308,8 @@ QCoro::Task<> SiteCreator::create(QString name, QString parent, bool keepSamples
     try {
         SiteFiles::writeInside(site, ProjectConfig::fileName(), ProjectConfig::json(urls).toUtf8());
     } catch (const Error &error) {
-        setState(State::failed(tr(".ravelsund.json ließ sich nicht schreiben: ") + error.message()));
+        m_output = QStringList{error.message()};
+        fail(tr(".ravelsund.json ließ sich nicht schreiben: ") + error.message(), Step::configure);
         co_return;
     }
     if (urls.empty()) {
@@ -228,13 +322,37 @@ QCoro::Task<> SiteCreator::create(QString name, QString parent, bool keepSamples
         append(tr("URL-Muster: ") + pairs.join(QStringLiteral(", ")));
     }
 
+    // The site stands: nothing is removed any more.
+    m_made.clear();
+    m_madeParents.clear();
     setState(State::running(Step::commit));
-    auto committing = run(commitCommand(commitMessage(keepSamples, components)), site);
-    if (co_await std::move(committing) != 0)
+    const QString message = commitMessage(keepSamples, components);
+    auto committing = run(commitCommand(message), site);
+    if (co_await std::move(committing) != 0) {
         append(tr("Hinweis: Commit nicht möglich (Git-Name/E-Mail gesetzt?). Die Dateien sind angelegt."));
+        m_pendingCommit = message;
+    }
 
     QSettings().setValue(QStringLiteral("newSite.parent"), parent);
     setState(State::done(site));
+}
+
+QCoro::Task<std::optional<QString>> SiteCreator::commitWithIdentity(QString name, QString email)
+{
+    if (m_state.kind != State::Kind::done || !m_pendingCommit)
+        co_return std::nullopt;
+    const QString site = m_state.folder;
+    auto setting = run(identityCommand(name.trimmed(), email.trimmed()), site);
+    if (const int status = co_await std::move(setting); status != 0)
+        co_return tr("Name und E-Mail ließen sich nicht setzen (Exit %1): %2")
+            .arg(status)
+            .arg(ToolErrorLine::pick(m_output));
+    auto committing = run(commitCommand(*m_pendingCommit), site);
+    if (const int status = co_await std::move(committing); status != 0)
+        co_return tr("Der Commit ist fehlgeschlagen (Exit %1): %2").arg(status).arg(ToolErrorLine::pick(m_output));
+    m_pendingCommit.reset();
+    append(tr("Einrichtung committet."));
+    co_return std::nullopt;
 }
 
 void SiteCreator::removeSamples(const QString &site)
@@ -283,7 +401,8 @@ QCoro::Task<bool> SiteCreator::addComponents(QStringList components, QString lib
         // Nothing is overwritten: files the template has stay as they are.
         copied = plan.apply(library, target, {});
     } catch (const Error &error) {
-        setState(State::failed(tr("Komponenten ließen sich nicht kopieren: ") + error.message()));
+        m_output = QStringList{error.message()};
+        fail(tr("Komponenten ließen sich nicht kopieren: ") + error.message(), Step::components);
         co_return false;
     }
     append(copied.isEmpty() ? tr("Nichts kopiert") : tr("Kopiert: ") + copied.join(QStringLiteral(", ")));

@@ -34,22 +34,27 @@ public:
     {
         enum class Kind { idle, running, done, failed };
         Kind kind = Kind::idle;
-        Step step = Step::scaffold; // running
-        QString folder;             // done: the new site folder
-        QString message;            // failed: what the user reads
+        Step step = Step::scaffold;   // running
+        QString folder;               // done: the new site folder
+        QString message;              // failed: what failed and what to do, in German
+        std::optional<Step> failedAt; // failed: the step that failed (none before the first)
+        QString detail;               // failed: the line of the tool's output that says why
 
         static State idle() { return {}; }
-        static State running(Step step) { return {Kind::running, step, {}, {}}; }
-        static State done(QString folder) { return {Kind::done, Step::scaffold, std::move(folder), {}}; }
-        static State failed(QString message) { return {Kind::failed, Step::scaffold, {}, std::move(message)}; }
+        static State running(Step step) { return {Kind::running, step, {}, {}, {}, {}}; }
+        static State done(QString folder) { return {Kind::done, Step::scaffold, std::move(folder), {}, {}, {}}; }
+        static State failed(QString message, std::optional<Step> at = std::nullopt, QString detail = {})
+        {
+            return {Kind::failed, Step::scaffold, {}, std::move(message), at, std::move(detail)};
+        }
 
         friend bool operator==(const State &, const State &) = default;
     };
 
     // The create-astro release new sites are made with, and the Node
     // versions that release runs on (its "engines").
-    static constexpr char16_t createAstroVersion[] = u"4.9.2";
-    static constexpr char16_t createAstroNode[] = u"^18.17.1 || ^20.3.0 || >=21.0.0";
+    static constexpr char16_t createAstroVersion[] = u"5.2.4";
+    static constexpr char16_t createAstroNode[] = u">=22.12.0";
 
     // The number of command output lines the log keeps.
     static constexpr int logLimit = 400;
@@ -65,6 +70,9 @@ public:
     const QStringList &log() const { return m_log; }
     // The component paths of the current or last run.
     const QStringList &components() const { return m_components; }
+    // The commit message of a run that ended done without its commit (Git
+    // had no name or e-mail); nothing otherwise.
+    const std::optional<QString> &pendingCommit() const { return m_pendingCommit; }
 
     void setSitePackages(SitePackages packages) { m_sitePackages = std::move(packages); }
     void setInstallSpecs(InstallSpecs specs) { m_installSpecs = std::move(specs); }
@@ -83,9 +91,17 @@ public:
     static QString syncCommand();
     static QString commitCommand(const QString &message);
     static QString commitMessage(bool keepSamples, const QStringList &components);
+    static QString installCommand();
+    // Sets the Git name and e-mail for the user's commits on this computer.
+    static QString identityCommand(const QString &name, const QString &email);
     // The message for a Node that create-astro does not run on, from the
     // output of "node --version"; nothing when it runs there.
     static std::optional<QString> nodeProblem(const QString &nodeVersion);
+
+    // Sets the Git name and e-mail, then makes the commit a done run left
+    // out, in its site folder. Gives nothing when it is made, otherwise what
+    // failed, in German, with the tool's error line. Its output goes to log().
+    QCoro::Task<std::optional<QString>> commitWithIdentity(QString name, QString email);
 
 signals:
     void stateChanged();
@@ -96,6 +112,9 @@ private:
     void setState(State state);
     void append(const QString &line);
     QCoro::Task<int> run(QString command, QString folder);
+    // Ends a run that failed: removes what it made, then reports.
+    void fail(QString message, std::optional<Step> at);
+    void discardMade();
     void removeSamples(const QString &site);
     void keepSchemasInGit(const QString &site);
     QCoro::Task<bool> addComponents(QStringList components, QString library, QString site);
@@ -106,6 +125,13 @@ private:
     State m_state;
     QStringList m_log;
     QStringList m_components;
+    std::optional<QString> m_pendingCommit;
+    // The output of the last command, without its echo line.
+    QStringList m_output;
+    // What the current run made and removes when it fails: the site folder
+    // and the parent folders it had to create, innermost first.
+    QString m_made;
+    QStringList m_madeParents;
     SitePackages m_sitePackages;
     InstallSpecs m_installSpecs;
 };

@@ -14,8 +14,12 @@ namespace Ravelsund::Testing {
 // gives it the template's .gitignore, links the fixture's installed
 // packages and runs "git init". Other npx calls go to the real npx, so
 // "astro sync" is the real one. Every call is recorded. The variables
-// STANDIN_SCAFFOLD (fail, missing, wait, waitfail: both), STANDIN_SYNC (fail, skip),
-// STANDIN_ADD (fail) and STANDIN_NPM (fail) make them misbehave,
+// STANDIN_SCAFFOLD (fail, missing, wait, waitfail: both; install: like
+// create-astro 5 when its "npm install" fails, it says so, goes on with Git
+// and ends well, without node_modules), STANDIN_SYNC (fail, skip),
+// STANDIN_ADD (fail) and STANDIN_NPM (fail: npm cannot resolve the
+// dependencies) make them misbehave; "npm install" alone installs the
+// fixture's packages,
 // STANDIN_NOROUTES leaves out the blog's route pages, STANDIN_BLOGLINK makes
 // the posts folder a link to that path; the
 // folder extra() is copied over every new site. Git reads only config().
@@ -37,6 +41,7 @@ public:
                                  "GIT_COMMITTER_NAME", "GIT_COMMITTER_EMAIL", "EMAIL"})
             qunsetenv(name);
         setGitIdentity(true);
+        removeNode();
         write(QStringLiteral("npx"), R"(#!/bin/bash
 echo "$*" >> "$STANDIN_RECORD/npx-calls"
 real_path=$(printf '%s' "$PATH" | tr ':' '\n' | grep -vxF "$STANDIN_BIN" | paste -sd:)
@@ -48,13 +53,21 @@ case "$*" in
     esac
     case "$STANDIN_SCAFFOLD" in
       missing) exit 127 ;;
-      fail|waitfail) for i in $(seq 1 "${STANDIN_LINES:-1}"); do echo "Zeile $i"; done; exit 3 ;;
+      fail|waitfail) for i in $(seq 1 "${STANDIN_LINES:-1}"); do echo "Zeile $i"; done
+        echo " ▲ error Unable to download template blog"; exit 3 ;;
     esac
+    echo " astro   Launch sequence initiated."
     mkdir "$slug" || exit 1
     (cd "$STANDIN_FIXTURE" && tar --exclude=./node_modules --exclude=./.astro -cf - .) | (cd "$slug" && tar -xf -)
     printf '# build output\ndist/\n\n# generated types\n  .astro/  \n\n# dependencies\nnode_modules/\n' > "$slug/.gitignore"
-    mkdir "$slug/node_modules"
-    for m in "$STANDIN_FIXTURE"/node_modules/* "$STANDIN_FIXTURE"/node_modules/.bin; do ln -s "$m" "$slug/node_modules/"; done
+    if [ "$STANDIN_SCAFFOLD" = install ]; then
+      # Its own install failed; it keeps npm's output to itself.
+      echo " ▲ error Process exited with code 1"
+      echo " ▲ error Dependencies failed to install, please run npm install to install them manually after setup."
+    else
+      mkdir "$slug/node_modules"
+      for m in "$STANDIN_FIXTURE"/node_modules/* "$STANDIN_FIXTURE"/node_modules/.bin; do ln -s "$m" "$slug/node_modules/"; done
+    fi
     cp -r "$STANDIN_EXTRA"/. "$slug/"
     [ -n "$STANDIN_NOROUTES" ] && rm -rf "$slug/src/pages/blog"
     [ -n "$STANDIN_BLOGLINK" ] && rm -rf "$slug/src/content/blog" && ln -s "$STANDIN_BLOGLINK" "$slug/src/content/blog"
@@ -74,7 +87,18 @@ esac
 )");
         write(QStringLiteral("npm"), R"(#!/bin/bash
 echo "$*" >> "$STANDIN_RECORD/npm-calls"
-[ "$STANDIN_NPM" = fail ] && { echo "npm ERR! kaputt"; exit 1; }
+if [ "$STANDIN_NPM" = fail ]; then
+  echo "npm error code ERESOLVE"
+  echo "npm error ERESOLVE unable to resolve dependency tree"
+  echo "npm error"
+  echo "npm error While resolving: ravelsund-fixture-blog@0.0.1"
+  echo "npm error A complete log of this run can be found in: $STANDIN_RECORD/npm-debug.log"
+  exit 1
+fi
+if [ "$*" = install ] && [ "$STANDIN_SCAFFOLD" = install ] && [ ! -e node_modules ]; then
+  mkdir node_modules
+  for m in "$STANDIN_FIXTURE"/node_modules/* "$STANDIN_FIXTURE"/node_modules/.bin; do ln -s "$m" node_modules/; done
+fi
 exit 0
 )");
     }
@@ -89,7 +113,15 @@ exit 0
 
     // A "node" first on the path with this script.
     void setNode(const QByteArray &script) { write(QStringLiteral("node"), "#!/bin/bash\n" + script + "\n"); }
-    void removeNode() const { QFile::remove(m_bin.filePath(QStringLiteral("node"))); }
+    // The real Node, which tells the version check it is the 22.12 that
+    // create-astro 5 asks for: the stand-in stands in for create-astro, and
+    // everything else (npx, astro sync) runs on the machine's Node.
+    void removeNode()
+    {
+        setNode(R"(real_path=$(printf '%s' "$PATH" | tr ':' '\n' | grep -vxF "$STANDIN_BIN" | paste -sd:)
+[ "$*" = --version ] && { echo v22.12.0; exit 0; }
+PATH=$real_path exec node "$@")");
+    }
 
     // Git's only configuration: a user name and e-mail, or none (and no
     // guessing one from the machine).

@@ -7,6 +7,7 @@
 #include "Model/SiteModel.h"
 #include "Model/Opening/SiteOpening.h"
 #include "ProjectModel/JSONValue.h"
+#include "Setup/FirstCommitSheet.h"
 #include "Setup/NewSiteSheet.h"
 #include "Window/ContentView.h"
 #include "Window/MainWindow.h"
@@ -19,6 +20,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -37,6 +39,15 @@ void writeFile(const QString &path, const QByteArray &text)
     QFile file(path);
     file.open(QIODevice::WriteOnly | QIODevice::Truncate);
     file.write(text);
+}
+
+QString git(const QString &folder, const QStringList &arguments)
+{
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.start(QStringLiteral("git"), arguments);
+    process.waitForFinished(30000);
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }
 
 class NewSiteSheetTest : public ::testing::Test
@@ -149,7 +160,7 @@ TEST_F(NewSiteSheetTest, LibraryComponentsAreOfferedAndPassedInLibraryOrder)
     EXPECT_EQ(sheet.chosenComponents(), (QStringList{"components/Card2.astro", "components/ui/Hero.astro"}));
 }
 
-TEST(NewSiteSheetSymbols, StepsBeforeTheRunningOneAreDoneAndAFailureClearsThemAll)
+TEST(NewSiteSheetSymbols, StepsBeforeTheRunningOrFailedOneAreDoneAndTheFailedOneIsMarked)
 {
     using State = SiteCreator::State;
     const struct
@@ -165,6 +176,12 @@ TEST(NewSiteSheetSymbols, StepsBeforeTheRunningOneAreDoneAndAFailureClearsThemAl
          {"checkmark.circle.fill", "checkmark.circle.fill", "checkmark.circle.fill", "checkmark.circle.fill",
           "checkmark.circle.fill"}},
         {State::failed("kaputt"), {"circle", "circle", "circle", "circle", "circle"}},
+        {State::failed("kaputt", Step::scaffold), {"xmark.circle.fill", "circle", "circle", "circle", "circle"}},
+        {State::failed("kaputt", Step::sync, "sync kaputt"),
+         {"checkmark.circle.fill", "checkmark.circle.fill", "xmark.circle.fill", "circle", "circle"}},
+        {State::failed("kaputt", Step::commit),
+         {"checkmark.circle.fill", "checkmark.circle.fill", "checkmark.circle.fill", "checkmark.circle.fill",
+          "xmark.circle.fill"}},
     };
     for (const auto &c : cases) {
         QStringList symbols;
@@ -210,14 +227,16 @@ TEST_F(NewSiteSheetTest, IntegrationWhileRunningNothingCanBeChangedOrLeftAndAFai
     EXPECT_EQ(sheet.creator().components(), QStringList());
     auto *failure = child<QWidget>(&sheet, "failure");
     EXPECT_FALSE(failure->isHidden());
-    EXPECT_EQ(failure->findChild<QLabel *>("text")->text(), "create-astro ist fehlgeschlagen (Exit 3).");
-    EXPECT_EQ(shownSymbols(sheet), (QStringList{"circle", "circle", "circle", "circle"}));
+    EXPECT_EQ(failure->findChild<QLabel *>("text")->text(),
+              "create-astro ist fehlgeschlagen (Exit 3). Bitte die Internetverbindung prüfen und „Anlegen“ noch "
+              "einmal wählen.");
+    EXPECT_EQ(shownSymbols(sheet), (QStringList{"xmark.circle.fill", "circle", "circle", "circle"}));
     // The log view holds the newest 60 of the 400 lines kept.
     EXPECT_EQ(sheet.creator().log().size(), SiteCreator::logLimit);
     const QStringList shown = child<QPlainTextEdit>(&sheet, "log")->toPlainText().split('\n');
     ASSERT_EQ(shown.size(), NewSiteSheet::shownLogLines);
-    EXPECT_EQ(shown.first(), "Zeile 391");
-    EXPECT_EQ(shown.last(), "Zeile 450");
+    EXPECT_EQ(shown.first(), "Zeile 392");
+    EXPECT_EQ(shown.last(), "▲ error Unable to download template blog");
     EXPECT_TRUE(child<QLineEdit>(&sheet, "name")->isEnabled());
     EXPECT_TRUE(child<QPushButton>(&sheet, "create")->isEnabled());
     sheet.reject();
@@ -298,4 +317,104 @@ TEST_F(NewSiteSheetTest, IntegrationTheWebsiteMenuCreatesTheSiteAndOpensItOnlyOn
         EXPECT_EQ(QSettings().value(QStringLiteral("newSite.parent")).toString(), parent.path());
         presenter.requests.clear();
     }
+}
+
+TEST_F(NewSiteSheetTest, IntegrationAFailedStepIsMarkedWithItsErrorLineAndAnlegenWorksAgain)
+{
+    Testing::CreateAstroStandIn standIn;
+    QTemporaryDir parent;
+    NewSiteSheet sheet(m_model);
+    sheet.setParentFolder(parent.path());
+    sheet.show();
+    // The stand-in's Node is new enough: no word about it.
+    QTest::qWait(300);
+    EXPECT_TRUE(child<QWidget>(&sheet, "nodeNote")->isHidden());
+    child<QLineEdit>(&sheet, "name")->setText(QStringLiteral("Mein Verein"));
+    qputenv("STANDIN_SYNC", "fail");
+    child<QPushButton>(&sheet, "create")->click();
+    ASSERT_TRUE(Testing::waitUntil([&] { return sheet.creator().state().kind == Kind::failed; },
+                                   std::chrono::seconds(60)));
+    qunsetenv("STANDIN_SYNC");
+
+    // The steps done keep their tick, the failed one is marked and says why.
+    EXPECT_EQ(shownSymbols(sheet),
+              (QStringList{"checkmark.circle.fill", "xmark.circle.fill", "circle", "circle"}));
+    auto *detail = child<QWidget>(&sheet, "step2")->findChild<QLabel *>("detail");
+    EXPECT_FALSE(detail->isHidden());
+    EXPECT_EQ(detail->text(), "sync kaputt");
+    EXPECT_TRUE(child<QWidget>(&sheet, "step0")->findChild<QLabel *>("detail")->isHidden());
+    EXPECT_EQ(child<QWidget>(&sheet, "failure")->findChild<QLabel *>("text")->text(),
+              "astro sync ist fehlgeschlagen (Exit 2). Bitte „Anlegen“ noch einmal wählen; scheitert es wieder, die "
+              "Fehlerzeile weitergeben.");
+    const QString folder = QDir(parent.path()).filePath(QStringLiteral("mein-verein"));
+    EXPECT_FALSE(QFileInfo::exists(folder));
+    EXPECT_TRUE(sheet.creator().log().contains("Den angefangenen Ordner " + folder + " wieder entfernt."));
+
+    // "Anlegen" again with the same name: a new run that gets through.
+    ASSERT_TRUE(child<QPushButton>(&sheet, "create")->isEnabled());
+    child<QPushButton>(&sheet, "create")->click();
+    ASSERT_TRUE(Testing::waitUntil([&] { return sheet.creator().state().kind != Kind::failed; }));
+    ASSERT_TRUE(Testing::waitUntil([&] { return sheet.creator().state().kind == Kind::done; },
+                                   std::chrono::seconds(60)))
+        << sheet.creator().log().join('\n').toStdString();
+    EXPECT_TRUE(QFileInfo::exists(folder + "/.ravelsund.json"));
+    sheet.hide();
+}
+
+TEST_F(NewSiteSheetTest, IntegrationTheSheetNamesANodeTooOldBeforeItStarts)
+{
+    Testing::CreateAstroStandIn standIn;
+    standIn.setNode("echo v20.20.2");
+    NewSiteSheet sheet(m_model);
+    sheet.show();
+    auto *note = child<QWidget>(&sheet, "nodeNote");
+    ASSERT_TRUE(Testing::waitUntil([&] { return !note->isHidden(); }));
+    EXPECT_EQ(note->findChild<QLabel *>("text")->text(),
+              "Node v20.20.2 ist zu alt: create-astro 5.2.4 braucht Node 22.12 oder neuer. Bitte zuerst Node "
+              "aktualisieren.");
+    sheet.hide();
+}
+
+TEST_F(NewSiteSheetTest, IntegrationWithoutAGitNameTheWindowOffersToSetItAndCommits)
+{
+    Testing::CreateAstroStandIn standIn;
+    standIn.setGitIdentity(false);
+    RecordingDialogPresenter presenter;
+    MainWindow::setDidAutoOpen(true);
+    QTemporaryDir parent;
+    MainWindow window;
+    window.show();
+    auto *content = window.findChild<ContentView *>();
+    ASSERT_NE(content, nullptr);
+    content->perform(WebsiteAction::of(WebsiteAction::Kind::newSite));
+    NewSiteSheet *sheet = content->newSiteSheet();
+    ASSERT_NE(sheet, nullptr);
+    sheet->setParentFolder(parent.path());
+    child<QLineEdit>(sheet, "name")->setText(QStringLiteral("Ohne Namen"));
+    child<QPushButton>(sheet, "create")->click();
+    const QString folder = QDir(parent.path()).filePath(QStringLiteral("ohne-namen"));
+    FirstCommitSheet *hint = nullptr;
+    ASSERT_TRUE(Testing::waitUntil(
+        [&] {
+            hint = window.findChild<FirstCommitSheet *>();
+            return hint && hint->isVisible() && window.model().root() == folder;
+        },
+        std::chrono::seconds(120)));
+    EXPECT_EQ(content->newSiteSheet(), nullptr);
+    EXPECT_TRUE(child<QLabel>(hint, "explanation")->text().startsWith("Die neue Website ist angelegt."));
+    EXPECT_EQ(git(folder, {"rev-list", "--all"}), QString());
+
+    // Both are needed, the e-mail one that looks like one.
+    auto *commit = child<QPushButton>(hint, "commit");
+    child<QLineEdit>(hint, "name")->setText(QStringLiteral("Anna Test"));
+    child<QLineEdit>(hint, "email")->setText(QStringLiteral("anna"));
+    EXPECT_FALSE(commit->isEnabled());
+    child<QLineEdit>(hint, "email")->setText(QStringLiteral("anna@example.org"));
+    EXPECT_TRUE(commit->isEnabled());
+    QPointer<FirstCommitSheet> watched(hint);
+    commit->click();
+    ASSERT_TRUE(Testing::waitUntil([&] { return !watched || !watched->isVisible(); }, std::chrono::seconds(30)));
+    EXPECT_EQ(git(folder, {"log", "--format=%an <%ae>|%s"}),
+              QStringLiteral("Anna Test <anna@example.org>|Ravelsund einrichten"));
+    EXPECT_EQ(git(folder, {"status", "--porcelain"}), QString());
 }

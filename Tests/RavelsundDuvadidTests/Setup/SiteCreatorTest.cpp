@@ -2,11 +2,17 @@
 #include "Support/AwaitTask.h"
 
 #include "ProjectModel/CollectionSchema.h"
+#include "ProjectModel/EntryTemplate.h"
 #include "ProjectModel/ProjectConfig.h"
 #include "Setup/SiteCreator.h"
+#include "Tooling/SemVer.h"
+#include "Tooling/SemVerRange.h"
+#include "Tooling/Shell.h"
 
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -14,6 +20,7 @@
 
 using namespace Ravelsund;
 using Kind = SiteCreator::State::Kind;
+using Step = SiteCreator::Step;
 
 namespace {
 
@@ -98,9 +105,16 @@ protected:
 
 TEST(SiteCreatorCommands, CommandLinesMessagesAndTheNodeItNeeds)
 {
-    EXPECT_EQ(
-        SiteCreator::scaffoldCommand(QStringLiteral("mein-verein")),
-        QStringLiteral("npx -y create-astro@4.9.2 'mein-verein' --template blog --install --git --skip-houston --yes"));
+    // The line create-astro 5 is run with, pinned to one release of it.
+    EXPECT_EQ(SiteCreator::scaffoldCommand(QStringLiteral("mein-verein")),
+              QStringLiteral("npx -y create-astro@5.2.4 'mein-verein' --template blog --install --git --no-ai "
+                             "--skip-houston --yes"));
+    EXPECT_EQ(SiteCreator::scaffoldCommand(QStringLiteral("o'neil")),
+              QStringLiteral("npx -y create-astro@5.2.4 'o'\\''neil' --template blog --install --git --no-ai "
+                             "--skip-houston --yes"));
+    EXPECT_EQ(SiteCreator::identityCommand(QStringLiteral("Anna O'Test"), QStringLiteral("anna@example.org")),
+              QStringLiteral("git config --global user.name 'Anna O'\\''Test' && git config --global user.email "
+                             "'anna@example.org'"));
     EXPECT_EQ(SiteCreator::syncCommand(), QStringLiteral("npx --no-install astro sync"));
     EXPECT_EQ(SiteCreator::commitCommand(QStringLiteral("Vereins' Seite")),
               QStringLiteral("git add -A && git commit -q -m 'Vereins'\\'' Seite'"));
@@ -121,13 +135,13 @@ TEST(SiteCreatorCommands, CommandLinesMessagesAndTheNodeItNeeds)
     for (const auto &c : messages)
         EXPECT_EQ(SiteCreator::commitMessage(c.keepSamples, c.components), QString::fromUtf8(c.message));
 
-    const QString needs = QStringLiteral("create-astro 4.9.2 braucht Node 18.17.1 oder neuer");
+    const QString needs = QStringLiteral("create-astro 5.2.4 braucht Node 22.12 oder neuer");
     const struct
     {
         const char *version;
         bool refused;
-    } nodes[] = {{"v20.20.2", false}, {"v22.11.0", false}, {"v18.17.1", false}, {"v20.1.0", true},
-                 {"v16.20.2", true},  {"v18.12.0", true},  {"kaputt", false}};
+    } nodes[] = {{"v22.12.0", false}, {"v24.1.0", false}, {"v23.0.0", false}, {"v22.11.0", true},
+                 {"v20.20.2", true},  {"v18.17.1", true}, {"kaputt", false}};
     for (const auto &c : nodes) {
         const std::optional<QString> problem = SiteCreator::nodeProblem(QString::fromUtf8(c.version));
         EXPECT_EQ(problem.has_value(), c.refused) << c.version;
@@ -156,7 +170,7 @@ TEST_F(SiteCreatorTest, IntegrationCreatesASyncedConfiguredCommittedSiteWithComp
 
     // The command lines, in order, with the creator's own lines between them.
     const QStringList expected{
-        "$ npx -y create-astro@4.9.2 'mein-verein' --template blog --install --git --skip-houston --yes",
+        "$ npx -y create-astro@5.2.4 'mein-verein' --template blog --install --git --no-ai --skip-houston --yes",
         "Projekt angelegt: mein-verein",
         "Beispielbeiträge entfernt",
         ".gitignore: Schemas unter .astro/collections kommen mit ins Repository",
@@ -230,64 +244,130 @@ TEST_F(SiteCreatorTest, IntegrationFailingToolsNoRoutesAndNoGitIdentityStillEndD
     EXPECT_TRUE(log.contains("URL-Muster: keine erkannt"));
     EXPECT_EQ(readFile(folder + "/.ravelsund.json"), "{\n  \"collections\": {\n\n  }\n}\n");
     EXPECT_EQ(git(folder, {"rev-list", "--all"}), QString());
+
+    // The commit left out waits for a name and an e-mail; given, it is made.
+    ASSERT_EQ(m_creator.pendingCommit(), std::optional<QString>("Ravelsund einrichten, Komponenten: Chart"));
+    EXPECT_EQ(Testing::awaitTask(m_creator.commitWithIdentity(QStringLiteral(" Anna Test "),
+                                                              QStringLiteral("anna@example.org"))),
+              std::nullopt)
+        << m_creator.log().join('\n').toStdString();
+    EXPECT_EQ(git(folder, {"log", "--format=%an <%ae>|%s"}),
+              QStringLiteral("Anna Test <anna@example.org>|Ravelsund einrichten, Komponenten: Chart"));
+    EXPECT_EQ(git(folder, {"status", "--porcelain"}), QString());
+    EXPECT_EQ(m_creator.pendingCommit(), std::nullopt);
+    EXPECT_EQ(m_creator.log().last(), "Einrichtung committet.");
+    EXPECT_TRUE(readFile(m_standIn.config()).contains("email = anna@example.org"));
 }
 
-TEST_F(SiteCreatorTest, IntegrationEachFailureStopsWithItsText)
+TEST_F(SiteCreatorTest, IntegrationEachFailureStopsAtItsStepAndLeavesNothingBehind)
 {
     const QString node =
         QStringLiteral("Node/npm wurde nicht gefunden. Installieren z. B. mit `sudo apt install nodejs npm`.");
+    using Env = std::vector<std::pair<const char *, const char *>>;
     const struct
     {
         const char *label;
         const char *name;
-        const char *variable;
-        const char *value;
+        Env env;
         QByteArray node;
-        QString message;
-        int scaffolds; // create-astro calls
+        const char *message;
+        std::optional<Step> step;
+        const char *detail; // the tool's error line
+        int scaffolds;      // create-astro calls
     } cases[] = {
-        {"punctuation", "!!!", nullptr, nullptr, {}, "Bitte einen Namen eingeben.", 0},
-        {"node missing", "ohne-node", nullptr, nullptr, "exit 127", node, 0},
-        {"node too old", "alt", nullptr, nullptr, "echo v16.20.2",
-         "Node v16.20.2 passt nicht: create-astro 4.9.2 braucht Node 18.17.1 oder neuer (genau: ^18.17.1 || ^20.3.0 || "
-         ">=21.0.0). Bitte Node aktualisieren.",
-         0},
-        {"npx missing", "ohne-npx", "STANDIN_SCAFFOLD", "missing", {}, node, 1},
-        {"scaffold fails", "kaputt", "STANDIN_SCAFFOLD", "fail", {}, "create-astro ist fehlgeschlagen (Exit 3).", 1},
-        {"sync fails", "sync", "STANDIN_SYNC", "fail", {}, "astro sync ist fehlgeschlagen (Exit 2).", 1},
-        {"no schemas",
-         "leer",
-         "STANDIN_SYNC",
-         "skip",
-         {},
-         "Nach astro sync fehlen die Schemas unter .astro/collections.",
-         1},
+        {"punctuation", "!!!", {}, {}, "Bitte einen Namen eingeben.", std::nullopt, "", 0},
+        {"node missing", "ohne-node", {}, "exit 127",
+         "Node/npm wurde nicht gefunden. Installieren z. B. mit `sudo apt install nodejs npm`.", Step::scaffold, "", 0},
+        {"node too old", "alt", {}, "echo v20.20.2",
+         "Node v20.20.2 ist zu alt: create-astro 5.2.4 braucht Node 22.12 oder neuer. Bitte zuerst Node "
+         "aktualisieren.",
+         Step::scaffold, "", 0},
+        {"npx missing", "ohne-npx", {{"STANDIN_SCAFFOLD", "missing"}}, {},
+         "Node/npm wurde nicht gefunden. Installieren z. B. mit `sudo apt install nodejs npm`.", Step::scaffold, "", 1},
+        {"scaffold fails", "kaputt", {{"STANDIN_SCAFFOLD", "fail"}}, {},
+         "create-astro ist fehlgeschlagen (Exit 3). Bitte die Internetverbindung prüfen und „Anlegen“ noch einmal "
+         "wählen.",
+         Step::scaffold, "▲ error Unable to download template blog", 1},
+        {"install fails", "ohne-pakete", {{"STANDIN_SCAFFOLD", "install"}, {"STANDIN_NPM", "fail"}}, {},
+         "Die Abhängigkeiten ließen sich nicht installieren (npm install, Exit 1). Bitte die Internetverbindung "
+         "prüfen und „Anlegen“ noch einmal wählen.",
+         Step::scaffold, "npm error ERESOLVE unable to resolve dependency tree", 1},
+        {"sync fails", "sync", {{"STANDIN_SYNC", "fail"}}, {},
+         "astro sync ist fehlgeschlagen (Exit 2). Bitte „Anlegen“ noch einmal wählen; scheitert es wieder, die "
+         "Fehlerzeile weitergeben.",
+         Step::sync, "sync kaputt", 1},
+        {"no schemas", "leer", {{"STANDIN_SYNC", "skip"}}, {},
+         "Nach astro sync fehlen die Schemas unter .astro/collections. Bitte „Anlegen“ noch einmal wählen; "
+         "scheitert es wieder, das Protokoll weitergeben.",
+         Step::configure, "", 1},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.label);
-        if (c.variable)
-            qputenv(c.variable, c.value);
+        for (const auto &[variable, value] : c.env)
+            qputenv(variable, value);
         if (!c.node.isEmpty())
             m_standIn.setNode(c.node);
         const qsizetype before = m_standIn.calls("npx").filter("create-astro").size();
         SiteCreator creator;
         Testing::awaitTask(creator.create(QString::fromUtf8(c.name), m_parent.path(), false, {}, std::nullopt));
-        EXPECT_EQ(creator.state(), SiteCreator::State::failed(c.message)) << creator.log().join('\n').toStdString();
+        EXPECT_EQ(creator.state(), SiteCreator::State::failed(QString::fromUtf8(c.message), c.step,
+                                                               QString::fromUtf8(c.detail)))
+            << creator.state().message.toStdString() << " | " << creator.state().detail.toStdString() << "\n"
+            << creator.log().join('\n').toStdString();
         EXPECT_EQ(m_standIn.calls("npx").filter("create-astro").size() - before, c.scaffolds);
         EXPECT_FALSE(QSettings().contains(QStringLiteral("newSite.parent")));
-        if (c.variable)
-            qunsetenv(c.variable);
+        // Whatever the run made is gone again; the parent stays.
+        if (const QString slug = EntryTemplate::slug(QString::fromUtf8(c.name)); !slug.isEmpty())
+            EXPECT_FALSE(QFileInfo::exists(site(slug)));
+        EXPECT_TRUE(QDir(m_parent.path()).exists());
+        for (const auto &[variable, value] : c.env)
+            qunsetenv(variable);
         m_standIn.removeNode();
     }
-    // What a failed run left stays, so the same name fails at once.
-    EXPECT_TRUE(QDir(site("sync")).exists());
+    EXPECT_TRUE(QDir(m_parent.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+
+    // A failed run only removes what it made: parent folders it had to make
+    // go, the folders that were there stay.
+    qputenv("STANDIN_SYNC", "fail");
+    Testing::awaitTask(m_creator.create(QStringLiteral("Tief"), site("neu/tiefer"), false, {}, std::nullopt));
+    qunsetenv("STANDIN_SYNC");
+    EXPECT_EQ(m_creator.state().failedAt, Step::sync);
+    EXPECT_TRUE(m_creator.log().contains("Den angefangenen Ordner " + site("neu/tiefer/tief") + " wieder entfernt."))
+        << m_creator.log().join('\n').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(site("neu")));
+    EXPECT_TRUE(QDir(m_parent.path()).exists());
+
+    // So the same name works again.
+    Testing::awaitTask(m_creator.create(QStringLiteral("Sync"), m_parent.path(), false, {}, std::nullopt));
+    EXPECT_EQ(m_creator.state(), SiteCreator::State::done(site("sync"))) << m_creator.log().join('\n').toStdString();
+
+    // Something that was there before is never touched.
     const qsizetype calls = m_standIn.calls("npx").size();
     Testing::awaitTask(m_creator.create(QStringLiteral("Sync"), m_parent.path(), false, {}, std::nullopt));
-    EXPECT_EQ(m_creator.state().message, "Den Ordner " + site("sync") + " gibt es schon.");
+    EXPECT_EQ(m_creator.state(), SiteCreator::State::failed("Den Ordner " + site("sync") + " gibt es schon."));
+    EXPECT_TRUE(QFileInfo::exists(site("sync") + "/.ravelsund.json"));
     writeFile(site("datei"), "x");
     Testing::awaitTask(m_creator.create(QStringLiteral("Datei"), m_parent.path(), false, {}, std::nullopt));
     EXPECT_EQ(m_creator.state().message, "Den Ordner " + site("datei") + " gibt es schon.");
+    EXPECT_EQ(readFile(site("datei")), "x");
     EXPECT_EQ(m_standIn.calls("npx").size(), calls);
+}
+
+TEST_F(SiteCreatorTest, IntegrationAnInstallCreateAstroCouldNotFinishIsRunOnceMore)
+{
+    qputenv("STANDIN_SCAFFOLD", "install");
+    create(QStringLiteral("Nachgeholt"), true);
+    qunsetenv("STANDIN_SCAFFOLD");
+    const QString folder = site("nachgeholt");
+    ASSERT_EQ(m_creator.state(), SiteCreator::State::done(folder)) << m_creator.log().join('\n').toStdString();
+    const qsizetype lost = indexOf(
+        "▲ error Dependencies failed to install, please run npm install to install them manually after setup.");
+    const qsizetype again = indexOf("$ npm install");
+    EXPECT_GE(lost, 0);
+    EXPECT_GT(again, lost);
+    EXPECT_GT(indexOf("$ npx --no-install astro sync"), again);
+    EXPECT_EQ(m_standIn.calls("npm"), QStringList{"install"});
+    EXPECT_EQ(git(folder, {"log", "--format=%s"}), QStringLiteral("Ravelsund einrichten"));
 }
 
 TEST_F(SiteCreatorTest, IntegrationTheLogKeepsTheNewestCommandLines)
@@ -298,8 +378,8 @@ TEST_F(SiteCreatorTest, IntegrationTheLogKeepsTheNewestCommandLines)
     qunsetenv("STANDIN_SCAFFOLD");
     qunsetenv("STANDIN_LINES");
     ASSERT_EQ(m_creator.log().size(), SiteCreator::logLimit);
-    EXPECT_EQ(m_creator.log().first(), "Zeile 51");
-    EXPECT_EQ(m_creator.log().last(), "Zeile 450");
+    EXPECT_EQ(m_creator.log().first(), "Zeile 52");
+    EXPECT_EQ(m_creator.log().last(), "▲ error Unable to download template blog");
 }
 
 TEST_F(SiteCreatorTest, IntegrationRemovingSamplesNeverReachesThroughALink)
@@ -313,4 +393,41 @@ TEST_F(SiteCreatorTest, IntegrationRemovingSamplesNeverReachesThroughALink)
     qunsetenv("STANDIN_SYNC");
     EXPECT_TRUE(m_creator.log().contains("Beispielbeiträge entfernt"));
     EXPECT_TRUE(QFile::exists(elsewhere.filePath("wichtig.md")));
+}
+
+// What create-astro installs in a new site, installed the way it does it:
+// "npm install" in the folder, with the real npm against the registry.
+TEST(SiteCreatorPackages, IntegrationTheTemplatePackagesInstallWithTheRealNpm)
+{
+    QTemporaryDir parent;
+    const QString site = QDir(parent.path()).filePath(QStringLiteral("mein-verein"));
+    ASSERT_TRUE(QDir().mkpath(site));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(RAVELSUND_FIXTURES_DIR "/CreateAstro/blog/package.json"),
+                            site + "/package.json"));
+    QStringList output;
+    const int status = Testing::awaitTask(
+        Shell::run(SiteCreator::installCommand(), site, [&](const QString &line) { output << line; }));
+    ASSERT_EQ(status, 0) << output.join('\n').toStdString();
+    EXPECT_TRUE(output.filter(QStringLiteral("ERESOLVE")).isEmpty()) << output.join('\n').toStdString();
+
+    // Every dependency the template names is there, in a version its range
+    // allows, with the peers they ask for.
+    const QJsonObject wanted = QJsonDocument::fromJson(readFile(site + "/package.json"))["dependencies"].toObject();
+    ASSERT_EQ(wanted.keys(),
+              (QStringList{"@astrojs/mdx", "@astrojs/rss", "@astrojs/sitemap", "astro", "sharp"}));
+    for (const QString &name : wanted.keys()) {
+        const QJsonObject installed =
+            QJsonDocument::fromJson(readFile(site + "/node_modules/" + name + "/package.json")).object();
+        const std::optional<SemVer> version = SemVer::fromText(installed["version"].toString());
+        ASSERT_TRUE(version) << name.toStdString();
+        EXPECT_EQ(SemVerRange::satisfies(*version, wanted[name].toString()), true)
+            << name.toStdString() << " " << installed["version"].toString().toStdString();
+    }
+    QStringList listed;
+    const int listing = Testing::awaitTask(
+        Shell::run(QStringLiteral("npm ls --all >/dev/null"), site,
+                   [&](const QString &line) { listed << line; }));
+    EXPECT_EQ(listing, 0) << listed.join('\n').toStdString();
+    EXPECT_TRUE(QFileInfo::exists(site + "/node_modules/.bin/astro"));
+    EXPECT_TRUE(QFileInfo::exists(site + "/package-lock.json"));
 }
