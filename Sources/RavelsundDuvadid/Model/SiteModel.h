@@ -400,9 +400,6 @@ public:
     QCoro::Task<> keepEdits();
     // A selection change waits for the save of the document shown.
     bool selectionPending() const { return m_pendingSelections > 0; }
-    // The number of the latest selection change asked for; the one that
-    // applies when the save it waits for ends.
-    quint64 latestSelectionRequest() const { return m_selectionRequests; }
     // Waits for the open entry's running save and saves what is left; true
     // when nothing of it is unsaved afterwards.
     QCoro::Task<bool> settleDocument();

@@ -119,14 +119,14 @@ EntryListView::EntryListView(SiteModel *model, WindowViewState *state, QWidget *
             menu->popup(m_list->viewport()->mapToGlobal(at));
         }
     });
-    m_selection = new ListSelection(m_list, {[this] { return m_model->selectedEntry(); },
-                                             [model = m_model](const std::optional<QString> &id) {
-                                                 model->changeSelection([model, id] { model->setSelectedEntry(id); });
-                                             },
-                                             [this](int row) { return m_rows->listed()[size_t(row)].id(); },
-                                             [this](const QString &id) { return m_rows->rowOf(id); },
-                                             [model = m_model] { return model->selectionPending(); },
-                                             [model = m_model] { return model->latestSelectionRequest(); }});
+    m_selection = new ListSelection(
+        m_list, {[this] { return m_model->selectedEntry(); },
+                 [model = m_model](const std::optional<QString> &id) {
+                     model->changeSelection([model, id] { model->setSelectedEntry(id); });
+                 },
+                 [this](int row) { return m_rows->listed()[size_t(row)].id(); },
+                 [this](const QString &id) { return m_rows->rowOf(id); },
+                 [model = m_model] { return model->selectionPending(); }});
     connect(m_model, &SiteModel::selectionRequestEnded, m_selection, &ListSelection::showModelSelection);
     connect(m_rows, &EntryListModel::listChanged, this, &EntryListView::showList);
     connect(m_rows, &QAbstractItemModel::modelReset, m_selection, &ListSelection::showModelSelection);

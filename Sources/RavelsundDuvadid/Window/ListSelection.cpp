@@ -12,20 +12,12 @@ ListSelection::ListSelection(QAbstractItemView *list, Binding binding)
     connect(m_list, &QAbstractItemView::clicked, this, &ListSelection::rowClicked);
 }
 
-bool ListSelection::ownRequestWaits() const
-{
-    return m_chosenRequest != 0 && m_chosenRequest == m_binding.latestRequest() && m_binding.pending();
-}
-
 void ListSelection::showModelSelection()
 {
-    const bool own = ownRequestWaits();
-    if (!m_binding.pending()) {
+    if (!m_binding.pending())
         m_chosen.reset();
-        m_chosenRequest = 0;
-    }
     m_showing = true;
-    const std::optional<QString> selected = own ? m_chosen : m_binding.selected();
+    const std::optional<QString> selected = m_chosen ? *m_chosen : m_binding.selected();
     const int row = selected ? m_binding.rowOf(*selected) : -1;
     const QModelIndex index = row >= 0 ? m_list->model()->index(row, 0) : QModelIndex();
     if (index.isValid()) {
@@ -52,24 +44,20 @@ void ListSelection::rowSelected()
 void ListSelection::rowClicked(const QModelIndex &index)
 {
     // A click on the row already shown changes no selection; while a
-    // request of someone else is the latest, it asks for the row again.
+    // selection waits, it asks for the row again all the same (another part
+    // of the window may have asked for something else meanwhile).
     if (!index.isValid() || !m_binding.pending() || !m_list->selectionModel()->isSelected(index))
         return;
-    const QString id = m_binding.idOfRow(index.row());
-    if (ownRequestWaits() && m_chosen == id)
-        return;
-    request(id);
+    request(m_binding.idOfRow(index.row()));
 }
 
 void ListSelection::request(const std::optional<QString> &id)
 {
     m_binding.select(id);
-    if (m_binding.pending()) {
+    if (m_binding.pending())
         m_chosen = id;
-        m_chosenRequest = m_binding.latestRequest();
-    } else {
+    else
         showModelSelection();
-    }
 }
 
 } // namespace Ravelsund

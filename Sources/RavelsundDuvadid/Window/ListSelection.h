@@ -16,11 +16,10 @@ namespace Ravelsund {
 // is selected) unless the model has it already; the list then shows what the
 // model chose, as after every change of the model's selection: the row
 // selected and scrolled to, or no selection when the row is not listed.
-// While the list's own request is the latest one and still waits, the list
-// shows the row last chosen instead, also when its rows are listed anew (a
-// search typed or cleared meanwhile), and a click on the row shown is a
-// request of its own whenever another request came after it: the last click
-// decides.
+// While a selection waits, the list shows the row last chosen in it instead,
+// also when its rows are listed anew (a search typed or cleared meanwhile),
+// and a click on the row shown asks for it again, so that it wins over any
+// request made after the one that chose it: the last click decides.
 class ListSelection : public QObject
 {
 public:
@@ -37,8 +36,6 @@ public:
         // shown); the list then keeps showing the row last chosen, and
         // choosing the model's own row again is a request of its own.
         std::function<bool()> pending = [] { return false; };
-        // The number of the model's latest selection request, of any list.
-        std::function<quint64()> latestRequest = [] { return quint64(0); };
     };
 
     // Lives as long as the list.
@@ -51,15 +48,13 @@ private:
     void rowSelected();
     void rowClicked(const QModelIndex &index);
     void request(const std::optional<QString> &id);
-    // This list's request is the latest and still waits.
-    bool ownRequestWaits() const;
 
     QAbstractItemView *m_list;
     Binding m_binding;
     bool m_showing = false;
-    // The row last chosen, while its request waits, and that request's number.
-    std::optional<QString> m_chosen;
-    quint64 m_chosenRequest = 0;
+    // The row last chosen while a selection waits (nothing: no row); unset
+    // when none was chosen since the model's selection was last shown.
+    std::optional<std::optional<QString>> m_chosen;
 };
 
 } // namespace Ravelsund

@@ -76,15 +76,14 @@ ProjectFileList::ProjectFileList(SiteModel *model, WindowViewState *state, QWidg
             menu->popup(m_list->viewport()->mapToGlobal(at));
         }
     });
-    m_selection =
-        new ListSelection(m_list, {[this] { return m_model->selectedFile(); },
-                                   [model = m_model](const std::optional<QString> &path) {
-                                       model->changeSelection([model, path] { model->setSelectedFile(path); });
-                                   },
-                                   [this](int row) { return m_rows->files()[size_t(row)].path; },
-                                   [this](const QString &path) { return m_rows->rowOf(path); },
-                                   [model = m_model] { return model->selectionPending(); },
-                                   [model = m_model] { return model->latestSelectionRequest(); }});
+    m_selection = new ListSelection(
+        m_list, {[this] { return m_model->selectedFile(); },
+                 [model = m_model](const std::optional<QString> &path) {
+                     model->changeSelection([model, path] { model->setSelectedFile(path); });
+                 },
+                 [this](int row) { return m_rows->files()[size_t(row)].path; },
+                 [this](const QString &path) { return m_rows->rowOf(path); },
+                 [model = m_model] { return model->selectionPending(); }});
     connect(m_model, &SiteModel::selectionRequestEnded, m_selection, &ListSelection::showModelSelection);
     connect(m_rows, &QAbstractItemModel::modelReset, this, [this] {
         showHeader();
