@@ -8,6 +8,7 @@
 #include "AssistantPanel/ClaudePanel.h"
 #include "AssistantPanel/TranscriptDelegate.h"
 #include "AssistantPanel/TranscriptModel.h"
+#include "BenchmarkApplication.h"
 #include "Model/Assistant/SiteAssistant.h"
 #include "Model/SiteModel.h"
 #include "ProcessStatus.h"
@@ -103,13 +104,8 @@ BENCHMARK(BM_StreamIntoLongTranscript)->Unit(benchmark::kMillisecond)->UseManual
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-    QApplication app(argc, argv);
+// The panel as it is drawn in the application's own style.
+const BenchmarkApplication application({.start = []() -> std::optional<int> {
     QApplication::setStyle(QStringLiteral("Fusion"));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+    return std::nullopt;
+}});

@@ -57,5 +57,3 @@ void BM_ContentConfigParse(benchmark::State &state)
 BENCHMARK(BM_ContentConfigParse)->Arg(50)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-BENCHMARK_MAIN();

@@ -12,7 +12,6 @@
 #include "EntryDocuments/EntryReader.h"
 #include "EntryDocuments/ScriptEngine.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -148,12 +147,3 @@ void Conversion(benchmark::State &state)
 BENCHMARK(Conversion)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

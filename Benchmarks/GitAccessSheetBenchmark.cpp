@@ -5,7 +5,6 @@
 // its event loop meanwhile, over all runs; the goal is 50 ms. Needs the
 // Secret Service: run under scripts/run-tests' session or alike.
 
-#include "BenchmarkApplication.h"
 #include "BenchmarkSites.h"
 #include "EventLoopWatch.h"
 #include "Git/GitCredentials.h"
@@ -94,8 +93,3 @@ void TokenStoredWithASlowKeyring(benchmark::State &state)
 BENCHMARK(TokenStoredWithASlowKeyring)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    return BenchmarkApplication::run(argc, argv);
-}

@@ -5,6 +5,7 @@
 // lookup costs in libgit2 1.5 (it never frees its pattern matcher's data),
 // which is why the repository looks its origin up once. The server runs in a
 // child process, so only the client's memory is measured.
+#include "BenchmarkApplication.h"
 #include "Git/GitRepository.h"
 
 #include "Support/GitHttpServer.h"
@@ -75,8 +76,19 @@ void report(benchmark::State &state, double before, double peakBefore)
     state.counters["peak_after_MiB"] = peakMiB();
 }
 
+// Without the server there is nothing to measure.
+bool serverMissing(benchmark::State &state)
+{
+    if (!served().url.isEmpty())
+        return false;
+    state.SkipWithError("the loopback server did not start");
+    return true;
+}
+
 void BM_ThousandFetches(benchmark::State &state)
 {
+    if (serverMissing(state))
+        return;
     GitRepository repo = GitRepository::open(clone(QStringLiteral("fetches")));
     repo.fetch(std::nullopt); // warm up: first connection, caches
     const double before = residentMiB();
@@ -89,6 +101,8 @@ BENCHMARK(BM_ThousandFetches)->Iterations(1000)->Unit(benchmark::kMillisecond);
 
 void BM_ThousandOriginLookups(benchmark::State &state)
 {
+    if (serverMissing(state))
+        return;
     git_repository *repo = nullptr;
     git_repository_open(&repo, clone(QStringLiteral("lookups")).toUtf8().constData());
     const double before = residentMiB();
@@ -103,18 +117,17 @@ void BM_ThousandOriginLookups(benchmark::State &state)
 }
 BENCHMARK(BM_ThousandOriginLookups)->Iterations(1000)->Unit(benchmark::kMicrosecond);
 
-} // namespace
-
-int main(int argc, char **argv)
+// The server: a child process with its own application object and event
+// loop, made before the benchmark's application exists.
+void startServer(int argc, char **argv)
 {
-    QTemporaryDir root;
+    static QTemporaryDir root;
     makeBareWithCommit(root.path() + "/srv/site.git", "main", {{"index.md", "# Start\n"}});
     int ports[2];
     if (pipe(ports) != 0)
-        return 1;
+        return;
     const pid_t child = fork();
     if (child == 0) {
-        // The server: its own application object and event loop.
         close(ports[0]);
         QCoreApplication app(argc, argv);
         GitHttpServer server(root.path() + "/srv");
@@ -127,15 +140,21 @@ int main(int argc, char **argv)
     }
     close(ports[1]);
     quint16 port = 0;
-    if (child < 0 || read(ports[0], &port, sizeof port) != sizeof port)
-        return 1;
+    const bool started = child > 0 && read(ports[0], &port, sizeof port) == sizeof port;
     close(ports[0]);
-    served().url = QStringLiteral("http://127.0.0.1:%1/site.git").arg(port);
-
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    kill(child, SIGTERM);
-    waitpid(child, nullptr, 0);
-    return 0;
+    served().server = child;
+    if (started)
+        served().url = QStringLiteral("http://127.0.0.1:%1/site.git").arg(port);
 }
+
+void stopServer()
+{
+    if (served().server > 0) {
+        kill(served().server, SIGTERM);
+        waitpid(served().server, nullptr, 0);
+    }
+}
+
+} // namespace
+
+const BenchmarkApplication application({.beforeApplication = startServer, .afterwards = stopServer});

@@ -77,5 +77,3 @@ void BM_commitOnePath(benchmark::State &state)
 BENCHMARK(BM_commitOnePath)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-BENCHMARK_MAIN();

@@ -2,6 +2,7 @@
 // the memory the web engine adds (goal: at most 1.5 s and 150 MB). Before
 // that, a main window is shown to see that it does not start the web engine
 // on its own.
+#include "BenchmarkApplication.h"
 #include "Help/HelpSchemeHandler.h"
 #include "Help/HelpWindow.h"
 #include "Platform/HelpCenter.h"
@@ -72,17 +73,12 @@ void openingTheHelpWindowAtAPage(benchmark::State &state)
 }
 BENCHMARK(openingTheHelpWindowAtAPage)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// The help scheme is known before the application is made.
+void registerHelpScheme(int, char **)
+{
+    HelpSchemeHandler::registerScheme();
+}
+
 } // namespace
 
-int main(int argc, char **argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    HelpSchemeHandler::registerScheme();
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+const BenchmarkApplication application({.beforeApplication = registerHelpScheme});

@@ -49,5 +49,3 @@ void BM_SpansOfDeepOrLongInput(benchmark::State &state)
 BENCHMARK(BM_SpansOfDeepOrLongInput)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-BENCHMARK_MAIN();

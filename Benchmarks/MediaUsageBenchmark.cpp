@@ -115,5 +115,3 @@ void BM_MediaUsage(benchmark::State &state)
 BENCHMARK(BM_MediaUsage)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-BENCHMARK_MAIN();

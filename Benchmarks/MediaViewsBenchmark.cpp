@@ -7,6 +7,7 @@
 //
 // The pictures are made once into $RAVELSUND_MEDIA_BENCH (default
 // /tmp/ravelsund-media-bench) and kept for later runs.
+#include "BenchmarkApplication.h"
 #include "Media/MediaLibraryView.h"
 #include "Media/MediaStrip.h"
 #include "Media/ThumbnailCache.h"
@@ -241,14 +242,4 @@ BENCHMARK(stripOfTwoHundredFiles)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    ThumbnailCache::shared().stopWork();
-    return 0;
-}
+const BenchmarkApplication application({.afterwards = [] { ThumbnailCache::shared().stopWork(); }});

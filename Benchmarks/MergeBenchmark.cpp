@@ -3,6 +3,7 @@
 // merged through the real script; and the structured merge of a data file
 // with 5,000 entries.
 
+#include "BenchmarkApplication.h"
 #include "EntryDocuments/ScriptEngine.h"
 #include "Git/GitRepository.h"
 #include "Merge/DataMerge.h"
@@ -147,13 +148,4 @@ BENCHMARK(BM_DataMergeOf5000Entries)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    sharedEngine.reset();
-    return 0;
-}
+const BenchmarkApplication application({.afterwards = [] { sharedEngine.reset(); }});

@@ -94,5 +94,3 @@ void BM_ProjectFilesScan(benchmark::State &state)
 BENCHMARK(BM_ProjectFilesScan)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 } // namespace
-
-BENCHMARK_MAIN();

@@ -4,6 +4,7 @@
 // over the commit that goes live (with the real script), and the push to the
 // live branch. Goal: at most 1 s. A second case also deletes a picture that
 // no entry links to, so the check reads and parses every entry of the site.
+#include "BenchmarkApplication.h"
 #include "EntryDocuments/ScriptEngine.h"
 #include "Git/GitRepository.h"
 #include "ProjectModel/CollectionSchema.h"
@@ -14,7 +15,6 @@
 #include "Support/GitHttpServer.h"
 #include "Support/GitTestTools.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -159,12 +159,5 @@ BENCHMARK(BM_Publish20ChangedEntriesAndADeletionOf5000)->Unit(benchmark::kMillis
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    g_site.reset(); // while the application object still exists
-    return 0;
-}
+// The site ends while the application object still exists.
+const BenchmarkApplication application({.afterwards = [] { g_site.reset(); }});

@@ -14,6 +14,7 @@
 //   validation on an entry of about 5 KB, each a whole round trip from the
 //   caller's event loop through the engine's thread.
 
+#include "BenchmarkApplication.h"
 #include "EntryDocuments/ScriptEngine.h"
 
 #include <QCoreApplication>
@@ -22,7 +23,6 @@
 #include <QProcess>
 #include <benchmark/benchmark.h>
 
-#include <cstring>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -61,6 +61,7 @@ ScriptEngine &engine()
 }
 
 const char *coldStartChild = "--cold-start-child";
+bool coldStart = false; // this run is the child
 
 // In the child: one engine start, its time in nanoseconds on stdout.
 int runColdStartChild()
@@ -149,13 +150,21 @@ BENCHMARK(ValidateOn5KBEntry)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    if (argc > 1 && std::strcmp(argv[1], coldStartChild) == 0)
-        return runColdStartChild();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+// Started again as the child of the cold start, the program makes one engine
+// and ends: in a plain application, so that the process's time is the
+// engine's start and not a widget application's.
+const BenchmarkApplication application({
+    .widgets = false,
+    .argument =
+        [](const QByteArray &argument) {
+            if (argument != coldStartChild)
+                return false;
+            coldStart = true;
+            return true;
+        },
+    .start = []() -> std::optional<int> {
+        if (coldStart)
+            return runColdStartChild();
+        return std::nullopt;
+    },
+});

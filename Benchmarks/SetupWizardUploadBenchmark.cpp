@@ -284,17 +284,17 @@ void GitCommandLineUpload(benchmark::State &state)
 }
 BENCHMARK(GitCommandLineUpload)->Unit(benchmark::kSecond)->Iterations(3)->UseRealTime();
 
+void printSummary()
+{
+    // Both roads side by side, when both ran.
+    if (means.appUpload > 0 && means.gitUpload > 0)
+        std::printf("\nFirst upload of %d entries and %d images to the same loopback server:\n"
+                    "  wizard upload %.2f s (until open %.2f s), git init+add+commit+push %.2f s, "
+                    "ratio %.2f (until open %.2f)\n",
+                    entryCount, imageCount, means.appUpload, means.appUntilOpen, means.gitUpload,
+                    means.appUpload / means.gitUpload, means.appUntilOpen / means.gitUpload);
+}
+
 } // namespace
 
-int main(int argc, char **argv)
-{
-    return BenchmarkApplication::run(argc, argv, [] {
-        // Both roads side by side, when both ran.
-        if (means.appUpload > 0 && means.gitUpload > 0)
-            std::printf("\nFirst upload of %d entries and %d images to the same loopback server:\n"
-                        "  wizard upload %.2f s (until open %.2f s), git init+add+commit+push %.2f s, "
-                        "ratio %.2f (until open %.2f)\n",
-                        entryCount, imageCount, means.appUpload, means.appUntilOpen, means.gitUpload,
-                        means.appUpload / means.gitUpload, means.appUntilOpen / means.gitUpload);
-    });
-}
+const BenchmarkApplication application({.afterwards = printSummary});

@@ -24,6 +24,7 @@
 // The site's size is an argument: `SiteModelBenchmark --entries=50000`
 // opens 50,000 entries (default 5,000).
 
+#include "BenchmarkApplication.h"
 #include "EntryDocuments/EntryReader.h"
 #include "GeneratedSite.h"
 #include "Model/SiteModel.h"
@@ -32,13 +33,11 @@
 #include "Model/Lists/SidebarItem.h"
 #include "ProcessStatus.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTest>
@@ -311,23 +310,11 @@ BENCHMARK(FilterPerKeystroke)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    // --entries=N sets the size of the generated site; the rest is Google
-    // Benchmark's.
-    int kept = 1;
-    for (int i = 1; i < argc; ++i) {
-        const QByteArray argument(argv[i]);
-        if (argument.startsWith("--entries="))
-            entryCount = std::max(1, argument.mid(10).toInt());
-        else
-            argv[kept++] = argv[i];
-    }
-    argc = kept;
-    QCoreApplication app(argc, argv);
-    QStandardPaths::setTestModeEnabled(true);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+// --entries=N sets the size of the generated site; the rest is Google
+// Benchmark's.
+const BenchmarkApplication application({.widgets = false, .argument = [](const QByteArray &argument) {
+                                            if (!argument.startsWith("--entries="))
+                                                return false;
+                                            entryCount = std::max(1, argument.mid(10).toInt());
+                                            return true;
+                                        }});

@@ -202,16 +202,16 @@ void GitCommandLineClone(benchmark::State &state)
 }
 BENCHMARK(GitCommandLineClone)->Unit(benchmark::kSecond)->Iterations(3)->UseRealTime();
 
+void printSummary()
+{
+    // Both roads side by side, when both ran.
+    if (means.appClone > 0 && means.gitClone > 0)
+        std::printf("\nClone of %d entries, %d images and %d commits from the same loopback server:\n"
+                    "  clone sheet %.2f s (until open %.2f s), git clone %.2f s, ratio %.2f (until open %.2f)\n",
+                    entryCount, imageCount, commitCount, means.appClone, means.appUntilOpen, means.gitClone,
+                    means.appClone / means.gitClone, means.appUntilOpen / means.gitClone);
+}
+
 } // namespace
 
-int main(int argc, char **argv)
-{
-    return BenchmarkApplication::run(argc, argv, [] {
-        // Both roads side by side, when both ran.
-        if (means.appClone > 0 && means.gitClone > 0)
-            std::printf("\nClone of %d entries, %d images and %d commits from the same loopback server:\n"
-                        "  clone sheet %.2f s (until open %.2f s), git clone %.2f s, ratio %.2f (until open %.2f)\n",
-                        entryCount, imageCount, commitCount, means.appClone, means.appUntilOpen, means.gitClone,
-                        means.appClone / means.gitClone, means.appUntilOpen / means.gitClone);
-    });
-}
+const BenchmarkApplication application({.afterwards = printSummary});

@@ -14,9 +14,7 @@
 #include "Model/Opening/SiteOpening.h"
 #include "Model/Scaffolding/SiteScaffolding.h"
 
-#include <QApplication>
 #include <QLineEdit>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <benchmark/benchmark.h>
@@ -133,15 +131,3 @@ void LayoutPropsRead(benchmark::State &state)
 BENCHMARK(LayoutPropsRead)->Unit(benchmark::kMicrosecond);
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QStandardPaths::setTestModeEnabled(true);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -10,7 +10,6 @@
 // bytes the allocator hands out at the same moments (what grows there is
 // held, what grows only in the resident memory is the allocator's spare).
 
-#include "BenchmarkApplication.h"
 #include "BenchmarkSites.h"
 #include "EventLoopWatch.h"
 #include "LoopbackGitSite.h"
@@ -179,8 +178,3 @@ void SaveAndSyncRounds(benchmark::State &state)
 BENCHMARK(SaveAndSyncRounds)->Unit(benchmark::kSecond)->Iterations(1);
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    return BenchmarkApplication::run(argc, argv);
-}

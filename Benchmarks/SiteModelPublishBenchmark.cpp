@@ -5,7 +5,6 @@
 // host). longestGapMs: the largest gap between two turns of the GUI
 // thread's event loop while the publication ran (a 2 ms timer measures it).
 
-#include "BenchmarkApplication.h"
 #include "BenchmarkSites.h"
 #include "LoopbackGitSite.h"
 #include "Model/Git/GitWorkspace.h"
@@ -92,8 +91,3 @@ void PublishTwentyEntries(benchmark::State &state)
 BENCHMARK(PublishTwentyEntries)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    return BenchmarkApplication::run(argc, argv);
-}

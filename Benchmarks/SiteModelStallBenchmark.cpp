@@ -12,8 +12,6 @@
 #include "Model/Opening/SiteOpening.h"
 #include "ProcessStatus.h"
 
-#include <QApplication>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -136,13 +134,3 @@ void SelectionLargestSlice(benchmark::State &state)
 BENCHMARK(SelectionLargestSlice)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    QApplication app(argc, argv);
-    QStandardPaths::setTestModeEnabled(true);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -4,6 +4,7 @@
 // loop. And the integration sheet's presence labels while a name is typed:
 // the time per keystroke (package.json and the configuration are read at
 // each one).
+#include "BenchmarkApplication.h"
 #include "EventLoopWatch.h"
 #include "Model/SiteModel.h"
 #include "Tooling/BuildSheet.h"
@@ -128,14 +129,4 @@ BENCHMARK(BM_IntegrationPresencePerKeystroke)->Iterations(20)->UseManualTime()->
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    if (qgetenv("QT_QPA_PLATFORM").isEmpty())
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    SiteModel::finishRunningTasks(std::chrono::seconds(5));
-    return 0;
-}
+const BenchmarkApplication application({.afterwards = [] { SiteModel::finishRunningTasks(std::chrono::seconds(5)); }});

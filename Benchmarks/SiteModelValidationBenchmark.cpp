@@ -11,9 +11,7 @@
 #include "Model/Opening/SiteOpening.h"
 #include "Model/Document/DraftValidation.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <benchmark/benchmark.h>
@@ -129,13 +127,3 @@ void Edit(benchmark::State &state)
 BENCHMARK(Edit)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    QStandardPaths::setTestModeEnabled(true);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -72,5 +72,3 @@ void BM_Keystroke(benchmark::State &state)
 BENCHMARK(BM_Keystroke)->Unit(benchmark::kMicrosecond);
 
 } // namespace
-
-BENCHMARK_MAIN();

@@ -80,5 +80,3 @@ void BM_TreeMerge10Of10000Files(benchmark::State &state)
 BENCHMARK(BM_TreeMerge10Of10000Files)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace
-
-BENCHMARK_MAIN();

@@ -38,13 +38,13 @@ QCoro::Task<std::optional<QString>> judgeToolUse(AgentPolicy policy, AssistantCo
         co_return std::nullopt;
     if (!ask)
         co_return QCoreApplication::translate("CLIBackend", "Du hast abgelehnt.");
+    // Named before the await: g++ 12 destroys the members of an aggregate
+    // made with braces inside an awaited expression twice.
     const AskRequest question{request.kind,
                               request.command ? *request.command : (request.paths + request.unknownPaths).join(u'\n'),
                               decision.message, key.has_value(), AgentPolicy::rememberScope(request)};
     AskChoice choice = AskChoice::reject;
     try {
-        // Awaited from a named task: the compiler destroys temporaries of an
-        // awaited expression twice.
         QCoro::Task<AskChoice> asking = ask(question);
         choice = co_await std::move(asking);
     } catch (...) {

@@ -53,9 +53,9 @@ SiteRepository::~SiteRepository()
     m_thread.reset();
 }
 
-// Waits for a job's outcome. (No lambda may refer to a coroutine's own
-// parameters: g++ 12 then destroys them twice. So the jobs are built in plain
-// functions and only the waiting is a coroutine.)
+// Waits for a job's outcome. (g++ 12 destroys the captured copies of a
+// lambda made inside an awaited expression twice: so the jobs are built in
+// plain functions and only the waiting is a coroutine.)
 template <class R> QCoro::Task<R> awaitOutcome(QFuture<std::shared_ptr<Outcome<R>>> future)
 {
     const std::shared_ptr<Outcome<R>> outcome = co_await future;

@@ -437,8 +437,6 @@ QCoro::Task<int> ChildProcess::finished()
 
 QCoro::Task<int> ChildProcess::run(std::stop_token stop)
 {
-    // Awaited from named tasks: the compiler destroys temporaries of an
-    // awaited expression twice.
     QCoro::Task<bool> starting = start(std::move(stop));
     if (!co_await std::move(starting))
         co_return m_status;

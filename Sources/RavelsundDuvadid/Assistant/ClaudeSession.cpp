@@ -88,8 +88,8 @@ QCoro::Task<> ClaudeSession::send(QString prompt, std::optional<QString> collect
 
     if (!m_snapshot) {
         const QString folder = scope.trimmedFolder();
-        // Awaited from a named future: the compiler destroys temporaries of
-        // an awaited expression twice.
+        // Named before the await: g++ 12 destroys the captured copies of a lambda
+        // made inside an awaited expression twice.
         // The project state at the same moment: what the agent's installs,
         // scripts and Astro runs are judged against for the conversation.
         using Captured = std::pair<std::shared_ptr<const ContentSnapshot>, QByteArray>;

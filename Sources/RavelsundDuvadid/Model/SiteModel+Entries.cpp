@@ -135,8 +135,6 @@ QCoro::Task<> SiteModel::readEntries()
     QFuture<ProjectFiles::Folder> projectTree = QtConcurrent::run(&SiteProjectFiles::scanProjectTree, site.root);
     QFuture<SiteMedia::MediaFiles> mediaScan = QtConcurrent::run(&MediaLibrary::scan, site.root, m_open->projectConfig.media.exclude);
     QFuture<std::optional<QString>> languageScan = QtConcurrent::run(&SiteLanguage::find, site.root);
-    // Futures are named before they are awaited: g++ 12 destroys some
-    // temporaries of a co_await expression twice.
     QFuture<std::vector<std::vector<EntryReader::File>>> walking =
         QtConcurrent::run(&EntryListing::globFiles, site, collections);
     std::vector<std::vector<EntryReader::File>> globFiles = co_await walking;

@@ -51,7 +51,8 @@ QCoro::Task<> renewMediaTables(SiteModel &model, std::shared_ptr<EntryListSource
 {
     const int round = ++kept->mediaRound;
     model.media()->setMediaEntryTitles(EntryListSources::titles(model.entries()));
-    // Named before the await (see runInPool).
+    // Named before the await: g++ 12 destroys the captured copies of a lambda
+    // made inside an awaited expression twice.
     QFuture<std::pair<SiteMedia::MediaTable, SiteMedia::MediaTable>> tables =
         runInPool([media = kept->media(), base = model.sharedRoutes()->settings().base] {
             return std::make_pair(MediaLibrary::usage(media.first, base), MediaLibrary::altTexts(media.second, base));

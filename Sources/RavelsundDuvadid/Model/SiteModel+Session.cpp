@@ -504,8 +504,6 @@ QCoro::Task<> SiteModel::adoptIncoming()
 
 QCoro::Task<> SiteModel::renewListedEntry(QString id, QString file)
 {
-    // Tasks are named before they are awaited: g++ 12 destroys some
-    // temporaries of a co_await expression twice.
     QCoro::Task<bool> updating = updateSavedEntry(std::move(id), std::move(file));
     const bool renewed = co_await std::move(updating);
     if (renewed)

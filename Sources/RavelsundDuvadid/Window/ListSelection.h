@@ -7,6 +7,7 @@
 #include <optional>
 
 class QAbstractItemView;
+class QModelIndex;
 
 namespace Ravelsund {
 
@@ -15,6 +16,10 @@ namespace Ravelsund {
 // is selected) unless the model has it already; the list then shows what the
 // model chose, as after every change of the model's selection: the row
 // selected and scrolled to, or no selection when the row is not listed.
+// While a selection waits, the list shows the row last chosen in it instead,
+// also when its rows are listed anew (a search typed or cleared meanwhile),
+// and a click on the row shown asks for it again, so that it wins over any
+// request made after the one that chose it: the last click decides.
 class ListSelection : public QObject
 {
 public:
@@ -41,10 +46,15 @@ public:
 
 private:
     void rowSelected();
+    void rowClicked(const QModelIndex &index);
+    void request(const std::optional<QString> &id);
 
     QAbstractItemView *m_list;
     Binding m_binding;
     bool m_showing = false;
+    // The row last chosen while a selection waits (nothing: no row); unset
+    // when none was chosen since the model's selection was last shown.
+    std::optional<std::optional<QString>> m_chosen;
 };
 
 } // namespace Ravelsund

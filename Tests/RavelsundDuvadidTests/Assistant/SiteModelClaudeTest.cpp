@@ -470,8 +470,8 @@ TEST_F(SiteModelClaudeIntegrationTest, AnAgentWrittenContentConfigurationRunsOnl
             bool allowed = decision.isAllowed();
             if (!allowed) {
                 asked << command;
-                // Awaited from named tasks: the compiler destroys temporaries
-                // of an awaited expression twice.
+                // Named before the await: g++ 12 destroys the members of an
+                // aggregate made with braces inside an awaited expression twice.
                 const AskRequest question{"execute", command, decision.message, true};
                 QCoro::Task<AskChoice> asking = context.ask(question);
                 const AskChoice choice = co_await std::move(asking);

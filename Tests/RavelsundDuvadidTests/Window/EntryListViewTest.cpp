@@ -6,13 +6,14 @@
 #include "Support/AwaitTask.h"
 #include "Support/TextFiles.h"
 
+#include "Model/Document/FileLocks.h"
 #include "Model/SiteFixture.h"
 #include "Model/SiteModel.h"
+#include "Platform/ContentUnavailableView.h"
 #include "Window/EntryListModel.h"
 #include "Window/ListHeader.h"
 #include "Window/RowRoles.h"
 #include "Window/SearchField.h"
-#include "Platform/ContentUnavailableView.h"
 #include "Window/WindowViewState.h"
 
 #include <QKeyEvent>
@@ -70,6 +71,29 @@ protected:
     static QString overlay(const EntryListView &view)
     {
         return view.emptyView()->isHidden() ? QString() : view.emptyView()->title();
+    }
+    // A mouse click on the row of an entry, as the person makes it.
+    static void click(EntryListView &view, const QString &id)
+    {
+        const int row = view.rows()->rowOf(id);
+        ASSERT_GE(row, 0) << id.toStdString();
+        const QModelIndex index = view.rows()->index(row, 0);
+        // The list lays its rows out in batches: the first click waits for that.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !view.list()->visualRect(index).isEmpty(); }, 5000));
+        const QRect rect = view.list()->visualRect(index);
+        QTest::mouseClick(view.list()->viewport(), Qt::LeftButton, {}, rect.center());
+    }
+    // The entry whose row the list shows selected; empty for none.
+    static QString shown(const EntryListView &view)
+    {
+        const QModelIndexList rows = view.list()->selectionModel()->selectedRows();
+        return rows.isEmpty() ? QString() : view.rows()->listed()[size_t(rows.first().row())].id();
+    }
+    static void type(SiteModel &model, const QString &title)
+    {
+        JSONValue::Object draft = model.draft();
+        draft["title"] = JSONValue(title);
+        model.setDraft(draft);
     }
 };
 
@@ -291,29 +315,20 @@ TEST_F(EntryListViewTest, TheLastOfSeveralClicksWhileASaveWaitsIsTheOneThatOpens
     const QString a = "src/content/news/eintrag-1.md";
     const QString b = "src/content/news/eintrag-2.md";
     const QString c = "src/content/news/eintrag-10.md";
-    const auto click = [&](const QString &id) {
-        const int row = view.rows()->rowOf(id);
-        ASSERT_GE(row, 0) << id.toStdString();
-        const QModelIndex index = view.rows()->index(row, 0);
-        // The list lays its rows out in batches: the first click waits for that.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !view.list()->visualRect(index).isEmpty(); }, 5000));
-        const QRect rect = view.list()->visualRect(index);
-        QTest::mouseClick(view.list()->viewport(), Qt::LeftButton, {}, rect.center());
-    };
     const auto settled = [&] {
         return QTest::qWaitFor([&] { return !model->isSaving() && !model->selectionPending(); }, 15000);
     };
-    click(a);
+    click(view, a);
     ASSERT_TRUE(QTest::qWaitFor([&] { return model->selectedEntry() == a && !model->loadedText().isEmpty(); }, 10000));
     JSONValue::Object draft = model->draft();
     draft["title"] = JSONValue(QStringLiteral("A geändert"));
     model->setDraft(draft);
 
     // A → B → C → A while A's save waits for the script.
-    click(b);
+    click(view, b);
     ASSERT_TRUE(model->selectionPending());
-    click(c);
-    click(a);
+    click(view, c);
+    click(view, a);
     ASSERT_TRUE(model->selectionPending()) << "the clicks came while the save waited";
     ASSERT_TRUE(settled());
     EXPECT_EQ(model->selectedEntry(), a);
@@ -326,10 +341,69 @@ TEST_F(EntryListViewTest, TheLastOfSeveralClicksWhileASaveWaitsIsTheOneThatOpens
     draft = model->draft();
     draft["title"] = JSONValue(QStringLiteral("A zweimal"));
     model->setDraft(draft);
-    click(b);
+    click(view, b);
     ASSERT_TRUE(settled());
     ASSERT_TRUE(QTest::qWaitFor([&] { return model->selectedEntry() == b; }, 10000));
     EXPECT_EQ(view.list()->selectionModel()->selectedRows().first().row(), view.rows()->rowOf(b));
+}
+
+TEST_F(EntryListViewTest, TheLastClickDecidesWhateverTheSearchDidWhileASaveWaits)
+{
+    const QString site = copySite("verein");
+    auto model = makeModel();
+    openSite(*model, site);
+    WindowViewState state;
+    EntryListView view(model.get(), &state);
+    view.resize(320, 700);
+    view.show();
+    model->setSidebarSelection(SidebarItem::collection("news"));
+    SearchField &search = *view.searchField();
+    const QString a = "src/content/news/eintrag-1.md";
+    const QString b = "src/content/news/eintrag-2.md";
+    const QString c = "src/content/news/eintrag-10.md";
+    const auto settled = [&] {
+        return QTest::qWaitFor([&] { return !model->isSaving() && !model->selectionPending(); }, 15000);
+    };
+    click(view, a);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->selectedEntry() == a && !model->loadedText().isEmpty(); }, 10000));
+
+    // A's saves wait for its file, which the test holds.
+    type(*model, "A geändert");
+    std::optional<FileLocks::Lock> held = Testing::awaitTask(model->fileLocks().lock(a));
+    click(view, b);
+    ASSERT_TRUE(model->selectionPending());
+    EXPECT_EQ(shown(view), b);
+    type(*model, "A noch einmal");
+    QTest::keyClicks(search.edit(), "10");
+    EXPECT_EQ(titles(view), QStringList{"Eintrag 10"});
+    click(view, c);
+    EXPECT_EQ(shown(view), c);
+    // Clearing the search lists all rows again: the one last chosen stays
+    // shown, and a click on A is a click of its own.
+    search.clearButton()->click();
+    EXPECT_EQ(shown(view), c);
+    click(view, a);
+    EXPECT_EQ(shown(view), a);
+    ASSERT_TRUE(model->selectionPending()) << "the clicks came while the save waited";
+    held.reset();
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(model->selectedEntry(), a);
+    EXPECT_EQ(shown(view), a);
+    EXPECT_TRUE(Testing::readText(site + "/" + a).contains("title: A noch einmal"));
+
+    // Another part of the window asks for B after the click on C: a second
+    // click on C, whose row is still shown, is the last word.
+    type(*model, "A dreimal");
+    held = Testing::awaitTask(model->fileLocks().lock(a));
+    click(view, c);
+    model->changeSelection([&model, b] { model->setSelectedEntry(b); });
+    EXPECT_EQ(shown(view), c);
+    click(view, c);
+    held.reset();
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(model->selectedEntry(), c);
+    EXPECT_EQ(shown(view), c);
+    EXPECT_TRUE(Testing::readText(site + "/" + a).contains("title: A dreimal"));
 }
 
 } // namespace

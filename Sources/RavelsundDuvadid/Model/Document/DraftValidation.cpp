@@ -183,8 +183,8 @@ QCoro::Task<> DraftValidation::validateOnce(std::shared_ptr<DocumentSession> ses
     };
     const std::shared_ptr<const SiteRoutes> routes = m_model.sharedRoutes();
     ValidationReport report;
-    // Named before the await: a lambda made inside a co_await expression
-    // is not safe with every compiler.
+    // Named before the await: g++ 12 destroys the captured copies of a lambda
+    // made inside an awaited expression twice.
     QFuture<ValidationReport> checking = runInPool([input, routes] {
         EntryValidation::Input copy = *input;
         copy.routes = routes.get();

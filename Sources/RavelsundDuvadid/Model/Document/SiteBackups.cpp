@@ -142,8 +142,8 @@ QCoro::Task<std::optional<QString>> SiteBackups::backUp(QString path)
     const QString root = *m_model.root();
     const QString backupRoot = *m_site.backupRoot;
     // The copy may be large: it runs beside the window.
-    // Named before the await: a lambda made inside a co_await expression
-    // is not safe with every compiler.
+    // Named before the await: g++ 12 destroys the captured copies of a lambda
+    // made inside an awaited expression twice.
     QFuture<std::optional<QString>> copying =
         runInPool([root, backupRoot, path] { return copyToBackup(root, backupRoot, path); });
     const std::optional<QString> failure = co_await copying;

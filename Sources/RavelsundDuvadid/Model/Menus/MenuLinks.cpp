@@ -164,8 +164,8 @@ QCoro::Task<> MenuLinks::addToMenu(QString label, QString url, MenuPlace place)
         co_return;
     const QString status = tr("Ins Menü aufgenommen: ") + place.trail + QStringLiteral(" \u203A ") + label;
     const IndexPath under = place.path;
-    // Named before the await: temporaries inside a co_await expression are
-    // not safe with every compiler.
+    // Named before the await: g++ 12 destroys the captured copies of a lambda
+    // made inside an awaited expression twice.
     MenuChange change = [label, url, under, routes](const JSONValue::Object &data,
                                                     const TreeShape &shape) -> std::optional<JSONValue::Object> {
         const std::optional<TreeShape::Moved> added = shape.addLink(label, url, under, data, *routes);

@@ -47,8 +47,8 @@ QCoro::Task<> SiteProjectFiles::scanProjectTreeNow()
     } else {
         const QString root = *m_model.root();
         const QStringList roots = projectRoots();
-        // Named before the await: a lambda made inside a co_await expression
-        // is not safe with every compiler.
+        // Named before the await: g++ 12 destroys the captured copies of a lambda
+        // made inside an awaited expression twice.
         QFuture<ProjectFiles::Folder> scanning =
             runInPool([roots, root] { return ProjectFiles::scan(roots, GitIgnore::fromSiteRoot(root)); });
         ProjectFiles::Folder tree = co_await scanning;
