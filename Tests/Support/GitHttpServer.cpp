@@ -278,6 +278,7 @@ private:
         {
             QMutexLocker lock(&m_owner->m_mutex);
             ++m_owner->m_settings.requests;
+            m_owner->m_settings.authorizations << request.headers.value("authorization");
             if (hasAuthorization)
                 ++m_owner->m_settings.authorized;
             settings = m_owner->m_settings;
@@ -493,6 +494,12 @@ int GitHttpServer::requests() const
 {
     QMutexLocker lock(&m_mutex);
     return m_settings.requests;
+}
+
+QList<QByteArray> GitHttpServer::authorizations() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_settings.authorizations;
 }
 
 } // namespace Ravelsund::Testing

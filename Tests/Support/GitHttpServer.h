@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QMutex>
 #include <QString>
 #include <QStringList>
@@ -61,6 +63,9 @@ public:
     // Requests that carried an Authorization header, and all requests.
     int authorizedRequests() const;
     int requests() const;
+    // Every request's Authorization header in the order they came, empty
+    // for a request without one.
+    QList<QByteArray> authorizations() const;
     // Pushes that reached git http-backend (receive-pack requests with a
     // body), connections accepted, and connections the server closed because
     // they were idle.
@@ -81,6 +86,7 @@ private:
         std::chrono::milliseconds idle{0};
         int authorized = 0;
         int requests = 0;
+        QList<QByteArray> authorizations;
         int pushes = 0;
         int connections = 0;
         int idleClosures = 0;

@@ -9,11 +9,14 @@
 //   github-waiting   GitHub, a sign-in waiting for its code
 //   installing       no sheet: the empty window while a fresh clone installs
 //                    its packages
+//   install-failed   no sheet: the alert after a fresh clone's install failed
+//                    (corepack refused the package manager's signature)
 #include "App/RavelsundDuvadidApp.h"
 #include "Model/BusyScope.h"
 #include "Model/Git/GitWorkspace.h"
 #include "Model/SiteModel.h"
 #include "Setup/CloneSheet.h"
+#include "Tooling/InstallFailure.h"
 #include "Window/ContentView.h"
 #include "Window/MainWindow.h"
 
@@ -72,15 +75,34 @@ int main(int argc, char **argv)
         }
     } else if (scene == u"installing") {
         busy = std::make_unique<BusyScope>(model);
-        model.setStatus(QStringLiteral("Installiere die Pakete der Website … · added 312 packages, and audited 313 "
-                                       "packages in 41s"));
+        model.setStatus(QStringLiteral("Installiere die Pakete der Website … · 312 Pakete installiert"));
+    } else if (scene == u"install-failed") {
+        const QStringList output = {
+            QStringLiteral("/usr/lib/node_modules/corepack/dist/lib/corepack.cjs:21535"),
+            QStringLiteral("  if (key == null || signature == null) throw new Error(`Cannot find matching keyid: "
+                           "${JSON.stringify({ signatures, keys })}`);"),
+            QStringLiteral("                                              ^"),
+            QString(),
+            QStringLiteral("Error: Cannot find matching keyid: {\"signatures\":[{\"sig\":\"MEQCIHGx\",\"keyid\":"
+                           "\"SHA256:DhQ8wR5APBvFHLF/+Tc+AYvPOdTpcIDqOhxsBHRwC7U\"}],\"keys\":[{\"expires\":null,"
+                           "\"keyid\":\"SHA256:jl3bwswu80PjjokCgh0o2w5c2U4LhQAE57gj9cz1kzA\"}]}"),
+            QStringLiteral("    at verifySignature (/usr/lib/node_modules/corepack/dist/lib/corepack.cjs:21535:47)"),
+            QStringLiteral("    at async Object.runMain (/usr/lib/node_modules/corepack/dist/lib/corepack.cjs:23102:5)"),
+            QStringLiteral("}"),
+            QString(),
+            QStringLiteral("Node.js v20.19.0"),
+        };
+        QTimer::singleShot(100, &model, [&model, output] {
+            model.setErrorMessage(QStringLiteral("Geholt nach /home/anna/Websites/website, aber nicht zu öffnen: ")
+                                  + InstallFailure::of(1, output).message());
+        });
     } else if (scene != u"github-out") {
         qWarning("unknown scene");
         return 2;
     }
     settings.sync();
     QTimer::singleShot(200, content, [content, scene] {
-        if (scene == u"installing")
+        if (scene == u"installing" || scene == u"install-failed")
             return;
         content->perform(WebsiteAction::of(WebsiteAction::Kind::clone));
         CloneSheet *sheet = content->cloneSheet();

@@ -98,6 +98,12 @@ int main(int argc, char **argv)
     pick(model, SidebarItem::inFolder("blog", "archiv"), QStringLiteral("src/content/blog/archiv/english.md"));
     shoot(&window, out + "english-spelling.png");
 
+    // A long status while the fields are shown: all of it readable.
+    model.setStatus(QStringLiteral("Auf diesem Computer gesichert, noch nicht hochgeladen (Server nicht erreichbar?): "
+                                   "Der Server antwortet nicht. Ravelsund versucht es beim nächsten Sichern wieder; "
+                                   "Veröffentlichen lädt alles hoch, sobald er wieder erreichbar ist."));
+    shoot(&window, out + "status-with-fields.png");
+
     // The window at its minimum size, fields shown.
     window.resize(window.minimumSize());
     shoot(&window, out + "minimum-size.png");

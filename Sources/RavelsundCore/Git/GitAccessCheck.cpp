@@ -22,7 +22,7 @@ QStringList GitAccessCheck::pushableReferences(const QString &address,
     callbacks.checkNotStopped();
     // Made after the callbacks, so its connection ends before they do.
     GitHandles::Remote remote;
-    const QByteArray url = address.toUtf8();
+    const QByteArray url = RemoteAddress::forTransport(address).toUtf8();
     GitError::check(git_remote_create_detached(remote.out(), url.constData()), step);
     git_remote_callbacks installed;
     GitError::check(git_remote_init_callbacks(&installed, GIT_REMOTE_CALLBACKS_VERSION), step);

@@ -116,6 +116,9 @@ int connectStream(git_stream *base)
     const auto deadline = Clock::now() + stream->limits.connect;
     int result = -1;
     bool late = false;
+    // Why the last address failed: a refused connection reads differently
+    // from an unreachable network.
+    int lastError = 0;
     for (addrinfo *address = addresses; address && result < 0; address = address->ai_next) {
         const int socket = ::socket(address->ai_family, address->ai_socktype | SOCK_CLOEXEC, address->ai_protocol);
         if (socket < 0)
@@ -137,6 +140,7 @@ int connectStream(git_stream *base)
             stream->socket = socket;
             result = 0;
         } else {
+            lastError = error;
             ::close(socket);
             if (late || stopRequested())
                 break;
@@ -152,7 +156,10 @@ int connectStream(git_stream *base)
         return fail("cancelled");
     if (late)
         return timedOut("connection timed out");
-    git_error_set(GIT_ERROR_NET, "failed to connect to %s", stream->host);
+    if (lastError != 0)
+        git_error_set(GIT_ERROR_NET, "failed to connect to %s: %s", stream->host, std::strerror(lastError));
+    else
+        git_error_set(GIT_ERROR_NET, "failed to connect to %s", stream->host);
     return -1;
 }
 

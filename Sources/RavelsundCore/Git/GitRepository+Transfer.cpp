@@ -19,11 +19,41 @@ namespace {
 // closed it for being idle, or restarted; the transfer then fails without
 // reaching the server. A copy of "origin" has no connection yet, and its
 // own goes with it when the transfer ends.
+//
+// The copy connects to the address without the user name the stored one
+// may carry (RemoteAddress::forTransport); the configuration keeps it.
 GitHandles::Remote connectionOf(git_remote *origin)
 {
     GitHandles::Remote remote;
-    GitError::check(git_remote_dup(remote.out(), origin), QStringLiteral("Remote origin"));
+    const QString step = QStringLiteral("Remote origin");
+    GitError::check(git_remote_dup(remote.out(), origin), step);
+    const auto connectWithout = [&](const char *stored, int (*set)(git_remote *, const char *)) {
+        if (!stored)
+            return;
+        const QByteArray address = RemoteAddress::forTransport(QString::fromUtf8(stored)).toUtf8();
+        if (address != stored)
+            GitError::check(set(remote.get(), address.constData()), step);
+    };
+    connectWithout(git_remote_url(origin), &git_remote_set_instance_url);
+    connectWithout(git_remote_pushurl(origin), &git_remote_set_instance_pushurl);
     return remote;
+}
+
+// The clone's "origin" keeps the address as given; its transfer connects
+// without the user name (see connectionOf).
+int createOrigin(git_remote **out, git_repository *repository, const char *name, const char *url, void *)
+{
+    if (const int result = git_remote_create(out, repository, name, url); result < 0)
+        return result;
+    const QByteArray address = RemoteAddress::forTransport(QString::fromUtf8(url)).toUtf8();
+    if (address == url)
+        return 0;
+    if (const int result = git_remote_set_instance_url(*out, address.constData()); result < 0) {
+        git_remote_free(*out);
+        *out = nullptr;
+        return result;
+    }
+    return 0;
 }
 
 } // namespace
@@ -44,6 +74,7 @@ GitRepository GitRepository::clone(const QString &address, const QString &folder
     RemoteCallbacks callbacks(&provider, address, std::move(stop));
     callbacks.checkNotStopped();
     callbacks.install(options.fetch_opts.callbacks);
+    options.remote_cb = &createOrigin;
     git_repository *repo = nullptr;
     const QByteArray url = address.toUtf8();
     const QByteArray path = QDir::cleanPath(folder).toUtf8();

@@ -21,6 +21,17 @@ QString redactedText(const QString &text)
     return result;
 }
 
+QString forTransport(const QString &address)
+{
+    if (transport(address) != Transport::http)
+        return address;
+    // A password written in the address is the person's own choice: libgit2
+    // offers it when the server asks, and only then.
+    if (!QUrl(address.trimmed()).password().isEmpty())
+        return address;
+    return redacted(address);
+}
+
 namespace {
 
 int effectivePort(const QUrl &url)

@@ -43,5 +43,13 @@ bool isPlainHttpToOtherComputer(const QString &address);
 // stays); text that is no URL with a scheme loses nothing.
 QString withoutPassword(const QString &address);
 
+// The address a transfer connects to: an http or https address without its
+// user name, every other address (an SSH address needs its user, an address
+// with a password is used as written) unchanged. libgit2 sends the user written in an http address on its own,
+// with an empty password, before it asks for credentials: each such try is a
+// failed login in the server's log. Without it the server's challenge goes
+// to the credential callback, which answers with the stored account.
+QString forTransport(const QString &address);
+
 } // namespace RemoteAddress
 } // namespace Ravelsund

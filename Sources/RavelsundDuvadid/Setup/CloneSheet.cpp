@@ -41,6 +41,9 @@ const QString gitHubURLKey = QStringLiteral("clone.githubURL");
 const QString serviceKey = QStringLiteral("clone.service");
 const QString accountKey = QStringLiteral("clone.account");
 const QString emailKey = QStringLiteral("clone.email");
+// The author's name as typed for a clone that has not succeeded yet; a
+// successful clone makes it the name for changes ("git.author").
+const QString authorKey = QStringLiteral("clone.author");
 
 // The address as it may be kept: without user information, so a token typed
 // into it reaches no setting.
@@ -182,9 +185,14 @@ CloneSheet::CloneSheet(std::shared_ptr<SiteModel> model, QWidget *parent)
     QSettings settings;
     m_provider = providerFrom(settings.value(providerKey).toString());
     (m_provider == Provider::github ? m_gitHubButton : m_giteaButton)->setChecked(true);
-    // The name given before, else the login's full name.
+    // The name typed for a clone that failed, else the name given before,
+    // else the login's full name.
+    const QString typedAuthor = settings.value(authorKey).toString();
     const QString storedAuthor = settings.value(QStringLiteral("git.author")).toString().trimmed();
-    m_author->setText(storedAuthor.isEmpty() ? fullUserName() : storedAuthor);
+    m_author->setText(!typedAuthor.trimmed().isEmpty() ? typedAuthor
+                      : storedAuthor.isEmpty()         ? fullUserName()
+                                                       : storedAuthor);
+    connect(m_author, &QLineEdit::textEdited, this, [](const QString &text) { QSettings().setValue(authorKey, text); });
     bind(m_url, urlKey);
     bind(m_gitHubURL, gitHubURLKey);
     bind(m_customService, serviceKey);

@@ -315,7 +315,7 @@ QCoro::Task<> GitAccessSheet::go()
 
     if (m_isGitHub) {
         accept();
-        co_await model->siteOpening()->open(request.folder);
+        co_await model->siteOpening()->open(request.folder, request.newOrigin);
         co_return;
     }
 
@@ -456,7 +456,7 @@ QCoro::Task<> GitAccessSheet::go()
         co_return;
     setWorking(false);
     accept();
-    co_await model->siteOpening()->open(request.folder);
+    co_await model->siteOpening()->open(request.folder, request.newOrigin);
 }
 
 } // namespace Ravelsund

@@ -20,7 +20,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -167,9 +166,8 @@ SiteAccountSheet::SiteAccountSheet(std::shared_ptr<SiteModel> model, QWidget *pa
         m_other->setObjectName(QStringLiteral("otherAccountField"));
         m_other->setPlaceholderText(tr("Benutzername auf dem Server"));
         m_other->setAccessibleName(tr("Konto"));
-        m_other->setText(fixedUser().value_or(QString()));
-        // The account shown is replaced by typing, never added to.
-        m_other->installEventFilter(this);
+        // Empty, whatever the fixed account: the name typed is the whole new
+        // one (the current account shows above, under "Jetzt").
         otherForm->addRow(tr("Konto"), m_other);
         otherColumn->addLayout(otherForm);
         auto *buttons = new QHBoxLayout();
@@ -307,13 +305,6 @@ void SiteAccountSheet::refresh()
         m_gitHubRowsLayout->addWidget(signIn, 0, Qt::AlignLeft);
     }
     adjustSize();
-}
-
-bool SiteAccountSheet::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_other && event->type() == QEvent::FocusIn)
-        QTimer::singleShot(0, m_other, [field = m_other] { field->selectAll(); });
-    return QDialog::eventFilter(watched, event);
 }
 
 void SiteAccountSheet::updateApply()

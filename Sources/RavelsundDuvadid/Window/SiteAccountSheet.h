@@ -33,9 +33,6 @@ public:
     QPushButton *applyButton() const { return m_apply; }
     QPushButton *doneButton() const { return m_done; }
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     void refresh();
     void updateApply();

@@ -6,7 +6,6 @@
 #include "Model/Git/GitWorkspace.h"
 #include "Model/SiteModel.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -29,7 +28,10 @@ WindowStatusBar::WindowStatusBar(SiteModel *model, QWidget *parent) : QWidget(pa
     m_status->setTextFormat(Qt::PlainText);
     m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_status->setMinimumWidth(0);
-    m_status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // A status longer than the bar wraps onto further lines: all of it stays
+    // readable however narrow the column (the fields pane open beside it).
+    m_status->setWordWrap(true);
+    m_status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Minimum);
     QFont callout = m_status->font();
     callout.setPixelSize(12);
     m_status->setFont(callout);
@@ -39,8 +41,6 @@ WindowStatusBar::WindowStatusBar(SiteModel *model, QWidget *parent) : QWidget(pa
     rows->addWidget(m_status);
     rows->addLayout(row);
     row->addStretch(1);
-    // A status longer than the bar ends in "…"; the tooltip holds all of it.
-    m_status->installEventFilter(this);
     // Git mode: the hosting service's build, and its log.
     m_buildSymbol = new QLabel(this);
     m_buildSymbol->setObjectName(QStringLiteral("buildSymbol"));
@@ -113,24 +113,11 @@ QString WindowStatusBar::statusText() const
     return m_statusText;
 }
 
-bool WindowStatusBar::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_status && event->type() == QEvent::Resize)
-        elideStatus();
-    return QWidget::eventFilter(watched, event);
-}
-
-void WindowStatusBar::elideStatus()
-{
-    m_status->setText(m_status->fontMetrics().elidedText(m_statusText, Qt::ElideRight, m_status->width()));
-}
-
 void WindowStatusBar::refresh()
 {
     const QString &status = m_model->status();
     m_statusText = status;
-    elideStatus();
-    m_status->setToolTip(status);
+    m_status->setText(status);
     m_status->setVisible(!status.isEmpty());
     setAccessibleName(status);
     const QString &info = m_model->git()->gitInfo();

@@ -29,11 +29,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void refresh();
-    void elideStatus();
 
     SiteModel *m_model;
     QLabel *m_status;

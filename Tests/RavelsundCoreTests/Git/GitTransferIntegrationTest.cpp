@@ -1,7 +1,9 @@
 #include "Foundation/CancellationError.h"
+#include "Git/GitAccessCheck.h"
 #include "Git/GitCredentialProvider.h"
 #include "Git/GitError.h"
 #include "Git/GitRepository.h"
+#include "Git/RemoteAddress.h"
 
 #include "Support/GitHttpServer.h"
 #include "Support/GitTestTools.h"
@@ -369,4 +371,45 @@ TEST_F(GitTransferIntegration, theServerKeepsConnectionsAliveUntilTheyWereIdle)
     // Left idle: the server closes it.
     ASSERT_TRUE(socket.state() == QAbstractSocket::UnconnectedState || socket.waitForDisconnected(5000));
     EXPECT_EQ(server->idleClosures(), 1);
+}
+
+// An origin that names its account ("http://anna@host/…", as a site with a
+// fixed account has it): libgit2 would try that user with an empty password
+// on its own before asking. Clone, fetch, push and the access check send no
+// credential but the provider's, and the stored address keeps the account.
+TEST_F(GitTransferIntegration, theAddresssUserIsNeverSentWithoutItsPassword)
+{
+    const QString named = QString(server->url("site.git")).replace("http://", "http://anna@");
+    CountingProvider provider(right);
+    GitRepository repo = GitRepository::clone(named, work("a"), provider);
+    EXPECT_EQ(repo.originURL(), named);
+    writeFile(work("a"), "index.md", "# Geändert\n");
+    repo.commitAll("Geändert", "Anna", "anna@example.org");
+    repo.fetch(provider);
+    repo.push(provider);
+    EXPECT_FALSE(GitAccessCheck::pushableReferences(named, right).isEmpty());
+
+    const QByteArray stored = "Basic " + QByteArray("anna:tok-right").toBase64();
+    for (const QByteArray &authorization : server->authorizations())
+        EXPECT_TRUE(authorization.isEmpty() || authorization == stored)
+            << QByteArray::fromBase64(authorization.mid(6)).toStdString();
+    EXPECT_TRUE(server->authorizations().contains(stored));
+    EXPECT_EQ(provider.calls, 3);
+}
+
+TEST(RemoteAddressForTransport, dropsOnlyTheUserNameOfHttpAddresses)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"http://anna@127.0.0.1:8080/site.git", "http://127.0.0.1:8080/site.git"},
+        {"https://anna@git.example.org/verein/site.git", "https://git.example.org/verein/site.git"},
+        {"https://git.example.org/verein/site.git", "https://git.example.org/verein/site.git"},
+        // A password written in the address is used as written.
+        {"https://anna:geheim@git.example.org/site.git", "https://anna:geheim@git.example.org/site.git"},
+        // SSH needs its user.
+        {"ssh://git@git.example.org/site.git", "ssh://git@git.example.org/site.git"},
+        {"git@git.example.org:verein/site.git", "git@git.example.org:verein/site.git"},
+        {"/srv/git/site.git", "/srv/git/site.git"},
+    };
+    for (const auto &[address, expected] : cases)
+        EXPECT_EQ(RemoteAddress::forTransport(QString::fromUtf8(address)), QString::fromUtf8(expected)) << address;
 }

@@ -174,7 +174,7 @@ TEST_F(SiteModelGitHubIntegration, RefusedUploadsAreDiagnosedByGitHub)
         const bool plain = expected.startsWith("Der Server");
         expected = expected.chopped(2) + "\n\n" + access.mid(1);
         if (plain)
-            expected += "\n\n" + refused.message();
+            expected += "\n\nGenaue Meldung: unexpected http status code: 403";
         const QString text = awaitTask(m_model->git()->explainUpload(std::make_exception_ptr(refused)));
         EXPECT_EQ(text, expected) << text.toStdString();
     }

@@ -107,4 +107,41 @@ TEST_F(SiteModelIdleServer, PublishingAndADecisionAfterAPauseGoThroughOnTheFirst
     EXPECT_LE(m_server->pushes() - pushes, 2);
 }
 
+// The account fixed for the site is the user part of its address
+// ("http://anna@host/…"). Every request after the change carries either no
+// credential (the server's challenge) or exactly the stored one: never the
+// address's user with an empty password, each of which would be a failed
+// login in the server's log.
+TEST_F(SiteModelIdleServer, AfterAnAccountChangeRequestsCarryOnlyTheStoredCredential)
+{
+    awaitTask(m_model->git()->setSiteAccount(QStringLiteral("anna")));
+    ASSERT_TRUE(settle());
+    ASSERT_EQ(m_model->mode(), SiteMode::Git);
+    const QString withAccount = QString(m_url).replace("http://", "http://anna@");
+    ASSERT_EQ(git(m_site, {"config", "--get", "remote.origin.url"}).trimmed(), withAccount);
+    EXPECT_EQ(m_model->git()->siteOrigin(), withAccount);
+    const qsizetype before = m_server->authorizations().size();
+
+    saveTitle(hallo, "Mit festem Konto");
+    pause();
+    saveTitle(hallo, "Nach einer Pause");
+    awaitTask(m_model->git()->syncDraft(false));
+    pause();
+    awaitTask(m_model->git()->publish(false));
+    ASSERT_FALSE(m_model->errorMessage()) << m_model->errorMessage()->toStdString();
+    EXPECT_EQ(m_model->status(), "Veröffentlicht");
+    EXPECT_TRUE(onServer("main", hallo).contains("title: Nach einer Pause"));
+
+    const QByteArray stored = "Basic " + QByteArray("anna:tok").toBase64();
+    const QList<QByteArray> sent = m_server->authorizations();
+    int authorized = 0;
+    for (const QByteArray &authorization : sent) {
+        EXPECT_TRUE(authorization.isEmpty() || authorization == stored)
+            << QByteArray::fromBase64(authorization.mid(6)).toStdString();
+        authorized += authorization == stored;
+    }
+    EXPECT_GT(sent.size(), before);
+    EXPECT_GT(authorized, 0);
+}
+
 } // namespace

@@ -290,8 +290,9 @@ TEST_F(CloneIntegration, DependenciesOfAFreshCloneAreInstalledOnlyWithConsent)
 }
 
 // The install of a fresh clone runs before any site is open: the empty
-// window shows it with the installer's last line, not only a spinner.
-TEST_F(CloneIntegration, TheInstallOfAFreshCloneShowsItsLastLineInTheEmptyWindow)
+// window shows how far it got, in German, not only a spinner, and none of
+// the installer's own lines.
+TEST_F(CloneIntegration, TheInstallOfAFreshCloneShowsItsProgressInTheEmptyWindow)
 {
     serveWithoutSchemas();
 
@@ -314,7 +315,7 @@ TEST_F(CloneIntegration, TheInstallOfAFreshCloneShowsItsLastLineInTheEmptyWindow
 
     m_model->cloning()->launch(m_model->cloning()->clone(m_url, service, "anna", QStringLiteral("tok"), "Anna Beispiel",
                                                          "anna@verein.example"));
-    const QString installing = "Installiere die Pakete der Website … · added 312 packages in 41s";
+    const QString installing = "Installiere die Pakete der Website … · 312 Pakete installiert";
     ASSERT_TRUE(QTest::qWaitFor([&] { return empty->progressText() == installing; }, 60000))
         << empty->progressText().toStdString() << " / " << error().toStdString();
     EXPECT_TRUE(empty->shownProgress().startsWith("Installiere die Pakete der Website …"));
@@ -370,6 +371,49 @@ TEST_F(CloneIntegration, AFetchedSiteThatDoesNotOpenYetKeepsThePasswordAndOffers
 
     GitAccessSheet access(m_model, AccessRequest{QUuid::createUuid(), folder, m_url});
     EXPECT_EQ(access.accountField()->text(), "anna");
+}
+
+// Through the real sheet: a wrong password, then the sheet again. What the
+// person typed as the name for changes is still there (not the login's
+// name), and the successful clone makes it the name for changes.
+TEST_F(CloneIntegration, TheNameTypedIntoTheSheetOutlastsAWrongPassword)
+{
+    serve("anna/site.git", "geheim");
+    QSettings().setValue("git.author", "Altes Konto");
+    RecordingDialogPresenter presenter;
+    ContentView window(m_model);
+    const auto cloneWith = [&](const QString &password) {
+        auto *sheet = new CloneSheet(m_model, &window);
+        sheet->setAttribute(Qt::WA_DeleteOnClose);
+        sheet->show();
+        sheet->urlField()->setText(m_url);
+        sheet->accountField()->setText("anna");
+        sheet->emailField()->setText("anna@verein.example");
+        QTest::keyClicks(sheet->tokenField(), password);
+        return sheet;
+    };
+
+    CloneSheet *first = cloneWith("falsch");
+    EXPECT_EQ(first->authorField()->text(), "Altes Konto");
+    first->authorField()->selectAll();
+    QTest::keyClicks(first->authorField(), "Anna Beispiel");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first->cloneButton()->isEnabled(); }, 10000));
+    QTest::mouseClick(first->cloneButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !presenter.requests.isEmpty() && !m_model->isBusy(); }, 60000));
+    EXPECT_TRUE(presenter.requests[0].message.startsWith("Anmeldung abgelehnt.")) << presenter.requests[0].message.toStdString();
+    EXPECT_EQ(m_model->root(), std::nullopt);
+
+    CloneSheet *second = cloneWith("geheim");
+    EXPECT_EQ(second->authorField()->text(), "Anna Beispiel");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return second->cloneButton()->isEnabled(); }, 10000));
+    QTest::mouseClick(second->cloneButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_model->root() == websites() + "/site" && !m_model->isBusy(); }, 60000))
+        << error().toStdString();
+    EXPECT_EQ(QSettings().value("git.author").toString(), "Anna Beispiel");
+    auto *third = new CloneSheet(m_model, &window);
+    third->setAttribute(Qt::WA_DeleteOnClose);
+    EXPECT_EQ(third->authorField()->text(), "Anna Beispiel");
+    third->close();
 }
 
 TEST_F(CloneIntegration, AKeychainThatRefusesTheSaveStillOpensTheSiteWithItsSettings)

@@ -216,7 +216,7 @@ TEST_F(EditorColumnTest, TheStatusBarShowsTheStatusAndHidesWithoutOne)
     EXPECT_EQ(column->statusBar()->statusText(), "Gespeichert: eintrag-1.md");
 }
 
-TEST_F(EditorColumnTest, ALongStatusKeepsItsFirstWordsAndShowsWholeInItsTooltip)
+TEST_F(EditorColumnTest, ALongStatusWrapsSoAllOfItStaysReadable)
 {
     openVerein();
     auto *label = column->statusBar()->findChild<QLabel *>("statusText");
@@ -225,22 +225,26 @@ TEST_F(EditorColumnTest, ALongStatusKeepsItsFirstWordsAndShowsWholeInItsTooltip)
                            "Der Server antwortet nicht. Ravelsund versucht es beim nächsten Sichern wieder; "
                            "Veröffentlichen lädt alles hoch, sobald er wieder erreichbar ist.";
     model->setStatus(status);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    // Narrower than the text: cut at its end, never at its start, on a
-    // line of its own as wide as the column.
-    EXPECT_TRUE(label->text().startsWith("Auf diesem Computer gesichert, noch nicht hochgeladen"))
-        << label->text().toStdString();
-    EXPECT_TRUE(label->text().endsWith(QChar(0x2026))) << label->text().toStdString();
-    EXPECT_GE(label->width(), column->width() - 40);
-    EXPECT_EQ(label->toolTip(), status);
+    const int lineHeight = label->fontMetrics().height();
+    // Narrower than the text (as with the fields pane open): all of it, on
+    // as many lines as it needs, a line of its own as wide as the column.
+    for (const int width : {700, 420}) {
+        column->resize(width, 700);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return label->height() >= label->heightForWidth(label->width()); }, 2000))
+            << width;
+        EXPECT_EQ(label->text(), status);
+        EXPECT_TRUE(label->wordWrap());
+        EXPECT_GE(label->height(), 2 * lineHeight) << width;
+        EXPECT_GE(label->width(), column->width() - 40);
+    }
     EXPECT_EQ(column->statusBar()->statusText(), status);
 
-    // Wide enough: all of it; narrower again: cut again.
+    // Wide enough: one line.
     column->resize(2400, 700);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return label->text() == status; }, 2000)) << label->text().toStdString();
-    column->resize(700, 700);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return label->text().endsWith(QChar(0x2026)); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return label->height() < 2 * lineHeight; }, 2000)) << label->height();
+    EXPECT_EQ(label->text(), status);
 }
 
 TEST_F(EditorColumnTest, ProjectFilesGetTheirModeHeaderAndPicture)

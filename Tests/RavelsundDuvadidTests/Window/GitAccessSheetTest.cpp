@@ -346,10 +346,12 @@ TEST_F(GitAccessSheetPlainServer, ThePasswordIsCheckedThroughGitAndKeptForTheSer
 }
 
 // "Konto für diese Website …" → another account → the access sheet asks for
-// it → "Abbrechen": the site stays on the account it had, origin included.
+// it → "Abbrechen": the site stays on the account it had, origin included;
+// "Weiter" with the access: the address takes the account.
 TEST_F(GitAccessSheetPlainServer, AnAccountChangeAppliesOnlyWithItsAccess)
 {
-    makeGitSite();
+    makeGitSite("blog", "git/site.git");
+    m_service = QStringLiteral("ravelsund-git:127.0.0.1:%1").arg(m_server->port());
     helperKnowsAnna();
     m_model = makeModel();
     ContentView content(m_model);
@@ -362,12 +364,29 @@ TEST_F(GitAccessSheetPlainServer, AnAccountChangeAppliesOnlyWithItsAccess)
     m_home->setHelpers({});
     m_model->git()->launch(m_model->git()->setSiteAccount(QStringLiteral("berta")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return content.gitAccessSheet() && !m_model->siteOpening()->info(); }, 20000));
-    EXPECT_TRUE(git(m_site, {"config", "--get", "remote.origin.url"}).contains("berta@"));
+    // The sheet asks for berta; the working copy keeps its address until
+    // the access is given.
+    EXPECT_TRUE(content.gitAccessSheet()->request().origin.contains("berta@"));
+    EXPECT_EQ(git(m_site, {"config", "--get", "remote.origin.url"}).trimmed(), before);
     content.gitAccessSheet()->cancelButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return git(m_site, {"config", "--get", "remote.origin.url"}).trimmed() == before; }, 10000));
+    QTest::qWait(200);
+    EXPECT_EQ(git(m_site, {"config", "--get", "remote.origin.url"}).trimmed(), before);
     EXPECT_EQ(m_model->root(), m_site);
     EXPECT_EQ(m_model->mode(), SiteMode::Git);
     EXPECT_EQ(m_model->git()->siteOrigin(), before);
     EXPECT_FALSE(m_model->git()->pendingAccess());
+
+    // Given: the address takes the account, and the site opens with it.
+    m_model->git()->launch(m_model->git()->setSiteAccount(QStringLiteral("anna")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return content.gitAccessSheet() && !m_model->siteOpening()->info(); }, 20000));
+    EXPECT_EQ(git(m_site, {"config", "--get", "remote.origin.url"}).trimmed(), before);
+    GitAccessSheet *sheet = content.gitAccessSheet();
+    sheet->accountField()->setText(QStringLiteral("anna"));
+    sheet->tokenField()->setText(QStringLiteral("tok"));
+    awaitTask(sheet->go());
+    const QString withAccount = QString(before).replace("http://", "http://anna@");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_model->siteOpening()->info() && !m_model->isBusy(); }, 20000));
+    EXPECT_EQ(git(m_site, {"config", "--get", "remote.origin.url"}).trimmed(), withAccount);
+    EXPECT_EQ(m_model->git()->siteOrigin(), withAccount);
+    EXPECT_EQ(m_model->mode(), SiteMode::Git);
 }

@@ -10,7 +10,6 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QFocusEvent>
 #include <QTest>
 #include <QGuiApplication>
 #include <QLabel>
@@ -135,8 +134,10 @@ TEST_F(SiteAccountSheetTest, AnotherServerTakesATrimmedNameThatDiffersFromTheFix
     EXPECT_FALSE(open.findChild<QPushButton *>("withoutFixedButton")->isVisibleTo(&open));
     EXPECT_FALSE(open.applyButton()->isEnabled());
 
+    // The fixed account shows under "Jetzt"; the field starts empty.
     SiteAccountSheet sheet(model(QStringLiteral("https://carla@gitea.example.org/verein/site.git")));
-    EXPECT_EQ(sheet.otherAccountField()->text(), "carla");
+    EXPECT_EQ(sheet.otherAccountField()->text(), "");
+    EXPECT_FALSE(sheet.applyButton()->isEnabled());
     EXPECT_TRUE(sheet.findChild<QPushButton *>("withoutFixedButton")->isVisibleTo(&sheet));
     const std::pair<const char *, bool> typed[] = {
         {"carla", false}, {" \tcarla ", false}, {"  ", false}, {"", false}, {" dora\t", true}, {"Carla", true}};
@@ -146,21 +147,24 @@ TEST_F(SiteAccountSheetTest, AnotherServerTakesATrimmedNameThatDiffersFromTheFix
     }
 }
 
-TEST_F(SiteAccountSheetTest, TypingIntoTheShownAccountReplacesIt)
+// As people use it: the sheet opens, they click into the field (focused
+// already or not) and type the other account's name, which is then the
+// whole name.
+TEST_F(SiteAccountSheetTest, ClickingIntoTheFieldAndTypingGivesJustTheTypedName)
 {
-    SiteAccountSheet sheet(model(QStringLiteral("https://carla@gitea.example.org/verein/site.git")));
-    QLineEdit *field = sheet.otherAccountField();
-    ASSERT_EQ(field->text(), "carla");
-    for (Qt::FocusReason reason : {Qt::MouseFocusReason, Qt::TabFocusReason}) {
-        field->setText(QStringLiteral("carla"));
-        field->deselect();
-        QFocusEvent in(QEvent::FocusIn, reason);
-        QApplication::sendEvent(field, &in);
-        QCoreApplication::processEvents();
-        QTest::keyClicks(field, "dora");
-        EXPECT_EQ(field->text(), "dora") << int(reason);
-        QFocusEvent out(QEvent::FocusOut, reason);
-        QApplication::sendEvent(field, &out);
+    for (const bool focusedFirst : {true, false}) {
+        SiteAccountSheet sheet(model(QStringLiteral("http://bernd@gitea.example.org/verein/site.git")));
+        sheet.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+        QLineEdit *field = sheet.otherAccountField();
+        if (focusedFirst)
+            field->setFocus();
+        else
+            sheet.doneButton()->setFocus();
+        QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(field->width() - 4, field->height() / 2));
+        QTest::keyClicks(field, "anna");
+        EXPECT_EQ(field->text(), "anna") << focusedFirst;
+        EXPECT_TRUE(sheet.applyButton()->isEnabled());
     }
 }
 

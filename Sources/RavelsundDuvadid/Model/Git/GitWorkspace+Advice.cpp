@@ -5,7 +5,7 @@
 #include "Foundation/DetachedTask.h"
 #include "Git/GitError.h"
 #include "Git/RemoteAddress.h"
-#include "Git/TransportFailure.h"
+#include "Git/GitFailureText.h"
 #include "Hosting/GitHubRepoCheck.h"
 #include "Hosting/HostingSettings.h"
 #include "Hosting/HttpExchange.h"
@@ -22,31 +22,7 @@ QString GitWorkspace::explain(const std::exception &error)
             return known->description();
         return QString::fromUtf8(error.what());
     }
-    switch (git->kind()) {
-    case GitError::Kind::authentication:
-        return tr("Anmeldung abgelehnt. Bitte den Zugang (Token) prüfen.") + QStringLiteral("\n\n") + git->message();
-    case GitError::Kind::pushRejected:
-        return tr("Der Server hatte währenddessen schon wieder neuere Änderungen. Bitte noch einmal veröffentlichen.");
-    case GitError::Kind::forbidden:
-        return tr("Der Server lässt dich hier nicht hochladen (Fehler 403): Du bist angemeldet, dein Zugang darf in "
-                  "diesem Repository aber nur lesen. Den Admin bitten, dir Schreibrecht zu geben, oder ein Token mit "
-                  "Schreibrecht hinterlegen. Deine Änderungen sind auf diesem Computer gesichert.")
-               + QStringLiteral("\n\n") + git->message();
-    case GitError::Kind::notFound:
-        return tr("Der Server findet das Repository nicht (Fehler 404). Entweder stimmt die Adresse nicht, oder dein "
-                  "Konto hat keinen Zugriff; private Repositories erscheinen dann als „nicht gefunden“.")
-               + QStringLiteral("\n\n") + git->message();
-    case GitError::Kind::localChanges:
-        return tr("Das würde ungesicherte Änderungen überschreiben. Bitte erst veröffentlichen oder die Änderung "
-                  "verwerfen.");
-    case GitError::Kind::unmergedBranch:
-    case GitError::Kind::other:
-        break;
-    }
-    // The road to the server failed: said in German, libgit2's line below.
-    if (const std::optional<TransportFailure> failure = TransportFailure::of(*git))
-        return failure->text() + QStringLiteral("\n\n") + git->message();
-    return git->message();
+    return GitFailureText::of(*git).message();
 }
 
 QString GitWorkspace::explain(std::exception_ptr error)
@@ -124,10 +100,11 @@ QCoro::Task<QString> GitWorkspace::explainUpload(std::exception_ptr failure)
         }
         if (source == CredentialSource::gitHelper)
             co_return RemoteAddress::redactedText(
-                tr("Der Server hat den Git-Zugang dieses Computers abgelehnt (Token abgelaufen oder widerrufen?). "
-                   "Ravelsund hat ihn aus dem Git-Schlüsselbund entfernt; beim nächsten Öffnen der Website fragt es "
-                   "nach einem neuen Zugang.")
-                + QStringLiteral("\n\n") + error->message());
+                FailureText{tr("Der Server hat den Git-Zugang dieses Computers abgelehnt (Token abgelaufen oder "
+                               "widerrufen?). Ravelsund hat ihn aus dem Git-Schlüsselbund entfernt; beim nächsten "
+                               "Öffnen der Website fragt es nach einem neuen Zugang."),
+                            GitFailureText::detail(*error)}
+                    .message());
         co_return RemoteAddress::redactedText(explain(*error));
     }
     case GitError::Kind::forbidden:
@@ -203,8 +180,8 @@ QCoro::Task<QString> GitWorkspace::explainUpload(std::exception_ptr failure)
             : tr("Der Server verweigert das Hochladen (Fehler 403): Das Konto „%1“ darf in %2 nicht schreiben. Den "
                  "Admin um Schreibrecht bitten oder einen Zugang mit Schreibrecht verwenden.")
                   .arg(account, repositoryPath);
-    co_return RemoteAddress::redactedText(plain + QStringLiteral("\n\n") + access + u' ' + closing
-                                          + QStringLiteral("\n\n") + error->message());
+    co_return RemoteAddress::redactedText(
+        FailureText{plain + QStringLiteral("\n\n") + access + u' ' + closing, GitFailureText::detail(*error)}.message());
 }
 
 } // namespace Ravelsund

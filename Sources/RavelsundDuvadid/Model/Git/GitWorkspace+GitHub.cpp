@@ -249,42 +249,12 @@ QCoro::Task<> GitWorkspace::setSiteAccount(std::optional<QString> account)
         if (m_model.hasChanges())
             co_return;
     }
-    try {
-        co_await site->setOrigin(*address);
-    } catch (const std::exception &error) {
-        m_model.setErrorMessage(tr("Konto konnte nicht eingetragen werden: ") + explain(error));
-        co_return;
-    }
-    // The new account applies once the site opens with it.
-    auto opening = m_model.siteOpening()->open(folder);
+    // The site opens again with the new account; its address is written
+    // only once it opened with it. Asked for access first, the access sheet
+    // writes it when the access is given, and "Abbrechen" leaves the site
+    // on the account it had.
+    auto opening = m_model.siteOpening()->open(folder, *address);
     co_await opening;
-    // Asked for access to it: decided when the access sheet closes. Given,
-    // the site opens again at once (after the sheet closed).
-    while (m_pendingAccess && m_pendingAccess->folder == folder)
-        co_await qCoro(this, &GitWorkspace::pendingAccessChanged);
-    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-    while (m_model.siteOpening()->info())
-        co_await qCoro(m_model.siteOpening(), &SiteOpening::infoChanged);
-    if (m_open.repository && m_open.repository != site && m_model.mode() == SiteMode::Git)
-        co_return;
-    // Not opened with the new account: the origin is the one the site had.
-    if (m_open.repository == site) {
-        try {
-            co_await site->setOrigin(*origin);
-        } catch (const std::exception &error) {
-            m_model.setErrorMessage(tr("Konto konnte nicht zurückgesetzt werden: ") + explain(error));
-        }
-        co_return;
-    }
-    QFuture<bool> restoring = runInPool([folder, origin = *origin] {
-        GitRepository::open(folder).setOrigin(origin);
-        return true;
-    });
-    try {
-        co_await restoring;
-    } catch (const std::exception &error) {
-        m_model.setErrorMessage(tr("Konto konnte nicht zurückgesetzt werden: ") + explain(error));
-    }
 }
 
 } // namespace Ravelsund

@@ -303,8 +303,10 @@ QCoro::Task<> SiteCloning::clone(QString url, QString keychainService, QString a
     const QString trimmedEmail = TextBlanks::trimBlanksAndTabs(email);
     if (GitIdentity::isPlausibleEmail(trimmedEmail))
         settings.setValue(QStringLiteral("clone.email"), trimmedEmail);
-    if (!author.isEmpty())
+    if (!author.isEmpty()) {
         settings.setValue(QStringLiteral("git.author"), author);
+        settings.remove(QStringLiteral("clone.author"));
+    }
     settings.sync();
     if (!folder)
         co_return;
@@ -342,6 +344,7 @@ QCoro::Task<> SiteCloning::cloneFromGitHub(QString url, QString author)
     if ((folder || m_model.preview()->unpreparedSite()) && !author.isEmpty()) {
         QSettings settings;
         settings.setValue(QStringLiteral("git.author"), author);
+        settings.remove(QStringLiteral("clone.author"));
         settings.sync();
     }
     if (!folder)

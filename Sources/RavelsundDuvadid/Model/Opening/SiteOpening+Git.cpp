@@ -138,7 +138,7 @@ void SiteOpening::putBack(const GitSnapshot &before, bool newSiteShown)
     m_model.setSelectedEntry(std::nullopt);
 }
 
-QCoro::Task<> SiteOpening::openGit(QString folder, QString origin)
+QCoro::Task<> SiteOpening::openGit(QString folder, QString origin, bool newOrigin)
 {
     // Without the script nothing of the site can be read.
     if (!m_model.sharedEngine() || !m_model.engineFailure().isEmpty())
@@ -221,7 +221,8 @@ QCoro::Task<> SiteOpening::openGit(QString folder, QString origin)
         } catch (...) {
         }
         if (!first) {
-            m_model.git()->setPendingAccess(AccessRequest{QUuid::createUuid(), folder, shownOrigin});
+            m_model.git()->setPendingAccess(AccessRequest{QUuid::createUuid(), folder, shownOrigin,
+                                                          newOrigin ? std::optional(origin) : std::nullopt});
             co_return;
         }
         account = chain->lastUsername();
@@ -254,6 +255,9 @@ QCoro::Task<> SiteOpening::openGit(QString folder, QString origin)
                                  m_openTask ? m_openTask->get_token() : std::stop_token());
         const SiteRepository::Opened opened = co_await std::move(opening);
         checkCancelled();
+        // Opened with the account chosen for it: now the working copy keeps it.
+        if (newOrigin)
+            co_await opened.repository->setOrigin(origin);
         // Nothing of the previous site runs on.
         m_model.git()->draftSyncTask()->stop();
         const DraftStatus status = co_await opened.repository->draftStatus();
@@ -363,7 +367,8 @@ QCoro::Task<> SiteOpening::openGit(QString folder, QString origin)
         // access sheet asks for new ones.
         if (chain)
             co_await chain->rejectedAsync();
-        m_model.git()->setPendingAccess(AccessRequest{QUuid::createUuid(), folder, shownOrigin});
+        m_model.git()->setPendingAccess(AccessRequest{QUuid::createUuid(), folder, shownOrigin,
+                                                      newOrigin ? std::optional(origin) : std::nullopt});
     }
 }
 

@@ -1,4 +1,7 @@
 #include "Model/Opening/SiteOpening.h"
+
+#include "Tooling/InstallFailure.h"
+#include "Tooling/InstallProgress.h"
 #include "Model/Preview/SitePreview.h"
 #include "Model/SiteModel.h"
 
@@ -97,7 +100,7 @@ void SiteOpening::setStep(const QString &step)
     emit infoChanged();
 }
 
-QCoro::Task<> SiteOpening::open(QString folder)
+QCoro::Task<> SiteOpening::open(QString folder, std::optional<QString> newOrigin)
 {
     if (m_info)
         co_return;
@@ -109,7 +112,7 @@ QCoro::Task<> SiteOpening::open(QString folder)
     if (m_model.stopToken().stop_requested())
         m_openTask->request_stop();
     try {
-        co_await performOpen(folder);
+        co_await performOpen(folder, std::move(newOrigin));
     } catch (...) {
         // performOpen reports what it knows itself; anything else is said
         // here rather than lost.
@@ -139,7 +142,7 @@ void SiteOpening::checkCancelled() const
         throw OpeningCancelled();
 }
 
-QCoro::Task<> SiteOpening::performOpen(QString folder)
+QCoro::Task<> SiteOpening::performOpen(QString folder, std::optional<QString> newOrigin)
 {
     const std::optional<QString> reason = co_await prepareSchemas(folder, false);
     // A command stopped by "Abbrechen" or a closed window failed for that
@@ -165,7 +168,9 @@ QCoro::Task<> SiteOpening::performOpen(QString folder)
     const SiteFolderCheck check = co_await checking;
     const std::optional<QString> origin = check.originURL;
     if (origin && RemoteAddress::transport(*origin) != RemoteAddress::Transport::other) {
-        co_await openGit(folder, *origin);
+        // Another account goes only into an address of the same kind.
+        const bool changing = newOrigin && RemoteAddress::transport(*newOrigin) == RemoteAddress::transport(*origin);
+        co_await openGit(folder, changing ? *newOrigin : *origin, changing);
         co_return;
     }
     co_await openAsFolder(folder);
@@ -185,19 +190,25 @@ QCoro::Task<std::optional<QString>> SiteOpening::prepareSchemas(QString folder, 
         co_return std::nullopt;
 
     OutputTail tail;
-    // While the packages are installed (a minute or more), the step shown
-    // carries the installer's last line.
+    // While the packages are installed (a minute or more), the opening's
+    // step carries the installer's last line; the status line (a clone's
+    // install runs before any opening) says how far it got, in German.
     std::optional<QString> installStep;
-    const auto collect = [this, &tail, &installStep](const QString &line) {
+    // The install's whole output: its error line may stand well before the
+    // stack trace and the notes that end it.
+    QStringList installOutput;
+    const auto collect = [this, &tail, &installStep, &installOutput](const QString &line) {
         tail.add(line);
+        if (installStep && installOutput.size() < 5000)
+            installOutput << line;
         if (!installStep || line.trimmed().isEmpty())
             return;
         // Opening: the card's step. A clone's install, before any opening:
         // the status, which the empty window shows as well.
         if (m_info)
             setStep(*installStep + u'\n' + line.trimmed());
-        else
-            m_model.setStatus(*installStep + QStringLiteral(" · ") + line.trimmed());
+        else if (const std::optional<QString> progress = InstallProgress::of(line))
+            m_model.setStatus(*installStep + QStringLiteral(" · ") + *progress);
     };
     // The commands end at once when the window closes or the opening is
     // cancelled.
@@ -232,8 +243,7 @@ QCoro::Task<std::optional<QString>> SiteOpening::prepareSchemas(QString folder, 
                          "wurde. Node installieren oder die Schemas mit ins Repository nehmen (Hilfe: Website in "
                          "Gitea ablegen).");
         if (status != 0)
-            co_return tr("Installieren der Abhängigkeiten ist fehlgeschlagen (Exit %1).").arg(status)
-                + QStringLiteral("\n\n") + tail.joined();
+            co_return InstallFailure::of(status, installOutput).message();
     }
     // An Astro that needs a newer Node than the one found would only fail
     // its sync: the refusal says so in the check's words.

@@ -37,7 +37,10 @@ public:
 
     // Opens a site folder: schemas prepared, then the folder road. A second
     // call while an opening runs is ignored. Returns when the opening ended.
-    QCoro::Task<> open(QString folder);
+    // With `newOrigin` (the stored "origin" with another account in it) the
+    // Git road opens with that address and writes it to the working copy
+    // only once the site opened with it; a refusal leaves the stored one.
+    QCoro::Task<> open(QString folder, std::optional<QString> newOrigin = std::nullopt);
     void cancelOpening();
     // Makes sure the collection schemas exist; nothing when they do, else the
     // German reason. Runs only the site's own installed tools; with install
@@ -56,9 +59,9 @@ signals:
     void infoChanged();
 
 private:
-    QCoro::Task<> performOpen(QString folder);
+    QCoro::Task<> performOpen(QString folder, std::optional<QString> newOrigin);
     void abortOpening(const QString &folder);
-    QCoro::Task<> openGit(QString folder, QString origin);
+    QCoro::Task<> openGit(QString folder, QString origin, bool newOrigin);
     // What the Git road replaces when it opens a site, so a failed or
     // cancelled opening can put the window back as it was.
     struct GitSnapshot;
