@@ -19,6 +19,7 @@
 #include "SettingsWindow/SettingsView.h"
 #include "Window/MainWindow.h"
 
+#include <QTimer>
 #include <QApplication>
 #include <QIcon>
 #include <QDir>
