@@ -145,8 +145,10 @@ QCoro::Task<> ClaudeSession::send(QString prompt, std::optional<QString> collect
                 self->append(Item::Kind::error, error);
         });
     };
-    const AssistantBackend::Emit report = [self](const ClaudeEvent &event) {
-        if (self)
+    // What a turn reports after its conversation was reset (another site
+    // opened) belongs to none that is shown.
+    const AssistantBackend::Emit report = [self, conversation](const ClaudeEvent &event) {
+        if (self && self->m_conversation == conversation)
             self->handle(event);
     };
 
@@ -161,6 +163,10 @@ QCoro::Task<> ClaudeSession::send(QString prompt, std::optional<QString> collect
     }
     if (!self)
         co_return;
+    if (conversation != m_conversation) {
+        writeEqual(m_isRunning, false, &ClaudeSession::isRunningChanged);
+        co_return;
+    }
 
     if (failure) {
         const bool quiet = !m_items.empty() && (m_items.back().kind == Item::Kind::error ||
@@ -176,7 +182,8 @@ QCoro::Task<> ClaudeSession::send(QString prompt, std::optional<QString> collect
     if (!self)
         co_return;
     writeEqual(m_isRunning, false, &ClaudeSession::isRunningChanged);
-    writeEqual(m_changes, changes, &ClaudeSession::changesChanged);
+    if (conversation == m_conversation)
+        writeEqual(m_changes, changes, &ClaudeSession::changesChanged);
 }
 
 void ClaudeSession::handle(const ClaudeEvent &event)

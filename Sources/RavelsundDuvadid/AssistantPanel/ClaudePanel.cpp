@@ -105,9 +105,11 @@ QCoro::Task<> sendTask(QPointer<ClaudePanel> panel, SiteModel *model, QString te
 
 QCoro::Task<> discardTask(QPointer<ClaudePanel> panel, SiteModel *model, AlertRequest request, QStringList paths)
 {
+    // The paths are the conversation's of the site open now.
+    const quint64 site = model->siteIdentity();
     QCoro::Task<int> asking = DialogPresenter::shared().present(panel ? panel->window() : nullptr, request);
     const int choice = co_await std::move(asking);
-    if (choice != 0 || !panel)
+    if (choice != 0 || !panel || !model->isOpenSite(site))
         co_return;
     QCoro::Task<> discarding = model->assistant()->discardClaude(paths);
     co_await std::move(discarding);

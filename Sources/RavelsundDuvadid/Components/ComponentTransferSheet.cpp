@@ -739,6 +739,9 @@ QCoro::Task<> ComponentTransferSheet::run(QPointer<ComponentTransferSheet> sheet
     const std::shared_ptr<SiteModel> model = direction.model;
     if (intoSite && model && model->root()) {
         const QString root = *model->root();
+        // The packages and the status are for the site the components went
+        // into, while it is open.
+        const quint64 site = model->siteIdentity();
         if (sheet->m_installPackages) {
             // npm is only ever given registry package names: imports that
             // look like packages but name none are said and left out.
@@ -760,7 +763,9 @@ QCoro::Task<> ComponentTransferSheet::run(QPointer<ComponentTransferSheet> sheet
                 if (!sheet)
                     co_return;
                 const QString marker = manager.name() + u' ' + manager.addArguments().section(u' ', 0, 0);
-                if (!program) {
+                if (!model->isOpenSite(site)) {
+                    // Another site opened meanwhile: nothing is installed.
+                } else if (!program) {
                     sheet->m_error = manager.unavailableText();
                 } else if (const std::optional<QString> busy = model->commandRunningForSite()) {
                     sheet->m_error = tr("%1 ist nicht gelaufen: Es läuft schon „%2“ in dieser Website.").arg(marker, *busy);
@@ -799,11 +804,13 @@ QCoro::Task<> ComponentTransferSheet::run(QPointer<ComponentTransferSheet> sheet
                 }
             }
         }
-        model->project()->refreshProjectTree();
-        QStringList names;
-        for (const QString &path : derived.picked)
-            names << componentName(path);
-        model->setStatus(tr("Hinzugefügt: ") + names.join(QStringLiteral(", ")));
+        if (model->isOpenSite(site)) {
+            model->project()->refreshProjectTree();
+            QStringList names;
+            for (const QString &path : derived.picked)
+                names << componentName(path);
+            model->setStatus(tr("Hinzugefügt: ") + names.join(QStringLiteral(", ")));
+        }
     }
 
     sheet->m_finished = true;

@@ -107,11 +107,11 @@ QCoro::Task<> SiteModel::readEntries()
     const auto freeMemory = qScopeGuard([] { QThreadPool::globalInstance()->start(&returnFreeMemory); });
     // What this reading is for: when another site or other schemas are
     // shown by the time it ends, its lists are not applied.
-    const std::optional<QString> readRoot = m_root;
+    const quint64 readSite = siteIdentity();
     const SiteMode readMode = m_mode;
     const std::shared_ptr<const Schemas> readSchemas = m_open->schemas;
-    const auto outdated = [this, readRoot, readMode, readSchemas] {
-        return m_root != readRoot || m_mode != readMode || m_open->schemas != readSchemas;
+    const auto outdated = [this, readSite, readMode, readSchemas] {
+        return !isOpenSite(readSite) || m_mode != readMode || m_open->schemas != readSchemas;
     };
     // The site as values: the walks, the route map and the back-links are
     // made from these on the pool's threads, and the GUI thread only applies
@@ -138,6 +138,10 @@ QCoro::Task<> SiteModel::readEntries()
     QFuture<std::vector<std::vector<EntryReader::File>>> walking =
         QtConcurrent::run(&EntryListing::globFiles, site, collections);
     std::vector<std::vector<EntryReader::File>> globFiles = co_await walking;
+    // The digests below are the open site's: not taken for a reading of
+    // another.
+    if (outdated())
+        co_return;
 
     // What the last reading of this site digested is taken for this one, and
     // what this one digests replaces it once it is applied.

@@ -16,7 +16,7 @@
 
 namespace Ravelsund {
 
-QCoro::Task<> SiteModel::loadSite(QString folder)
+QCoro::Task<> SiteModel::loadSite(QString folder, std::optional<quint64> site)
 {
     if (!m_engine)
         co_return;
@@ -36,6 +36,8 @@ QCoro::Task<> SiteModel::loadSite(QString folder)
         const CollectionSchema::PropertyOrder order = co_await m_engine->propertyOrder(*text);
         ordered.push_back(schema.ordered(order));
     }
+    if (site && !isOpenSite(*site))
+        co_return;
 
     const std::optional<QString> previousRoot = m_root;
     if (previousRoot != folder) {
@@ -81,14 +83,22 @@ QCoro::Task<> SiteModel::reloadSite()
     // Unsaved edits are never thrown away by a reload.
     if (hasChanges())
         co_return;
+    // Another site opened meanwhile: nothing of this one is read into it.
+    const quint64 site = siteIdentity();
     try {
-        co_await loadSite(*m_root);
+        co_await loadSite(*m_root, site);
+        if (!isOpenSite(site))
+            co_return;
         co_await reloadAfterChange();
+        if (!isOpenSite(site))
+            co_return;
         m_projectFiles->refreshProjectTree();
     } catch (const Error &error) {
-        setErrorMessage(tr("Neu laden fehlgeschlagen: ") + error.description());
+        if (isOpenSite(site))
+            setErrorMessage(tr("Neu laden fehlgeschlagen: ") + error.description());
     } catch (const std::exception &error) {
-        setErrorMessage(tr("Neu laden fehlgeschlagen: ") + QString::fromUtf8(error.what()));
+        if (isOpenSite(site))
+            setErrorMessage(tr("Neu laden fehlgeschlagen: ") + QString::fromUtf8(error.what()));
     }
 }
 

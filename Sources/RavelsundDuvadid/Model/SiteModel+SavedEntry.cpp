@@ -50,6 +50,7 @@ bool sameRoute(const SiteRoutes &routes, const SiteRoutes::Entry &old, const Sit
 QCoro::Task<> renewMediaTables(SiteModel &model, std::shared_ptr<EntryListSources> kept)
 {
     const int round = ++kept->mediaRound;
+    const quint64 site = model.siteIdentity();
     model.media()->setMediaEntryTitles(EntryListSources::titles(model.entries()));
     // Named before the await: g++ 12 destroys the captured copies of a lambda
     // made inside an awaited expression twice.
@@ -58,8 +59,9 @@ QCoro::Task<> renewMediaTables(SiteModel &model, std::shared_ptr<EntryListSource
             return std::make_pair(MediaLibrary::usage(media.first, base), MediaLibrary::altTexts(media.second, base));
         });
     std::pair<SiteMedia::MediaTable, SiteMedia::MediaTable> computed = co_await tables;
-    // A later renewal or reading sets its own.
-    if (kept->mediaRound != round)
+    // A later renewal or reading sets its own; a site opened meanwhile has
+    // its own.
+    if (kept->mediaRound != round || !model.isOpenSite(site))
         co_return;
     model.media()->setMediaUsage(std::move(computed.first));
     model.media()->setMediaAlts(std::move(computed.second));

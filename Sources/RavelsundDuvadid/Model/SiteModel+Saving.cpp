@@ -125,6 +125,9 @@ QCoro::Task<> SiteModel::writeSession(std::shared_ptr<DocumentSession> session)
     const std::optional<CollectionSchema> entrySchema = schema();
     const JSONValue schemaJSON = entrySchema ? entrySchema->raw : JSONValue();
     const QString root = *m_root;
+    // The edits are written into their own site's file also when another
+    // site opened meanwhile; nothing else of the save is applied there.
+    const quint64 site = siteIdentity();
     const QString title = titleOf(JSONValue(loadedData), QFileInfo(EntryPath::split(id).file).fileName());
     QStringList notes;
     QString pathToWrite = id;
@@ -299,7 +302,9 @@ QCoro::Task<> SiteModel::writeSession(std::shared_ptr<DocumentSession> session)
                     text = co_await engine->setBody(newBody, text);
                 }
             }
-            if (present)
+            // (The backups are the open site's: none for a site no longer
+            // shown.)
+            if (present && isOpenSite(site))
                 backupFailure = co_await m_backups->backUp(pathToWrite);
 
             // Another program may have written (or removed the file) while
@@ -319,6 +324,8 @@ QCoro::Task<> SiteModel::writeSession(std::shared_ptr<DocumentSession> session)
         written = true;
         session->revision = FileRevision::of(bytes, absolute);
         lock.release();
+        if (!isOpenSite(site))
+            co_return;
         noteOwnWrites({pathToWrite});
         if (session == m_open->session) {
             setChangedOnDisk(false);
@@ -334,6 +341,8 @@ QCoro::Task<> SiteModel::writeSession(std::shared_ptr<DocumentSession> session)
             co_await reloadAfterChange();
         else if (m_mode == SiteMode::Git)
             co_await m_git->refreshGitState(false);
+        if (!isOpenSite(site))
+            co_return;
         if (mergeIncoming) {
             // The editor shows the file as it was written, others' changes
             // included.
@@ -342,6 +351,8 @@ QCoro::Task<> SiteModel::writeSession(std::shared_ptr<DocumentSession> session)
                 QCoro::Task<> loading = loadSession(session, true);
                 co_await std::move(loading);
             }
+            if (!isOpenSite(site))
+                co_return;
         }
 
         const QString lead = m_mode == SiteMode::Git ? tr("Im Entwurf gesichert (noch nicht veröffentlicht)")
@@ -359,12 +370,16 @@ QCoro::Task<> SiteModel::writeSession(std::shared_ptr<DocumentSession> session)
             std::vector<MenuLinks::AddressChange> changes;
             changes.push_back(MenuLinks::AddressChange{id, *oldURL, *newURL});
             message += co_await m_menuLinks->followAddressChanges(std::move(changes));
+            if (!isOpenSite(site))
+                co_return;
         }
         setStatus(message);
     } catch (const std::exception &) {
-        // What failed after the file was written did not fail the save.
+        // What failed after the file was written did not fail the save; a
+        // failed write of the person's text is said whichever site is open.
         const QString lead = written ? tr("Gespeichert, danach fehlgeschlagen: ") : tr("Speichern fehlgeschlagen: ");
-        setErrorMessage(lead + errorDescription(std::current_exception()));
+        if (!written || isOpenSite(site))
+            setErrorMessage(lead + errorDescription(std::current_exception()));
     }
 }
 

@@ -389,6 +389,7 @@ void SiteModel::changeSelection(std::function<void()> apply)
 QCoro::Task<> SiteModel::selectAfterSave(quint64 request, std::function<void()> apply)
 {
     const QPointer<SiteModel> model(this);
+    const quint64 site = siteIdentity();
     ++m_pendingSelections;
     struct Ended
     {
@@ -402,8 +403,9 @@ QCoro::Task<> SiteModel::selectAfterSave(quint64 request, std::function<void()> 
     if (hasChanges())
         co_await save();
     // Unsaved edits are saved first; the selection changes only when
-    // nothing is left unsaved and no later change was asked for.
-    if (model && request == m_selectionRequests && !hasChanges())
+    // nothing is left unsaved, no later change was asked for and the site
+    // it was asked in is still open.
+    if (model && request == m_selectionRequests && isOpenSite(site) && !hasChanges())
         apply();
 }
 

@@ -252,8 +252,9 @@ public:
 
     // ---- Loading the project (SiteModel+Loading.cpp) ----
     // Reads the site's schemas, configuration and entries (an opening's
-    // step; cancelled with it).
-    QCoro::Task<> loadSite(QString folder);
+    // step; cancelled with it). A reading again of the open site (`site`,
+    // its identity) stops once another site opened meanwhile.
+    QCoro::Task<> loadSite(QString folder, std::optional<quint64> site = std::nullopt);
     QCoro::Task<> reloadSite();
     QCoro::Task<> reloadAfterChange();
 

@@ -380,11 +380,14 @@ QCoro::Task<> PagesView::askToBuild(QPointer<PagesView> view, std::shared_ptr<Si
            "Ravelsund kann es nicht verhindern. Die Zusage gilt für diese Website, bis du sie wechselst.");
     alert.buttons = {AlertRequest::Button{tr("Bauen")},
                      AlertRequest::Button{tr("Abbrechen"), AlertRequest::Role::cancel}};
+    // The consent is for the site asked about, never for one opened while
+    // the question was up.
+    const quint64 site = model->siteIdentity();
     QCoro::Task<int> asking = DialogPresenter::shared().present(view ? view->window() : nullptr, alert);
     const int answer = co_await std::move(asking);
     if (view)
         view->m_askBuild = false;
-    if (answer != 0)
+    if (answer != 0 || !model->isOpenSite(site))
         co_return;
     model->trialBuild()->allowBuildStructure();
     // The build belongs to the window, not to this view: leaving the view

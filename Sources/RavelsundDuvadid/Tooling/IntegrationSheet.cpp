@@ -258,6 +258,10 @@ QCoro::Task<> IntegrationSheet::run()
     const std::optional<QString> root = model->root();
     if (!root || !canRun())
         co_return;
+    // The command changes the site it began for; once another site opened,
+    // the roll-back still goes to that site's files, and nothing else of the
+    // run (reload, status, preview, check) goes to the site open now.
+    const quint64 site = model->siteIdentity();
     const std::optional<QString> command = AstroIntegrations::command(names);
     if (!command)
         co_return;
@@ -294,7 +298,7 @@ QCoro::Task<> IntegrationSheet::run()
     std::optional<QString> error;
     bool added = false;
     if (status != 0) {
-        QCoro::Task<bool> restoring = model->backups()->restoreSiteFiles(kept);
+        QCoro::Task<bool> restoring = model->backups()->restoreSiteFiles(kept, *root, site);
         const bool complete = co_await std::move(restoring);
         error = complete ? tr("astro add ist fehlgeschlagen (Exit %1). package.json und Konfiguration sind wieder wie "
                               "vorher.")
@@ -302,7 +306,8 @@ QCoro::Task<> IntegrationSheet::run()
                          : tr("astro add ist fehlgeschlagen (Exit %1), und nicht alle Dateien ließen sich "
                               "zurückschreiben – bitte package.json und astro.config prüfen.")
                                .arg(status);
-        model->project()->refreshProjectTree();
+        if (model->isOpenSite(site))
+            model->project()->refreshProjectTree();
     } else {
         int syncStatus = -1;
         try {
@@ -314,13 +319,16 @@ QCoro::Task<> IntegrationSheet::run()
         }
         if (syncStatus != 0)
             error = tr("Integration hinzugefügt, aber astro sync ist fehlgeschlagen (Exit %1).").arg(syncStatus);
-        if (model->hasChanges()) {
+        if (!model->isOpenSite(site)) {
+            // Added to the site before; the site open now stays as it is.
+        } else if (model->hasChanges()) {
             model->setStatus(tr("Integration hinzugefügt – nach dem Sichern Website neu öffnen, damit neue Collections "
                                 "erscheinen"));
         } else {
             QCoro::Task<> reloading = model->reloadSite();
             co_await std::move(reloading);
-            model->setStatus(tr("Hinzugefügt: ") + names.join(QStringLiteral(", ")));
+            if (model->isOpenSite(site))
+                model->setStatus(tr("Hinzugefügt: ") + names.join(QStringLiteral(", ")));
         }
         added = true;
     }
@@ -331,7 +339,7 @@ QCoro::Task<> IntegrationSheet::run()
     }
 
     // A closed window wants neither its preview back nor a check.
-    if (!model->stopToken().stop_requested()) {
+    if (!model->stopToken().stop_requested() && model->isOpenSite(site)) {
         if (restart)
             model->preview()->launch(server->start(*root));
         QCoro::Task<> checking = model->preview()->environment()->run(*root);

@@ -644,12 +644,16 @@ QCoro::Task<> ContentView::askAboutWorkCopy(QPointer<ContentView> view, std::sha
     alert.buttons = {AlertRequest::Button{tr("In den Ordner übernehmen")},
                      AlertRequest::Button{tr("In den Papierkorb"), AlertRequest::Role::destructive},
                      AlertRequest::Button{tr("Später"), AlertRequest::Role::cancel}};
+    const quint64 site = model->siteIdentity();
     QCoro::Task<int> asking = DialogPresenter::shared().present(view ? view->window() : nullptr, std::move(alert));
     const int answer = co_await std::move(asking);
-    // However the question closed, it is answered for now.
-    model->backups()->setPendingWorkCopy(false);
     if (view)
         view->m_workCopyShown = false;
+    // The question was about the work copy of the site open then.
+    if (!model->isOpenSite(site))
+        co_return;
+    // However the question closed, it is answered for now.
+    model->backups()->setPendingWorkCopy(false);
     if (answer == 0 || answer == 1)
         co_await model->backups()->resolveWorkCopy(answer == 0);
 }
@@ -900,11 +904,13 @@ void ContentView::presentDeleteConfirmation()
 QCoro::Task<> ContentView::confirmDelete(QPointer<ContentView> view, std::shared_ptr<SiteModel> model,
                                          AlertRequest alert, QString path)
 {
+    // The path is the site's open now: nothing of another is deleted.
+    const quint64 site = model->siteIdentity();
     QCoro::Task<int> asking = DialogPresenter::shared().present(view ? view->window() : nullptr, std::move(alert));
     const int answer = co_await std::move(asking);
     if (view && view->m_deletePath == path)
         view->setDeletePath(std::nullopt);
-    if (answer == 0)
+    if (answer == 0 && model->isOpenSite(site))
         co_await model->project()->deleteProjectItem(path);
 }
 
@@ -937,9 +943,12 @@ QCoro::Task<> confirmThen(QPointer<QWidget> window, std::shared_ptr<SiteModel> m
     alert.message = message;
     alert.buttons = {AlertRequest::Button{action, AlertRequest::Role::destructive},
                      AlertRequest::Button{ContentView::tr("Abbrechen"), AlertRequest::Role::cancel}};
+    // Confirmed for the site open now; another opened meanwhile is not
+    // touched.
+    const quint64 site = model->siteIdentity();
     QCoro::Task<int> asking = DialogPresenter::shared().present(window, std::move(alert));
     const int answer = co_await std::move(asking);
-    if (answer != 0)
+    if (answer != 0 || !model->isOpenSite(site))
         co_return;
     QCoro::Task<> running = (model->trash()->*operation)();
     co_await std::move(running);

@@ -22,6 +22,7 @@
 #include "Window/WindowViewState.h"
 #include "Platform/HelpCenter.h"
 
+#include <QTimer>
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QPointer>

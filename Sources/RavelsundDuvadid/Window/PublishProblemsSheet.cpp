@@ -143,12 +143,14 @@ QCoro::Task<> PublishProblemsSheet::askForce(QPointer<PublishProblemsSheet> shee
                        "bisherige Fassung bleibt online, bis der Fehler behoben ist.");
     alert.buttons = {AlertRequest::Button{tr("Trotzdem veröffentlichen"), AlertRequest::Role::destructive},
                      AlertRequest::Button{tr("Abbrechen"), AlertRequest::Role::cancel}};
+    // The problems were found in the site open now: the answer is for it.
+    const quint64 site = model->siteIdentity();
     QCoro::Task<int> asking = DialogPresenter::shared().present(sheet, alert);
     const int answer = co_await asking;
     if (!sheet)
         co_return;
     sheet->m_confirming = false;
-    if (answer != 0)
+    if (answer != 0 || !model->isOpenSite(site))
         co_return; // the sheet stays
     // The sheet goes first; the publication does not wait for it.
     sheet->accept();

@@ -9,6 +9,7 @@
 #include "Model/SiteFixture.h"
 #include "ScriptedBackend.h"
 #include "Support/RecordingDialogPresenter.h"
+#include "Support/RunUntil.h"
 #include "Tooling/Shell.h"
 
 #include <QImage>
@@ -186,6 +187,65 @@ TEST_F(SiteModelClaudeTest, AnotherSiteEndsTheConversationAndKeepsWhatItChanged)
     EXPECT_FALSE(claude->lastEntry());
     EXPECT_EQ(readSiteFile(site + "/src/content/blog/a-neu.md"), newEntry);
     EXPECT_FALSE(QFile::exists(other + "/src/content/blog/a-neu.md"));
+}
+
+TEST_F(SiteModelClaudeTest, ARunThatEndsAfterAnotherSiteOpenedLeavesTheNewSiteAlone)
+{
+    open();
+    // Two sites of one theme: the second has the same entries at the same
+    // paths.
+    const QString other = m_folder.filePath("zweite/blog");
+    QDir().mkpath(other);
+    QString reason;
+    ASSERT_TRUE(copyFixtureSite("blog", other, false, &reason)) << reason.toStdString();
+    QDir().mkpath(other + "/.astro/collections");
+    const QDir schemas(site + "/.astro/collections");
+    for (const QString &file : schemas.entryList(QDir::Files))
+        QFile::copy(schemas.filePath(file), other + "/.astro/collections/" + file);
+
+    // The run writes an entry into its site, then waits until the second
+    // site is open, and answers after that.
+    const QString hello = "src/content/blog/hallo-welt.md";
+    const QByteArray changed = readSiteFile(site + "/" + hello) + "Von Claude.\n";
+    auto release = std::make_shared<bool>(false);
+    scripts->push_back([this, release, hello, changed](const QString &, const AssistantContext &,
+                                                       const AssistantBackend::Emit &report) -> QCoro::Task<> {
+        writeSiteFile(site, hello, changed);
+        writeSiteFile(site, "src/content/blog/a-neu.md", newEntry);
+        for (int i = 0; i < 1000 && !*release; ++i)
+            co_await QCoro::sleepFor(std::chrono::milliseconds(10));
+        report(ClaudeEvent{ClaudeEvent::Text{"Erledigt."}});
+    });
+    QCoro::Task<bool> asking =
+        model->assistant()->askClaude("Schreib", QStringLiteral("blog"), QString(), {image(m_folder.filePath("eins"), "Foto.png")});
+    ASSERT_TRUE(runUntil([&] { return record->prompts.size() == 1; }, 10000));
+
+    openSite(*model, other);
+    model->setSidebarSelection(SidebarItem::collection("blog"));
+    model->setSelectedEntry(hello);
+    awaitTask(model->loadSelectedEntry());
+    const QString status = model->status();
+    const QString text = model->loadedText();
+    *release = true;
+    awaitTask(std::move(asking));
+    SiteModel::finishRunningTasks(std::chrono::seconds(10));
+
+    // Nothing of the run is shown, said or selected in the second site.
+    EXPECT_FALSE(model->errorMessage()) << model->errorMessage()->toStdString();
+    EXPECT_EQ(model->status(), status);
+    EXPECT_EQ(model->selectedEntry(), hello);
+    EXPECT_EQ(model->loadedText(), text);
+    const ClaudeSession *claude = model->assistant()->claude();
+    EXPECT_TRUE(claude->items().empty()) << "the answer of the run before is shown in the new conversation";
+    EXPECT_TRUE(claude->changes().isEmpty());
+    EXPECT_FALSE(claude->isRunning());
+    // What the run wrote stays in its own site; the attachment is put
+    // nowhere.
+    EXPECT_EQ(readSiteFile(site + "/" + hello), changed);
+    EXPECT_EQ(readSiteFile(site + "/src/content/blog/a-neu.md"), newEntry);
+    EXPECT_FALSE(QFile::exists(other + "/src/content/blog/a-neu.md"));
+    EXPECT_FALSE(QFile::exists(other + "/src/content/blog/foto.png"));
+    EXPECT_FALSE(QFile::exists(site + "/src/content/blog/foto.png"));
 }
 
 TEST_F(SiteModelClaudeTest, RewritingWithTheSameBytesIsNoChange)

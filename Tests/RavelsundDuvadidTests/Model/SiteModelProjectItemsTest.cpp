@@ -2,6 +2,7 @@
 #include "ProjectModel/ProjectFiles+Templates.h"
 #include "ProjectModel/ProjectFiles.h"
 #include "Model/Git/GitWorkspace.h"
+#include "Model/Document/FileLocks.h"
 #include "Model/Document/SiteBackups.h"
 #include "Model/ProjectFiles/SiteProjectFiles.h"
 #include "Support/OpenSiteFixture.h"
@@ -247,6 +248,40 @@ TEST_F(SiteModelProjectItems, CreatingFilesAndFolders)
         EXPECT_EQ(m_model->errorMessage(), refusal.message);
     }
     EXPECT_EQ(readText(m_site + "/src/components/Card.astro"), "---\n---\n<article><slot /></article>\n");
+}
+
+TEST_F(SiteModelProjectItems, AFileAskedForBeforeAnotherSiteOpenedIsMadeInNeither)
+{
+    // The new file waits for the save of the open one, which waits for its
+    // turn on the file.
+    const QString css = "src/styles/global.css";
+    edit(css, "body { margin: 1px; }\n");
+    std::optional<FileLocks::Lock> held = awaitTask(m_model->fileLocks().lock(css));
+    QCoro::Task<bool> creating =
+        m_model->project()->createProjectFile("src/components", "karte", ProjectFiles::Template::astroComponent);
+
+    // Meanwhile the window opens a second site of the same theme.
+    const QString second = m_folder.filePath("zweite/blog");
+    QDir().mkpath(second);
+    ASSERT_TRUE(Testing::copyFixtureSite("blog", second, false));
+    QDir().mkpath(second + "/.astro/collections");
+    const QDir schemas(m_site + "/.astro/collections");
+    for (const QString &file : schemas.entryList(QDir::Files))
+        QFile::copy(schemas.filePath(file), second + "/.astro/collections/" + file);
+    openSite(*m_model, second);
+    const QString status = m_model->status();
+    const std::optional<SidebarItem> sidebar = m_model->sidebarSelection();
+
+    held.reset();
+    EXPECT_FALSE(awaitTask(std::move(creating)));
+    SiteModel::finishRunningTasks(std::chrono::seconds(10));
+    EXPECT_FALSE(QFileInfo::exists(second + "/src/components/karte.astro"));
+    EXPECT_FALSE(QFileInfo::exists(m_site + "/src/components/karte.astro"));
+    EXPECT_EQ(m_model->status(), status);
+    EXPECT_EQ(m_model->sidebarSelection(), sidebar);
+    EXPECT_FALSE(m_model->selectedFile());
+    EXPECT_FALSE(m_model->errorMessage()) << m_model->errorMessage()->toStdString();
+    EXPECT_TRUE(m_model->git()->ownWrites().isEmpty());
 }
 
 TEST_F(SiteModelProjectItems, DeletingWarnsAboutTheFilesThatStillNameIt)

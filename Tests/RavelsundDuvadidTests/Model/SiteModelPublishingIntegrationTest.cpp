@@ -5,6 +5,8 @@
 #include "Hosting/BuildStatusSource.h"
 #include "Support/FakeGitea.h"
 #include "Support/GitSiteFixture.h"
+#include "Support/RunUntil.h"
+#include "Support/SilentServer.h"
 
 #include <QCoroTimer>
 #include <QSignalSpy>
@@ -135,6 +137,55 @@ TEST(SiteModelDescribe, ReportsInWords)
     };
     for (const auto &[report, text] : cases)
         EXPECT_EQ(GitWorkspace::describe(report), text);
+}
+
+// The publication of a Git site that ends after the window opened a plain
+// folder of the same theme: nothing of it is said, noted or adopted there.
+TEST_F(SiteModelPublishing, APublicationThatEndsAfterAFolderOpenedLeavesTheFolderAlone)
+{
+    makeGitSite("blog");
+    helperKnowsAnna();
+    openGitSite({1h, 1h});
+    ASSERT_FALSE(m_model->errorMessage()) << m_model->errorMessage()->toStdString();
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(runUntil([&] { return m_model->git()->runningTasks() == 0; }, 20000));
+    const QString hallo = "src/content/blog/hallo-welt.md";
+    select(hallo);
+    change("title", JSONValue("Vor dem Wechsel"));
+    awaitTask(m_model->save());
+
+    // The server takes the publication's connection and holds it.
+    auto silent = std::make_unique<SilentServer>();
+    awaitTask(m_model->git()->site()->setOrigin(silent->url("site.git")));
+    m_model->git()->launch(m_model->git()->publish(false));
+    ASSERT_TRUE(runUntil([&] { return silent->connected(0); }, 30000));
+
+    // A copy of the same theme as a plain folder, with the same entry open.
+    const QString folder = m_folder.filePath("zweite/blog");
+    QDir().mkpath(folder);
+    ASSERT_TRUE(copyFixtureSite("blog", folder, false));
+    QDir().mkpath(folder + "/.astro/collections");
+    const QDir schemas(m_site + "/.astro/collections");
+    for (const QString &file : schemas.entryList(QDir::Files))
+        QFile::copy(schemas.filePath(file), folder + "/.astro/collections/" + file);
+    openSite(*m_model, folder);
+    ASSERT_EQ(m_model->mode(), SiteMode::Folder);
+    select(hallo);
+    const QString status = m_model->status();
+    const QString text = m_model->loadedText();
+
+    // The server goes: the publication fails.
+    silent.reset();
+    ASSERT_TRUE(runUntil([&] { return m_model->git()->runningTasks() == 0; }, 30000));
+    SiteModel::finishRunningTasks(std::chrono::seconds(10));
+    EXPECT_FALSE(m_model->errorMessage()) << m_model->errorMessage()->toStdString();
+    EXPECT_EQ(m_model->status(), status);
+    EXPECT_EQ(m_model->git()->gitInfo(), QString());
+    EXPECT_FALSE(m_model->git()->publishProblems());
+    EXPECT_TRUE(m_model->git()->ownWrites().isEmpty());
+    EXPECT_EQ(m_model->selectedEntry(), hallo);
+    EXPECT_EQ(m_model->loadedText(), text);
+    EXPECT_FALSE(m_model->isBusy());
 }
 
 TEST_F(SiteModelPublishing, PublishesChecksAndForces)

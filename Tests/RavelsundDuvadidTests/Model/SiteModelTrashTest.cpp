@@ -1,4 +1,5 @@
 #include "Model/SiteModel.h"
+#include "Model/Document/FileLocks.h"
 #include "Model/Lists/SiteTrash.h"
 #include "SiteFixture.h"
 #include "Support/TextFiles.h"
@@ -138,6 +139,51 @@ TEST_F(SiteModelTrash, MovesAnEntryWithItsFolderAndBackAgain)
     EXPECT_EQ(model->selectedEntry(), entry);
     ASSERT_TRUE(QTest::qWaitFor([&] { return model->loadedText().contains("Eine Reise"); }, 10000));
     EXPECT_TRUE(listed(*model, SiteModel::trashCollection()).isEmpty());
+}
+
+TEST_F(SiteModelTrash, AMoveThatWaitedUntilAnotherSiteOpenedLeavesBothSitesAlone)
+{
+    auto model = openGit();
+    const QString entry = "src/content/news/reise/index.md";
+    select(*model, SidebarItem::collection("news"), entry);
+    model->setBody("Geändert");
+    // The save the move waits for waits itself: another write of the file
+    // holds its turn.
+    std::optional<FileLocks::Lock> held = awaitTask(model->fileLocks().lock(entry));
+    QCoro::Task<> saving = model->save();
+    QCoro::Task<> trashing = model->trash()->trashSelectedEntry();
+
+    // Meanwhile the window opens a second site of the same theme, with the
+    // same entry, and selects it.
+    const QString second = QDir(m_folder.path()).filePath("zweite/verein");
+    QDir().mkpath(second);
+    ASSERT_TRUE(Testing::copyFixtureSite("verein", second, false));
+    QDir().mkpath(second + "/.astro/collections");
+    const QDir schemas(m_site + "/.astro/collections");
+    for (const QString &file : schemas.entryList(QDir::Files))
+        QFile::copy(schemas.filePath(file), second + "/.astro/collections/" + file);
+    openSite(*model, second);
+    model->setMode(SiteMode::Git);
+    awaitTask(model->reloadEntries());
+    select(*model, SidebarItem::collection("news"), entry);
+    const QString status = model->status();
+
+    held.reset();
+    awaitTask(std::move(saving));
+    awaitTask(std::move(trashing));
+    SiteModel::finishRunningTasks(std::chrono::seconds(10));
+
+    // The edits went into their own site's file; nothing moved there once
+    // the site was no longer shown, and the second site keeps its entry.
+    EXPECT_TRUE(Testing::readText(m_site + "/" + entry).contains("Geändert"));
+    EXPECT_TRUE(exists(entry));
+    EXPECT_FALSE(exists(trash + entry));
+    EXPECT_TRUE(QFileInfo::exists(second + "/" + entry));
+    EXPECT_FALSE(Testing::readText(second + "/" + entry).contains("Geändert"));
+    EXPECT_EQ(model->selectedEntry(), entry);
+    EXPECT_EQ(model->status(), status);
+    EXPECT_FALSE(model->errorMessage()) << model->errorMessage()->toStdString();
+    EXPECT_TRUE(listed(*model, "news").contains(entry));
 }
 
 TEST_F(SiteModelTrash, AnOccupiedPlaceStopsTheMove)

@@ -173,13 +173,19 @@ QCoro::Task<> SiteAssistant::adoptingChanges(std::function<void()> change)
         co_return;
     }
     QPointer<ClaudeSession> session(m_claude);
+    const quint64 site = m_model.siteIdentity();
     co_await session->refreshChanges();
+    // Once another site opened, nothing of the site before changes while it
+    // is no longer shown, and the conversation is the new site's: nothing
+    // of the change belongs in its snapshot.
+    if (!m_model.isOpenSite(site))
+        co_return;
     const ContentSnapshot::Changes before = session ? session->changes() : ContentSnapshot::Changes();
     change();
-    if (!session)
+    if (!session || !m_model.isOpenSite(site))
         co_return;
     co_await session->refreshChanges();
-    if (session)
+    if (session && m_model.isOpenSite(site))
         session->adopt(differing(before, session->changes()));
 }
 
@@ -187,8 +193,11 @@ QCoro::Task<bool> SiteAssistant::askClaude(QString prompt, std::optional<QString
                                        QStringList attachments)
 {
     QPointer<SiteAssistant> self(this);
+    // The task is for the site open now; once another site opened, nothing
+    // of it is applied there (the conversation ended with its site).
+    const quint64 site = m_model.siteIdentity();
     co_await m_claude->locate();
-    if (!self)
+    if (!self || !m_model.isOpenSite(site))
         co_return false;
     const bool siteWide = !collection.has_value();
     if (claudeUnavailableReason(collection, siteWide) || !m_model.root())
@@ -196,7 +205,7 @@ QCoro::Task<bool> SiteAssistant::askClaude(QString prompt, std::optional<QString
 
     if (m_model.hasChanges()) {
         co_await m_model.save();
-        if (!self)
+        if (!self || !m_model.isOpenSite(site))
             co_return false;
         if (m_model.hasChanges()) {
             if (!m_model.errorMessage())
@@ -265,7 +274,7 @@ QCoro::Task<bool> SiteAssistant::askClaude(QString prompt, std::optional<QString
     };
     QFuture<Recorded> recording = QtConcurrent::run(record, modifiedBefore);
     const Recorded recorded = co_await recording;
-    if (!self)
+    if (!self || !m_model.isOpenSite(site))
         co_return false;
 
     std::optional<ClaudeSession::Attachments> sent;
@@ -277,12 +286,12 @@ QCoro::Task<bool> SiteAssistant::askClaude(QString prompt, std::optional<QString
     }
     QCoro::Task<> sending = m_claude->send(prompt, collection, root, scope, systemPrompt, model, sent);
     co_await std::move(sending);
-    if (!self)
+    if (!self || !m_model.isOpenSite(site))
         co_return true;
 
     QCoro::Task<> reloading = reloadAfterRun();
     co_await std::move(reloading);
-    if (!self)
+    if (!self || !m_model.isOpenSite(site))
         co_return true;
 
     // The entry the run produced.
@@ -308,7 +317,7 @@ QCoro::Task<bool> SiteAssistant::askClaude(QString prompt, std::optional<QString
     }
     QFuture<Recorded> reading = QtConcurrent::run(record, candidates);
     const Recorded now = co_await reading;
-    if (!self)
+    if (!self || !m_model.isOpenSite(site))
         co_return true;
     QStringList touched;
     for (const QString &path : candidates) {
@@ -343,16 +352,16 @@ QCoro::Task<bool> SiteAssistant::askClaude(QString prompt, std::optional<QString
                 m_model.setErrorMessage(tr("Nicht neben den Eintrag gelegt (gibt es dort schon oder nicht schreibbar): ") +
                                 refused.join(QStringLiteral(", ")));
             co_await m_claude->refreshChanges();
-            if (!self)
+            if (!self || !m_model.isOpenSite(site))
                 co_return true;
             QCoro::Task<> reloading = reloadAfterRun();
             co_await std::move(reloading);
-            if (!self)
+            if (!self || !m_model.isOpenSite(site))
                 co_return true;
         }
     } else if (!collection && ClaudeCode::touchesCollectionSchema(changes.all())) {
         co_await syncSchemasAfterClaude();
-        if (!self)
+        if (!self || !m_model.isOpenSite(site))
             co_return true;
     }
 
@@ -364,7 +373,7 @@ QCoro::Task<bool> SiteAssistant::askClaude(QString prompt, std::optional<QString
     } else if (m_model.openSite().selectedEntry && changes.modified.contains(*m_model.openSite().selectedEntry)) {
         co_await m_model.adoptIncoming();
     }
-    if (!self)
+    if (!self || !m_model.isOpenSite(site))
         co_return true;
     // The files beside the entry may have changed with the run.
     m_model.media()->refreshEntryMedia();
@@ -380,13 +389,14 @@ QCoro::Task<> SiteAssistant::syncSchemasAfterClaude()
         co_return;
     QPointer<SiteAssistant> self(this);
     const QString root = *m_model.root();
+    const quint64 site = m_model.siteIdentity();
     // "astro sync" runs the content configuration in Node, outside the
     // agent's sandbox, with all the code it imports: after the agent wrote
     // it, only with the person's consent, asked once for each state of the
     // site's code.
     QFuture<QByteArray> fingerprinting = QtConcurrent::run([root] { return AgentPolicy::projectState(root); });
     const QByteArray configuration = co_await fingerprinting;
-    if (!self || m_claude->schemaSyncAsked() == configuration)
+    if (!self || !m_model.isOpenSite(site) || m_claude->schemaSyncAsked() == configuration)
         co_return;
     m_claude->setSchemaSyncAsked(configuration);
     AlertRequest question;
@@ -397,13 +407,13 @@ QCoro::Task<> SiteAssistant::syncSchemasAfterClaude()
                         {tr("Nicht jetzt"), AlertRequest::Role::cancel}};
     QCoro::Task<int> asking = DialogPresenter::shared().present(m_model.questions()->window(), std::move(question));
     const int answer = co_await std::move(asking);
-    if (!self)
+    if (!self || !m_model.isOpenSite(site))
         co_return;
     if (answer != 0) {
         m_model.setStatus(tr("Schema nicht aktualisiert – astro sync nicht ausgeführt"));
         co_return;
     }
-    if (!m_model.root() || *m_model.root() != root || m_model.hasChanges())
+    if (!m_model.root() || m_model.hasChanges())
         co_return;
     m_model.setStatus(tr("Schema geändert – aktualisiere (astro sync) …"));
     m_model.setSiteCommand(tr("Schema aktualisieren"));
@@ -419,7 +429,11 @@ QCoro::Task<> SiteAssistant::syncSchemasAfterClaude()
     const int status = co_await std::move(syncing);
     if (!self)
         co_return;
+    // The command line goes, whichever site is open now; what the command
+    // made is the schemas of the site it ran for.
     m_model.setSiteCommand(std::nullopt);
+    if (!m_model.isOpenSite(site))
+        co_return;
     if (status != 0) {
         m_model.setErrorMessage(tr("Claude hat das Schema geändert, aber astro sync ist fehlgeschlagen (Exit %1); die App "
                            "zeigt noch das alte Schema. Bitte content.config.ts prüfen.")
@@ -430,7 +444,7 @@ QCoro::Task<> SiteAssistant::syncSchemasAfterClaude()
     const std::optional<SidebarItem> sidebar = m_model.openSite().sidebarSelection;
     const std::optional<QString> entry = m_model.openSite().selectedEntry;
     co_await m_model.reloadSite();
-    if (!self)
+    if (!self || !m_model.isOpenSite(site))
         co_return;
     if (sidebar) {
         using Kind = SidebarItem::Kind;
@@ -465,6 +479,7 @@ QCoro::Task<> SiteAssistant::syncSchemasAfterClaude()
 QCoro::Task<> SiteAssistant::discardClaude(QStringList confirmed)
 {
     QPointer<SiteAssistant> self(this);
+    const quint64 site = m_model.siteIdentity();
     const std::shared_ptr<DocumentSession> session = m_model.openSite().session;
     if (session->id && (session->hasEdits() || session->isSaving())) {
         if (confirmed.contains(session->file)) {
@@ -486,25 +501,26 @@ QCoro::Task<> SiteAssistant::discardClaude(QStringList confirmed)
             co_return;
         }
     }
-    if (!self)
+    // Another site opened meanwhile: its conversation has nothing to put back.
+    if (!self || !m_model.isOpenSite(site))
         co_return;
     QStringList unrestored;
     try {
         QCoro::Task<QStringList> discarding = m_claude->discard(confirmed);
         unrestored = co_await std::move(discarding);
     } catch (const std::exception &) {
-        if (self)
+        if (self && m_model.isOpenSite(site))
             m_model.setErrorMessage(tr("Verwerfen fehlgeschlagen: ") + errorDescription(std::current_exception()));
         co_return;
     }
-    if (!self)
+    if (!self || !m_model.isOpenSite(site))
         co_return;
     // Its edits saved, or given up by the person, the open entry is let go:
     // its file may be gone or back at an earlier version.
     m_model.dropSelectedEntry();
     QCoro::Task<> reloading = reloadAfterRun();
     co_await std::move(reloading);
-    if (!self)
+    if (!self || !m_model.isOpenSite(site))
         co_return;
     m_model.setStatus(tr("Änderungen von Claude verworfen"));
     if (!unrestored.isEmpty())
@@ -514,13 +530,14 @@ QCoro::Task<> SiteAssistant::discardClaude(QStringList confirmed)
 QCoro::Task<> SiteAssistant::reloadAfterRun()
 {
     QPointer<SiteAssistant> self(this);
+    const quint64 site = m_model.siteIdentity();
     try {
         QCoro::Task<> reloading = m_model.reloadAfterChange();
         co_await std::move(reloading);
     } catch (const std::exception &) {
         // The run's outcome is what counts; the lists show what they can.
     }
-    if (self)
+    if (self && m_model.isOpenSite(site))
         m_model.project()->refreshProjectTree();
 }
 

@@ -64,7 +64,8 @@ public:
     // removed again).
     static std::optional<StagedAttachments> stageAttachments(const QStringList &files);
     // Runs a change of site files and takes what it changed into the
-    // conversation's snapshot.
+    // conversation's snapshot; once another site opened meanwhile, the
+    // change does not run.
     QCoro::Task<> adoptingChanges(std::function<void()> change);
 
 private:

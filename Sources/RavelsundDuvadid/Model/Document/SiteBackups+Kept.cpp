@@ -32,11 +32,8 @@ QCoro::Task<std::map<QString, QByteArray>> SiteBackups::keepSiteFiles(QStringLis
     co_return co_await reading;
 }
 
-QCoro::Task<bool> SiteBackups::restoreSiteFiles(std::map<QString, QByteArray> kept)
+QCoro::Task<bool> SiteBackups::restoreSiteFiles(std::map<QString, QByteArray> kept, QString root, quint64 site)
 {
-    if (!m_model.root())
-        co_return kept.empty();
-    const QString root = *m_model.root();
     QFuture<QStringList> writing = runInPool([root, kept] {
         QStringList written;
         for (const auto &[path, bytes] : kept) {
@@ -50,8 +47,10 @@ QCoro::Task<bool> SiteBackups::restoreSiteFiles(std::map<QString, QByteArray> ke
         return written;
     });
     const QStringList written = co_await writing;
-    for (const QString &path : written)
-        m_model.wroteSiteFile(path, kept.at(path));
+    if (m_model.isOpenSite(site)) {
+        for (const QString &path : written)
+            m_model.wroteSiteFile(path, kept.at(path));
+    }
     co_return written.size() == qsizetype(kept.size());
 }
 

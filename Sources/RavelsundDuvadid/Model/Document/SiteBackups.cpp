@@ -141,12 +141,17 @@ QCoro::Task<std::optional<QString>> SiteBackups::backUp(QString path)
         co_return std::nullopt;
     const QString root = *m_model.root();
     const QString backupRoot = *m_site.backupRoot;
+    const quint64 site = m_model.siteIdentity();
     // The copy may be large: it runs beside the window.
     // Named before the await: g++ 12 destroys the captured copies of a lambda
     // made inside an awaited expression twice.
     QFuture<std::optional<QString>> copying =
         runInPool([root, backupRoot, path] { return copyToBackup(root, backupRoot, path); });
     const std::optional<QString> failure = co_await copying;
+    // Another site opened meanwhile: the copy is the site's before, and the
+    // path counts as backed up in none that is open.
+    if (!m_model.isOpenSite(site))
+        co_return failure;
     co_return noteBackup(path, failure);
 }
 
@@ -201,8 +206,15 @@ QCoro::Task<> SiteBackups::resolveWorkCopy(bool apply)
     }
     const QString root = *m_model.root();
     const QString location = *m_site.workCopyLocation;
+    // The takeover ends in the site it began for; once another site opened,
+    // nothing of it is said or shown there.
+    const quint64 site = m_model.siteIdentity();
     if (apply) {
         for (const QString &path : workCopyFiles()) {
+            // No file of it is replaced without its backup, which only the
+            // open site makes: what is left stays in the work copy.
+            if (!m_model.isOpenSite(site))
+                co_return;
             QString failure;
             try {
                 const QString target = SiteFiles::writeTarget(root, path);
@@ -219,14 +231,18 @@ QCoro::Task<> SiteBackups::resolveWorkCopy(bool apply)
                 failure = error.description();
             }
             if (!failure.isEmpty()) {
-                m_model.setErrorMessage(tr("%1 ließ sich nicht übernehmen: %2").arg(QDir(root).filePath(path), failure));
-                setPendingWorkCopy(false);
+                if (m_model.isOpenSite(site)) {
+                    m_model.setErrorMessage(tr("%1 ließ sich nicht übernehmen: %2").arg(QDir(root).filePath(path), failure));
+                    setPendingWorkCopy(false);
+                }
                 co_return;
             }
         }
         // What is left (hidden files) goes to the desktop's trash, not away
         // for good.
         const QString reason = Workspace::shared().moveToTrash(location);
+        if (!m_model.isOpenSite(site))
+            co_return;
         if (!reason.isEmpty())
             m_model.setErrorMessage(tr("%1 ließ sich nicht in den Papierkorb legen: %2").arg(location, reason));
         m_model.setStatus(tr("Arbeitskopie übernommen"));
@@ -245,6 +261,8 @@ QCoro::Task<> SiteBackups::resolveWorkCopy(bool apply)
     } catch (...) {
         // The lists stay as they were; the takeover itself is done.
     }
+    if (!m_model.isOpenSite(site))
+        co_return;
     m_model.project()->refreshProjectTree();
     if (selected) {
         // The editor reads the entry again from the possibly replaced file;

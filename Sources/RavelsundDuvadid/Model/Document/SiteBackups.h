@@ -78,9 +78,11 @@ public:
     // The bytes of those site files that can be read, by site path, read on
     // a pool thread: what a command may change, kept to be written back.
     QCoro::Task<std::map<QString, QByteArray>> keepSiteFiles(QStringList paths);
-    // Writes kept files back, each whole and atomically through the site's
-    // write rules; every write is tried. True when all succeeded.
-    QCoro::Task<bool> restoreSiteFiles(std::map<QString, QByteArray> kept);
+    // Writes kept files back into the site they were kept from (`root`, whose
+    // identity is `site`), each whole and atomically through the site's
+    // write rules; every write is tried. True when all succeeded. The window
+    // hears of the writes only while that site is open.
+    QCoro::Task<bool> restoreSiteFiles(std::map<QString, QByteArray> kept, QString root, quint64 site);
 
 signals:
     void workCopyLocationChanged();

@@ -75,10 +75,16 @@ QCoro::Task<> GitWorkspace::publish(bool force)
     const std::shared_ptr<ScriptEngine> engine = m_model.sharedEngine();
     if (!site || !engine || m_model.isBusy() || m_model.mode() != SiteMode::Git)
         co_return;
+    // The publication ends on its server whatever the window opens
+    // meanwhile; what it says, finds and adopts is for its own site only.
+    const quint64 identity = m_model.siteIdentity();
+    const auto gone = [this, site, identity] { return m_open.repository != site || !m_model.isOpenSite(identity); };
     setPublishProblems(std::nullopt);
     setPublishWarnings(std::nullopt);
     if (m_model.hasChanges()) {
         co_await m_model.save();
+        if (gone())
+            co_return;
         // What could not be saved is not published: the save said why.
         if (m_model.hasChanges()) {
             if (!m_model.errorMessage())
@@ -91,6 +97,10 @@ QCoro::Task<> GitWorkspace::publish(bool force)
     const BusyScope busy(m_model);
     m_draftSyncTask->stop();
     co_await commitOwnChanges();
+    // The check and the merge take the site's schemas and lists: not those
+    // of a site opened meanwhile.
+    if (gone())
+        co_return;
 
     std::optional<SiteRepository::Preflight> preflight;
     if (!force)
@@ -101,6 +111,8 @@ QCoro::Task<> GitWorkspace::publish(bool force)
     try {
         QCoro::Task<SyncReport> publishing = site->publishLive(files.data, files.documents, preflight, decideAll);
         const SyncReport report = co_await publishing;
+        if (gone())
+            co_return;
         QString line = describe(report);
         if (force)
             line += tr(" · ohne Prüfung");
@@ -110,9 +122,13 @@ QCoro::Task<> GitWorkspace::publish(bool force)
             co_await refreshGitState();
         } catch (...) {
         }
+        if (gone())
+            co_return;
         co_await m_model.adoptIncoming();
+        if (gone())
+            co_return;
         const std::vector<PublishProblem> dead = co_await deadMenuLinks();
-        if (!dead.empty()) {
+        if (!dead.empty() && !gone()) {
             setPublishWarnings(dead);
             m_model.setStatus(m_model.status() + tr(" · %1 Menüpunkte führen ins Leere").arg(dead.size()));
         }
@@ -120,6 +136,8 @@ QCoro::Task<> GitWorkspace::publish(bool force)
     } catch (...) {
         failure = std::current_exception();
     }
+    if (gone())
+        co_return;
 
     bool explainIt = false;
     bool cancelled = false;
@@ -142,6 +160,8 @@ QCoro::Task<> GitWorkspace::publish(bool force)
     }
     if (explainIt) {
         const QString advice = co_await explainUpload(failure);
+        if (gone())
+            co_return;
         m_model.setErrorMessage(advice);
     }
     if (!cancelled) {
@@ -149,7 +169,8 @@ QCoro::Task<> GitWorkspace::publish(bool force)
             co_await refreshGitState();
         } catch (...) {
         }
-        co_await m_model.adoptIncoming();
+        if (!gone())
+            co_await m_model.adoptIncoming();
     }
 }
 

@@ -32,6 +32,36 @@ bool isStructured(const QString &path)
     return format && (*format == DataFile::Format::Json || *format == DataFile::Format::Yaml);
 }
 
+// The message of a commit of the window's own changes: entries named by the
+// titles the site listed when the commit began.
+QString ownCommitMessage(const std::vector<FileChange> &changes, const SiteModel::EntryLists &entries,
+                         const std::optional<QString> &root)
+{
+    if (!root)
+        return SiteModel::tr("Änderungen");
+    const auto listed = [&entries](const QString &path) {
+        for (const auto &[collection, list] : entries) {
+            for (const EntryRef &entry : list) {
+                if (entry.relativePath == path)
+                    return std::optional<QString>(entry.title);
+            }
+        }
+        return std::optional<QString>();
+    };
+    const QDir folder(*root);
+    return CommitMessage::make(
+        changes,
+        [&](const QString &path) {
+            if (EntryFiles::hasFrontmatter(path))
+                return true;
+            if (!EntryFiles::isEntry(path))
+                return false;
+            return listed(path).has_value() || Trash::originalPath(path).has_value();
+        },
+        [&](const QString &path) { return listed(path).value_or(path); },
+        [&](const QString &path) { return QFileInfo::exists(folder.filePath(path)); });
+}
+
 } // namespace
 
 QCoro::Task<> GitWorkspace::refreshGitState(bool reloadLists)
@@ -39,16 +69,22 @@ QCoro::Task<> GitWorkspace::refreshGitState(bool reloadLists)
     const std::shared_ptr<SiteRepository> site = m_open.repository;
     if (!site)
         co_return;
+    // Another site opened meanwhile (its Git side, or the site as a whole):
+    // nothing of this refresh is applied there.
+    const quint64 identity = m_model.siteIdentity();
+    const auto gone = [this, site, identity] { return m_open.repository != site || !m_model.isOpenSite(identity); };
     const bool committed = co_await commitOwnChanges();
     const DraftStatus status = co_await site->draftStatus();
-    if (m_open.repository != site)
-        co_return; // another site opened meanwhile
+    if (gone())
+        co_return;
     setDraftStatus(status);
     QSet<QString> unpublished = status.unpublished - (m_open.foreignChanges - m_open.ownWrites);
     unpublished.removeIf([](const QString &path) { return GeneratedPaths::isGenerated(path); });
     setUnpublished(unpublished);
     if (reloadLists)
         co_await m_model.reloadEntries();
+    if (gone())
+        co_return;
     if (m_open.unpublished.isEmpty())
         setGitInfo(tr("Alles veröffentlicht"));
     else if (status.notUploaded > 0)
@@ -65,6 +101,11 @@ QCoro::Task<bool> GitWorkspace::commitOwnChanges()
     if (m_model.mode() != SiteMode::Git || !site)
         co_return false;
     const QSet<QString> skip = m_open.foreignChanges - m_open.ownWrites;
+    // The commit is the site's own work and ends also when another site
+    // opened meanwhile; its message names entries as this site listed them.
+    const quint64 identity = m_model.siteIdentity();
+    const std::shared_ptr<const SiteModel::EntryLists> entries = m_model.sharedEntries();
+    const std::optional<QString> root = m_model.root();
     std::exception_ptr failure;
     try {
         const DraftStatus status = co_await site->draftStatus();
@@ -82,41 +123,15 @@ QCoro::Task<bool> GitWorkspace::commitOwnChanges()
             if (wanted.contains(change.path) || (change.oldPath && wanted.contains(*change.oldPath)))
                 changes.push_back(change);
         }
-        const QString message = commitMessage(changes);
+        const QString message = ownCommitMessage(changes, *entries, root);
         const bool committed = co_await site->commit(paths, message);
         co_return committed;
     } catch (...) {
         failure = std::current_exception();
     }
-    m_model.setErrorMessage(tr("In Git sichern ist fehlgeschlagen: ") + explain(failure));
+    if (m_open.repository == site && m_model.isOpenSite(identity))
+        m_model.setErrorMessage(tr("In Git sichern ist fehlgeschlagen: ") + explain(failure));
     co_return false;
-}
-
-QString GitWorkspace::commitMessage(const std::vector<FileChange> &changes) const
-{
-    if (!m_model.root())
-        return tr("Änderungen");
-    const auto listed = [this](const QString &path) {
-        for (const auto &[collection, list] : m_model.entries()) {
-            for (const EntryRef &entry : list) {
-                if (entry.relativePath == path)
-                    return std::optional<QString>(entry.title);
-            }
-        }
-        return std::optional<QString>();
-    };
-    const QDir root(*m_model.root());
-    return CommitMessage::make(
-        changes,
-        [&](const QString &path) {
-            if (EntryFiles::hasFrontmatter(path))
-                return true;
-            if (!EntryFiles::isEntry(path))
-                return false;
-            return listed(path).has_value() || Trash::originalPath(path).has_value();
-        },
-        [&](const QString &path) { return listed(path).value_or(path); },
-        [&](const QString &path) { return QFileInfo::exists(root.filePath(path)); });
 }
 
 GitWorkspace::MergeFiles GitWorkspace::mergeFiles() const
@@ -212,11 +227,17 @@ QCoro::Task<> GitWorkspace::syncDraft(bool quiet)
     }
     const BusyScope busy(m_model);
     const std::optional<QString> selected = m_model.openSite().selectedEntry;
+    // What the synchronisation brings is said and shown only while its site
+    // is open.
+    const quint64 identity = m_model.siteIdentity();
+    const auto gone = [this, site, identity] { return m_open.repository != site || !m_model.isOpenSite(identity); };
     std::exception_ptr failure;
     try {
         const MergeFiles files = mergeFiles();
         const SiteRepository::DecideAll decideAll = decideAllQuestion();
         const SyncReport report = co_await site->syncDraft(files.data, files.documents, decideAll);
+        if (gone())
+            co_return;
         switch (report.action) {
         case SyncReport::Action::nothing:
             if (!quiet)
@@ -237,6 +258,8 @@ QCoro::Task<> GitWorkspace::syncDraft(bool quiet)
         }
         }
         co_await refreshGitState();
+        if (gone())
+            co_return;
         if ((report.action == SyncReport::Action::fastForwarded || report.action == SyncReport::Action::merged)
             && selected && m_model.openSite().selectedEntry == selected) {
             // Edits made while the synchronisation ran stay; the next save
@@ -246,6 +269,8 @@ QCoro::Task<> GitWorkspace::syncDraft(bool quiet)
     } catch (...) {
         failure = std::current_exception();
     }
+    if (failure && gone())
+        failure = nullptr;
     if (failure) {
         bool refreshAgain = false;
         bool explainIt = false;
@@ -279,7 +304,8 @@ QCoro::Task<> GitWorkspace::syncDraft(bool quiet)
         }
         if (explainIt) {
             const QString advice = co_await explainUpload(failure);
-            m_model.setErrorMessage(advice);
+            if (!gone())
+                m_model.setErrorMessage(advice);
         }
     }
     // The synchronisation runs every few seconds all day; what its threads

@@ -185,7 +185,6 @@ signals:
     void unpublishedChanged();
 
 private:
-    QString commitMessage(const std::vector<FileChange> &changes) const;
     QCoro::Task<std::optional<MergeAnswers>> askAll(std::vector<MergeConflict> conflicts);
     SiteRepository::DecideAll decideAllQuestion();
 

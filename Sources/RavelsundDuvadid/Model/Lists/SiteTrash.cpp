@@ -46,24 +46,33 @@ std::optional<SiteTrash::Selected> SiteTrash::selectedEntry(bool inTrash) const
 
 QCoro::Task<bool> SiteTrash::changeTrash(QString failurePrefix, std::function<void()> change)
 {
+    const quint64 site = m_model.siteIdentity();
     // A save of the open entry that runs or waits ends before any file
     // moves: the trash then holds the text it saved.
     QCoro::Task<> waiting = DocumentSaves::settled(m_model.openSite().session);
     co_await std::move(waiting);
+    // Another site opened meanwhile: nothing of the site before moves while
+    // it is no longer shown.
+    if (!m_model.isOpenSite(site))
+        co_return false;
     try {
         // What the trash moves is the window's doing, not the assistant's.
         QCoro::Task<> changing = m_model.assistant()->adoptingChanges(std::move(change));
         co_await std::move(changing);
     } catch (const std::exception &) {
-        m_model.setErrorMessage(failurePrefix + errorDescription(std::current_exception()));
+        if (m_model.isOpenSite(site))
+            m_model.setErrorMessage(failurePrefix + errorDescription(std::current_exception()));
         co_return false;
     }
+    if (!m_model.isOpenSite(site))
+        co_return false;
     QCoro::Task<bool> reloading = reloadAfterTrashChange(std::move(failurePrefix));
     co_return co_await std::move(reloading);
 }
 
 QCoro::Task<bool> SiteTrash::reloadAfterTrashChange(QString failurePrefix)
 {
+    const quint64 site = m_model.siteIdentity();
     // An entry whose file is still there (another one, selected while the
     // trash was changed) keeps its edits: they are saved before it is let
     // go, and it stays selected when they cannot be.
@@ -72,6 +81,9 @@ QCoro::Task<bool> SiteTrash::reloadAfterTrashChange(QString failurePrefix)
     if (fileStays && m_model.hasChanges()) {
         QCoro::Task<> saving = m_model.save();
         co_await std::move(saving);
+        // The selection of a site opened meanwhile is that site's own.
+        if (!m_model.isOpenSite(site))
+            co_return false;
     }
     if (!fileStays || !m_model.hasChanges())
         m_model.dropSelectedEntry();
@@ -79,10 +91,11 @@ QCoro::Task<bool> SiteTrash::reloadAfterTrashChange(QString failurePrefix)
         QCoro::Task<> reloading = m_model.reloadAfterChange();
         co_await std::move(reloading);
     } catch (const std::exception &) {
-        m_model.setErrorMessage(failurePrefix + errorDescription(std::current_exception()));
+        if (m_model.isOpenSite(site))
+            m_model.setErrorMessage(failurePrefix + errorDescription(std::current_exception()));
         co_return false;
     }
-    co_return true;
+    co_return m_model.isOpenSite(site);
 }
 
 QCoro::Task<> SiteTrash::trashSelectedEntry()

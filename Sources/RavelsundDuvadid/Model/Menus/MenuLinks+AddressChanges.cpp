@@ -21,8 +21,12 @@ QCoro::Task<QString> MenuLinks::followAddressChanges(std::vector<AddressChange> 
 
     int total = 0;
     QStringList failures;
+    const quint64 site = m_model.siteIdentity();
     for (const AddressChange &change : real)
         total += co_await relinkMenus(change.from, change.to, &failures);
+    // Another site opened meanwhile: its back-links say nothing of these.
+    if (!m_model.isOpenSite(site))
+        co_return QString();
 
     // What still links to an old address, apart from the changed entries
     // themselves and the menus just relinked.

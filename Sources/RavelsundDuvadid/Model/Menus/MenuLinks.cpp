@@ -199,9 +199,14 @@ QCoro::Task<std::optional<QString>> MenuLinks::changeMenu(MenuRef menu, QString 
         m_model.setErrorMessage(message);
         co_return message;
     }
-    const auto fail = [this](const QString &description) {
+    // The change is for the site open now: once another opened, nothing of
+    // it is read, written or said there.
+    const QString root = *m_model.root();
+    const quint64 site = m_model.siteIdentity();
+    const auto fail = [this, site](const QString &description) {
         const QString message = tr("Menü ändern fehlgeschlagen: ") + description;
-        m_model.setErrorMessage(message);
+        if (m_model.isOpenSite(site))
+            m_model.setErrorMessage(message);
         return message;
     };
 
@@ -210,12 +215,16 @@ QCoro::Task<std::optional<QString>> MenuLinks::changeMenu(MenuRef menu, QString 
     // is made again on the file as it is then.
     FileLocks::Lock lock = co_await m_model.fileLocks().lock(path.file);
     for (int attempt = 0;; ++attempt) {
+        if (!m_model.isOpenSite(site))
+            co_return std::nullopt;
         std::optional<MenuData> read;
         try {
             read = co_await menuData(menu);
         } catch (const std::exception &) {
             co_return fail(errorDescription(std::current_exception()));
         }
+        if (!m_model.isOpenSite(site))
+            co_return std::nullopt;
         if (!read || !path.id || !format)
             co_return std::nullopt;
         const std::optional<JSONValue::Object> changed = change(read->data, read->shape);
@@ -224,7 +233,8 @@ QCoro::Task<std::optional<QString>> MenuLinks::changeMenu(MenuRef menu, QString 
 
         try {
             const QString text = co_await engine->setDataEntry(*path.id, JSONValue(*changed), read->text, *format);
-            const QString root = m_model.root().value_or(QString());
+            if (!m_model.isOpenSite(site))
+                co_return std::nullopt;
             const QString absolute = SiteFiles::writeTarget(root, path.file);
             if (SiteFiles::readUtf8(absolute) != read->text) {
                 if (attempt < 3)
@@ -232,6 +242,8 @@ QCoro::Task<std::optional<QString>> MenuLinks::changeMenu(MenuRef menu, QString 
                 throw FileError(tr("%1 wird gerade von einem anderen Programm geändert").arg(path.file));
             }
             const std::optional<QString> backupFailure = co_await m_model.backups()->backUp(path.file);
+            if (!m_model.isOpenSite(site))
+                co_return std::nullopt;
             if (SiteFiles::readUtf8(absolute) != read->text) {
                 if (attempt < 3)
                     continue;
@@ -251,6 +263,8 @@ QCoro::Task<std::optional<QString>> MenuLinks::changeMenu(MenuRef menu, QString 
         }
         break;
     }
+    if (!m_model.isOpenSite(site))
+        co_return std::nullopt;
     m_model.setStatus(status
               + (m_model.mode() == SiteMode::Git ? tr(" · noch nicht veröffentlicht") : tr(" · gespeichert")));
     co_return std::nullopt;
@@ -262,9 +276,13 @@ QCoro::Task<int> MenuLinks::relinkMenus(QString from, QString to, QStringList *f
     if (!routes)
         co_return 0;
     int count = 0;
+    const quint64 site = m_model.siteIdentity();
     const std::vector<MenuRef> menus = m_model.menus();
     for (const MenuRef &menu : menus) {
         const std::optional<MenuData> read = co_await readableMenuData(menu);
+        // The menus of a site opened meanwhile are none of this site's.
+        if (!m_model.isOpenSite(site))
+            break;
         if (!read || read->shape.placements(from, read->data, *routes).empty())
             continue;
         // The change may be made again on a newer text: the last count holds.

@@ -166,6 +166,7 @@ QCoro::Task<> TrialBuild::buildStructure()
     }
     const std::shared_ptr<SiteModel> self = m_model.shared_from_this();
     const QString root = *m_model.root();
+    const quint64 site = m_model.siteIdentity();
     // Raised before the save, so a second click meanwhile starts nothing.
     setIsBuildingStructure(true);
     m_model.setSiteCommand(buildStructureCommand());
@@ -177,7 +178,8 @@ QCoro::Task<> TrialBuild::buildStructure()
 
     if (m_model.hasChanges()) {
         co_await m_model.save();
-        if (m_model.hasChanges()) {
+        // Built only for the site it was asked for, while it is open.
+        if (!m_model.isOpenSite(site) || m_model.hasChanges()) {
             finish();
             co_return;
         }
@@ -225,7 +227,7 @@ QCoro::Task<> TrialBuild::buildStructure()
     BuildOutput output = co_await reading;
 
     // The window may show another site by now: the result is not its own.
-    if (m_model.root() != root) {
+    if (!m_model.isOpenSite(site)) {
         finish();
         co_return;
     }

@@ -92,6 +92,7 @@ QCoro::Task<> SiteProjectFiles::writeProjectFile()
     if (!m_model.openSite().selectedFile || !m_model.root() || !session->hasEdits())
         co_return;
     const QString path = *m_model.openSite().selectedFile;
+    const quint64 site = m_model.siteIdentity();
     // New and saved files go below the legacy work copy while one is used.
     const QString writeRoot = (m_model.mode() == SiteMode::Folder && m_model.workRoot()) ? *m_model.workRoot() : *m_model.root();
     const QString failure = path + tr(" ließ sich nicht sichern: ");
@@ -173,12 +174,17 @@ QCoro::Task<> SiteProjectFiles::writeProjectFile()
         QCoro::Task<> reloading = m_model.reloadAfterChange();
         co_await std::move(reloading);
     } catch (const Error &error) {
-        m_model.setErrorMessage(failure + error.description());
+        if (m_model.isOpenSite(site))
+            m_model.setErrorMessage(failure + error.description());
         co_return;
     } catch (const std::exception &error) {
-        m_model.setErrorMessage(failure + QString::fromUtf8(error.what()));
+        if (m_model.isOpenSite(site))
+            m_model.setErrorMessage(failure + QString::fromUtf8(error.what()));
         co_return;
     }
+    // Saved all the same; another site opened meanwhile hears nothing of it.
+    if (!m_model.isOpenSite(site))
+        co_return;
 
     QStringList parts;
     parts << (m_model.mode() == SiteMode::Git ? tr("Gesichert (noch nicht veröffentlicht)") : tr("Gespeichert"));

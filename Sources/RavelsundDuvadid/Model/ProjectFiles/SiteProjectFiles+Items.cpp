@@ -129,10 +129,11 @@ QCoro::Task<bool> SiteProjectFiles::createProjectFile(QString folder, QString na
 {
     if (!m_model.root())
         co_return false;
+    const quint64 site = m_model.siteIdentity();
     if (m_model.hasChanges()) {
         QCoro::Task<> saving = m_model.save();
         co_await std::move(saving);
-        if (m_model.hasChanges())
+        if (!m_model.isOpenSite(site) || m_model.hasChanges())
             co_return false;
     }
     const QString fileName = ProjectFiles::fileName(name, kind);
@@ -171,18 +172,26 @@ QCoro::Task<bool> SiteProjectFiles::createProjectFile(QString folder, QString na
         }
         m_model.noteOwnWrites({path});
     }
+    // From here on the file exists; once another site opened, nothing of it
+    // is shown or selected there.
     try {
         QCoro::Task<> reloading = m_model.reloadAfterChange();
         co_await std::move(reloading);
     } catch (const Error &error) {
-        m_model.setErrorMessage(failure + error.description());
+        if (m_model.isOpenSite(site))
+            m_model.setErrorMessage(failure + error.description());
         co_return false;
     } catch (const std::exception &error) {
-        m_model.setErrorMessage(failure + QString::fromUtf8(error.what()));
+        if (m_model.isOpenSite(site))
+            m_model.setErrorMessage(failure + QString::fromUtf8(error.what()));
         co_return false;
     }
+    if (!m_model.isOpenSite(site))
+        co_return false;
     QCoro::Task<> scanning = updateProjectTree();
     co_await std::move(scanning);
+    if (!m_model.isOpenSite(site))
+        co_return false;
     if (kind == ProjectFiles::Template::folder) {
         m_model.changeSelection([this, path] { m_model.setSidebarSelection(SidebarItem::project(path)); });
         m_model.setStatus(tr("Ordner %1 angelegt · leer veröffentlicht Git ihn nicht, erst mit einer Datei darin").arg(path));
@@ -206,6 +215,7 @@ QCoro::Task<> SiteProjectFiles::deleteProjectItem(QString path)
     if (!canChangeProjectFiles() || path.isEmpty())
         co_return;
     const QString root = *m_model.root();
+    const quint64 site = m_model.siteIdentity();
     if (m_model.openSite().selectedFile && isInsideItem(*m_model.openSite().selectedFile, path)) {
         // Its edits go with it: the file itself is being deleted.
         m_model.setFileText(m_model.openSite().fileSession->loadedText);
@@ -213,7 +223,8 @@ QCoro::Task<> SiteProjectFiles::deleteProjectItem(QString path)
     } else if (m_model.hasChanges()) {
         QCoro::Task<> saving = m_model.save();
         co_await std::move(saving);
-        if (m_model.hasChanges())
+        // Nothing of a site no longer shown is deleted.
+        if (!m_model.isOpenSite(site) || m_model.hasChanges())
             co_return;
     }
     // Only items inside the site are touched, however the path was spelled
@@ -230,6 +241,8 @@ QCoro::Task<> SiteProjectFiles::deleteProjectItem(QString path)
     QCoro::Task<> trashing =
         m_model.assistant()->adoptingChanges([&reason, &absolute] { reason = Workspace::shared().moveToTrash(absolute); });
     co_await std::move(trashing);
+    if (!m_model.isOpenSite(site))
+        co_return;
     if (!reason.isEmpty()) {
         m_model.setErrorMessage(path + tr(" ließ sich nicht löschen: ") + reason);
         co_return;
@@ -241,8 +254,12 @@ QCoro::Task<> SiteProjectFiles::deleteProjectItem(QString path)
         // The item is gone all the same; the lists catch up with the next
         // reload.
     }
+    if (!m_model.isOpenSite(site))
+        co_return;
     QCoro::Task<> scanning = updateProjectTree();
     co_await std::move(scanning);
+    if (!m_model.isOpenSite(site))
+        co_return;
     m_model.setStatus(tr("In den Papierkorb gelegt: ") + path +
               (m_model.mode() == SiteMode::Git ? tr(" · dort wiederherstellbar · für alle wirksam mit „Veröffentlichen“")
                                        : tr(" · dort wiederherstellbar")));
@@ -255,10 +272,12 @@ QCoro::Task<bool> SiteProjectFiles::renameProjectItem(QString path, QString name
 {
     if (!canChangeProjectFiles() || !m_model.root())
         co_return false;
+    const quint64 site = m_model.siteIdentity();
     if (m_model.hasChanges()) {
         QCoro::Task<> saving = m_model.save();
         co_await std::move(saving);
-        if (m_model.hasChanges())
+        // Nothing of a site no longer shown is renamed.
+        if (!m_model.isOpenSite(site) || m_model.hasChanges())
             co_return false;
     }
     // Spaces and tabs at either end do not count; line breaks do.
@@ -312,6 +331,10 @@ QCoro::Task<bool> SiteProjectFiles::renameProjectItem(QString path, QString name
     QCoro::Task<> moving = m_model.assistant()->adoptingChanges(
         [&reason, &source, &target, ontoItself] { reason = moveItem(source, target, ontoItself); });
     co_await std::move(moving);
+    // Moved or not, the result is the site's it was for: once another site
+    // opened, nothing of it is noted, selected or said there.
+    if (!m_model.isOpenSite(site))
+        co_return false;
     if (reason) {
         m_model.setErrorMessage(failure + *reason);
         co_return false;
@@ -327,8 +350,12 @@ QCoro::Task<bool> SiteProjectFiles::renameProjectItem(QString path, QString name
     } catch (...) {
         // Moved all the same; the lists catch up with the next reload.
     }
+    if (!m_model.isOpenSite(site))
+        co_return false;
     QCoro::Task<> scanning = updateProjectTree();
     co_await std::move(scanning);
+    if (!m_model.isOpenSite(site))
+        co_return false;
 
     const TrialBuild::EntryURLs after = m_model.trialBuild()->entryURLsByFile();
     std::vector<MenuLinks::AddressChange> changes;
@@ -342,6 +369,8 @@ QCoro::Task<bool> SiteProjectFiles::renameProjectItem(QString path, QString name
     }
     QCoro::Task<QString> following = m_model.menuLinks()->followAddressChanges(std::move(changes));
     const QString menuStatus = co_await std::move(following);
+    if (!m_model.isOpenSite(site))
+        co_return false;
 
     // The sidebar follows first: changing it closes the open file.
     if (selectionBefore && selectionBefore->kind == SidebarItem::Kind::Project &&
@@ -375,6 +404,7 @@ QCoro::Task<> SiteProjectFiles::warnAboutReferences(QStringList names, std::opti
         co_return;
     const ProjectFiles::Folder tree = *m_model.openSite().projectTree;
     const QStringList roots = projectRoots();
+    const quint64 site = m_model.siteIdentity();
     // Thousands of files may be read: on a pool thread, and only what
     // resolves inside the site.
     QFuture<QStringList> searching = runInPool([names, folder, skipping, tree, roots] {
@@ -386,7 +416,7 @@ QCoro::Task<> SiteProjectFiles::warnAboutReferences(QStringList names, std::opti
         });
     });
     const QStringList hits = co_await searching;
-    if (hits.isEmpty())
+    if (hits.isEmpty() || !m_model.isOpenSite(site))
         co_return;
     constexpr qsizetype shown = 15;
     QStringList lines;

@@ -46,6 +46,7 @@ QCoro::Task<> SiteProjectFiles::scanProjectTreeNow()
         setProjectTree(std::nullopt);
     } else {
         const QString root = *m_model.root();
+        const quint64 site = m_model.siteIdentity();
         const QStringList roots = projectRoots();
         // Named before the await: g++ 12 destroys the captured copies of a lambda
         // made inside an awaited expression twice.
@@ -53,7 +54,7 @@ QCoro::Task<> SiteProjectFiles::scanProjectTreeNow()
             runInPool([roots, root] { return ProjectFiles::scan(roots, GitIgnore::fromSiteRoot(root)); });
         ProjectFiles::Folder tree = co_await scanning;
         // Another site opened meanwhile: its own reading brings its tree.
-        if (m_model.root() == root)
+        if (m_model.isOpenSite(site))
             applyProjectTree(std::move(tree));
     }
 }

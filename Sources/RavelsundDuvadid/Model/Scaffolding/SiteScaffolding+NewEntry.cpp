@@ -138,14 +138,18 @@ std::optional<SiteScaffolding::ServingPage> SiteScaffolding::pageServingNewEntry
 QCoro::Task<> SiteScaffolding::createEntry(QString collection, QString title, QString slug, QString path,
                                      std::optional<MenuPlace> menu)
 {
+    // The entry is for the site open now: once another opened, nothing is
+    // written, selected or said there.
+    const quint64 site = m_model.siteIdentity();
     if (m_model.hasChanges()) {
         co_await m_model.save();
-        if (m_model.hasChanges())
+        if (!m_model.isOpenSite(site) || m_model.hasChanges())
             co_return;
     }
     const std::shared_ptr<ScriptEngine> engine = m_model.sharedEngine();
     if (!engine || !m_model.root())
         co_return;
+    const QString root = *m_model.root();
     std::optional<CollectionSchema> schema;
     for (const CollectionSchema &candidate : m_model.schemas()) {
         if (candidate.name == collection) {
@@ -174,7 +178,7 @@ QCoro::Task<> SiteScaffolding::createEntry(QString collection, QString title, QS
     const QString sitePath = src.base + u'/' + path;
     QString absolute;
     try {
-        absolute = SiteFiles::writeTarget(m_model.root().value_or(QString()), sitePath);
+        absolute = SiteFiles::writeTarget(root, sitePath);
     } catch (const std::exception &error) {
         m_model.setErrorMessage(tr("Anlegen fehlgeschlagen: ") + Ravelsund::describe(error));
         co_return;
@@ -190,9 +194,12 @@ QCoro::Task<> SiteScaffolding::createEntry(QString collection, QString title, QS
     try {
         sample = co_await dateSample(collection, *schema);
     } catch (const std::exception &error) {
-        m_model.setErrorMessage(tr("Anlegen fehlgeschlagen: ") + Ravelsund::describe(error));
+        if (m_model.isOpenSite(site))
+            m_model.setErrorMessage(tr("Anlegen fehlgeschlagen: ") + Ravelsund::describe(error));
         co_return;
     }
+    if (!m_model.isOpenSite(site))
+        co_return;
     const ScriptEngine::Pairs values = EntryTemplate::initialValues(*schema, title, slug, now, sample);
     JSONValue::Object data;
     for (const auto &[key, value] : values)
@@ -216,15 +223,18 @@ QCoro::Task<> SiteScaffolding::createEntry(QString collection, QString title, QS
         } else {
             text = co_await engine->newEntryText(values, schema->raw);
         }
+        if (!m_model.isOpenSite(site))
+            co_return;
         // A file made under the path meanwhile (by another window or
         // program) is never replaced: the file is only created new.
-        if (!SiteFiles::createInside(m_model.root().value_or(QString()), sitePath, text.toUtf8())) {
+        if (!SiteFiles::createInside(root, sitePath, text.toUtf8())) {
             m_model.setErrorMessage(tr("Unter %1 gibt es schon einen Eintrag. Bitte einen anderen Titel oder Kurznamen wählen.")
                                 .arg(sitePath));
             co_return;
         }
     } catch (const std::exception &error) {
-        m_model.setErrorMessage(tr("Anlegen fehlgeschlagen: ") + Ravelsund::describe(error));
+        if (m_model.isOpenSite(site))
+            m_model.setErrorMessage(tr("Anlegen fehlgeschlagen: ") + Ravelsund::describe(error));
         co_return;
     }
     m_model.noteOwnWrites({sitePath});
@@ -232,9 +242,12 @@ QCoro::Task<> SiteScaffolding::createEntry(QString collection, QString title, QS
     try {
         co_await m_model.reloadAfterChange();
     } catch (const std::exception &error) {
-        m_model.setErrorMessage(tr("Anlegen fehlgeschlagen: ") + Ravelsund::describe(error));
+        if (m_model.isOpenSite(site))
+            m_model.setErrorMessage(tr("Anlegen fehlgeschlagen: ") + Ravelsund::describe(error));
         co_return;
     }
+    if (!m_model.isOpenSite(site))
+        co_return;
     m_model.revealing()->reveal(sitePath);
 
     const bool draft = data.count(QStringLiteral("draft")) > 0;
@@ -251,6 +264,8 @@ QCoro::Task<> SiteScaffolding::createEntry(QString collection, QString title, QS
         co_return;
     }
     co_await m_model.menuLinks()->addToMenu(title, *url, *menu);
+    if (!m_model.isOpenSite(site))
+        co_return;
     // The menu addition's own status follows; one that did nothing leaves none.
     if (m_model.status() != created)
         m_model.setStatus(created + QStringLiteral(" · ") + m_model.status());

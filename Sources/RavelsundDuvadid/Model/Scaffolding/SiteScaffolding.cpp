@@ -56,6 +56,12 @@ QString trimmedBlanks(const QString &text)
     return text.mid(start, end - start);
 }
 
+// Why a request for one site ends without a result once another site opened.
+QString anotherSite()
+{
+    return SiteModel::tr("Inzwischen ist eine andere Website geöffnet.");
+}
+
 QString errorText(const std::exception &error)
 {
     if (const auto *own = dynamic_cast<const Error *>(&error))
@@ -190,8 +196,13 @@ QCoro::Task<NewCollectionResult> SiteScaffolding::createCollection(CollectionSca
     const QString unsaved = tr("Ungesicherte Änderungen");
     if (!m_model.root())
         co_return NewCollectionResult::failed(unsaved);
+    // The collection is for the site open now, never for one opened while
+    // the edits were saved.
+    const quint64 site = m_model.siteIdentity();
     if (m_model.hasChanges()) {
         co_await m_model.save();
+        if (!m_model.isOpenSite(site))
+            co_return NewCollectionResult::failed(anotherSite());
         if (m_model.hasChanges())
             co_return NewCollectionResult::failed(unsaved);
     }
@@ -269,7 +280,8 @@ QCoro::Task<NewCollectionResult> SiteScaffolding::createCollection(CollectionSca
         try {
             if (oldBytes) {
                 SiteFiles::writeInside(root, configPath, *oldBytes);
-                m_model.wroteSiteFile(configPath, *oldBytes);
+                if (m_model.isOpenSite(site))
+                    m_model.wroteSiteFile(configPath, *oldBytes);
             } else {
                 const QString target = SiteFiles::writeTarget(root, configPath);
                 QFile::remove(target);
@@ -323,8 +335,15 @@ QCoro::Task<NewCollectionResult> SiteScaffolding::createCollection(CollectionSca
         co_return NewCollectionResult::failed(tr("astro sync ist fehlgeschlagen, %1 ist wieder wie vorher.").arg(configPath) +
                                               QStringLiteral("\n\n") + syncExcerpt(lines));
     }
+    // Another site opened while astro ran: the collection stays in the site
+    // it was made for, and nothing of it (nor its first entry) goes into the
+    // site open now.
+    if (!m_model.isOpenSite(site))
+        co_return NewCollectionResult::created();
     m_model.noteOwnWrites({schemaPath});
     co_await m_model.reloadSite();
+    if (!m_model.isOpenSite(site))
+        co_return NewCollectionResult::created();
 
     if (std::none_of(m_model.schemas().begin(), m_model.schemas().end(),
                      [&](const CollectionSchema &schema) { return schema.name == plan.name; }))
@@ -337,6 +356,8 @@ QCoro::Task<NewCollectionResult> SiteScaffolding::createCollection(CollectionSca
     const QString path = entryTemplate(plan.name).path(slug, QDateTime::currentDateTimeUtc());
     QCoro::Task<> creating = createEntry(plan.name, title, slug, path, std::nullopt);
     co_await std::move(creating);
+    if (!m_model.isOpenSite(site))
+        co_return NewCollectionResult::created();
 
     m_model.setSidebarSelection(SidebarItem::collectionInfo(plan.name));
     m_model.setStatus(tr("Collection „%1“ angelegt · %2 geändert, noch ohne Route").arg(plan.name, configPath));
@@ -402,8 +423,11 @@ QCoro::Task<std::optional<QString>> SiteScaffolding::createRoute(RouteScaffold::
     const QString unsaved = tr("Ungesicherte Änderungen");
     if (!m_model.root())
         co_return unsaved;
+    const quint64 site = m_model.siteIdentity();
     if (m_model.hasChanges()) {
         co_await m_model.save();
+        if (!m_model.isOpenSite(site))
+            co_return anotherSite();
         if (m_model.hasChanges())
             co_return unsaved;
     }
@@ -465,6 +489,8 @@ QCoro::Task<std::optional<QString>> SiteScaffolding::createRoute(RouteScaffold::
     }
 
     co_await m_model.reloadSite();
+    if (!m_model.isOpenSite(site))
+        co_return std::nullopt;
     m_model.setSidebarSelection(SidebarItem::collectionInfo(plan.collection));
     m_model.setStatus(tr("Angelegt: %1 · prüft erst der Build bzw. die Vorschau").arg(paths.join(QStringLiteral(", "))));
     co_return std::nullopt;
