@@ -4,8 +4,10 @@
 #include "Editors/CardFrame.h"
 #include "Editors/ObjectEditor.h"
 
+#include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -59,6 +61,34 @@ CardStack::Card CardStack::addCard()
 void CardStack::showEmpty(bool empty)
 {
     m_empty->setVisible(empty);
+}
+
+void CardStack::reveal(QWidget *card)
+{
+    QWidget *input = nullptr;
+    // Depth first in the order they were made: the value's inputs come
+    // after the card's header buttons.
+    for (QWidget *child : card->findChildren<QWidget *>()) {
+        if (qobject_cast<QAbstractButton *>(child) || !child->isVisibleTo(card) || !child->isEnabled()
+            || !(child->focusPolicy() & Qt::TabFocus))
+            continue;
+        input = child;
+        break;
+    }
+    for (QWidget *ancestor = parentWidget(); ancestor; ancestor = ancestor->parentWidget()) {
+        auto *scroll = qobject_cast<QScrollArea *>(ancestor);
+        if (!scroll || !scroll->widget() || !scroll->widget()->isAncestorOf(card))
+            continue;
+        // The new card has no place yet until the layout has run.
+        if (QLayout *layout = scroll->widget()->layout())
+            layout->activate();
+        scroll->ensureWidgetVisible(card, 0, 24);
+        if (input)
+            scroll->ensureWidgetVisible(input, 0, 24);
+        break;
+    }
+    if (input)
+        input->setFocus(Qt::OtherFocusReason);
 }
 
 QToolButton *CardStack::iconButton(const QString &symbol, const QString &text, QWidget *parent)

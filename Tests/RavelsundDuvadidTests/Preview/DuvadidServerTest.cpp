@@ -48,10 +48,7 @@ protected:
         file.open(QIODevice::WriteOnly);
         file.write(bytes);
     }
-    void installAstro()
-    {
-        writeFile("node_modules/.bin/astro", "#!/bin/sh\n");
-    }
+    void installAstro() { writeStandInAstro(site.path()); }
     void start() { runDetached(server.start(site.path()), {}); }
     bool waitFor(Kind kind) { return waitUntil([&] { return server.state().kind == kind; }); }
 
@@ -174,7 +171,10 @@ TEST_F(DuvadidServerTest, FindsTheColouredAddressAndFallsBackToPort4321)
     start();
     ASSERT_TRUE(waitFor(Kind::running));
     const QStringList call = tools.record("node-calls").trimmed().split(' ');
-    EXPECT_EQ(call.mid(0, 6).join(' '), "./node_modules/.bin/astro dev --ignore-lock --host 127.0.0.1 --port");
+    // Node runs Astro's own launcher (the link pnpm would put there read
+    // through), not the ".bin" entry.
+    EXPECT_EQ(call.mid(0, 6).join(' '), QFileInfo(site.filePath("node_modules/astro/astro.js")).canonicalFilePath()
+                                            + " dev --ignore-lock --host 127.0.0.1 --port");
     EXPECT_EQ(server.state().url, QUrl("http://127.0.0.1:" + call.last() + "/"));
     // The later address does not change it; the log holds lines without colour.
     ASSERT_TRUE(waitUntil([&] { return server.log().size() == 2; }));
