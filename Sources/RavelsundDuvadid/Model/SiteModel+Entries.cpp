@@ -74,11 +74,11 @@ std::shared_ptr<const SiteRoutes> SiteModel::makeRoutes(const EntryListSources &
 void SiteModel::refreshMenus()
 {
     std::vector<MenuRef> menus;
-    for (const CollectionSchema &schema : *m_schemas) {
+    for (const CollectionSchema &schema : *m_open->schemas) {
         if (source(schema.name).loader.kind == CollectionSource::Loader::Kind::Glob || !TreeShape::detect(schema.fields))
             continue;
-        const auto list = m_entries->find(schema.name);
-        if (list == m_entries->end())
+        const auto list = m_open->entries->find(schema.name);
+        if (list == m_open->entries->end())
             continue;
         for (const EntryRef &entry : list->second)
             menus.push_back({entry.relativePath, schema.name, entry.title});
@@ -109,9 +109,9 @@ QCoro::Task<> SiteModel::readEntries()
     // shown by the time it ends, its lists are not applied.
     const std::optional<QString> readRoot = m_root;
     const SiteMode readMode = m_mode;
-    const std::shared_ptr<const Schemas> readSchemas = m_schemas;
+    const std::shared_ptr<const Schemas> readSchemas = m_open->schemas;
     const auto outdated = [this, readRoot, readMode, readSchemas] {
-        return m_root != readRoot || m_mode != readMode || m_schemas != readSchemas;
+        return m_root != readRoot || m_mode != readMode || m_open->schemas != readSchemas;
     };
     // The site as values: the walks, the route map and the back-links are
     // made from these on the pool's threads, and the GUI thread only applies
@@ -120,20 +120,20 @@ QCoro::Task<> SiteModel::readEntries()
     site.root = *m_root;
     site.workRoot = m_workRoot;
     site.mode = m_mode;
-    site.config = m_projectConfig;
+    site.config = m_open->projectConfig;
     site.unpublished = m_git->unpublished();
-    for (const auto &[name, src] : m_sources) {
+    for (const auto &[name, src] : m_open->sources) {
         if (src.customIDs)
             site.customIDs.insert(name);
     }
-    const std::shared_ptr<const Schemas> schemas = m_schemas;
+    const std::shared_ptr<const Schemas> schemas = m_open->schemas;
     std::vector<EntryListing::Collection> collections;
     for (const CollectionSchema &schema : *schemas)
         collections.push_back({schema.name, source(schema.name), outsideReason(schema.name).has_value()});
 
     // The project tree and the media are scanned meanwhile on pool threads.
     QFuture<ProjectFiles::Folder> projectTree = QtConcurrent::run(&SiteProjectFiles::scanProjectTree, site.root);
-    QFuture<SiteMedia::MediaFiles> mediaScan = QtConcurrent::run(&MediaLibrary::scan, site.root, m_projectConfig.media.exclude);
+    QFuture<SiteMedia::MediaFiles> mediaScan = QtConcurrent::run(&MediaLibrary::scan, site.root, m_open->projectConfig.media.exclude);
     QFuture<std::optional<QString>> languageScan = QtConcurrent::run(&SiteLanguage::find, site.root);
     // Futures are named before they are awaited: g++ 12 destroys some
     // temporaries of a co_await expression twice.
@@ -153,7 +153,7 @@ QCoro::Task<> SiteModel::readEntries()
     const std::optional<EntryListing::Basis> *const basis = known ? &known->basis() : nullptr;
     const auto heldByModel = [this, &known] {
         const std::optional<EntryListing::Basis> &last = known->basis();
-        return last && last->lists == m_entries && last->routes == m_routes && last->sources == m_listSources;
+        return last && last->lists == m_open->entries && last->routes == m_open->routes && last->sources == m_open->listSources;
     };
     bool unchanged = basis && *basis && heldByModel() && (*basis)->site == site && (*basis)->collections == collections;
     struct PendingPart
@@ -337,11 +337,11 @@ QCoro::Task<> SiteModel::readEntries()
         if (outdated())
             co_return;
         m_open->entryDigests = known;
-        m_siteLanguage = std::move(siteLanguage);
+        m_open->siteLanguage = std::move(siteLanguage);
         setCollectionRouteFiles(std::move(*keptRouteFiles));
         // Announced as after every reading: what shows the route map looks
         // at the site anew, as it would after a rebuilt one.
-        setRoutes(m_routes);
+        setRoutes(m_open->routes);
     } else {
         if (!pending.empty()) {
             QCoro::Task<> rest = digestPending();
@@ -365,19 +365,19 @@ QCoro::Task<> SiteModel::readEntries()
         // What the last reading gave (its lists, route map, sources and
         // digests) is let go on a pool thread: freeing every entry's data
         // takes a while on large sites.
-        std::shared_ptr<const EntryLists> oldLists = m_entries;
-        std::shared_ptr<const SiteRoutes> oldRoutes = m_routes;
-        m_siteLanguage = std::move(siteLanguage);
+        std::shared_ptr<const EntryLists> oldLists = m_open->entries;
+        std::shared_ptr<const SiteRoutes> oldRoutes = m_open->routes;
+        m_open->siteLanguage = std::move(siteLanguage);
         setEntries(std::move(result.lists));
         setRoutes(std::move(result.routes));
         setCollectionRouteFiles(std::move(result.collectionRouteFiles));
         setBacklinks(std::move(result.backlinks));
-        if (m_listSources)
-            ++m_listSources->mediaRound;
-        std::shared_ptr<EntryListSources> oldSources = std::exchange(m_listSources, std::move(result.sources));
-        made.lists = m_entries;
-        made.routes = m_routes;
-        made.sources = m_listSources;
+        if (m_open->listSources)
+            ++m_open->listSources->mediaRound;
+        std::shared_ptr<EntryListSources> oldSources = std::exchange(m_open->listSources, std::move(result.sources));
+        made.lists = m_open->entries;
+        made.routes = m_open->routes;
+        made.sources = m_open->listSources;
         digested->setBasis(std::move(made));
         m_open->entryDigests = digested;
         QThreadPool::globalInstance()->start([known = std::move(known), oldLists = std::move(oldLists),

@@ -11,12 +11,12 @@ namespace Ravelsund {
 QString SiteModel::entryLanguage() const
 {
     // The site's own settings file first, then the Astro configuration.
-    const SiteI18n *i18n = m_projectConfig.i18n ? &*m_projectConfig.i18n : nullptr;
-    if (!i18n && m_routes && m_routes->settings().i18n)
-        i18n = &*m_routes->settings().i18n;
+    const SiteI18n *i18n = m_open->projectConfig.i18n ? &*m_open->projectConfig.i18n : nullptr;
+    if (!i18n && m_open->routes && m_open->routes->settings().i18n)
+        i18n = &*m_open->routes->settings().i18n;
     // Without locales: what the pages or the configuration say, else the
     // language the editor works in.
-    const QString fallback = m_siteLanguage.value_or(EntryLanguage::desktop());
+    const QString fallback = m_open->siteLanguage.value_or(EntryLanguage::desktop());
     if (!i18n)
         return fallback;
     QString id;

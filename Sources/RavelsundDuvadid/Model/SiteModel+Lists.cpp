@@ -23,7 +23,7 @@ std::optional<CollectionSchema> SiteModel::schema() const
     const std::optional<QString> collection = selectedCollection();
     if (!collection)
         return std::nullopt;
-    for (const CollectionSchema &candidate : *m_schemas) {
+    for (const CollectionSchema &candidate : *m_open->schemas) {
         if (candidate.name == *collection)
             return candidate;
     }
@@ -49,20 +49,20 @@ std::optional<TreeShape> SiteModel::treeShape() const
 std::optional<QString> SiteModel::selectedEntryURL() const
 {
     const std::optional<QString> collection = selectedCollection();
-    if (!m_open->selectedEntry || isDataEntry() || !collection || !m_routes)
+    if (!m_open->selectedEntry || isDataEntry() || !collection || !m_open->routes)
         return std::nullopt;
     const QString prefix = source(*collection).base + u'/';
     if (!m_open->selectedEntry->startsWith(prefix))
         return std::nullopt;
     // The entry's own values may name its identifier (a "slug" field).
     const QString id = AstroID::glob(m_open->selectedEntry->mid(prefix.size()), m_open->session->loadedData);
-    return m_routes->urlOfEntry(*collection, id);
+    return m_open->routes->urlOfEntry(*collection, id);
 }
 
 QString SiteModel::title(const QString &path) const
 {
     const QString inTrash = Trash::path(path);
-    for (const auto &[collection, list] : *m_entries) {
+    for (const auto &[collection, list] : *m_open->entries) {
         for (const EntryRef &entry : list) {
             if (entry.relativePath == path || entry.relativePath == inTrash)
                 return entry.title;

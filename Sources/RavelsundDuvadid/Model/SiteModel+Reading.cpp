@@ -41,8 +41,8 @@ QString readFileText(const QString &path, const QString &absolute)
 
 CollectionSource SiteModel::source(const QString &collection) const
 {
-    const auto found = m_sources.find(collection);
-    if (found != m_sources.end())
+    const auto found = m_open->sources.find(collection);
+    if (found != m_open->sources.end())
         return found->second;
     return CollectionSource(QStringLiteral("src/content/") + collection, std::nullopt, true);
 }
@@ -136,8 +136,8 @@ std::optional<QString> SiteModel::astroID(const EntryRef &entry) const
 
 QStringList SiteModel::folders(const QString &collection) const
 {
-    const auto list = m_entries->find(collection);
-    if (list == m_entries->end())
+    const auto list = m_open->entries->find(collection);
+    if (list == m_open->entries->end())
         return {};
     const bool glob = source(collection).loader.kind == CollectionSource::Loader::Kind::Glob;
     std::set<QString> found;
@@ -156,8 +156,8 @@ QStringList SiteModel::folders(const QString &collection) const
 
 EntryFolder SiteModel::tree(const QString &collection) const
 {
-    const auto list = m_entries->find(collection);
-    if (list == m_entries->end())
+    const auto list = m_open->entries->find(collection);
+    if (list == m_open->entries->end())
         return EntryFolder{};
     const bool glob = source(collection).loader.kind == CollectionSource::Loader::Kind::Glob;
     std::map<QString, std::vector<EntryRef>> entriesIn;

@@ -1,5 +1,6 @@
 #include "Model/Media/SiteMedia.h"
 #include "Model/SiteModel.h"
+#include "Model/OpenSite.h"
 #include "Model/Document/DraftValidation.h"
 #include "Model/Menus/MenuLinks.h"
 
@@ -67,7 +68,7 @@ QCoro::Task<> renewMediaTables(SiteModel &model, std::shared_ptr<EntryListSource
 
 std::optional<QString> SiteModel::collectionListing(const QString &id) const
 {
-    for (const auto &[name, list] : *m_entries) {
+    for (const auto &[name, list] : *m_open->entries) {
         if (name == trashCollection())
             continue;
         if (std::any_of(list.begin(), list.end(), [&](const EntryRef &e) { return e.relativePath == id; }))
@@ -78,7 +79,7 @@ std::optional<QString> SiteModel::collectionListing(const QString &id) const
 
 bool SiteModel::renewDataFile(const QString &collection, const std::vector<DataEntry> &pairs)
 {
-    EntryListSources &kept = *m_listSources;
+    EntryListSources &kept = *m_open->listSources;
     std::vector<EntryRef> list;
     std::vector<EntryListSources::Source> renewed;
     for (const DataEntry &pair : pairs) {
@@ -86,8 +87,8 @@ bool SiteModel::renewDataFile(const QString &collection, const std::vector<DataE
         const JSONValue::Object *object = pair.entry.data.objectValue();
         auto [targets, mentions] = EntryMedia::named(pair.ref.relativePath, pair.entry.data, QString());
         renewed.push_back({pair.ref.relativePath,
-                           {collection, pair.entry.id, object ? m_routes->placing(collection, *object) : JSONValue::Object()},
-                           EntryListSources::keyList(m_routes->linkedKeys(pair.entry.data, QString())),
+                           {collection, pair.entry.id, object ? m_open->routes->placing(collection, *object) : JSONValue::Object()},
+                           EntryListSources::keyList(m_open->routes->linkedKeys(pair.entry.data, QString())),
                            std::move(targets.second),
                            std::move(mentions.second)});
     }
@@ -105,7 +106,7 @@ bool SiteModel::renewDataFile(const QString &collection, const std::vector<DataE
     for (size_t i = 0; i < all.size(); ++i)
         kept.index.insert(all[i].path, i);
 
-    EntryLists lists = *m_entries;
+    EntryLists lists = *m_open->entries;
     lists[collection] = std::move(list);
     setEntries(std::move(lists));
     setRoutes(makeRoutes(kept));
@@ -116,11 +117,11 @@ bool SiteModel::renewDataFile(const QString &collection, const std::vector<DataE
 
 bool SiteModel::renewEntryFile(const QString &collection, const QString &id, const JSONValue &data, const QString &body)
 {
-    EntryListSources &kept = *m_listSources;
+    EntryListSources &kept = *m_open->listSources;
     const QString prefix = source(collection).base + u'/';
     const auto at = kept.index.constFind(id);
-    const auto current = m_entries->find(collection);
-    if (at == kept.index.constEnd() || !id.startsWith(prefix) || current == m_entries->end())
+    const auto current = m_open->entries->find(collection);
+    if (at == kept.index.constEnd() || !id.startsWith(prefix) || current == m_open->entries->end())
         return false;
     const std::vector<EntryRef> &listed = current->second;
     const auto old = std::find_if(listed.begin(), listed.end(), [&](const EntryRef &e) { return e.relativePath == id; });
@@ -131,9 +132,9 @@ bool SiteModel::renewEntryFile(const QString &collection, const QString &id, con
     const JSONValue::Object dataObject = object ? *object : JSONValue::Object();
     EntryListSources::Source &entry = kept.sources[*at];
     SiteRoutes::Entry route{collection, AstroID::glob(id.mid(prefix.size()), dataObject),
-                            m_routes->placing(collection, dataObject)};
-    QStringList keys = EntryListSources::keyList(m_routes->linkedKeys(data, body));
-    const bool routesChanged = !sameRoute(*m_routes, entry.route, route);
+                            m_open->routes->placing(collection, dataObject)};
+    QStringList keys = EntryListSources::keyList(m_open->routes->linkedKeys(data, body));
+    const bool routesChanged = !sameRoute(*m_open->routes, entry.route, route);
     const bool linksChanged = keys != entry.linkedKeys;
     entry.route = std::move(route);
     entry.linkedKeys = std::move(keys);
@@ -146,7 +147,7 @@ bool SiteModel::renewEntryFile(const QString &collection, const QString &id, con
         std::vector<EntryRef> list = listed;
         list.erase(list.begin() + (old - listed.begin()));
         list.insert(std::upper_bound(list.begin(), list.end(), ref, listedBefore), ref);
-        EntryLists lists = *m_entries;
+        EntryLists lists = *m_open->entries;
         lists[collection] = std::move(list);
         setEntries(std::move(lists));
     }
@@ -161,9 +162,9 @@ QCoro::Task<bool> SiteModel::updateSavedEntry(QString id, QString file)
 {
     // (A Git working copy refreshes its Git state after this, without
     // reading the lists again.)
-    if (!m_root || !m_routes || !m_listSources || !m_reader)
+    if (!m_root || !m_open->routes || !m_open->listSources || !m_reader)
         co_return false;
-    const std::shared_ptr<EntryListSources> kept = m_listSources;
+    const std::shared_ptr<EntryListSources> kept = m_open->listSources;
     const std::optional<QString> collection = collectionListing(id);
     if (!collection)
         co_return false;
@@ -173,13 +174,13 @@ QCoro::Task<bool> SiteModel::updateSavedEntry(QString id, QString file)
         // A shared data file: its collection is read again from the file.
         const std::vector<DataEntry> pairs = co_await dataEntries(*collection, file);
         // The state may have moved on while the file was read.
-        renewed = m_listSources == kept && renewDataFile(*collection, pairs);
+        renewed = m_open->listSources == kept && renewDataFile(*collection, pairs);
     } else if (src.loader.kind == CollectionSource::Loader::Kind::Glob && id == file) {
         // One file of a glob source: that file alone is read again.
         std::vector<EntryReader::File> files(1);
         files.front() = {id, fileURL(id)};
         const std::vector<EntryReader::Reading> readings = co_await m_reader->read(std::move(files));
-        renewed = m_listSources == kept && readings.size() == 1
+        renewed = m_open->listSources == kept && readings.size() == 1
             && renewEntryFile(*collection, id, readings.front().data, readings.front().body);
     }
     if (renewed) {

@@ -15,6 +15,7 @@
 #include "EntryDocuments/DataFile.h"
 #include "EntryDocuments/EntryReader.h"
 #include "EntryDocuments/ScriptEngine.h"
+#include "Foundation/AnnouncedFields.h"
 #include "Foundation/Error.h"
 #include "Foundation/FileRevision.h"
 #include "Foundation/SiteFiles.h"
@@ -102,9 +103,15 @@ void SiteModel::replaceSession(std::shared_ptr<DocumentSession> session)
                &SiteModel::changedOnDiskChanged);
 }
 
+quint64 SiteModel::siteIdentity() const
+{
+    return m_open->identity;
+}
+
 void SiteModel::replaceOpenSite()
 {
     const std::unique_ptr<OpenSite> old = std::exchange(m_open, std::make_unique<OpenSite>());
+    m_open->identity = ++m_siteCount;
     m_open->session->generation = ++m_sessionCount;
     m_open->fileSession->generation = ++m_sessionCount;
     ++m_selectionGeneration;
@@ -113,35 +120,74 @@ void SiteModel::replaceOpenSite()
     // The conversation was about the site before: it ends (its turn too),
     // and its snapshot goes with it; what it changed stays on disk there.
     m_assistant->claude()->reset();
-    const OpenSite &now = *m_open;
-    // Announced in the order the setters would: the selection first, then
-    // the values that follow from it.
-    announceIf(this, old->sidebarSelection != now.sidebarSelection, &SiteModel::sidebarSelectionChanged);
-    announceIf(this, old->selectedEntry != now.selectedEntry, &SiteModel::selectedEntryChanged);
-    announceIf(this, old->selectedFile != now.selectedFile, &SiteModel::selectedFileChanged);
-    announceIf(this, old->session->loadedText != now.session->loadedText, &SiteModel::loadedTextChanged);
-    announceIf(this, old->session->loadedData != now.session->loadedData, &SiteModel::loadedDataChanged);
-    announceIf(this, old->session->loadedBody != now.session->loadedBody, &SiteModel::loadedBodyChanged);
-    announceIf(this, old->session->body != now.session->body, &SiteModel::bodyChanged);
-    announceIf(this, old->session->draft != now.session->draft, &SiteModel::draftChanged);
-    announceIf(this, old->session->changedOnDisk || old->session->deletedOnDisk, &SiteModel::changedOnDiskChanged);
-    announceIf(this, old->fileSession->text != now.fileSession->text, &SiteModel::fileTextChanged);
-    announceIf(this, old->fileSession->loadedText != now.fileSession->loadedText, &SiteModel::loadedFileTextChanged);
-    announceIf(m_menuLinks.get(), old->selectedNode != now.selectedNode, &MenuLinks::selectedNodeChanged);
-    announceIf(m_menuLinks.get(), old->pendingNode != now.pendingNode, &MenuLinks::pendingNodeChanged);
-    announceIf(this, old->backlinks != now.backlinks, &SiteModel::backlinksChanged);
-    announceIf(m_menuLinks.get(), old->menuPlacements != now.menuPlacements, &MenuLinks::menuPlacementsChanged);
-    announceIf(m_menuLinks.get(), old->menuTargets != now.menuTargets, &MenuLinks::menuTargetsChanged);
-    announceIf(m_media.get(), old->mediaFiles != now.mediaFiles, &SiteMedia::mediaFilesChanged);
-    announceIf(m_media.get(), old->mediaUsage != now.mediaUsage, &SiteMedia::mediaUsageChanged);
-    announceIf(m_media.get(), old->mediaAlts != now.mediaAlts, &SiteMedia::mediaAltsChanged);
-    announceIf(m_media.get(), old->mediaEntryTitles != now.mediaEntryTitles, &SiteMedia::mediaEntryTitlesChanged);
-    announceIf(m_media.get(), old->selectedMedia != now.selectedMedia, &SiteMedia::selectedMediaChanged);
-    announceIf(m_media.get(), old->entryMedia != now.entryMedia, &SiteMedia::entryMediaChanged);
-    announceIf(m_projectFiles.get(), old->projectTree != now.projectTree, &SiteProjectFiles::projectTreeChanged);
-    announceIf(m_projectFiles.get(), old->fileIsBinary != now.fileIsBinary, &SiteProjectFiles::fileIsBinaryChanged);
-    announceIf(m_trialBuild.get(), old->builtPages != now.builtPages, &TrialBuild::builtPagesChanged);
-    announceIf(m_trialBuild.get(), old->builtAt != now.builtAt, &TrialBuild::builtAtChanged);
+    // Announced in the order the setters would: what the site is, the
+    // selection, then the values that follow from it.
+    using namespace AnnouncedFields;
+    const auto table = std::make_tuple(
+        plain(&OpenSite::identity),
+        bySignal(&OpenSite::schemas, &SiteModel::schemasChanged),
+        bySignal(&OpenSite::sources, &SiteModel::sourcesChanged),
+        bySignal(&OpenSite::projectConfig, &SiteModel::projectConfigChanged),
+        bySignal(&OpenSite::guessedURLCollections, &SiteModel::guessedURLCollectionsChanged),
+        bySignal(&OpenSite::entries, &SiteModel::entriesChanged),
+        bySignal(&OpenSite::routes, &SiteModel::routesChanged),
+        bySignal(&OpenSite::collectionRouteFiles, &SiteModel::collectionRouteFilesChanged),
+        bySignal(&OpenSite::menus, &SiteModel::menusChanged),
+        // Read on demand, with the lists.
+        plain(&OpenSite::siteLanguage),
+        plain(&OpenSite::listSources),
+        bySignal(&OpenSite::requestedAction, &SiteModel::requestedActionChanged),
+        byFunction(&OpenSite::session,
+                   [this](const std::shared_ptr<DocumentSession> &before, const std::shared_ptr<DocumentSession> &now) {
+                       announceIf(this, before->loadedText != now->loadedText, &SiteModel::loadedTextChanged);
+                       announceIf(this, before->loadedData != now->loadedData, &SiteModel::loadedDataChanged);
+                       announceIf(this, before->loadedBody != now->loadedBody, &SiteModel::loadedBodyChanged);
+                       announceIf(this, before->body != now->body, &SiteModel::bodyChanged);
+                       announceIf(this, before->draft != now->draft, &SiteModel::draftChanged);
+                       announceIf(this, before->changedOnDisk || before->deletedOnDisk,
+                                  &SiteModel::changedOnDiskChanged);
+                   }),
+        byFunction(&OpenSite::fileSession,
+                   [this](const std::shared_ptr<DocumentSession> &before, const std::shared_ptr<DocumentSession> &now) {
+                       announceIf(this, before->text != now->text, &SiteModel::fileTextChanged);
+                       announceIf(this, before->loadedText != now->loadedText, &SiteModel::loadedFileTextChanged);
+                   }),
+        bySignal(&OpenSite::sidebarSelection, &SiteModel::sidebarSelectionChanged),
+        bySignal(&OpenSite::selectedEntry, &SiteModel::selectedEntryChanged),
+        bySignal(&OpenSite::selectedFile, &SiteModel::selectedFileChanged),
+        bySignal(&OpenSite::selectedNode, &MenuLinks::selectedNodeChanged),
+        bySignal(&OpenSite::pendingNode, &MenuLinks::pendingNodeChanged),
+        bySignal(&OpenSite::backlinks, &SiteModel::backlinksChanged),
+        bySignal(&OpenSite::menuPlacements, &MenuLinks::menuPlacementsChanged),
+        bySignal(&OpenSite::menuTargets, &MenuLinks::menuTargetsChanged),
+        bySignal(&OpenSite::mediaFiles, &SiteMedia::mediaFilesChanged),
+        bySignal(&OpenSite::mediaUsage, &SiteMedia::mediaUsageChanged),
+        bySignal(&OpenSite::mediaAlts, &SiteMedia::mediaAltsChanged),
+        bySignal(&OpenSite::mediaEntryTitles, &SiteMedia::mediaEntryTitlesChanged),
+        bySignal(&OpenSite::selectedMedia, &SiteMedia::selectedMediaChanged),
+        bySignal(&OpenSite::entryMedia, &SiteMedia::entryMediaChanged),
+        // What the next reading of the lists may take over unread.
+        plain(&OpenSite::entryDigests),
+        bySignal(&OpenSite::projectTree, &SiteProjectFiles::projectTreeChanged),
+        bySignal(&OpenSite::fileIsBinary, &SiteProjectFiles::fileIsBinaryChanged),
+        bySignal(&OpenSite::builtPages, &TrialBuild::builtPagesChanged),
+        bySignal(&OpenSite::builtAt, &TrialBuild::builtAtChanged));
+    const auto owner = [this](auto tag) {
+        using Owner = typename decltype(tag)::type;
+        if constexpr (std::is_same_v<Owner, SiteModel>)
+            return this;
+        else if constexpr (std::is_same_v<Owner, MenuLinks>)
+            return m_menuLinks.get();
+        else if constexpr (std::is_same_v<Owner, SiteMedia>)
+            return m_media.get();
+        else if constexpr (std::is_same_v<Owner, SiteProjectFiles>)
+            return m_projectFiles.get();
+        else {
+            static_assert(std::is_same_v<Owner, TrialBuild>, "a part that shows a field of the open site");
+            return m_trialBuild.get();
+        }
+    };
+    announce(*old, *m_open, owner, table);
 }
 
 void SiteModel::beginSession()

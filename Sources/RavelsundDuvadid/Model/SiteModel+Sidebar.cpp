@@ -31,7 +31,7 @@ std::optional<std::vector<SidebarNode>> folderNodes(const EntryFolder &folder, c
 std::vector<SidebarNode> SiteModel::sidebarNodes() const
 {
     std::vector<SidebarNode> nodes;
-    for (const CollectionSchema &schema : *m_schemas) {
+    for (const CollectionSchema &schema : *m_open->schemas) {
         const EntryFolder folder = tree(schema.name);
         nodes.push_back({SidebarItem::collection(schema.name), schema.name, QStringLiteral("tray.full"), folder.count(),
                          folderNodes(folder, schema.name)});
@@ -92,11 +92,11 @@ std::vector<EntryRef> SiteModel::visibleEntries() const
     if (!collection)
         return {};
     if (isTrash()) {
-        const auto trash = m_entries->find(trashCollection());
-        return trash == m_entries->end() ? std::vector<EntryRef>() : trash->second;
+        const auto trash = m_open->entries->find(trashCollection());
+        return trash == m_open->entries->end() ? std::vector<EntryRef>() : trash->second;
     }
-    const auto list = m_entries->find(*collection);
-    if (list == m_entries->end())
+    const auto list = m_open->entries->find(*collection);
+    if (list == m_open->entries->end())
         return {};
     const bool glob = source(*collection).loader.kind == CollectionSource::Loader::Kind::Glob;
     const QString folder = selectedFolder();

@@ -56,8 +56,6 @@ std::shared_ptr<SiteModel> SiteModel::create(const EngineFactory &makeEngine)
 }
 
 SiteModel::SiteModel(Key, const EngineFactory &makeEngine)
-    : m_schemas(std::make_shared<const Schemas>()),
-      m_entries(std::make_shared<const EntryLists>())
 {
     m_open = std::make_unique<OpenSite>();
     m_entryLoading = new EntryLoading(this);
@@ -198,24 +196,114 @@ void SiteModel::setLoadedFileText(QString value)
     writeEqual(m_open->fileSession->loadedText, std::move(value), &SiteModel::loadedFileTextChanged);
 }
 
+const SiteModel::Schemas &SiteModel::schemas() const
+{
+    return *m_open->schemas;
+}
+
+std::shared_ptr<const SiteModel::Schemas> SiteModel::sharedSchemas() const
+{
+    return m_open->schemas;
+}
+
+const SiteModel::Sources &SiteModel::sources() const
+{
+    return m_open->sources;
+}
+
+void SiteModel::setSources(Sources value)
+{
+    writeEqual(m_open->sources, std::move(value), &SiteModel::sourcesChanged);
+}
+
+const SiteModel::EntryLists &SiteModel::entries() const
+{
+    return *m_open->entries;
+}
+
+std::shared_ptr<const SiteModel::EntryLists> SiteModel::sharedEntries() const
+{
+    return m_open->entries;
+}
+
+const SiteRoutes *SiteModel::routes() const
+{
+    return m_open->routes.get();
+}
+
+std::shared_ptr<const SiteRoutes> SiteModel::sharedRoutes() const
+{
+    return m_open->routes;
+}
+
+const SiteModel::PathLists &SiteModel::collectionRouteFiles() const
+{
+    return m_open->collectionRouteFiles;
+}
+
+void SiteModel::setCollectionRouteFiles(PathLists value)
+{
+    writeEqual(m_open->collectionRouteFiles, std::move(value), &SiteModel::collectionRouteFilesChanged);
+}
+
+const std::set<QString> &SiteModel::guessedURLCollections() const
+{
+    return m_open->guessedURLCollections;
+}
+
+void SiteModel::setGuessedURLCollections(std::set<QString> value)
+{
+    writeEqual(m_open->guessedURLCollections, std::move(value), &SiteModel::guessedURLCollectionsChanged);
+}
+
+const std::vector<MenuRef> &SiteModel::menus() const
+{
+    return m_open->menus;
+}
+
+void SiteModel::setMenus(std::vector<MenuRef> value)
+{
+    writeEqual(m_open->menus, std::move(value), &SiteModel::menusChanged);
+}
+
+const ProjectConfig &SiteModel::projectConfig() const
+{
+    return m_open->projectConfig;
+}
+
+void SiteModel::setProjectConfig(ProjectConfig value)
+{
+    writeEqual(m_open->projectConfig, std::move(value), &SiteModel::projectConfigChanged);
+}
+
+const std::optional<WebsiteAction> &SiteModel::requestedAction() const
+{
+    return m_open->requestedAction;
+}
+
+void SiteModel::setRequestedAction(std::optional<WebsiteAction> value)
+{
+    writeEqual(m_open->requestedAction, std::move(value), &SiteModel::requestedActionChanged);
+}
+
 void SiteModel::setSchemas(Schemas value)
 {
     // Schemas have no equality: every write is announced.
-    m_schemas = std::make_shared<const Schemas>(std::move(value));
+    m_open->schemas = std::make_shared<const Schemas>(std::move(value));
     emit schemasChanged();
 }
 
 void SiteModel::setEntries(EntryLists value)
 {
-    if (*m_entries == value)
+    if (*m_open->entries == value)
         return;
-    m_entries = std::make_shared<const EntryLists>(std::move(value));
+    m_open->entries = std::make_shared<const EntryLists>(std::move(value));
     emit entriesChanged();
 }
 
 void SiteModel::setRoutes(std::shared_ptr<const SiteRoutes> value)
 {
-    m_routes = std::move(value);
+    m_open->routes = std::move(value);
     emit routesChanged();
 }
 

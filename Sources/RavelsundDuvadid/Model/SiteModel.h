@@ -167,13 +167,13 @@ public:
     void setWorkRoot(std::optional<QString> value) { writeEqual(m_workRoot, std::move(value), &SiteModel::workRootChanged); }
 
     // ---- Project ----
-    const Schemas &schemas() const { return *m_schemas; }
-    std::shared_ptr<const Schemas> sharedSchemas() const { return m_schemas; }
+    const Schemas &schemas() const;
+    std::shared_ptr<const Schemas> sharedSchemas() const;
     void setSchemas(Schemas value);
-    const Sources &sources() const { return m_sources; }
-    void setSources(Sources value) { writeEqual(m_sources, std::move(value), &SiteModel::sourcesChanged); }
-    const EntryLists &entries() const { return *m_entries; }
-    std::shared_ptr<const EntryLists> sharedEntries() const { return m_entries; }
+    const Sources &sources() const;
+    void setSources(Sources value);
+    const EntryLists &entries() const;
+    std::shared_ptr<const EntryLists> sharedEntries() const;
     void setEntries(EntryLists value);
 
     // ---- Selection and the entry being edited ----
@@ -195,19 +195,19 @@ public:
     void setBacklinks(PathLists value);
 
     // ---- Site structure ----
-    const SiteRoutes *routes() const { return m_routes.get(); }
-    std::shared_ptr<const SiteRoutes> sharedRoutes() const { return m_routes; }
+    const SiteRoutes *routes() const;
+    std::shared_ptr<const SiteRoutes> sharedRoutes() const;
     void setRoutes(std::shared_ptr<const SiteRoutes> value);
-    const PathLists &collectionRouteFiles() const { return m_collectionRouteFiles; }
-    void setCollectionRouteFiles(PathLists value) { writeEqual(m_collectionRouteFiles, std::move(value), &SiteModel::collectionRouteFilesChanged); }
-    const std::set<QString> &guessedURLCollections() const { return m_guessedURLCollections; }
-    void setGuessedURLCollections(std::set<QString> value) { writeEqual(m_guessedURLCollections, std::move(value), &SiteModel::guessedURLCollectionsChanged); }
+    const PathLists &collectionRouteFiles() const;
+    void setCollectionRouteFiles(PathLists value);
+    const std::set<QString> &guessedURLCollections() const;
+    void setGuessedURLCollections(std::set<QString> value);
 
     // ---- The site's menus and its configuration file ----
-    const std::vector<MenuRef> &menus() const { return m_menus; }
-    void setMenus(std::vector<MenuRef> value) { writeEqual(m_menus, std::move(value), &SiteModel::menusChanged); }
-    const ProjectConfig &projectConfig() const { return m_projectConfig; }
-    void setProjectConfig(ProjectConfig value) { writeEqual(m_projectConfig, std::move(value), &SiteModel::projectConfigChanged); }
+    const std::vector<MenuRef> &menus() const;
+    void setMenus(std::vector<MenuRef> value);
+    const ProjectConfig &projectConfig() const;
+    void setProjectConfig(ProjectConfig value);
 
     // ---- Window status ----
     const QString &status() const { return m_status; }
@@ -218,8 +218,8 @@ public:
     // ---- Window requests ----
     // A Website command addressed to this window; the window takes it and
     // resets it at once, so the same command can come again.
-    const std::optional<WebsiteAction> &requestedAction() const { return m_requestedAction; }
-    void setRequestedAction(std::optional<WebsiteAction> value) { writeEqual(m_requestedAction, std::move(value), &SiteModel::requestedActionChanged); }
+    const std::optional<WebsiteAction> &requestedAction() const;
+    void setRequestedAction(std::optional<WebsiteAction> value);
     const std::optional<QString> &siteCommand() const { return m_siteCommand; }
     void setSiteCommand(std::optional<QString> value) { writeEqual(m_siteCommand, std::move(value), &SiteModel::siteCommandChanged); }
 
@@ -415,6 +415,13 @@ public:
     // Everything of the open site the window shows; replaced whole when
     // another site opens.
     OpenSite &openSite() const { return *m_open; }
+    // The open site's identity, new each time another site opens. Work that
+    // resumes after an await takes the identity of the site it began for
+    // and drops its result where isOpenSite says that site is gone: a value
+    // of one site never lands in another, also where both have a file at the
+    // same path.
+    quint64 siteIdentity() const;
+    bool isOpenSite(quint64 identity) const { return siteIdentity() == identity; }
     // Every read-modify-write of a site file is serialized per file.
     FileLocks &fileLocks() const { return *m_fileLocks; }
     // Counts selection changes.
@@ -459,6 +466,7 @@ private:
     void setChangedOnDisk(bool value);
 
     quint64 m_sessionCount = 0;      // plain
+    quint64 m_siteCount = 0;         // plain: the sites opened in this window
     quint64 m_selectionGeneration = 0; // plain: counts selection changes
     quint64 m_selectionRequests = 0; // plain: the latest selection change asked for
     int m_pendingSelections = 0;     // plain: selection changes waiting for a save
@@ -538,26 +546,13 @@ private:
     // One reading of the lists: reloadEntries without the queue.
     QCoro::Task<> readEntries();
     CoalescedRun m_entryReadings; // plain
-    std::shared_ptr<EntryListSources> m_listSources; // plain
 
     SiteMode m_mode = SiteMode::Folder;
     std::optional<QString> m_root;
     std::optional<QString> m_workRoot;
-    std::shared_ptr<const Schemas> m_schemas;
-    Sources m_sources;
-    std::shared_ptr<const EntryLists> m_entries;
-    std::shared_ptr<const SiteRoutes> m_routes;
-    PathLists m_collectionRouteFiles;
-    std::set<QString> m_guessedURLCollections;
-    std::vector<MenuRef> m_menus;
-    ProjectConfig m_projectConfig;
-    // The language the site's pages or configuration name, read with the
-    // entries (not on every keystroke).
-    std::optional<QString> m_siteLanguage;
     QString m_status;
     std::optional<QString> m_errorMessage;
     std::stop_source m_windowStop;              // plain
-    std::optional<WebsiteAction> m_requestedAction;
     std::optional<QString> m_siteCommand;
     friend class BusyScope;
     int m_busyScopes = 0; // plain: the BusyScopes alive

@@ -16,6 +16,11 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Ravelsund;
 using Testing::awaitTask;
@@ -448,6 +453,64 @@ TEST_F(SiteModelMedia, NoCopyWritesThroughALinkThatLeadsOutOfTheSite)
     ASSERT_TRUE(model->errorMessage());
     EXPECT_TRUE(model->errorMessage()->startsWith("a.jpg ließ sich nicht übernehmen: ")) << model->errorMessage()->toStdString();
     EXPECT_TRUE(QDir(away.path()).isEmpty());
+}
+
+// Hands bytes to a named pipe once its reader opened it, so a copy that
+// reads it waits until then; false when no reader came within ten seconds.
+bool feedPipe(const QString &path, const QByteArray &bytes)
+{
+    for (int tries = 0; tries < 1000; ++tries) {
+        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0) {
+            const bool written = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
+            ::close(fd);
+            return written;
+        }
+        QThread::msleep(10);
+    }
+    return false;
+}
+
+TEST_F(SiteModelMedia, ACopyThatEndsAfterAnotherSiteOpenedLeavesTheNewSiteAlone)
+{
+    auto model = openMedia();
+    selectEntry(*model, "blog", "src/content/blog/reise/index.md");
+    // Two sites of one theme: the second has an entry at the same path.
+    const QString second = m_outside.filePath("zweite/medien");
+    QDir().mkpath(second);
+    ASSERT_TRUE(Testing::copyFixtureSite("medien", second, false));
+    QDir().mkpath(second + "/.astro/collections");
+    const QDir schemas(Testing::fixtureSitePath("medien") + "/.astro/collections");
+    for (const QString &file : schemas.entryList(QDir::Files))
+        QFile::copy(schemas.filePath(file), second + "/.astro/collections/" + file);
+
+    // The copies wait on pipes until the second site is open.
+    const QString imported = m_outside.filePath("plan.pdf");
+    const QString uploaded = m_outside.filePath("karte.pdf");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(imported).constData(), 0600), 0);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(uploaded).constData(), 0600), 0);
+    QCoro::Task<QStringList> importing = model->media()->importMedia({imported});
+    QCoro::Task<QStringList> uploading = model->media()->uploadMedia({uploaded}, "public");
+
+    openSite(*model, second);
+    selectEntry(*model, "blog", "src/content/blog/reise/index.md");
+    const QString status = model->status();
+    ASSERT_TRUE(feedPipe(imported, "%PDF-1.4 eins"));
+    ASSERT_TRUE(feedPipe(uploaded, "%PDF-1.4 zwei"));
+
+    // Nothing to insert into the entry of the same path, nothing to show.
+    EXPECT_EQ(awaitTask(std::move(importing)), QStringList());
+    EXPECT_EQ(awaitTask(std::move(uploading)), QStringList());
+    SiteModel::finishRunningTasks(std::chrono::seconds(10));
+    EXPECT_EQ(model->status(), status);
+    EXPECT_FALSE(model->errorMessage());
+    // The copies lie in the site they were made for and are none of the
+    // second site's own writes.
+    EXPECT_TRUE(QFileInfo::exists(m_site + "/src/content/blog/reise/plan.pdf"));
+    EXPECT_TRUE(QFileInfo::exists(m_site + "/public/karte.pdf"));
+    EXPECT_FALSE(QFileInfo::exists(second + "/src/content/blog/reise/plan.pdf"));
+    EXPECT_TRUE(model->git()->ownWrites().isEmpty()) << model->git()->ownWrites().values().join(", ").toStdString();
+    EXPECT_FALSE(paths(model->media()->entryMedia()).contains("src/content/blog/reise/plan.pdf"));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "Model/Git/GitWorkspace.h"
 
+#include "Foundation/AnnouncedFields.h"
 #include "Foundation/CancellationError.h"
 #include "Model/SiteModel.h"
 
@@ -51,18 +52,21 @@ void GitWorkspace::replaceSite(GitSite site)
         m_draftSyncTask->stop();
     // Announced in the order an opening sets them: what the site is, then
     // its state.
-    announceIf(this, old.foreignChanges != m_open.foreignChanges, &GitWorkspace::foreignChangesChanged);
-    announceIf(this, old.ownWrites != m_open.ownWrites, &GitWorkspace::ownWritesChanged);
-    announceIf(this, old.repository != m_open.repository, &GitWorkspace::siteChanged);
-    announceIf(this, old.credentialChain != m_open.credentialChain, &GitWorkspace::credentialChainChanged);
-    announceIf(this, old.origin != m_open.origin, &GitWorkspace::siteOriginChanged);
-    announceIf(this, old.account != m_open.account, &GitWorkspace::siteAccountChanged);
-    announceIf(this, old.accountSource != m_open.accountSource, &GitWorkspace::siteAccountSourceChanged);
-    announceIf(this, old.authorName != m_open.authorName, &GitWorkspace::authorNameChanged);
-    announceIf(this, old.buildClient != m_open.buildClient, &GitWorkspace::buildClientChanged);
-    announceIf(this, old.draftStatus != m_open.draftStatus, &GitWorkspace::draftStatusChanged);
-    announceIf(this, old.gitInfo != m_open.gitInfo, &GitWorkspace::gitInfoChanged);
-    announceIf(this, old.unpublished != m_open.unpublished, &GitWorkspace::unpublishedChanged);
+    using namespace AnnouncedFields;
+    static const auto table = std::make_tuple(
+        bySignal(&GitSite::foreignChanges, &GitWorkspace::foreignChangesChanged),
+        bySignal(&GitSite::ownWrites, &GitWorkspace::ownWritesChanged),
+        bySignal(&GitSite::repository, &GitWorkspace::siteChanged),
+        bySignal(&GitSite::credentialChain, &GitWorkspace::credentialChainChanged),
+        bySignal(&GitSite::origin, &GitWorkspace::siteOriginChanged),
+        bySignal(&GitSite::account, &GitWorkspace::siteAccountChanged),
+        bySignal(&GitSite::accountSource, &GitWorkspace::siteAccountSourceChanged),
+        bySignal(&GitSite::authorName, &GitWorkspace::authorNameChanged),
+        bySignal(&GitSite::buildClient, &GitWorkspace::buildClientChanged),
+        bySignal(&GitSite::draftStatus, &GitWorkspace::draftStatusChanged),
+        bySignal(&GitSite::gitInfo, &GitWorkspace::gitInfoChanged),
+        bySignal(&GitSite::unpublished, &GitWorkspace::unpublishedChanged));
+    announce(old, m_open, [this](auto) { return this; }, table);
 }
 
 void GitWorkspace::setGitHub(GitHubDeviceFlow value)

@@ -93,11 +93,16 @@ QCoro::Task<SiteMedia::CopyResult> SiteMedia::copyIntoSite(QStringList files, QS
 {
     if (!m_model.root())
         co_return CopyResult{};
+    const quint64 site = m_model.siteIdentity();
     // Preparing (decoding, scaling) and writing run on the pool, one file
     // after the other; the window stays responsive meanwhile.
     QFuture<CopyResult> copying = QtConcurrent::run(&SiteMedia::copyFiles, *m_model.root(), files, dir,
                                                     std::function<qint64()>(&AppSettings::maxImagePixels));
     CopyResult result = co_await copying;
+    // Another site opened meanwhile: the copies stay in the folder of the
+    // site they were made for, and nothing of them is taken as this site's.
+    if (!m_model.isOpenSite(site))
+        co_return CopyResult{};
     if (!result.paths.isEmpty()) {
         m_model.noteOwnWrites(result.paths);
     }
@@ -112,6 +117,7 @@ QCoro::Task<QStringList> SiteMedia::importMedia(QStringList files)
     if (!canImportMedia() || !m_model.openSite().selectedEntry || !m_model.root() || files.isEmpty())
         co_return references;
     const QString entry = *m_model.openSite().selectedEntry;
+    const quint64 site = m_model.siteIdentity();
     const QString base = siteBase();
     const std::optional<QString> configured = MediaLibrary::importFolder(m_model.projectConfig().media, *m_model.root());
     const QString dir = configured ? *configured : MediaLibrary::folder(entry);
@@ -120,8 +126,9 @@ QCoro::Task<QStringList> SiteMedia::importMedia(QStringList files)
     // The references are seen from the entry the files were meant for.
     for (const QString &path : copied.paths)
         references << MediaLibrary::reference(path, entry, base);
-    if (references.isEmpty())
-        co_return references;
+    // (copyIntoSite gives nothing once another site opened.)
+    if (references.isEmpty() || !m_model.isOpenSite(site))
+        co_return QStringList();
 
     if (m_model.openSite().selectedEntry == entry)
         refreshEntryMedia();
@@ -146,10 +153,13 @@ QCoro::Task<QStringList> SiteMedia::uploadMedia(QStringList files, QString openF
     }
     const qsizetype skipped = files.size() - kept.size();
     const QString dir = mediaUploadFolder(openFolder);
+    const quint64 site = m_model.siteIdentity();
     // (Not a conditional expression around co_await: g++ 12 miscompiles it.)
     CopyResult copied;
     if (!kept.isEmpty())
         copied = co_await copyIntoSite(kept, dir);
+    if (!m_model.isOpenSite(site))
+        co_return QStringList();
     if (!copied.paths.isEmpty()) {
         QString status = tr("In %1 abgelegt: %2").arg(dir, copied.notes.join(QStringLiteral(", ")));
         if (skipped > 0)
@@ -172,9 +182,10 @@ QCoro::Task<> SiteMedia::rescanMedia()
     if (!m_model.root())
         co_return;
     const QString root = *m_model.root();
+    const quint64 site = m_model.siteIdentity();
     QFuture<MediaFiles> scanning = QtConcurrent::run(&MediaLibrary::scan, root, m_model.projectConfig().media.exclude);
     MediaFiles files = co_await scanning;
-    if (m_model.root() == root)
+    if (m_model.isOpenSite(site))
         setMediaFiles(std::move(files));
 }
 
