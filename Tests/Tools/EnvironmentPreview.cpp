@@ -64,7 +64,7 @@ int main(int argc, char **argv)
     QTemporaryDir folder;
     const QString bin = folder.filePath("bin");
     write(bin + "/node", "#!/bin/sh\necho v20.19.2\n", true);
-    write(bin + "/corepack", R"(#!/bin/sh
+    write(bin + "/corepack", R"SH(#!/bin/sh
 echo "/usr/lib/node_modules/corepack/dist/lib/corepack.cjs:21535"
 echo "  if (key == null) throw new Error(\`Cannot find matching keyid: \${JSON.stringify({ signatures, keys })}\`);"
 echo "                                   ^"
@@ -75,7 +75,7 @@ echo "    at fetchLatestStableVersion (/usr/lib/node_modules/corepack/dist/lib/c
 echo ""
 echo "Node.js v20.20.2"
 exit 1
-)",
+)SH",
           true);
     qputenv("RAVELSUND_TEST_PATH", QFile::encodeName(bin));
     const QString site = folder.filePath("sternwarte");

@@ -5,6 +5,7 @@
 #include "Editors/ObjectEditor.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
@@ -79,9 +80,11 @@ void CardStack::reveal(QWidget *card)
         auto *scroll = qobject_cast<QScrollArea *>(ancestor);
         if (!scroll || !scroll->widget() || !scroll->widget()->isAncestorOf(card))
             continue;
-        // The new card has no place yet until the layout has run.
+        // The new card has no place yet until the layouts have run and the
+        // scroll area has grown its page.
         if (QLayout *layout = scroll->widget()->layout())
             layout->activate();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         scroll->ensureWidgetVisible(card, 0, 24);
         if (input)
             scroll->ensureWidgetVisible(input, 0, 24);

@@ -141,7 +141,8 @@ void SiteCheckPopover::fitHeight()
 {
     const int usual = m_output->isHidden() ? 380 : 540;
     layout()->activate();
-    const int needed = layout()->totalHeightForWidth(420);
+    // Word-wrapped rows know their height only for a width.
+    const int needed = std::max(layout()->totalHeightForWidth(420), layout()->totalSizeHint().height());
     setFixedSize(420, std::max(usual, needed));
 }
 

@@ -112,7 +112,8 @@ TEST(EnvironmentCheckSiteAstro, TheSiteOwnAstroVersionBeforeTheInstall)
         ASSERT_TRUE(row);
         EXPECT_EQ(row->status, c.status);
         EXPECT_EQ(row->detail, c.detail);
-        EXPECT_EQ(check.item("preview")->status, Status::info);
+        EXPECT_EQ(check.item("preview")->status, Status::info)
+            << check.item("preview")->detail.toStdString() << " | " << check.item("astro")->detail.toStdString();
     }
 }
 
@@ -124,14 +125,14 @@ TEST(EnvironmentCheckInstallFailure, SaysWhatFailedAndWhatToDo)
     StandInTools tools;
     const QDir bin(qEnvironmentVariable("RAVELSUND_TEST_PATH"));
     // Corepack, as an old one fails to fetch the pnpm a site pins.
-    writeScript(bin.filePath("corepack"), R"(#!/bin/sh
+    writeScript(bin.filePath("corepack"), R"SH(#!/bin/sh
 echo "/usr/lib/node_modules/corepack/dist/lib/corepack.cjs:21535"
 echo "  if (key == null) throw new Error(\`Cannot find matching keyid: \${JSON.stringify({ signatures, keys })}\`);"
 echo "Error: Cannot find matching keyid: {\"signatures\":[{\"sig\":\"MEUCIQ\"}]}"
 echo "    at verifySignature (/usr/lib/node_modules/corepack/dist/lib/corepack.cjs:21535:47)"
 echo "Node.js v20.20.2"
 exit 1
-)");
+)SH");
     QTemporaryDir site;
     writeFile(site.filePath("package.json"), R"({"dependencies":{"astro":"5.18.2"},"packageManager":"pnpm@9.15.9"})");
     writeFile(site.filePath("pnpm-lock.yaml"), "lockfileVersion: '9.0'\n");

@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QLabel>
+#include <QTextEdit>
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>

@@ -75,6 +75,7 @@ public:
         qputenv("STANDIN_NPM", "ok");
         qputenv("STANDIN_NODE", "serve");
         writeScript(m_bin.filePath("npm"), R"(#!/bin/bash
+[ "$1" = --version ] && { echo 10.9.0; exit 0; }
 echo "$*" >> "$STANDIN_RECORD/npm-calls"
 case "$STANDIN_NPM" in
   wait) while [ ! -e "$STANDIN_RECORD/release" ]; do sleep 0.05; done ;;
