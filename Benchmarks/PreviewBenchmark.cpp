@@ -151,6 +151,9 @@ void serverFlood(benchmark::State &state)
     package.write(R"({"name":"flut","dependencies":{"astro":"^5.0.0"}})");
     package.close();
     writeExecutable(site + "/node_modules/.bin/astro", "#!/bin/sh\n");
+    QDir().mkpath(site + "/node_modules/astro");
+    writeExecutable(site + "/node_modules/astro/package.json", R"({"name":"astro","bin":{"astro":"astro.js"}})");
+    writeExecutable(site + "/node_modules/astro/astro.js", "");
     // 5,000 lines a second for 10 s, in bursts of 50 every 10 ms; the
     // address never comes, so the pane shows the log all the while.
     writeExecutable(bin.filePath("node"), R"(#!/usr/bin/env python3
@@ -212,6 +215,9 @@ void serverLineWithoutEnd(benchmark::State &state)
     package.write(R"({"name":"zeile","dependencies":{"astro":"^5.0.0"}})");
     package.close();
     writeExecutable(site + "/node_modules/.bin/astro", "#!/bin/sh\n");
+    QDir().mkpath(site + "/node_modules/astro");
+    writeExecutable(site + "/node_modules/astro/package.json", R"({"name":"astro","bin":{"astro":"astro.js"}})");
+    writeExecutable(site + "/node_modules/astro/astro.js", "");
     // 20 MB in one line, then its end and a short line that says so.
     writeExecutable(bin.filePath("node"), QStringLiteral("#!/bin/sh\nhead -c 20000000 /dev/zero | tr '\\0' x\n"
                                                          "printf '\\nfertig %1\\n'\nsleep 600\n")

@@ -336,19 +336,40 @@ FieldKind CollectionSchema::kindOf(const JSONValue &propertySchema)
     return FieldKind::unknown(*type);
 }
 
-std::vector<Field> CollectionSchema::fieldsOf(const JSONValue &objectSchema)
-{
-    const JSONValue *properties = objectSchema.find(kProperties);
-    if (!properties || !properties->objectValue())
-        return {};
+namespace {
 
-    QStringList required;
-    if (const JSONValue *names = objectSchema.find(QStringLiteral("required")); names && names->arrayValue()) {
+// The properties and required names of an object schema and of the members
+// of its "allOf" (an intersection such as Starlight's docs schema with its
+// extension): the first schema that names a property gives it.
+void collectProperties(const JSONValue &schema, JSONValue::Object &properties, QStringList &required, int depth = 0)
+{
+    if (depth > 16 || !schema.isObject())
+        return;
+    if (const JSONValue *own = schema.find(kProperties); own && own->objectValue())
+        for (const auto &[name, property] : *own->objectValue())
+            properties.emplace(name, property);
+    if (const JSONValue *names = schema.find(QStringLiteral("required")); names && names->arrayValue()) {
         for (const JSONValue &name : *names->arrayValue()) {
-            if (std::optional<QString> text = name.stringValue())
+            if (std::optional<QString> text = name.stringValue(); text && !required.contains(*text))
                 required << *text;
         }
     }
+    if (const JSONValue *members = schema.find(QStringLiteral("allOf")); members && members->arrayValue())
+        for (const JSONValue &member : *members->arrayValue())
+            collectProperties(member, properties, required, depth + 1);
+}
+
+} // namespace
+
+std::vector<Field> CollectionSchema::fieldsOf(const JSONValue &objectSchema)
+{
+    JSONValue::Object collected;
+    QStringList required;
+    collectProperties(objectSchema, collected, required);
+    if (collected.empty())
+        return {};
+    const JSONValue allProperties(std::move(collected));
+    const JSONValue *properties = &allProperties;
 
     std::vector<QString> names;
     for (const auto &[name, property] : *properties->objectValue())

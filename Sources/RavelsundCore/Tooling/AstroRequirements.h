@@ -25,6 +25,19 @@ std::optional<QString> declaredAstro(const QString &siteRoot);
 // not JSON or not an object.
 std::optional<Installed> installed(const QString &siteRoot);
 
+// The file that starts the installed Astro's command line: the "bin" entry
+// "astro" (or the one text "bin") of node_modules/astro/package.json, read
+// through the links pnpm puts there, as a canonical absolute path. Every
+// manager's layout has it, unlike ".bin/astro", which is a link to it for npm
+// and Yarn and a shell script for pnpm. None when Astro is not installed or
+// the entry names no file inside the package.
+std::optional<QString> launcher(const QString &siteRoot);
+
+// The Astro version the site's lockfile resolved (package-lock.json,
+// npm-shrinkwrap.json, pnpm-lock.yaml or yarn.lock), for a site whose
+// node_modules is missing; none without a lockfile or an entry for Astro.
+std::optional<QString> lockedAstro(const QString &siteRoot);
+
 // The number of entries of ".astro/collections" whose names end with
 // ".schema.json"; 0 when the folder is missing or unreadable.
 int schemaCount(const QString &siteRoot);

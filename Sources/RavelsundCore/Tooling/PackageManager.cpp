@@ -1,6 +1,7 @@
 #include "Tooling/PackageManager.h"
 
 #include "ProjectModel/JSONValue.h"
+#include "Tooling/InstallFailure.h"
 #include "Tooling/Shell.h"
 
 #include <QCoreApplication>
@@ -144,6 +145,29 @@ QString PackageManager::unavailableText() const
     const QString reason = lockfile ? *lockfile : QStringLiteral("package.json");
     return tr("Diese Website nutzt %1 (%2), aber weder %1 noch corepack ist installiert. Im Terminal ausführen: %3")
         .arg(name(), reason, setupCommand());
+}
+
+QString PackageManager::installFailureText(int status, const QStringList &output) const
+{
+    const InstallFailure failure = InstallFailure::of(status, output);
+    QString text = failure.text();
+    switch (failure.kind) {
+    case InstallFailure::Kind::signature:
+        // Corepack fetches pnpm and Yarn; installed once with npm they need
+        // no fetching.
+        if (kind != Kind::npm)
+            text += u' ' + tr("Oder %1 selbst installieren, im Terminal: %2").arg(name(), setupCommand());
+        break;
+    case InstallFailure::Kind::notFound:
+        if (lockfile)
+            text += u' ' + tr("Meist verlangt die Sperrdatei %1 eine Version, die es auf dem Paket-Server nicht "
+                              "(mehr) gibt.")
+                               .arg(*lockfile);
+        break;
+    default:
+        break;
+    }
+    return FailureText{text, failure.detail}.message();
 }
 
 QStringList PackageManager::lockfileNames()

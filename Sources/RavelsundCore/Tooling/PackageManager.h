@@ -56,6 +56,11 @@ struct PackageManager
     QString unavailableText() const;
     // The command a person runs to get the manager.
     QString setupCommand() const;
+    // What an install of the site with this manager that ended with status
+    // and output (the lines in order) means, in German, with the next step:
+    // the reading of the output (InstallFailure) and what this manager adds
+    // to it, such as installing pnpm itself where corepack could not fetch it.
+    QString installFailureText(int status, const QStringList &output) const;
 
     // Every lockfile name any manager writes.
     static QStringList lockfileNames();

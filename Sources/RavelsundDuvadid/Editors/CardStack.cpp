@@ -4,8 +4,11 @@
 #include "Editors/CardFrame.h"
 #include "Editors/ObjectEditor.h"
 
+#include <QAbstractButton>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -59,6 +62,36 @@ CardStack::Card CardStack::addCard()
 void CardStack::showEmpty(bool empty)
 {
     m_empty->setVisible(empty);
+}
+
+void CardStack::reveal(QWidget *card)
+{
+    QWidget *input = nullptr;
+    // Depth first in the order they were made: the value's inputs come
+    // after the card's header buttons.
+    for (QWidget *child : card->findChildren<QWidget *>()) {
+        if (qobject_cast<QAbstractButton *>(child) || !child->isVisibleTo(card) || !child->isEnabled()
+            || !(child->focusPolicy() & Qt::TabFocus))
+            continue;
+        input = child;
+        break;
+    }
+    for (QWidget *ancestor = parentWidget(); ancestor; ancestor = ancestor->parentWidget()) {
+        auto *scroll = qobject_cast<QScrollArea *>(ancestor);
+        if (!scroll || !scroll->widget() || !scroll->widget()->isAncestorOf(card))
+            continue;
+        // The new card has no place yet until the layouts have run and the
+        // scroll area has grown its page.
+        if (QLayout *layout = scroll->widget()->layout())
+            layout->activate();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        scroll->ensureWidgetVisible(card, 0, 24);
+        if (input)
+            scroll->ensureWidgetVisible(input, 0, 24);
+        break;
+    }
+    if (input)
+        input->setFocus(Qt::OtherFocusReason);
 }
 
 QToolButton *CardStack::iconButton(const QString &symbol, const QString &text, QWidget *parent)

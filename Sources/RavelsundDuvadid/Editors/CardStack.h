@@ -39,6 +39,9 @@ protected:
     Card addCard();
     // Shows "leer" or hides it.
     void showEmpty(bool empty);
+    // Scrolls the enclosing scroll area to a card and puts the keyboard
+    // focus into its first input, so that typing goes there.
+    void reveal(QWidget *card);
     static QToolButton *iconButton(const QString &symbol, const QString &text, QWidget *parent);
     // The row of an element's or entry's value: "Wert", the inner kind,
     // required.

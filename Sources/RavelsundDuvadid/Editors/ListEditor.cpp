@@ -5,6 +5,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -30,7 +31,14 @@ void ListEditor::add()
 {
     JSONValue::Array array = items();
     array.push_back(empty(m_inner));
+    const std::size_t count = array.size();
     m_value.set(JSONValue(std::move(array)));
+    // The new card is the last; once it is there (the form may refresh
+    // after this), it comes into view with the focus in it.
+    QTimer::singleShot(0, this, [this, count] {
+        if (m_items.size() == count)
+            reveal(m_items.back().frame);
+    });
 }
 
 void ListEditor::move(std::size_t index, int offset)

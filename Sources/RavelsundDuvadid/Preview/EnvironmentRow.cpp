@@ -11,8 +11,13 @@
 #include <QFontDatabase>
 #include <QLabel>
 #include <QMimeData>
+#include <QAbstractTextDocumentLayout>
+#include <cmath>
 #include <QPushButton>
+#include <QTextEdit>
+#include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 namespace Ravelsund {
@@ -76,15 +81,31 @@ EnvironmentRow::EnvironmentRow(EnvironmentCheck::Item item, EnvironmentCheck *ch
         texts->addWidget(m_detail);
     }
     if (m_item.command && m_item.command->contains(u'\n')) {
-        m_commands = new QLabel(*m_item.command, this);
+        // Read-only text that wraps anywhere and is as tall as its lines: a
+        // label breaks only at spaces and cuts an address off.
+        m_commands = new QTextEdit(this);
         m_commands->setObjectName(QStringLiteral("commands"));
-        m_commands->setTextFormat(Qt::PlainText);
-        m_commands->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        m_commands->setWordWrap(true);
+        m_commands->setReadOnly(true);
+        m_commands->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        m_commands->setFrameShape(QFrame::NoFrame);
+        m_commands->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_commands->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_commands->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        m_commands->viewport()->setAutoFillBackground(false);
+        m_commands->setAutoFillBackground(false);
+        m_commands->setFocusPolicy(Qt::ClickFocus);
         QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
         mono.setPixelSize(11);
         m_commands->setFont(mono);
-        m_commands->setContentsMargins(0, 2, 0, 0);
+        m_commands->document()->setDocumentMargin(0);
+        m_commands->setPlainText(*m_item.command);
+        m_commands->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        const auto fit = [commands = m_commands](const QSizeF &size) {
+            commands->setFixedHeight(int(std::ceil(size.height())) + 2);
+        };
+        connect(m_commands->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, m_commands,
+                fit);
+        fit(m_commands->document()->size());
         texts->addWidget(m_commands);
     }
     row->addLayout(texts, 1);
@@ -96,10 +117,22 @@ EnvironmentRow::EnvironmentRow(EnvironmentCheck::Item item, EnvironmentCheck *ch
         m_copy->setText(tr("Befehl kopieren"));
         m_copy->setAccessibleName(tr("Befehl kopieren"));
         m_copy->setToolTip(tr("Kopieren: %1").arg(*m_item.command));
-        connect(m_copy, &QToolButton::clicked, this, [command = *m_item.command] {
+        connect(m_copy, &QToolButton::clicked, this, [this, command = *m_item.command] {
             auto *data = new QMimeData;
             data->setText(command);
             QApplication::clipboard()->setMimeData(data);
+            // A sign that it copied: a green tick and "Kopiert" for a
+            // moment, then the button as before.
+            m_copied = true;
+            m_copy->setIcon(SymbolIcon::icon(QStringLiteral("checkmark"),
+                                             SemanticColors::color(SemanticColor::green, palette())));
+            m_copy->setAccessibleName(tr("Kopiert"));
+            QToolTip::showText(m_copy->mapToGlobal(QPoint(0, m_copy->height())), tr("Kopiert"), m_copy);
+            QTimer::singleShot(1500, m_copy, [this] {
+                m_copied = false;
+                m_copy->setIcon(SymbolIcon::icon(QStringLiteral("doc.on.doc"), this));
+                m_copy->setAccessibleName(tr("Befehl kopieren"));
+            });
         });
         row->addWidget(m_copy, 0, Qt::AlignVCenter);
     }

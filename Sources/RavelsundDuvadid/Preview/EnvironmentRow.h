@@ -9,6 +9,7 @@
 
 class QLabel;
 class QPushButton;
+class QTextEdit;
 class QToolButton;
 
 namespace Ravelsund {
@@ -28,8 +29,12 @@ public:
     QString statusLabel() const;
     QLabel *detailLabel() const { return m_detail; }
     // The commands of a fix that takes several steps, one a line, shown in
-    // the order they are run; none for a single command.
-    QLabel *commandsLabel() const { return m_commands; }
+    // the order they are run and wrapped anywhere (an address is one long
+    // word); none for a single command.
+    QTextEdit *commandsLabel() const { return m_commands; }
+    // Whether the copy button shows that it copied (for a moment after a
+    // click).
+    bool showsCopied() const { return m_copied; }
     QToolButton *copyButton() const { return m_copy; }
     QPushButton *fixButton() const { return m_fix; }
 
@@ -45,7 +50,8 @@ private:
     std::optional<QString> m_siteRoot;
     QString m_symbolName;
     QLabel *m_detail = nullptr;
-    QLabel *m_commands = nullptr;
+    QTextEdit *m_commands = nullptr;
+    bool m_copied = false;
     QToolButton *m_copy = nullptr;
     QPushButton *m_fix = nullptr;
 };

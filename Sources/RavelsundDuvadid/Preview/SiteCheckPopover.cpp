@@ -71,6 +71,15 @@ SiteCheckPopover::SiteCheckPopover(std::shared_ptr<SiteModel> model, QWidget *pa
     auto *outputHeader = new QLabel(tr("Ausgabe"), m_output);
     outputHeader->setFont(bold);
     outputColumn->addWidget(outputHeader);
+    m_failure = new QLabel(m_output);
+    m_failure->setObjectName(QStringLiteral("failure"));
+    m_failure->setWordWrap(true);
+    m_failure->setTextFormat(Qt::PlainText);
+    m_failure->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    QPalette warning = m_failure->palette();
+    warning.setColor(QPalette::WindowText, SemanticColors::color(SemanticColor::orange, palette()));
+    m_failure->setPalette(warning);
+    outputColumn->addWidget(m_failure);
     m_outputText = new QPlainTextEdit(m_output);
     m_outputText->setReadOnly(true);
     m_outputText->setFixedHeight(120);
@@ -123,6 +132,20 @@ bool SiteCheckPopover::showsOutput() const
     return !m_output->isHidden();
 }
 
+QString SiteCheckPopover::failureText() const
+{
+    return m_failure->isHidden() ? QString() : m_failure->text();
+}
+
+void SiteCheckPopover::fitHeight()
+{
+    const int usual = m_output->isHidden() ? 380 : 540;
+    layout()->activate();
+    // Word-wrapped rows know their height only for a width.
+    const int needed = std::max(layout()->totalHeightForWidth(420), layout()->totalSizeHint().height());
+    setFixedSize(420, std::max(usual, needed));
+}
+
 void SiteCheckPopover::rebuildRows()
 {
     const std::optional<QString> root = m_model->preview()->checkedFolder();
@@ -134,6 +157,7 @@ void SiteCheckPopover::rebuildRows()
     EnvironmentCheck *check = m_model->preview()->environment();
     for (const EnvironmentCheck::Item &item : check->site())
         m_rows->addWidget(new EnvironmentRow(item, check, root, this));
+    showOutput();
 }
 
 void SiteCheckPopover::showBusy()
@@ -147,15 +171,22 @@ void SiteCheckPopover::showBusy()
 void SiteCheckPopover::showOutput()
 {
     const EnvironmentCheck *check = m_model->preview()->environment();
-    const bool shown = !check->log().isEmpty() || check->fixing();
+    // The output of a fix in another site is not this site's.
+    const std::optional<QString> folder = m_model->preview()->checkedFolder();
+    const bool ownSite = check->logFolder() && folder
+                         && QFileInfo(*check->logFolder()).canonicalFilePath() == QFileInfo(*folder).canonicalFilePath();
+    const bool shown = (ownSite && !check->log().isEmpty()) || check->fixing();
     m_output->setHidden(!shown);
-    setFixedSize(420, shown ? 540 : 380);
-    const QStringList &log = check->log();
+    const QString failure = ownSite ? check->failureText() : QString();
+    m_failure->setText(failure);
+    m_failure->setHidden(failure.isEmpty());
+    const QStringList &log = ownSite || check->fixing() ? check->log() : QStringList();
     const QString text = log.mid(std::max<qsizetype>(0, log.size() - outputLines)).join(u'\n');
     if (m_outputText->toPlainText() != text) {
         m_outputText->setPlainText(text);
         m_outputText->verticalScrollBar()->setValue(m_outputText->verticalScrollBar()->maximum());
     }
+    fitHeight();
 }
 
 void SiteCheckPopover::showEvent(QShowEvent *event)

@@ -31,6 +31,8 @@ public:
 
     QString outputText() const;
     bool showsOutput() const;
+    // What the last fix's failure means, above the output; empty without.
+    QString failureText() const;
     QPushButton *recheckButton() const { return m_recheck; }
     QString header() const;
 
@@ -47,12 +49,15 @@ private:
     void rebuildRows();
     void showBusy();
     void showOutput();
+    // As tall as its rows and output need (at least the usual height).
+    void fitHeight();
 
     std::shared_ptr<SiteModel> m_model;
     QLabel *m_header;
     QVBoxLayout *m_rows;
     QWidget *m_output;
     QPlainTextEdit *m_outputText;
+    QLabel *m_failure;
     BusyIndicator *m_busy;
     QPushButton *m_recheck;
 };

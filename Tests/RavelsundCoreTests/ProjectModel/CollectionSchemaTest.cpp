@@ -362,3 +362,30 @@ TEST_F(CollectionSchemaLoading, LinksOutOfTheSiteArePassedOver)
 }
 
 } // namespace
+
+// An intersection (Starlight's docs schema with its extension) lists its
+// fields in the members of "allOf", nested ones included; the first member
+// that names a field gives it, and every member's required names count.
+TEST(CollectionSchema, FieldsOfAnIntersection)
+{
+    const CollectionSchema schema("docs", json(R"({
+        "$ref": "#/definitions/docs",
+        "definitions": {"docs": {"allOf": [
+            {"type": "object", "required": ["title"], "properties": {
+                "title": {"type": "string"},
+                "description": {"type": "string"},
+                "$schema": {"type": "string"}}},
+            {"allOf": [
+                {"type": "object", "required": ["banner"], "properties": {
+                    "banner": {"type": "string"},
+                    "title": {"type": "number"}}}]}
+        ]}},
+        "$schema": "http://json-schema.org/draft-07/schema#"
+    })"));
+    EXPECT_EQ(names(schema.fields), QStringList({"banner", "description", "title"}));
+    ASSERT_EQ(schema.fields.size(), 3u);
+    EXPECT_TRUE(schema.fields[0].required);
+    EXPECT_FALSE(schema.fields[1].required);
+    EXPECT_TRUE(schema.fields[2].required);
+    EXPECT_EQ(schema.fields[2].kind.describe(), "text");
+}

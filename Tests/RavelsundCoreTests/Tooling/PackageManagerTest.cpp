@@ -177,3 +177,52 @@ TEST(NodeSetup, TheVersionForARangeAndTheCommandsInOrder)
     EXPECT_EQ(NodeSetup::commands(std::nullopt, true),
               QStringList({"nvm install --lts", "nvm alias default 'lts/*'"}));
 }
+
+// A failed install in German with the next step: what the output shows,
+// and what the site's manager adds to it.
+TEST(PackageManager, InstallFailuresSayWhatFailedAndWhatToDo)
+{
+    struct Case
+    {
+        const char *name;
+        const char *lockfile;
+        QByteArray package;
+        QStringList output;
+        QStringList contains;
+        QStringList lacks;
+    } cases[] = {
+        {"corepack cannot verify pnpm", "pnpm-lock.yaml", R"({"packageManager":"pnpm@9.15.9"})",
+         {"/usr/lib/node_modules/corepack/dist/lib/corepack.cjs:21535", "    at verifySignature (corepack.cjs:1:1)",
+          "Error: Cannot find matching keyid: {\"signatures\":[]}", "Node.js v20.20.2"},
+         {"Corepack konnte den Paketmanager nicht prüfen", "Oder pnpm selbst installieren, im Terminal: npm install "
+          "--global pnpm@9.15.9", "Genaue Meldung: Error: Cannot find matching keyid"},
+         {"at verifySignature"}},
+        {"a version the registry lacks", "package-lock.json", "{}",
+         {"npm error code ETARGET", "npm error notarget No matching version found for astro@7.99.0."},
+         {"(Fehler 404)", "Meist verlangt die Sperrdatei package-lock.json eine Version",
+          "Genaue Meldung: npm error notarget No matching version found for astro@7.99.0."},
+         {"selbst installieren"}},
+        {"pnpm: no such version", "pnpm-lock.yaml", "{}",
+         {" ERR_PNPM_NO_MATCHING_VERSION  No matching version found for astro@7.99.0"},
+         {"Meist verlangt die Sperrdatei pnpm-lock.yaml"}, {}},
+        {"no network", nullptr, "{}",
+         {"npm error code ENOTFOUND", "npm error getaddrinfo ENOTFOUND registry.npmjs.org"},
+         {"nicht erreichbar (Name unbekannt)"}, {"Sperrdatei"}},
+        {"conflict", "package-lock.json", "{}", {"npm error code ERESOLVE", "npm error ERESOLVE could not resolve"},
+         {"passen nicht zusammen (ERESOLVE)"}, {"Sperrdatei"}},
+        {"unknown", "yarn.lock", "{}", {"error Something odd happened."},
+         {"Installieren der Pakete ist fehlgeschlagen (Exit 1)", "Genaue Meldung: error Something odd happened."}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir site;
+        write(site.filePath("package.json"), c.package);
+        if (c.lockfile)
+            write(site.filePath(c.lockfile), "");
+        const QString text = PackageManager::of(site.path()).installFailureText(1, c.output);
+        for (const QString &part : c.contains)
+            EXPECT_TRUE(text.contains(part)) << text.toStdString() << "\n— lacks — " << part.toStdString();
+        for (const QString &part : c.lacks)
+            EXPECT_FALSE(text.contains(part)) << text.toStdString();
+    }
+}

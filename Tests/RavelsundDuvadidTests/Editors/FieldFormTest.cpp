@@ -1,3 +1,4 @@
+#include "Editors/CardFrame.h"
 #include "Editors/DictionaryEditor.h"
 #include "Model/Document/DraftValidation.h"
 #include "Editors/FieldForm.h"
@@ -367,6 +368,36 @@ TEST(FieldRowText, TheLineFeedEndingABlockOfLinesStaysOutOfTheBox)
     box->moveCursor(QTextCursor::End);
     QTest::keyClicks(box, "!");
     EXPECT_EQ(stored, JSONValue("eine Zeile!"));
+}
+
+// "+" on a list brings the new element into view with the focus in it, so
+// the first keystrokes land there, even when the list ends below the
+// visible part of the form.
+TEST_F(FieldFormTest, AddingAListElementShowsAndFocusesIt)
+{
+    openBlogEntry();
+    form->resize(360, 320);
+    auto *scroll = form->findChild<QScrollArea *>();
+    ASSERT_TRUE(scroll);
+    auto *list = form->row("tags")->findChild<ListEditor *>();
+    auto *add = form->row("tags")->findChild<QToolButton *>("addButton");
+    for (int i = 0; i < 6; ++i) {
+        add->click();
+        QTest::qWait(10);
+    }
+    const auto cards = list->findChildren<CardFrame *>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_FALSE(cards.isEmpty());
+    QWidget *last = cards.back();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() && last->isAncestorOf(QApplication::focusWidget()); }, 2000));
+    const QRect shown(last->mapTo(scroll->viewport(), QPoint(0, 0)), last->size());
+    EXPECT_TRUE(scroll->viewport()->rect().intersects(shown));
+    QWidget *input = QApplication::focusWidget();
+    EXPECT_TRUE(scroll->viewport()->rect().contains(QRect(input->mapTo(scroll->viewport(), QPoint(0, 0)), input->size())));
+    QTest::keyClicks(input, "reise");
+    const std::optional<JSONValue> tags = draftValue("tags");
+    ASSERT_TRUE(tags && tags->arrayValue());
+    EXPECT_EQ(tags->arrayValue()->size(), 7u);
+    EXPECT_EQ(tags->arrayValue()->back(), JSONValue("reise"));
 }
 
 } // namespace

@@ -48,10 +48,7 @@ protected:
         file.open(QIODevice::WriteOnly);
         file.write(bytes);
     }
-    void installAstro()
-    {
-        writeFile("node_modules/.bin/astro", "#!/bin/sh\n");
-    }
+    void installAstro() { writeStandInAstro(site.path()); }
     void start() { runDetached(server.start(site.path()), {}); }
     bool waitFor(Kind kind) { return waitUntil([&] { return server.state().kind == kind; }); }
 
@@ -82,7 +79,7 @@ TEST_F(DuvadidServerTest, InstallsWithConsentThenRuns)
     } cases[] = {
         {true, "ok", "ci", DuvadidServer::State::running({})},
         {false, "ok", "install", DuvadidServer::State::running({})},
-        {true, "fail", "ci", DuvadidServer::State::failed("Installieren der Abhängigkeiten ist fehlgeschlagen (Exit 1).")},
+        {true, "fail", "ci", DuvadidServer::State::failed("Installieren der Pakete ist fehlgeschlagen (Exit 1).")},
         {true, "missing", "ci", DuvadidServer::State::failed("Node/npm wurde nicht gefunden. Installieren z. B. mit `sudo apt install nodejs npm`.")},
         {true, "noastro", "ci", DuvadidServer::State::failed("Astro ist nach der Installation nicht unter node_modules/.bin/astro zu finden.")},
     };
@@ -99,8 +96,13 @@ TEST_F(DuvadidServerTest, InstallsWithConsentThenRuns)
         qputenv("STANDIN_NPM", c.npm);
         start();
         ASSERT_TRUE(waitUntil([&] { return server.state().kind == c.end.kind; }));
-        if (c.end.kind == Kind::failed)
+        if (c.end.kind == Kind::failed && c.npm == "fail") {
+            // What failed in German, then the installer's own line.
+            EXPECT_TRUE(server.state().message.startsWith(c.end.message)) << server.state().message.toStdString();
+            EXPECT_TRUE(server.state().message.endsWith("Genaue Meldung: npm ERR! kaputt"));
+        } else if (c.end.kind == Kind::failed) {
             EXPECT_EQ(server.state().message, c.end.message);
+        }
         else
             EXPECT_NE(server.state().url.port(), 9999) << "an address printed during the install counts";
         EXPECT_EQ(tools.record("npm-calls").trimmed(), c.npmCall);
@@ -174,7 +176,10 @@ TEST_F(DuvadidServerTest, FindsTheColouredAddressAndFallsBackToPort4321)
     start();
     ASSERT_TRUE(waitFor(Kind::running));
     const QStringList call = tools.record("node-calls").trimmed().split(' ');
-    EXPECT_EQ(call.mid(0, 6).join(' '), "./node_modules/.bin/astro dev --ignore-lock --host 127.0.0.1 --port");
+    // Node runs Astro's own launcher (the link pnpm would put there read
+    // through), not the ".bin" entry.
+    EXPECT_EQ(call.mid(0, 6).join(' '), QFileInfo(site.filePath("node_modules/astro/astro.js")).canonicalFilePath()
+                                            + " dev --ignore-lock --host 127.0.0.1 --port");
     EXPECT_EQ(server.state().url, QUrl("http://127.0.0.1:" + call.last() + "/"));
     // The later address does not change it; the log holds lines without colour.
     ASSERT_TRUE(waitUntil([&] { return server.log().size() == 2; }));

@@ -177,11 +177,14 @@ TEST(EnvironmentCheck, SiteRowsOverFixtureCopies)
     EnvironmentCheck check;
     // Without schemas and with Astro installed: the sync is offered.
     awaitTask(check.run(ready.path()));
-    ASSERT_EQ(check.site().size(), 5u);
+    ASSERT_EQ(check.site().size(), 6u);
     EXPECT_EQ(row(check, "package").detail, "astro 5.18.2");
     EXPECT_EQ(row(check, "astro").status, Status::ok);
     EXPECT_EQ(row(check, "astro").detail, "5.18.2");
     EXPECT_EQ(row(check, "nodeForSite").status, Status::ok);
+    // The preview's own start line answers with Astro's version.
+    EXPECT_EQ(row(check, "preview").status, Status::ok);
+    EXPECT_EQ(row(check, "preview").detail, "astro v5.18.2");
     EXPECT_EQ(row(check, "schemas").status, Status::error);
     EXPECT_EQ(row(check, "schemas").command, "npx --no-install astro sync");
     EXPECT_EQ(row(check, "schemas").fix, Fix::astroSync);
@@ -200,7 +203,7 @@ TEST(EnvironmentCheck, SiteRowsOverFixtureCopies)
     QTemporaryDir empty;
     awaitTask(check.run(empty.path()));
     EXPECT_EQ(row(check, "package").status, Status::error);
-    for (const char *id : {"astro", "nodeForSite", "schemas", "config"}) {
+    for (const char *id : {"astro", "nodeForSite", "preview", "schemas", "config"}) {
         EXPECT_EQ(row(check, id).status, Status::info) << id;
         EXPECT_EQ(row(check, id).detail, "übersprungen") << id;
     }

@@ -36,8 +36,7 @@ protected:
         package.open(QIODevice::WriteOnly);
         package.write("{}");
         package.close();
-        QDir(site.path()).mkpath("node_modules/.bin");
-        writeScript(site.filePath("node_modules/.bin/astro"), "#!/bin/sh\n");
+        writeStandInAstro(site.path());
         pages.setHandler([](const RecordedRequest &request) {
             FakeResponse response;
             response.headers = {{"Content-Type", "text/html; charset=utf-8"}};

@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QLabel>
+#include <QTextEdit>
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -99,7 +100,7 @@ TEST(EnvironmentCheckNodeRows, WhichNodeTheSiteNeedsAndHowToGetIt)
         EXPECT_EQ(row->command.value_or(QString()), c.commands.join('\n'));
         // The row shows the steps of more than one command, in order.
         const EnvironmentRow shown(*row, &check, site.path());
-        EXPECT_EQ(shown.commandsLabel() ? shown.commandsLabel()->text() : QString(),
+        EXPECT_EQ(shown.commandsLabel() ? shown.commandsLabel()->toPlainText() : QString(),
                   c.commands.size() > 1 ? c.commands.join('\n') : QString());
         if (!c.node) {
             const EnvironmentCheck::Item *tool = check.item("node");
@@ -123,6 +124,7 @@ echo "$(basename "$0") $*" >> "$STANDIN_RECORD/manager-calls"
 mkdir -p node_modules/astro node_modules/.bin
 printf '{"name":"astro","version":"5.18.2"}' > node_modules/astro/package.json
 printf '#!/bin/sh\n' > node_modules/.bin/astro && chmod +x node_modules/.bin/astro
+printf '{"name":"astro","bin":{"astro":"astro.js"}}' > node_modules/astro/package.json && : > node_modules/astro/astro.js
 [ -n "$STANDIN_STRAY" ] && echo '{}' > package-lock.json
 exit 0
 )";

@@ -25,6 +25,23 @@ inline bool waitUntil(const std::function<bool()> &condition, std::chrono::milli
     return true;
 }
 
+// What an install leaves of Astro in a site folder, as the stand-ins want
+// it: the launcher named by the package's "bin" and the ".bin" entry.
+inline void writeStandInAstro(const QString &site)
+{
+    QDir().mkpath(site + "/node_modules/.bin");
+    QDir().mkpath(site + "/node_modules/astro");
+    for (const auto &[path, text] : {std::pair{"/node_modules/.bin/astro", "#!/bin/sh\n"},
+                                     std::pair{"/node_modules/astro/astro.js", ""},
+                                     std::pair{"/node_modules/astro/package.json",
+                                               R"({"name":"astro","version":"5.18.2","bin":{"astro":"astro.js"}})"}}) {
+        QFile file(site + QLatin1String(path));
+        file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        file.write(text);
+    }
+    QFile(site + "/node_modules/.bin/astro").setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
 inline void writeScript(const QString &path, const QByteArray &text)
 {
     QFile file(path);
@@ -58,6 +75,7 @@ public:
         qputenv("STANDIN_NPM", "ok");
         qputenv("STANDIN_NODE", "serve");
         writeScript(m_bin.filePath("npm"), R"(#!/bin/bash
+[ "$1" = --version ] && { echo 10.9.0; exit 0; }
 echo "$*" >> "$STANDIN_RECORD/npm-calls"
 case "$STANDIN_NPM" in
   wait) while [ ! -e "$STANDIN_RECORD/release" ]; do sleep 0.05; done ;;
@@ -66,9 +84,13 @@ case "$STANDIN_NPM" in
   noastro) exit 0 ;;
 esac
 echo "Nebenbei: http://127.0.0.1:9999/"
-mkdir -p node_modules/.bin && printf '#!/bin/sh\n' > node_modules/.bin/astro && chmod +x node_modules/.bin/astro
+mkdir -p node_modules/.bin node_modules/astro && printf '#!/bin/sh\n' > node_modules/.bin/astro && chmod +x node_modules/.bin/astro
+printf '{"name":"astro","version":"5.18.2","bin":{"astro":"astro.js"}}' > node_modules/astro/package.json
+: > node_modules/astro/astro.js
 )");
         writeScript(m_bin.filePath("node"), R"(#!/bin/bash
+# Astro's version, as the check asks the launcher for it.
+if [ "${@: -1}" = --version ] && [ $# -gt 1 ]; then printf '\n  astro  v5.18.2\n'; exit 0; fi
 echo "$*" >> "$STANDIN_RECORD/node-calls"
 echo $$ > "$STANDIN_RECORD/node-pid"
 port="${@: -1}"

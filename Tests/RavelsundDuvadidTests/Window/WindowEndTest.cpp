@@ -45,12 +45,15 @@ protected:
         m_agent = m_folder.filePath("agent");
         QDir().mkpath(m_bin);
         QDir().mkpath(m_site + "/node_modules/.bin");
+        QDir().mkpath(m_site + "/node_modules/astro");
         QDir().mkpath(m_agent + "/node_modules/.bin");
         write(m_site + "/package.json", "{\"name\": \"site\"}\n");
         write(m_site + "/node_modules/.bin/astro", "#!/bin/sh\n", true);
+        write(m_site + "/node_modules/astro/package.json", R"({"name":"astro","bin":{"astro":"astro.js"}})", false);
+        write(m_site + "/node_modules/astro/astro.js", "", false);
         write(m_bin + "/npm", stubborn("npm"), true);
         write(m_bin + "/npx", stubborn("npx"), true);
-        write(m_bin + "/node", "#!/bin/sh\nif [ \"$1\" = --version ]; then echo v22.1.0; exit 0; fi\n" + stubborn("node"),
+        write(m_bin + "/node", "#!/bin/sh\nif [ \"$1\" = --version ] || [ \"$2\" = --version ]; then echo v22.1.0; exit 0; fi\n" + stubborn("node"),
               true);
         write(m_folder.filePath("claude"), stubborn("claude"), true);
         write(ACPAgent::program(m_agent), stubborn("acp"), true);

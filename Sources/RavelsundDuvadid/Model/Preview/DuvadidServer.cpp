@@ -1,5 +1,7 @@
 #include "Model/Preview/DuvadidServer.h"
 
+#include "Foundation/ShellQuote.h"
+#include "Tooling/AstroRequirements.h"
 #include "Tooling/ChildProcess.h"
 #include "Tooling/PackageManager.h"
 #include "Tooling/Shell.h"
@@ -92,10 +94,13 @@ QString DuvadidServer::installCommandName()
     return tr("Abhängigkeiten installieren");
 }
 
-QString DuvadidServer::serverCommand(quint16 port)
+QString DuvadidServer::serverCommand(const QString &launcher, quint16 port)
 {
-    return QStringLiteral("exec node ./node_modules/.bin/astro dev --ignore-lock --host 127.0.0.1 --port ")
-        + QString::number(port);
+    // Node runs Astro's own launcher, whichever manager installed it: pnpm's
+    // ".bin/astro" is a shell script Node cannot read. exec leaves node as
+    // the process whose id is held.
+    return QStringLiteral("exec node ") + shellQuoted(launcher)
+        + QStringLiteral(" dev --ignore-lock --host 127.0.0.1 --port ") + QString::number(port);
 }
 
 qint64 DuvadidServer::serverProcessId() const
@@ -139,7 +144,7 @@ QCoro::Task<> DuvadidServer::start(QString siteRoot)
         co_return;
     }
 
-    if (!exists(siteRoot, QStringLiteral("node_modules/.bin/astro"))) {
+    if (!exists(siteRoot, QStringLiteral("node_modules/.bin/astro")) || !AstroRequirements::launcher(siteRoot)) {
         // The site's own manager (through corepack when it is not
         // installed): another one would write a second lockfile.
         const PackageManager manager = PackageManager::of(siteRoot);
@@ -199,7 +204,9 @@ QCoro::Task<> DuvadidServer::start(QString siteRoot)
             co_return;
         }
         if (status != 0) {
-            setState(State::failed(tr("Installieren der Abhängigkeiten ist fehlgeschlagen (Exit %1).").arg(status)));
+            // What failed and what to do, in German; the output stays in
+            // the log below for reading.
+            setState(State::failed(manager.installFailureText(status, m_log)));
             co_return;
         }
         if (!exists(siteRoot, QStringLiteral("node_modules/.bin/astro"))) {
@@ -207,10 +214,16 @@ QCoro::Task<> DuvadidServer::start(QString siteRoot)
             co_return;
         }
     }
+    const std::optional<QString> launcher = AstroRequirements::launcher(siteRoot);
+    if (!launcher) {
+        setState(State::failed(
+            tr("Astros Startdatei ist nicht zu finden: node_modules/astro/package.json nennt unter „bin“ keine.")));
+        co_return;
+    }
 
     setState(State::starting());
     const quint16 port = m_portFinder ? m_portFinder().value_or(fallbackPort) : fallbackPort;
-    auto server = run(serverCommand(port), siteRoot, true, generation);
+    auto server = run(serverCommand(*launcher, port), siteRoot, true, generation);
     const int status = co_await server;
     // A stop or a newer start took over: the end of this server is theirs.
     if (superseded())

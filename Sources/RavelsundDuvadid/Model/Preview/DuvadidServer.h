@@ -94,8 +94,9 @@ public:
     static QStringList readable(const QString &line);
     // A free TCP port on 127.0.0.1, or nothing.
     static std::optional<quint16> freePort();
-    // The server command for a port.
-    static QString serverCommand(quint16 port);
+    // The server command for Astro's launcher (AstroRequirements::launcher)
+    // and a port.
+    static QString serverCommand(const QString &launcher, quint16 port);
     // The process id of the server process, 0 without one (tests).
     qint64 serverProcessId() const;
 

@@ -1,6 +1,7 @@
 #include "Model/Preview/EnvironmentCheck.h"
 
 #include "Assistant/ClaudeCode.h"
+#include "Foundation/ShellQuote.h"
 #include "Assistant/ClaudeLinks.h"
 #include "Assistant/ClaudeSession.h"
 #include "Hosting/HttpExchange.h"
@@ -26,6 +27,7 @@
 #include <QJsonObject>
 #include <QNetworkReply>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSettings>
 
@@ -53,6 +55,46 @@ QString standardized(const QString &path)
     const QFileInfo info(path);
     const QString canonical = info.canonicalFilePath();
     return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+}
+
+// The rows of the package managers the sites use besides npm, after npm's.
+QStringList managerNames(const QStringList &siteRoots)
+{
+    QStringList names;
+    for (const QString &root : siteRoots) {
+        const PackageManager manager = PackageManager::of(root);
+        if (manager.kind != PackageManager::Kind::npm && !names.contains(manager.name()))
+            names << manager.name();
+    }
+    names.sort();
+    return names;
+}
+
+// The first line that says something, with its runs of spaces as one.
+QString firstLine(const QString &output)
+{
+    for (const QString &line : output.split(u'\n'))
+        if (!line.trimmed().isEmpty())
+            return line.simplified();
+    return {};
+}
+
+// The last line that says something: Node's errors end with the message,
+// after the source line and the stack.
+QString lastMessage(const QString &output)
+{
+    static const QRegularExpression noise(QStringLiteral(R"(^(at\s|Node\.js v\d|[\^~\s]+$))"));
+    const QStringList lines = output.split(u'\n');
+    QString fallback;
+    for (const QString &raw : lines) {
+        const QString line = raw.trimmed();
+        if (line.isEmpty() || noise.match(line).hasMatch())
+            continue;
+        if (line.contains(QLatin1String("Error")) || line.contains(QLatin1String("not supported")))
+            return line.simplified();
+        fallback = line.simplified();
+    }
+    return fallback;
 }
 
 } // namespace
@@ -129,10 +171,33 @@ QUrl EnvironmentCheck::registryBase()
 
 QCoro::Task<std::optional<AstroRequirements::Installed>> EnvironmentCheck::latestAstro()
 {
+    return astroRelease(QStringLiteral("latest"));
+}
+
+QString EnvironmentCheck::launchCheckCommand(const QString &launcher)
+{
+    return QStringLiteral("exec node ") + shellQuoted(launcher) + QStringLiteral(" --version");
+}
+
+void EnvironmentCheck::clearLog()
+{
+    m_logFolder.reset();
+    if (m_log.isEmpty() && m_failureText.isEmpty())
+        return;
+    m_log.clear();
+    m_failureText.clear();
+    emit logChanged();
+}
+
+QCoro::Task<std::optional<AstroRequirements::Installed>> EnvironmentCheck::astroRelease(QString version)
+{
+    static const QRegularExpression name(QStringLiteral("^[0-9A-Za-z.+\\-]+$"));
+    if (!name.match(version).hasMatch())
+        co_return std::nullopt;
     // The application's one network session: no connection thread and
     // certificate store of its own per check, and its replies end with the
     // application instead of running on while it goes.
-    QNetworkRequest request(registryBase().resolved(QUrl(QStringLiteral("astro/latest"))));
+    QNetworkRequest request(registryBase().resolved(QUrl(QStringLiteral("astro/") + version)));
     request.setTransferTimeout(6000);
     QPointer<QNetworkReply> reply = HttpExchange::sharedSession()->get(request);
     const auto release = qScopeGuard([&reply] {
@@ -168,16 +233,31 @@ QCoro::Task<> EnvironmentCheck::run(std::optional<QString> siteRoot)
     setRunning(true);
     m_shell = Shell::program();
     m_siteFolder = siteRoot;
-    m_global = rows({{"node", "Node.js"},
-                     {"npm", "npm"},
-                     {"git", "Git"},
-                     {"gitIdentity", "Git-Name und E-Mail"},
-                     {"registry", "npm-Registry erreichbar"},
-                     {"claude", "Claude Code"},
-                     {"sandbox", "Sandbox für Claude Code"}});
+    // A fix's output belongs to its site.
+    if (m_logFolder && (!siteRoot || standardized(*siteRoot) != standardized(*m_logFolder)))
+        clearLog();
+    // The managers of the site, or, for the tools alone, of the open sites.
+    QStringList managerSites;
+    if (siteRoot)
+        managerSites << *siteRoot;
+    else
+        for (SiteModel *model : OpenModels::all())
+            if (model->root())
+                managerSites << *model->root();
+    m_global = rows({{"node", "Node.js"}, {"npm", "npm"}});
+    for (const QString &manager : managerNames(managerSites))
+        m_global.push_back({manager, manager == QLatin1String("yarn") ? QStringLiteral("Yarn") : manager,
+                            Status::running, {}, {}, {}});
+    for (Item &item : rows({{"git", "Git"},
+                            {"gitIdentity", "Git-Name und E-Mail"},
+                            {"registry", "npm-Registry erreichbar"},
+                            {"claude", "Claude Code"},
+                            {"sandbox", "Sandbox für Claude Code"}}))
+        m_global.push_back(std::move(item));
     m_site = siteRoot ? rows({{"package", "package.json"},
                               {"astro", "Astro installiert"},
                               {"nodeForSite", "Node passt zu Astro"},
+                              {"preview", "Vorschau startet"},
                               {"schemas", "Schemas (.astro/collections)"},
                               {"config", ".ravelsund.json"}})
                       : std::vector<Item>{};
@@ -235,6 +315,11 @@ QCoro::Task<> EnvironmentCheck::run(std::optional<QString> siteRoot)
     else
         set(QStringLiteral("npm"), Status::error, tr("nicht gefunden (kommt mit Node)"),
             QStringLiteral("sudo apt install nodejs npm"));
+
+    auto managers = checkManagers(managerSites, generation);
+    co_await managers;
+    if (!current())
+        co_return;
 
     auto gitRun = Shell::output(QStringLiteral("git --version"), folder, stopToken());
     const std::pair<int, QString> gitRunResult = co_await gitRun;
@@ -310,6 +395,50 @@ QCoro::Task<> EnvironmentCheck::run(std::optional<QString> siteRoot)
     setRunning(false);
 }
 
+QCoro::Task<> EnvironmentCheck::checkManagers(QStringList siteRoots, quint64 generation)
+{
+    QPointer<EnvironmentCheck> self(this);
+    for (const QString &name : managerNames(siteRoots)) {
+        std::optional<PackageManager> manager;
+        QString folder;
+        QStringList sites;
+        for (const QString &root : siteRoots) {
+            const PackageManager candidate = PackageManager::of(root);
+            if (candidate.name() != name)
+                continue;
+            sites << QFileInfo(root).fileName();
+            if (!manager) {
+                manager = candidate;
+                folder = root;
+            }
+        }
+        const QString users = tr("gebraucht von %1").arg(sites.join(QStringLiteral(", ")));
+        auto locating = manager->program(folder, stopToken());
+        const std::optional<QString> program = co_await locating;
+        if (!self || m_generation != generation)
+            co_return;
+        if (!program) {
+            set(name, Status::error, tr("nicht gefunden, auch kein corepack – %1").arg(users), manager->setupCommand());
+        } else if (*program != name) {
+            // Corepack fetches the pinned version when it first runs.
+            set(name, Status::ok,
+                (manager->pinned ? tr("über corepack (%1)").arg(*manager->pinned) : tr("über corepack"))
+                    + QStringLiteral(" · ") + users);
+        } else {
+            auto asking = Shell::output(name + QStringLiteral(" --version"), folder, stopToken());
+            const std::pair<int, QString> answer = co_await asking;
+            if (!self || m_generation != generation)
+                co_return;
+            const std::optional<SemVer> version = answer.first == 0 ? SemVer::fromText(answer.second) : std::nullopt;
+            if (version)
+                set(name, Status::ok, version->description() + QStringLiteral(" · ") + users);
+            else
+                set(name, Status::warning, tr("startet nicht (Exit %1) – %2").arg(answer.first).arg(users),
+                    manager->setupCommand());
+        }
+    }
+}
+
 QCoro::Task<> EnvironmentCheck::checkSite(QString siteRoot, std::optional<SemVer> node, QString fallbackRange,
                                           QString fallbackLabel, bool hasNvm, quint64 generation)
 {
@@ -317,7 +446,7 @@ QCoro::Task<> EnvironmentCheck::checkSite(QString siteRoot, std::optional<SemVer
         co_return;
     if (!QFileInfo::exists(siteRoot + QStringLiteral("/package.json"))) {
         set(QStringLiteral("package"), Status::error, tr("fehlt – das ist keine Node-/Astro-Website"));
-        for (const char *id : {"astro", "nodeForSite", "schemas", "config"})
+        for (const char *id : {"astro", "nodeForSite", "preview", "schemas", "config"})
             set(QString::fromUtf8(id), Status::info, tr("übersprungen"));
         co_return;
     }
@@ -348,13 +477,36 @@ QCoro::Task<> EnvironmentCheck::checkSite(QString siteRoot, std::optional<SemVer
             range = *installed->nodeRange;
     }
 
-    // Which Node the site needs and why: its installed Astro's "engines",
-    // or, before the install, what the newest Astro needs.
+    // Which Node the site needs and why: its installed Astro's "engines";
+    // before the install those of the Astro version its lockfile (or an
+    // exact version in package.json) names, from the registry; else what the
+    // newest Astro needs.
     const bool fromSite = installed && installed->nodeRange;
-    const QString reason =
-        fromSite ? tr("so verlangt es Astro %1 dieser Website (node_modules/astro/package.json)")
-                       .arg(installed->version.value_or(QStringLiteral("?")))
-                 : tr("Astro ist noch nicht installiert; %1 verlangt es so").arg(fallbackLabel);
+    QString reason = fromSite ? tr("so verlangt es Astro %1 dieser Website (node_modules/astro/package.json)")
+                                    .arg(installed->version.value_or(QStringLiteral("?")))
+                              : tr("Astro ist noch nicht installiert; %1 verlangt es so").arg(fallbackLabel);
+    if (!installed) {
+        static const QRegularExpression exact(QStringLiteral("^[0-9]+\\.[0-9]+\\.[0-9]+$"));
+        std::optional<QString> version = AstroRequirements::lockedAstro(siteRoot);
+        QString source = PackageManager::of(siteRoot).lockfile.value_or(QStringLiteral("package.json"));
+        if (!version) {
+            const std::optional<QString> declared = AstroRequirements::declaredAstro(siteRoot);
+            if (declared && exact.match(*declared).hasMatch())
+                version = declared;
+            source = QStringLiteral("package.json");
+        }
+        if (version) {
+            auto asking = astroRelease(*version);
+            const std::optional<AstroRequirements::Installed> release = co_await asking;
+            if (m_generation != generation)
+                co_return;
+            if (release && release->nodeRange) {
+                range = *release->nodeRange;
+                reason = tr("Astro ist noch nicht installiert; Astro %1 dieser Website (%2) verlangt es so")
+                             .arg(*version, source);
+            }
+        }
+    }
     const QString setup = NodeSetup::commands(range, hasNvm).join(u'\n');
     if (!node) {
         set(QStringLiteral("nodeForSite"), Status::error,
@@ -370,6 +522,28 @@ QCoro::Task<> EnvironmentCheck::checkSite(QString siteRoot, std::optional<SemVer
             set(QStringLiteral("nodeForSite"), fromSite ? Status::error : Status::warning,
                 tr("Node %1 passt nicht zu %2").arg(node->description(), range) + QStringLiteral(" – ") + reason,
                 setup);
+    }
+
+    // Whether the preview can start: Node runs the site's Astro launcher as
+    // the preview does and asks for its version. A launcher Node cannot
+    // read, or an Astro that refuses this Node, shows here.
+    if (!installed) {
+        set(QStringLiteral("preview"), Status::info, tr("startet, wenn die Abhängigkeiten installiert sind"));
+    } else if (const std::optional<QString> launcher = AstroRequirements::launcher(siteRoot); !launcher) {
+        set(QStringLiteral("preview"), Status::error,
+            tr("node_modules/astro/package.json nennt unter „bin“ keine Startdatei – Abhängigkeiten neu installieren"),
+            fixCommand(Fix::npmInstall, siteRoot), Fix::npmInstall);
+    } else {
+        const QString command = launchCheckCommand(*launcher);
+        auto asking = Shell::output(command, siteRoot, stopToken());
+        const std::pair<int, QString> answer = co_await asking;
+        if (m_generation != generation)
+            co_return;
+        if (answer.first == 0)
+            set(QStringLiteral("preview"), Status::ok, firstLine(answer.second));
+        else
+            set(QStringLiteral("preview"), Status::error,
+                tr("Astro startet nicht (Exit %1): %2").arg(answer.first).arg(lastMessage(answer.second)), command);
     }
 
     if (const int count = AstroRequirements::schemaCount(siteRoot); count > 0)
@@ -449,6 +623,8 @@ QCoro::Task<> EnvironmentCheck::apply(Fix fix, QString siteRoot)
     QPointer<SiteModel> owner = m_owner;
     setFixing(fix);
     m_log.clear();
+    m_failureText.clear();
+    m_logFolder = siteRoot;
     emit logChanged();
     if (owner)
         owner->setSiteCommand(fixName(fix));
@@ -464,6 +640,8 @@ QCoro::Task<> EnvironmentCheck::apply(Fix fix, QString siteRoot)
     // Taken now: the check may be gone when the commands end.
     const std::stop_token stop = stopToken();
     int status = 0;
+    std::optional<PackageManager> installer;
+    QStringList output;
     if (fix == Fix::npmInstall) {
         // The site's own manager, through corepack when it is not installed.
         const PackageManager manager = PackageManager::of(siteRoot);
@@ -474,7 +652,14 @@ QCoro::Task<> EnvironmentCheck::apply(Fix fix, QString siteRoot)
             status = 127;
         } else {
             const QStringList before = PackageManager::lockfilesIn(siteRoot);
-            auto running = Shell::run(*command, siteRoot, append, stop);
+            installer = manager;
+            // All of the output for reading the failure: the log keeps only
+            // its end.
+            const auto collect = [append, &output](const QString &line) {
+                output << line;
+                append(line);
+            };
+            auto running = Shell::run(*command, siteRoot, collect, stop);
             status = co_await running;
             for (const QString &name : manager.removeStrayLockfiles(siteRoot, before))
                 append(tr("%1 entfernt: Die Website nutzt %2.").arg(name, manager.name()));
@@ -488,6 +673,8 @@ QCoro::Task<> EnvironmentCheck::apply(Fix fix, QString siteRoot)
     if (!self)
         co_return;
     if (status != 0) {
+        if (installer && status != 127)
+            m_failureText = installer->installFailureText(status, output);
         m_log.append(tr("Fehlgeschlagen (Exit %1)").arg(status));
         emit logChanged();
     }

@@ -52,6 +52,12 @@ public:
     bool isRunning() const { return m_isRunning; }
     const std::optional<Fix> &fixing() const { return m_fixing; }
     const QStringList &log() const { return m_log; }
+    // The site folder the log's fix ran in: the log belongs to that site and
+    // goes when the check turns to another.
+    const std::optional<QString> &logFolder() const { return m_logFolder; }
+    // What the last fix's failure means and what to do next, in German;
+    // empty after a fix that worked.
+    const QString &failureText() const { return m_failureText; }
     bool hasSiteProblems() const;
     // The login shell the last run asked, and the line that names it under
     // the rows.
@@ -81,6 +87,11 @@ public:
     // The latest Astro release's version and Node range; none without an
     // answer within 6 seconds.
     static QCoro::Task<std::optional<AstroRequirements::Installed>> latestAstro();
+    // The same for a version ("7.0.4") or a tag ("latest").
+    static QCoro::Task<std::optional<AstroRequirements::Installed>> astroRelease(QString version);
+    // The command that asks the site's Astro for its version the way the
+    // preview starts it.
+    static QString launchCheckCommand(const QString &launcher);
 
 signals:
     void itemsChanged();
@@ -99,6 +110,9 @@ private:
              std::optional<Fix> fix = std::nullopt);
     void setRunning(bool value);
     void setFixing(std::optional<Fix> value);
+    // The global rows of pnpm and Yarn for the sites that use them.
+    QCoro::Task<> checkManagers(QStringList siteRoots, quint64 generation);
+    void clearLog();
 
     QPointer<SiteModel> m_owner;
     std::vector<Item> m_global;
@@ -106,6 +120,8 @@ private:
     bool m_isRunning = false;
     std::optional<Fix> m_fixing;
     QStringList m_log;
+    std::optional<QString> m_logFolder;
+    QString m_failureText;
     quint64 m_generation = 0;
     QString m_shell;
     std::optional<QString> m_siteFolder;
