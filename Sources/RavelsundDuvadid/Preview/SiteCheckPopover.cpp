@@ -142,8 +142,21 @@ void SiteCheckPopover::fitHeight()
     const int usual = m_output->isHidden() ? 380 : 540;
     layout()->activate();
     // Word-wrapped rows know their height only for a width.
-    const int needed = std::max(layout()->totalHeightForWidth(420), layout()->totalSizeHint().height());
-    setFixedSize(420, std::max(usual, needed));
+    const int needed = layout()->totalHeightForWidth(420);
+    const QSize size(420, std::max(usual, needed));
+    if (size != this->size() || minimumSize() != size)
+        setFixedSize(size);
+}
+
+bool SiteCheckPopover::event(QEvent *event)
+{
+    const bool handled = QFrame::event(event);
+    // A row that grows once it knows its width (a command wrapped to the
+    // panel's) asks for room again: the panel grows with it instead of
+    // squeezing the rows.
+    if (event->type() == QEvent::LayoutRequest)
+        fitHeight();
+    return handled;
 }
 
 void SiteCheckPopover::rebuildRows()
