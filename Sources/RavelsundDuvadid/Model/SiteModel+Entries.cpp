@@ -110,8 +110,9 @@ QCoro::Task<> SiteModel::readEntries()
     const quint64 readSite = siteIdentity();
     const SiteMode readMode = m_mode;
     const std::shared_ptr<const Schemas> readSchemas = m_open->schemas;
-    const auto outdated = [this, readSite, readMode, readSchemas] {
-        return !isOpenSite(readSite) || m_mode != readMode || m_open->schemas != readSchemas;
+    const std::optional<QString> readRoot = m_root;
+    const auto outdated = [this, readSite, readRoot, readMode, readSchemas] {
+        return !isOpenSite(readSite) || m_root != readRoot || m_mode != readMode || m_open->schemas != readSchemas;
     };
     // The site as values: the walks, the route map and the back-links are
     // made from these on the pool's threads, and the GUI thread only applies

@@ -119,7 +119,10 @@ protected:
     void SetUp() override
     {
         m_bin = QDir(qEnvironmentVariable("RAVELSUND_TEST_PATH"));
+        // Asked for its version (the check names the manager's), a manager
+        // only answers; anything else installs.
         const QByteArray body = R"(
+case " $* " in *" --version "*) echo 9.15.9; exit 0 ;; esac
 echo "$(basename "$0") $*" >> "$STANDIN_RECORD/manager-calls"
 mkdir -p node_modules/astro node_modules/.bin
 printf '{"name":"astro","version":"5.18.2"}' > node_modules/astro/package.json

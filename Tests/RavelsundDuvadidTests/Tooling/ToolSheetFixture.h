@@ -27,7 +27,14 @@ protected:
     }
 
     void write(const QString &path, const QString &text) { writeText(m_root + "/" + path, text); }
-    void installAstro() { write("node_modules/.bin/astro", "#!/bin/sh\n"); }
+    // What an install leaves of Astro: the ".bin" entry and the launcher
+    // the package's "bin" names, which the preview starts.
+    void installAstro()
+    {
+        write("node_modules/.bin/astro", "#!/bin/sh\n");
+        write("node_modules/astro/astro.js", "");
+        write("node_modules/astro/package.json", R"({"name":"astro","version":"5.18.2","bin":{"astro":"astro.js"}})");
+    }
 
     // The text of a symbol row, or nothing while it is hidden.
     static std::optional<QString> note(const QWidget *sheet, const QString &name)

@@ -83,7 +83,9 @@ QString firstLine(const QString &output)
 // after the source line and the stack.
 QString lastMessage(const QString &output)
 {
-    static const QRegularExpression noise(QStringLiteral(R"(^(at\s|Node\.js v\d|[\^~\s]+$))"));
+    // Stack lines, the bare "Node.js v…" a crash ends with, carets: not
+    // "Node.js v20.20.2 is not supported by Astro!".
+    static const QRegularExpression noise(QStringLiteral(R"(^(at\s|Node\.js v[\d.]+$|[\^~\s]+$))"));
     const QStringList lines = output.split(u'\n');
     QString fallback;
     for (const QString &raw : lines) {
