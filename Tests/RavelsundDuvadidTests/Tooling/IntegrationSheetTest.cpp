@@ -336,7 +336,7 @@ protected:
     {
         IntegrationRunTest::SetUp();
         m_site = copySite("blog");
-        writeText(m_site + "/node_modules/.bin/astro", "#!/bin/sh\n");
+        writeStandInAstro(m_site);
         m_model = makeModel();
         openSite(*m_model, m_site);
     }
