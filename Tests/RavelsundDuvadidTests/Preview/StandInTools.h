@@ -89,7 +89,8 @@ printf '{"name":"astro","version":"5.18.2","bin":{"astro":"astro.js"}}' > node_m
 : > node_modules/astro/astro.js
 )");
         writeScript(m_bin.filePath("node"), R"(#!/bin/bash
-# Astro's version, as the check asks the launcher for it.
+# Node's own version, and Astro's, as the check asks the launcher for it.
+[ "$*" = --version ] && { echo v20.19.2; exit 0; }
 if [ "${@: -1}" = --version ] && [ $# -gt 1 ]; then printf '\n  astro  v5.18.2\n'; exit 0; fi
 echo "$*" >> "$STANDIN_RECORD/node-calls"
 echo $$ > "$STANDIN_RECORD/node-pid"
