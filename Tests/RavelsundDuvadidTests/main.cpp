@@ -1,7 +1,9 @@
 #include "Help/HelpSchemeHandler.h"
 #include "Model/SiteModel.h"
+#include "Support/TestScreens.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -18,6 +20,17 @@ int main(int argc, char **argv)
     QStandardPaths::setTestModeEnabled(true);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Offscreen, the first screen is the platform's usual one; beside it a
+    // laptop's and a desktop's, for tests of where windows go.
+    if (qgetenv("QT_QPA_PLATFORM") == "offscreen" && home.isValid()) {
+        const QString config = home.filePath(QStringLiteral("screens.json"));
+        QFile file(config);
+        if (file.open(QIODevice::WriteOnly)
+            && file.write(Ravelsund::Testing::TestScreens::offscreenConfiguration()) > 0) {
+            file.close();
+            qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(config));
+        }
+    }
     // The web views of the help window and the preview share the
     // application's OpenGL context; the help scheme is known before the
     // application is made.

@@ -93,6 +93,23 @@ std::optional<QString> runSiteAstro(const QString &site, const QStringList &argu
     return std::nullopt;
 }
 
+bool addFetchingCollection(const QString &site, const QString &address)
+{
+    QFile config(site + QStringLiteral("/src/content.config.ts"));
+    if (!config.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray text = config.readAll();
+    const QByteArray collections = "export const collections = { blog, authors };";
+    if (!text.contains(collections))
+        return false;
+    text.replace(collections, "const termine = defineCollection({\n"
+                              "  loader: async () => (await fetch('" + address.toUtf8() + "')).json(),\n"
+                              "  schema: z.object({ title: z.string() }),\n"
+                              "});\n"
+                              "export const collections = { blog, authors, termine };");
+    return config.resize(0) && config.write(text) == text.size();
+}
+
 bool breakEntryFile(const QString &path)
 {
     QFile file(path);

@@ -20,6 +20,11 @@ bool copyFixtureSite(const QString &name, const QString &target, bool linkNodeMo
 // without telemetry and colours; none when it succeeded, else its output.
 std::optional<QString> runSiteAstro(const QString &site, const QStringList &arguments);
 
+// Adds to a copy of the blog fixture a collection "termine" whose loader
+// fetches its entries from `address`, as sites do that keep data on a
+// server; false when the content configuration cannot be changed.
+bool addFetchingCollection(const QString &site, const QString &address);
+
 // Makes an entry file that can no longer be read as text (its front matter
 // is not UTF-8), so a save of the open entry fails. A file that is gone is a
 // question of its own, and an unreadable mode does not stop root.

@@ -6,49 +6,51 @@
 #include <QStringList>
 #include <git2.h>
 
+#include <algorithm>
+#include <array>
+#include <utility>
+
 namespace Ravelsund {
 
 namespace {
 
-bool containsAny(const QString &text, const QStringList &parts)
+using Kind = TransportFailure::Kind;
+
+// libgit2 names the step in English; the system's part after it
+// (strerror, getaddrinfo) speaks the user's language. In this order: a
+// failed secure connection may mention a time-out, a time-out a refusal.
+// "Server antwortet nicht" is our own network stream's time limit.
+struct Sign
 {
-    for (const QString &part : parts) {
-        if (text.contains(part, Qt::CaseInsensitive))
-            return true;
-    }
-    return false;
+    Kind kind;
+    int code; // libgit2's code of this kind, or 0
+    QStringList parts;
+};
+
+const std::array<Sign, 5> &signs()
+{
+    // clang-format off
+    static const std::array<Sign, 5> all{{
+        {Kind::tls, GIT_ECERTIFICATE, {QStringLiteral("SSL"), QStringLiteral("TLS"), QStringLiteral("certificate"), QStringLiteral("Zertifikat")}},
+        {Kind::timeout, 0, {QStringLiteral("timed out"), QStringLiteral("timeout"), QStringLiteral("Zeitüberschreitung"), QStringLiteral("Wartezeit"), QStringLiteral("antwortet nicht")}},
+        {Kind::refused, 0, {QStringLiteral("refused"), QStringLiteral("abgelehnt")}},
+        {Kind::closed, GIT_EEOF, {QStringLiteral("unexpected EOF"), QStringLiteral("early EOF"), QStringLiteral("reset by peer"), QStringLiteral("zurückgesetzt"), QStringLiteral("broken pipe"), QStringLiteral("unterbrochen"), QStringLiteral("connection closed"), QStringLiteral("could not read from socket"), QStringLiteral("could not write to socket")}},
+        {Kind::unreachable, 0, {QStringLiteral("failed to resolve address"), QStringLiteral("failed to connect"), QStringLiteral("unreachable"), QStringLiteral("nicht erreichbar"), QStringLiteral("No route to host"), QStringLiteral("Keine Route")}},
+    }};
+    // clang-format on
+    return all;
 }
 
 } // namespace
 
 std::optional<TransportFailure> TransportFailure::of(int code, const QString &libgit2Text)
 {
-    using enum Kind;
-    if (code == GIT_ECERTIFICATE)
-        return TransportFailure{tls};
-    // libgit2 names the step in English; the system's part after it
-    // (strerror, getaddrinfo) speaks the user's language.
-    const QString &t = libgit2Text;
-    if (containsAny(t, {QStringLiteral("SSL"), QStringLiteral("TLS"), QStringLiteral("certificate"),
-                        QStringLiteral("Zertifikat")}))
-        return TransportFailure{tls};
-    // "Server antwortet nicht": our own network stream's time limit.
-    if (containsAny(t, {QStringLiteral("timed out"), QStringLiteral("timeout"), QStringLiteral("Zeitüberschreitung"),
-                        QStringLiteral("Wartezeit"), QStringLiteral("antwortet nicht")}))
-        return TransportFailure{timeout};
-    if (containsAny(t, {QStringLiteral("refused"), QStringLiteral("abgelehnt")}))
-        return TransportFailure{refused};
-    if (code == GIT_EEOF
-        || containsAny(t, {QStringLiteral("unexpected EOF"), QStringLiteral("early EOF"),
-                           QStringLiteral("reset by peer"), QStringLiteral("zurückgesetzt"),
-                           QStringLiteral("broken pipe"), QStringLiteral("unterbrochen"),
-                           QStringLiteral("connection closed"), QStringLiteral("could not read from socket"),
-                           QStringLiteral("could not write to socket")}))
-        return TransportFailure{closed};
-    if (containsAny(t, {QStringLiteral("failed to resolve address"), QStringLiteral("failed to connect"),
-                        QStringLiteral("unreachable"), QStringLiteral("nicht erreichbar"),
-                        QStringLiteral("No route to host"), QStringLiteral("Keine Route")}))
-        return TransportFailure{unreachable};
+    for (const Sign &sign : signs()) {
+        if ((sign.code != 0 && code == sign.code) ||
+            std::any_of(sign.parts.begin(), sign.parts.end(),
+                        [&](const QString &part) { return libgit2Text.contains(part, Qt::CaseInsensitive); }))
+            return TransportFailure{sign.kind};
+    }
     return std::nullopt;
 }
 
@@ -67,25 +69,20 @@ std::optional<TransportFailure> TransportFailure::of(const GitError &error)
 
 QString TransportFailure::text() const
 {
-    const char *context = "TransportFailure";
-    switch (kind) {
-    case Kind::unreachable:
-        return QCoreApplication::translate(context, "Server nicht erreichbar. Bitte die Internetverbindung und die "
-                                                    "Adresse des Servers prüfen.");
-    case Kind::refused:
-        return QCoreApplication::translate(context, "Der Server nimmt keine Verbindung an. Läuft er, und stimmen "
-                                                    "Adresse und Port?");
-    case Kind::closed:
-        return QCoreApplication::translate(context, "Der Server hat die Verbindung unterbrochen. Bitte noch einmal "
-                                                    "versuchen.");
-    case Kind::timeout:
-        return QCoreApplication::translate(context, "Der Server antwortet nicht (Zeitüberschreitung). Bitte später "
-                                                    "noch einmal versuchen.");
-    case Kind::tls:
-        return QCoreApplication::translate(context, "Keine sichere Verbindung zum Server möglich (TLS): Sein "
-                                                    "Zertifikat ist ungültig oder nicht vertrauenswürdig.");
-    }
-    return {};
+    // What happened, its meaning in the first words, for each kind.
+    // clang-format off
+    static constexpr std::array<std::pair<Kind, const char *>, 5> texts{{
+        {Kind::unreachable, QT_TRANSLATE_NOOP("TransportFailure", "Server nicht erreichbar. Bitte die Internetverbindung und die Adresse des Servers prüfen.")},
+        {Kind::refused, QT_TRANSLATE_NOOP("TransportFailure", "Der Server nimmt keine Verbindung an. Läuft er, und stimmen Adresse und Port?")},
+        {Kind::closed, QT_TRANSLATE_NOOP("TransportFailure", "Der Server hat die Verbindung unterbrochen. Bitte noch einmal versuchen.")},
+        {Kind::timeout, QT_TRANSLATE_NOOP("TransportFailure", "Der Server antwortet nicht (Zeitüberschreitung). Bitte später noch einmal versuchen.")},
+        {Kind::tls, QT_TRANSLATE_NOOP("TransportFailure", "Keine sichere Verbindung zum Server möglich (TLS): Sein Zertifikat ist ungültig oder nicht vertrauenswürdig.")},
+    }};
+    // clang-format on
+    static_assert(texts.size() == std::size_t(Kind::tls) + 1, "every kind has its text");
+    const auto found =
+        std::find_if(texts.begin(), texts.end(), [this](const auto &pair) { return pair.first == kind; });
+    return QCoreApplication::translate("TransportFailure", found->second);
 }
 
 } // namespace Ravelsund

@@ -1,5 +1,8 @@
 #include "Platform/SingleWindows.h"
 
+#include "Platform/WindowPlacement.h"
+
+#include <QApplication>
 #include <QHash>
 #include <QPointer>
 #include <QWidget>
@@ -53,7 +56,7 @@ bool SingleWindows::isDeclared(const QString &id)
     return it != entries().constEnd() && it->factory;
 }
 
-QWidget *SingleWindows::open(const QString &id)
+QWidget *SingleWindows::open(const QString &id, const QWidget *from)
 {
     auto it = entries().find(id);
     if (it == entries().end() || !it->factory)
@@ -65,6 +68,7 @@ QWidget *SingleWindows::open(const QString &id)
         made->setAttribute(Qt::WA_DeleteOnClose);
         // The factory may have asked for windows itself: look the entry up again.
         entries()[id].window = made;
+        WindowPlacement::placeOver(made, from ? from : QApplication::activeWindow());
         made->show();
         return made;
     }

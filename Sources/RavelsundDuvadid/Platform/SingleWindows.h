@@ -34,9 +34,11 @@ public:
     static bool isDeclared(const QString &id);
 
     // Shows the window with this identifier: makes it when it is not open,
-    // else brings it to the front (and out of the minimised state). Returns
-    // the window, or nullptr when no window of that identifier is declared.
-    static QWidget *open(const QString &id);
+    // placed over the window `from` (the active window when none is given),
+    // on its screen and wholly inside that screen's available area; else
+    // brings it to the front (and out of the minimised state). Returns the
+    // window, or nullptr when no window of that identifier is declared.
+    static QWidget *open(const QString &id, const QWidget *from = nullptr);
     // The open window with this identifier, or nullptr.
     static QWidget *window(const QString &id);
 

@@ -8,6 +8,9 @@
 #include "Model/Preview/EnvironmentCheck.h"
 #include "Preview/EnvironmentRow.h"
 #include "Platform/BusyIndicator.h"
+#include "Platform/WindowPlacement.h"
+
+#include "Foundation/WindowFit.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -17,6 +20,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
@@ -54,17 +58,32 @@ SiteCheckPopover::SiteCheckPopover(std::shared_ptr<SiteModel> model, QWidget *pa
     bold.setBold(true);
     m_header->setFont(bold);
     column->addWidget(m_header);
+
+    // Rows, notes and output scroll when the screen has less room than they
+    // need; the header and the buttons stay in view.
+    m_body = new QScrollArea(this);
+    m_body->setObjectName(QStringLiteral("siteCheckBody"));
+    m_body->setFrameShape(QFrame::NoFrame);
+    m_body->setWidgetResizable(true);
+    m_body->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_body->viewport()->setAutoFillBackground(false);
+    m_bodyContent = new QWidget(m_body);
+    m_bodyContent->setAutoFillBackground(false);
+    m_bodyContent->installEventFilter(this);
+    auto *bodyColumn = new QVBoxLayout(m_bodyContent);
+    bodyColumn->setContentsMargins(0, 0, 0, 0);
+    bodyColumn->setSpacing(8);
     m_rows = new QVBoxLayout;
     m_rows->setSpacing(2);
-    column->addLayout(m_rows);
-    column->addWidget(caption(tr("Werkzeuge (Node, npm, Git, Claude Code) prüfst du in den Einstellungen unter „Umgebung“."), this));
-    auto *shellNote = caption(m_model->preview()->environment()->shellNote(), this);
+    bodyColumn->addLayout(m_rows);
+    bodyColumn->addWidget(caption(tr("Werkzeuge (Node, npm, Git, Claude Code) prüfst du in den Einstellungen unter „Umgebung“."), m_bodyContent));
+    auto *shellNote = caption(m_model->preview()->environment()->shellNote(), m_bodyContent);
     shellNote->setObjectName(QStringLiteral("shellNote"));
     connect(m_model->preview()->environment(), &EnvironmentCheck::itemsChanged, shellNote,
             [check = m_model->preview()->environment(), shellNote] { shellNote->setText(check->shellNote()); });
-    column->addWidget(shellNote);
+    bodyColumn->addWidget(shellNote);
 
-    m_output = new QWidget(this);
+    m_output = new QWidget(m_bodyContent);
     auto *outputColumn = new QVBoxLayout(m_output);
     outputColumn->setContentsMargins(0, 4, 0, 0);
     outputColumn->setSpacing(4);
@@ -88,10 +107,13 @@ SiteCheckPopover::SiteCheckPopover(std::shared_ptr<SiteModel> model, QWidget *pa
     mono.setPixelSize(11);
     m_outputText->setFont(mono);
     outputColumn->addWidget(m_outputText);
-    column->addWidget(m_output);
-    column->addStretch(1);
+    bodyColumn->addWidget(m_output);
+    bodyColumn->addStretch(1);
+    m_body->setWidget(m_bodyContent);
+    column->addWidget(m_body, 1);
 
     auto *bottom = new QHBoxLayout;
+    m_bottom = bottom;
     bottom->setSpacing(8);
     bottom->addWidget(new HelpButton(QStringLiteral("installation/astro/"), this));
     m_busy = new BusyIndicator(14, this);
@@ -137,15 +159,36 @@ QString SiteCheckPopover::failureText() const
     return m_failure->isHidden() ? QString() : m_failure->text();
 }
 
+void SiteCheckPopover::placeAt(QPoint topLeft)
+{
+    m_anchor = topLeft;
+    fitHeight();
+}
+
 void SiteCheckPopover::fitHeight()
 {
     const int usual = m_output->isHidden() ? 380 : 540;
-    layout()->activate();
+    auto *column = static_cast<QVBoxLayout *>(layout());
+    const QMargins margins = column->contentsMargins();
+    m_bodyContent->layout()->activate();
     // Word-wrapped rows know their height only for a width.
-    const int needed = layout()->totalHeightForWidth(420);
-    const QSize size(420, std::max(usual, needed));
+    const int body = m_bodyContent->layout()->totalHeightForWidth(panelWidth - margins.left() - margins.right());
+    const int needed = margins.top() + m_header->sizeHint().height() + column->spacing() + body + column->spacing()
+                       + m_bottom->sizeHint().height() + margins.bottom();
+    // Never taller than the screen of the window it belongs to: the body
+    // scrolls instead.
+    const QRect area = WindowPlacement::availableArea(parentWidget() ? parentWidget() : this);
+    int height = std::max(usual, needed);
+    if (!area.isEmpty())
+        height = std::min(height, area.height());
+    const QSize size(panelWidth, height);
     if (size != this->size() || minimumSize() != size)
         setFixedSize(size);
+    if (m_anchor) {
+        const QPoint place = WindowFit::fitted(QRect(*m_anchor, size), {}, area).topLeft();
+        if (place != pos())
+            move(place);
+    }
 }
 
 bool SiteCheckPopover::event(QEvent *event)
@@ -230,6 +273,9 @@ void SiteCheckPopover::keyPressEvent(QKeyEvent *event)
 
 bool SiteCheckPopover::eventFilter(QObject *watched, QEvent *event)
 {
+    // The rows grew or shrank: the panel follows, once they are laid out.
+    if (watched == m_bodyContent && event->type() == QEvent::LayoutRequest)
+        QMetaObject::invokeMethod(this, &SiteCheckPopover::fitHeight, Qt::QueuedConnection);
     // A press anywhere else in the window it belongs to closes the panel
     // and goes no further, as with a popup: pressing the button that opened
     // it does not open it again at once.

@@ -1,12 +1,16 @@
 #pragma once
 
 #include <QFrame>
+#include <QPoint>
 
 #include <memory>
+#include <optional>
 
+class QHBoxLayout;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace Ravelsund {
@@ -28,6 +32,15 @@ public:
     explicit SiteCheckPopover(std::shared_ptr<SiteModel> model, QWidget *parent = nullptr);
 
     static constexpr int outputLines = 60;
+    static constexpr int panelWidth = 420;
+
+    // Shows the panel with its top-left at `topLeft`, or as near to it as
+    // the screen of the window it belongs to allows; it stays there as it
+    // grows.
+    void placeAt(QPoint topLeft);
+    // The part with the rows and the output, which scrolls when the screen
+    // is too small for it.
+    QScrollArea *body() const { return m_body; }
 
     QString outputText() const;
     bool showsOutput() const;
@@ -50,17 +63,22 @@ private:
     void rebuildRows();
     void showBusy();
     void showOutput();
-    // As tall as its rows and output need (at least the usual height).
+    // As tall as its rows and output need (at least the usual height, at
+    // most the screen's), and wholly on the screen.
     void fitHeight();
 
     std::shared_ptr<SiteModel> m_model;
     QLabel *m_header;
+    QScrollArea *m_body;
+    QWidget *m_bodyContent;
     QVBoxLayout *m_rows;
     QWidget *m_output;
     QPlainTextEdit *m_outputText;
     QLabel *m_failure;
     BusyIndicator *m_busy;
     QPushButton *m_recheck;
+    QHBoxLayout *m_bottom;
+    std::optional<QPoint> m_anchor;
 };
 
 } // namespace Ravelsund

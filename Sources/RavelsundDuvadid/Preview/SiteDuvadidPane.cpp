@@ -65,6 +65,20 @@ QPlainTextEdit *logView(QWidget *parent)
     return log;
 }
 
+// A band across the pane (the bar, a note above the page) in its own
+// colour, and the row of its contents.
+QHBoxLayout *band(QWidget *widget, const QColor &background, const QMargins &margins)
+{
+    widget->setAutoFillBackground(true);
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, background);
+    widget->setPalette(palette);
+    auto *row = new QHBoxLayout(widget);
+    row->setContentsMargins(margins);
+    row->setSpacing(8);
+    return row;
+}
+
 // Collapses leading slashes, so a path never names another host.
 QString localPath(QString path)
 {
@@ -87,13 +101,7 @@ SiteDuvadidPane::SiteDuvadidPane(std::shared_ptr<SiteModel> model, QWidget *pare
     // The bar.
     auto *bar = new QWidget(this);
     bar->setObjectName(QStringLiteral("duvadidBar"));
-    bar->setAutoFillBackground(true);
-    QPalette barPalette = bar->palette();
-    barPalette.setColor(QPalette::Window, SemanticColors::color(SemanticColor::sidebarBackground, palette()));
-    bar->setPalette(barPalette);
-    auto *row = new QHBoxLayout(bar);
-    row->setContentsMargins(10, 6, 10, 6);
-    row->setSpacing(8);
+    auto *row = band(bar, SemanticColors::color(SemanticColor::sidebarBackground, palette()), {10, 6, 10, 6});
     m_back = iconButton(tr("Zurück"), QStringLiteral("chevron.backward"), bar);
     m_forward = iconButton(tr("Vorwärts"), QStringLiteral("chevron.forward"), bar);
     row->addWidget(m_back);
@@ -215,19 +223,26 @@ SiteDuvadidPane::SiteDuvadidPane(std::shared_ptr<SiteModel> model, QWidget *pare
     m_frame = new QFrame(m_page);
     m_frame->setObjectName(QStringLiteral("duvadidFrame"));
     auto *frameLayout = new QVBoxLayout(m_frame);
+    // A load that takes a while says so above the page, which keeps
+    // showing what was there.
+    m_slowLoad = new QWidget(m_frame);
+    m_slowLoad->setObjectName(QStringLiteral("slowLoadBanner"));
+    auto *slowRow = band(m_slowLoad, SemanticColors::color(SemanticColor::sidebarBackground, palette()), {12, 6, 12, 6});
+    slowRow->addWidget(new BusyIndicator(14, m_slowLoad));
+    auto *slowText = new QLabel(tr("Die Seite wird vorbereitet … Astro baut sie beim ersten Aufruf, das kann etwas "
+                                   "dauern."),
+                                m_slowLoad);
+    slowText->setWordWrap(true);
+    slowRow->addWidget(slowText, 1);
+    m_slowLoad->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    m_slowLoad->hide();
     // A link to another address is not followed in the pane: the bar
     // above the page offers it in the browser.
     m_foreign = new QWidget(m_frame);
     m_foreign->setObjectName(QStringLiteral("foreignBanner"));
-    m_foreign->setAutoFillBackground(true);
-    QPalette foreignPalette = m_foreign->palette();
     QColor warning = SemanticColors::color(SemanticColor::orange, palette());
     warning.setAlphaF(0.14);
-    foreignPalette.setColor(QPalette::Window, warning);
-    m_foreign->setPalette(foreignPalette);
-    auto *foreignRow = new QHBoxLayout(m_foreign);
-    foreignRow->setContentsMargins(12, 6, 8, 6);
-    foreignRow->setSpacing(8);
+    auto *foreignRow = band(m_foreign, warning, {12, 6, 8, 6});
     m_foreignText = new QLabel(m_foreign);
     m_foreignText->setObjectName(QStringLiteral("foreignText"));
     m_foreignText->setTextFormat(Qt::PlainText);
@@ -242,6 +257,7 @@ SiteDuvadidPane::SiteDuvadidPane(std::shared_ptr<SiteModel> model, QWidget *pare
     m_foreign->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     m_foreign->hide();
     frameLayout->setSpacing(0);
+    frameLayout->addWidget(m_slowLoad, 0);
     frameLayout->addWidget(m_foreign, 0);
     m_view = new QWebEngineView(m_frame);
     m_view->setObjectName(QStringLiteral("duvadidWebView"));
@@ -269,6 +285,23 @@ SiteDuvadidPane::SiteDuvadidPane(std::shared_ptr<SiteModel> model, QWidget *pare
     m_loadLimit->setInterval(60'000);
     connect(m_loadLimit, &QTimer::timeout, m_view, &QWebEngineView::stop);
     connect(m_view, &QWebEngineView::loadFinished, m_loadLimit, &QTimer::stop);
+
+    // Until the first page has come, the pane says it is being prepared
+    // (Astro builds a page when it is first asked for: seconds to minutes);
+    // a later load says so again once it takes a while.
+    m_slowLoadTimer = new QTimer(this);
+    m_slowLoadTimer->setSingleShot(true);
+    m_slowLoadTimer->setInterval(slowLoadDelay);
+    connect(m_slowLoadTimer, &QTimer::timeout, m_slowLoad, &QWidget::show);
+    connect(m_view, &QWebEngineView::loadStarted, m_slowLoadTimer, qOverload<>(&QTimer::start));
+    connect(m_view, &QWebEngineView::loadFinished, this, [this] {
+        m_slowLoadTimer->stop();
+        m_slowLoad->hide();
+        if (!m_firstLoadDone) {
+            m_firstLoadDone = true;
+            showState();
+        }
+    });
 
     // Reactions.
     connect(m_back, &QToolButton::clicked, m_view, &QWebEngineView::back);
@@ -475,6 +508,11 @@ void SiteDuvadidPane::offerForeign(const QUrl &address)
     m_foreign->show();
 }
 
+bool SiteDuvadidPane::saysSlowLoad() const
+{
+    return m_slowLoad->isVisibleTo(const_cast<SiteDuvadidPane *>(this));
+}
+
 QUrl SiteDuvadidPane::offeredAddress() const
 {
     return m_foreign->isVisibleTo(const_cast<SiteDuvadidPane *>(this)) ? m_foreignAddress : QUrl();
@@ -554,7 +592,15 @@ void SiteDuvadidPane::showState()
         m_content->setCurrentWidget(m_progress);
         break;
     case Kind::running:
-        m_content->setCurrentWidget(m_page);
+        if (m_firstLoadDone) {
+            m_content->setCurrentWidget(m_page);
+            break;
+        }
+        m_progressTitle->setText(tr("Die Seite wird vorbereitet …"));
+        m_progressDetail->setText(
+            tr("Astro baut die Seite beim ersten Aufruf. Bei großen Websites kann das eine Minute dauern."));
+        m_progressDetail->setHidden(false);
+        m_content->setCurrentWidget(m_progress);
         break;
     case Kind::failed:
         m_failureText->setText(state.message);

@@ -6,6 +6,7 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -81,6 +82,12 @@ public:
     QPushButton *environmentButton() const { return m_environment; }
 
     static constexpr int logLines = 40;
+    // How long a load runs before the pane says again that the page is
+    // being prepared.
+    static constexpr std::chrono::milliseconds slowLoadDelay{3000};
+
+    // Whether the bar above the page says that a load takes a while.
+    bool saysSlowLoad() const;
 
     // The address of another server the page tried to go to, offered in
     // the browser above the page; empty while nothing is offered.
@@ -126,6 +133,11 @@ private:
     QFrame *m_frame;
     QWebEngineView *m_view;
     QTimer *m_loadLimit;
+    QWidget *m_slowLoad;
+    QTimer *m_slowLoadTimer;
+    // The page has finished a load since the pane came: until then the pane
+    // shows that the page is being prepared.
+    bool m_firstLoadDone = false;
     QWidget *m_foreign;
     QLabel *m_foreignText;
     QPushButton *m_foreignOpen;

@@ -1057,11 +1057,12 @@ void ContentView::setShowHealth(bool show)
         }
         // Beside the button, towards the content; without an open site
         // (a folder that could not be prepared) over the window's middle.
+        // Either way wholly on the window's screen.
         if (m_healthButton->isVisible()) {
-            m_siteCheckPopover->move(m_healthButton->mapToGlobal(QPoint(m_healthButton->width() + 4, 0)));
+            m_siteCheckPopover->placeAt(m_healthButton->mapToGlobal(QPoint(m_healthButton->width() + 4, 0)));
         } else {
             const QRect frame(mapToGlobal(QPoint(0, 0)), size());
-            m_siteCheckPopover->move(frame.center() - QPoint(420 / 2, 380 / 2));
+            m_siteCheckPopover->placeAt(frame.center() - QPoint(SiteCheckPopover::panelWidth / 2, 380 / 2));
         }
         m_siteCheckPopover->show();
     } else if (m_siteCheckPopover) {

@@ -301,7 +301,7 @@ void MainWindow::buildMenus()
             settingsKeys << key;
     settings->setShortcuts(settingsKeys);
     settings->setMenuRole(QAction::PreferencesRole);
-    connect(settings, &QAction::triggered, this, [] { SingleWindows::open(SingleWindows::settings); });
+    connect(settings, &QAction::triggered, this, [this] { SingleWindows::open(SingleWindows::settings, this); });
     file->addSeparator();
     QAction *close = file->addAction(tr("Fenster schließen"), this, &QWidget::close);
     close->setShortcut(QKeySequence::Close);
@@ -320,7 +320,7 @@ void MainWindow::buildMenus()
     library->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_K));
     library->setShortcutContext(Qt::WindowShortcut);
     addAction(library);
-    connect(library, &QAction::triggered, this, [] { SingleWindows::open(SingleWindows::components); });
+    connect(library, &QAction::triggered, this, [this] { SingleWindows::open(SingleWindows::components, this); });
 
     // -- Help: asks the help centre for a page, which opens the help window --
     QMenu *help = bar->addMenu(tr("&Hilfe"));

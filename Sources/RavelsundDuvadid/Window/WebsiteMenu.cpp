@@ -109,7 +109,7 @@ void fill(QMenu *menu, const SiteModel *model, bool shortcuts, const Perform &pe
                 QAction *library = menu->addAction(QMenu::tr("Komponenten-Bibliothek"));
                 library->setObjectName(QStringLiteral("componentLibraryAction"));
                 QObject::connect(library, &QAction::triggered, menu,
-                                 [] { SingleWindows::open(SingleWindows::components); });
+                                 [menu] { SingleWindows::open(SingleWindows::components, menu->parentWidget()); });
             }
             if (present(item)) {
                 startGroup();

@@ -39,6 +39,17 @@ TEST(ToolErrorLine, PicksTheLineThatSaysWhatWentWrong)
         {"nothing", {"", " "}, ""},
         {"Node", {"node:internal/modules/cjs/loader:1228", "Error: Cannot find module 'astro'"},
          "Error: Cannot find module 'astro'"},
+        // The source line a trace quotes is no report, however it names one.
+        {"Node's quoted source", {"file:///site/x.mjs:3", "throw new TypeError('Thema fehlt');", "^", "TypeError: Thema fehlt"},
+         "TypeError: Thema fehlt"},
+        {"Astro refuses this Node", {"Node.js v20.20.2 is not supported by Astro!", "Node.js v20.20.2"},
+         "Node.js v20.20.2 is not supported by Astro!"},
+        // A warning is no error, even when it names one.
+        {"pnpm warns first",
+         {" WARN  GET https://registry.npmjs.org/astro error (EAI_AGAIN). Will retry in 10 seconds.",
+          " ERR_PNPM_META_FETCH_FAIL  GET https://registry.npmjs.org/astro: getaddrinfo EAI_AGAIN"},
+         "ERR_PNPM_META_FETCH_FAIL GET https://registry.npmjs.org/astro: getaddrinfo EAI_AGAIN"},
+        {"only a trace", {"Killed", "    at x (y.js:1:1)", "}", "Node.js v20.19.0"}, "Killed"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(ToolErrorLine::pick(c.output), QString::fromUtf8(c.line)) << c.label;

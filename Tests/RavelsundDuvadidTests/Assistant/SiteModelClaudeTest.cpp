@@ -479,14 +479,20 @@ TEST_F(SiteModelClaudeIntegrationTest, ASiteWideChangeOfTheContentConfigurationR
     EXPECT_EQ(model->status(), "Claude: 1 Dateien geändert – bitte prüfen");
     EXPECT_FALSE(model->siteCommand());
 
-    // A configuration astro cannot read: its status and last lines.
+    // A configuration astro cannot read: what failed and what to do,
+    // Astro's own line, then the last lines of its output.
     runWrites({{"src/content.config.ts", "export const collections = { kaputt };\n"}});
     ASSERT_TRUE(ask("Kaputt", std::nullopt));
     ASSERT_TRUE(model->errorMessage());
     const QString message = *model->errorMessage();
-    EXPECT_TRUE(message.startsWith("Claude hat das Schema geändert, aber astro sync ist fehlgeschlagen (Exit "))
+    EXPECT_TRUE(message.section("\n\n", 0, 0).startsWith("Claude hat das Schema geändert, aber astro sync ist "
+                                                         "fehlgeschlagen (Exit "))
         << message.toStdString();
-    const QStringList lines = message.section("\n\n", 1).split('\n');
+    EXPECT_TRUE(message.section("\n\n", 0, 0).endsWith("die App zeigt noch das alte Schema. Bitte "
+                                                       "content.config.ts prüfen."))
+        << message.toStdString();
+    EXPECT_TRUE(message.section("\n\n", 1, 1).startsWith("Genaue Meldung: ")) << message.toStdString();
+    const QStringList lines = message.section("\n\n", 2).split('\n');
     EXPECT_GE(lines.size(), 1);
     EXPECT_LE(lines.size(), 8);
     EXPECT_TRUE(QFileInfo::exists(site + "/.astro/collections/notizen.schema.json"));

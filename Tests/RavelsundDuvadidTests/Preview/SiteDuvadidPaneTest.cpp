@@ -3,6 +3,7 @@
 #include "Model/Preview/DuvadidServer.h"
 #include "Preview/SiteDuvadidPane.h"
 #include "Preview/StandInTools.h"
+#include "Support/HeldHttpServer.h"
 #include "Support/LoopbackHttpServer.h"
 #include "Support/RecordingWorkspace.h"
 
@@ -141,9 +142,47 @@ TEST_F(SiteDuvadidPaneTest, ContentAndControlsFollowTheServersState)
     qputenv("STANDIN_NODE", "address");
     pane->retryButton()->click();
     ASSERT_TRUE(waitUntil([&] { return model->preview()->duvadid()->state().kind == Kind::running; }));
-    EXPECT_EQ(pane->currentContent(), pane->pageContent());
+    ASSERT_TRUE(waitUntil([&] { return pane->currentContent() == pane->pageContent(); }));
     EXPECT_TRUE(pane->reloadButton()->isEnabled());
     EXPECT_TRUE(pane->browserButton()->isEnabled());
+}
+
+// Astro builds a page when it is first asked for, which takes seconds to
+// minutes: until the first page has come the pane says that it is being
+// prepared, and a later load that takes a while says so again above the
+// page.
+TEST_F(SiteDuvadidPaneTest, SaysThePageIsBeingPreparedUntilItComesAndWhenALoadTakesAWhile)
+{
+    HeldHttpServer server;
+    server.hold("/");
+    qputenv("STANDIN_ADDRESS", server.base().toString().toUtf8());
+    qputenv("STANDIN_NODE", "address");
+    model->setRoot(site.path());
+    openPane();
+    ASSERT_TRUE(waitUntil([&] { return model->preview()->duvadid()->state().kind == Kind::running; }));
+    ASSERT_TRUE(waitUntil([&] { return server.waiting() > 0; }));
+    EXPECT_EQ(pane->currentContent(), pane->progressContent());
+    EXPECT_EQ(pane->progressTitle(), "Die Seite wird vorbereitet …");
+    EXPECT_EQ(pane->progressDetail(),
+              "Astro baut die Seite beim ersten Aufruf. Bei großen Websites kann das eine Minute dauern.");
+    EXPECT_TRUE(pane->reloadButton()->isEnabled());
+
+    server.release();
+    ASSERT_TRUE(waitForLoad("/"));
+    EXPECT_EQ(pane->currentContent(), pane->pageContent());
+    EXPECT_FALSE(pane->saysSlowLoad());
+
+    // A later page that takes a while: the page stays, the bar above it
+    // says why nothing changes yet, and goes once the page has come.
+    server.hold("/langsam/");
+    pane->webView()->load(server.base().resolved(QUrl("/langsam/")));
+    ASSERT_TRUE(waitUntil([&] { return server.waiting() > 0; }));
+    EXPECT_FALSE(pane->saysSlowLoad());
+    ASSERT_TRUE(waitUntil([&] { return pane->saysSlowLoad(); }, SiteDuvadidPane::slowLoadDelay * 4));
+    EXPECT_EQ(pane->currentContent(), pane->pageContent());
+    server.release();
+    ASSERT_TRUE(waitForLoad("/langsam/"));
+    EXPECT_FALSE(pane->saysSlowLoad());
 }
 
 TEST_F(SiteDuvadidPaneTest, ShowsTheSiteRootAndKeepsItsOwnHistory)

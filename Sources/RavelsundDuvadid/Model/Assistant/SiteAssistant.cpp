@@ -23,6 +23,7 @@
 #include "Media/MediaImport.h"
 #include "Platform/DialogPresenter.h"
 #include "Tooling/Shell.h"
+#include "Tooling/SyncFailure.h"
 #include "Settings/AppSettings.h"
 
 #include <QCoroFuture>
@@ -48,7 +49,8 @@ SiteAssistant::~SiteAssistant() = default;
 
 namespace {
 
-constexpr qsizetype syncLinesKept = 8;
+// The sync's output read for its error line; its last lines are shown.
+constexpr qsizetype syncLinesKept = 5000;
 
 std::optional<QByteArray> readBytes(const QString &path)
 {
@@ -419,13 +421,14 @@ QCoro::Task<> SiteAssistant::syncSchemasAfterClaude()
     m_model.setSiteCommand(tr("Schema aktualisieren"));
     QStringList lines;
     // Only the site's own Astro: nothing is downloaded here.
-    QCoro::Task<int> syncing = Shell::run(QStringLiteral("npx --no-install astro sync"), root,
-                                          [&lines](const QString &line) {
-                                              lines << line;
-                                              if (lines.size() > syncLinesKept)
-                                                  lines.removeFirst();
-                                          },
-                                          m_model.stopToken());
+    QCoro::Task<int> syncing = Shell::run(
+        QStringLiteral("npx --no-install astro sync"), root,
+        [&lines](const QString &line) {
+            lines << line;
+            if (lines.size() > syncLinesKept)
+                lines.removeFirst();
+        },
+        m_model.stopToken());
     const int status = co_await std::move(syncing);
     if (!self)
         co_return;
@@ -435,10 +438,7 @@ QCoro::Task<> SiteAssistant::syncSchemasAfterClaude()
     if (!m_model.isOpenSite(site))
         co_return;
     if (status != 0) {
-        m_model.setErrorMessage(tr("Claude hat das Schema geändert, aber astro sync ist fehlgeschlagen (Exit %1); die App "
-                           "zeigt noch das alte Schema. Bitte content.config.ts prüfen.")
-                            .arg(status) +
-                        QStringLiteral("\n\n") + lines.join(u'\n'));
+        m_model.setErrorMessage(SyncFailure::of(status, lines).message(SyncFailure::Occasion::refresh));
         co_return;
     }
     const std::optional<SidebarItem> sidebar = m_model.openSite().sidebarSelection;

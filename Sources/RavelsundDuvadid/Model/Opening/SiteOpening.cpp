@@ -1,6 +1,7 @@
 #include "Model/Opening/SiteOpening.h"
 
 #include "Tooling/InstallFailure.h"
+#include "Tooling/SyncFailure.h"
 #include "Tooling/InstallProgress.h"
 #include "Model/Preview/SitePreview.h"
 #include "Model/SiteModel.h"
@@ -73,10 +74,7 @@ public:
             m_lines.pop_front();
         m_lines.push_back(line);
     }
-    QString joined() const
-    {
-        return QStringList(m_lines.begin(), m_lines.end()).join(QLatin1Char('\n'));
-    }
+    QStringList lines() const { return QStringList(m_lines.begin(), m_lines.end()); }
 
 private:
     std::deque<QString> m_lines;
@@ -194,13 +192,13 @@ QCoro::Task<std::optional<QString>> SiteOpening::prepareSchemas(QString folder, 
     // step carries the installer's last line; the status line (a clone's
     // install runs before any opening) says how far it got, in German.
     std::optional<QString> installStep;
-    // The install's whole output: its error line may stand well before the
-    // stack trace and the notes that end it.
-    QStringList installOutput;
-    const auto collect = [this, &tail, &installStep, &installOutput](const QString &line) {
+    // The running command's whole output: its error line may stand well
+    // before the stack trace and the notes that end it.
+    QStringList commandOutput;
+    const auto collect = [this, &tail, &installStep, &commandOutput](const QString &line) {
         tail.add(line);
-        if (installStep && installOutput.size() < 5000)
-            installOutput << line;
+        if (commandOutput.size() < 5000)
+            commandOutput << line;
         if (!installStep || line.trimmed().isEmpty())
             return;
         // Opening: the card's step. A clone's install, before any opening:
@@ -243,7 +241,7 @@ QCoro::Task<std::optional<QString>> SiteOpening::prepareSchemas(QString folder, 
                          "wurde. Node installieren oder die Schemas mit ins Repository nehmen (Hilfe: Website in "
                          "Gitea ablegen).");
         if (status != 0)
-            co_return InstallFailure::of(status, installOutput).message();
+            co_return InstallFailure::of(status, commandOutput).message();
     }
     // An Astro that needs a newer Node than the one found would only fail
     // its sync: the refusal says so in the check's words.
@@ -261,11 +259,16 @@ QCoro::Task<std::optional<QString>> SiteOpening::prepareSchemas(QString folder, 
     m_model.setStatus(syncing);
     setStep(syncing);
     // Only the site's own Astro runs: npx must not download a package.
+    commandOutput.clear();
     const int status = co_await Shell::run(QStringLiteral("npx --no-install astro sync"), folder, collect, stop.get_token());
     if (status == 127)
         co_return tr("Zum Erzeugen der Schemas braucht es Node.js, das nicht gefunden wurde.");
-    if (status != 0)
-        co_return tr("astro sync ist fehlgeschlagen (Exit %1).").arg(status) + QStringLiteral("\n\n") + tail.joined();
+    if (status != 0) {
+        // The last lines of both commands below, the install's included.
+        SyncFailure failure = SyncFailure::of(status, commandOutput);
+        failure.tail = tail.lines();
+        co_return failure.message(SyncFailure::Occasion::opening);
+    }
     if (AstroRequirements::schemaCount(folder) > 0)
         co_return std::nullopt;
     co_return tr("astro sync hat keine Schemas erzeugt, obwohl %1 vorhanden ist. Definiert sie Collections und "

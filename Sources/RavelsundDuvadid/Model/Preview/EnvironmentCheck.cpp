@@ -18,6 +18,7 @@
 #include "Tooling/PackageManager.h"
 #include "Tooling/SemVer.h"
 #include "Tooling/SemVerRange.h"
+#include "Tooling/ToolErrorLine.h"
 
 #include <QCoreApplication>
 #include <QCoroNetworkReply>
@@ -77,26 +78,6 @@ QString firstLine(const QString &output)
         if (!line.trimmed().isEmpty())
             return line.simplified();
     return {};
-}
-
-// The last line that says something: Node's errors end with the message,
-// after the source line and the stack.
-QString lastMessage(const QString &output)
-{
-    // Stack lines, the bare "Node.js v…" a crash ends with, carets: not
-    // "Node.js v20.20.2 is not supported by Astro!".
-    static const QRegularExpression noise(QStringLiteral(R"(^(at\s|Node\.js v[\d.]+$|[\^~\s]+$))"));
-    const QStringList lines = output.split(u'\n');
-    QString fallback;
-    for (const QString &raw : lines) {
-        const QString line = raw.trimmed();
-        if (line.isEmpty() || noise.match(line).hasMatch())
-            continue;
-        if (line.contains(QLatin1String("Error")) || line.contains(QLatin1String("not supported")))
-            return line.simplified();
-        fallback = line.simplified();
-    }
-    return fallback;
 }
 
 } // namespace
@@ -545,7 +526,7 @@ QCoro::Task<> EnvironmentCheck::checkSite(QString siteRoot, std::optional<SemVer
             set(QStringLiteral("preview"), Status::ok, firstLine(answer.second));
         else
             set(QStringLiteral("preview"), Status::error,
-                tr("Astro startet nicht (Exit %1): %2").arg(answer.first).arg(lastMessage(answer.second)), command);
+                tr("Astro startet nicht (Exit %1): %2").arg(answer.first).arg(ToolErrorLine::pick(answer.second.split(u'\n'))), command);
     }
 
     if (const int count = AstroRequirements::schemaCount(siteRoot); count > 0)
