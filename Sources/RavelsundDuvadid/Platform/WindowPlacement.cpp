@@ -34,7 +34,8 @@ QMargins frameMargins(const QWidget *widget)
 
 namespace {
 
-void apply(QWidget *window, const QRect &place)
+// Puts the window's inside at `place`: a window's position is its frame's.
+void apply(QWidget *window, const QRect &place, const QMargins &frame)
 {
     // A window smaller than it would like is still no larger than the area.
     if (window->minimumWidth() > place.width() || window->minimumHeight() > place.height())
@@ -42,7 +43,7 @@ void apply(QWidget *window, const QRect &place)
                                std::min(window->minimumHeight(), place.height()));
     if (window->size() != place.size())
         window->resize(place.size());
-    window->move(place.topLeft());
+    window->move(place.topLeft() - QPoint(frame.left(), frame.top()));
 }
 
 } // namespace
@@ -58,7 +59,7 @@ void placeOver(QWidget *window, const QWidget *over)
     const QMargins frame = window->isVisible() ? frameMargins(window) : frameMargins(main);
     QRect wanted(QPoint(), window->size());
     wanted.moveCenter(main->geometry().center());
-    apply(window, WindowFit::fitted(wanted, frame, availableArea(main)));
+    apply(window, WindowFit::fitted(wanted, frame, availableArea(main)), frame);
 }
 
 } // namespace Ravelsund::WindowPlacement

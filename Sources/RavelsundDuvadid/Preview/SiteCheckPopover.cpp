@@ -169,7 +169,8 @@ void SiteCheckPopover::fitHeight()
 {
     const int usual = m_output->isHidden() ? 380 : 540;
     auto *column = static_cast<QVBoxLayout *>(layout());
-    const QMargins margins = column->contentsMargins();
+    // The panel's own frame and margins around the column.
+    const QMargins margins = column->contentsMargins() + QMargins(frameWidth(), frameWidth(), frameWidth(), frameWidth());
     m_bodyContent->layout()->activate();
     // Word-wrapped rows know their height only for a width.
     const int body = m_bodyContent->layout()->totalHeightForWidth(panelWidth - margins.left() - margins.right());

@@ -68,7 +68,7 @@ protected:
 // window they were asked from, wholly inside its available area.
 TEST_F(WindowPlacementTest, SecondaryWindowsOpenOnTheMainWindowsScreenWhollyInsideIt)
 {
-    for (const QSize size : {TestScreens::laptop, TestScreens::desktop}) {
+    for (const QSize size : {TestScreens::laptop, TestScreens::desktop, TestScreens::netbook}) {
         SCOPED_TRACE(size.width());
         QScreen *screen = TestScreens::sized(size);
         ASSERT_TRUE(screen) << "the test program's offscreen screens are missing";
@@ -112,7 +112,7 @@ TEST_F(WindowPlacementTest, TheCheckPanelStaysOnTheWindowsScreenWithItsButtonsIn
     for (const QString &file : schemas.entryList(QDir::Files))
         QFile::copy(schemas.filePath(file), site + "/.astro/collections/" + file);
 
-    for (const QSize size : {TestScreens::laptop, TestScreens::desktop}) {
+    for (const QSize size : {TestScreens::laptop, TestScreens::desktop, TestScreens::netbook}) {
         SCOPED_TRACE(size.width());
         QScreen *screen = TestScreens::sized(size);
         ASSERT_TRUE(screen) << "the test program's offscreen screens are missing";
@@ -140,6 +140,9 @@ TEST_F(WindowPlacementTest, TheCheckPanelStaysOnTheWindowsScreenWithItsButtonsIn
         EXPECT_TRUE(recheck->isVisible());
         EXPECT_TRUE(area.contains(button)) << describe(button);
         EXPECT_TRUE(panel->geometry().contains(button)) << describe(button);
+        // Where the screen is too small for all of it, the rows scroll.
+        const QScrollBar *rows = panel->body()->verticalScrollBar();
+        EXPECT_EQ(rows->maximum() > 0, panel->height() == area.height()) << panel->height();
         // The output's end is in view and its start a scroll away.
         auto *output = panel->findChild<QPlainTextEdit *>();
         ASSERT_TRUE(output);
