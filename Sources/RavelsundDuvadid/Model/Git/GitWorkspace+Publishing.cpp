@@ -101,6 +101,15 @@ QCoro::Task<> GitWorkspace::publish(bool force)
     // of a site opened meanwhile.
     if (gone())
         co_return;
+    // Saved and committed here; the server gets nothing until a new access
+    // is given.
+    if (holdsForAccess(true)) {
+        try {
+            co_await refreshGitState();
+        } catch (...) {
+        }
+        co_return;
+    }
 
     std::optional<SiteRepository::Preflight> preflight;
     if (!force)
@@ -163,6 +172,8 @@ QCoro::Task<> GitWorkspace::publish(bool force)
         if (gone())
             co_return;
         m_model.setErrorMessage(advice);
+        if (m_open.refusedAccount)
+            m_model.setStatus(accessHeldStatus());
     }
     if (!cancelled) {
         try {
