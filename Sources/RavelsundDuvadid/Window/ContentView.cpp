@@ -126,31 +126,7 @@ ContentView::ContentView(std::shared_ptr<SiteModel> model, QWidget *parent)
     connect(this, &ContentView::deletePathChanged, m_viewState,
             [this] { m_viewState->setDeletePath(m_deletePath); });
     connect(m_viewState, &WindowViewState::showNewCollectionChanged, this, &ContentView::presentNewCollection);
-    FirstCommitSheet *ContentView::setupCommitSheet() const
-{
-    return m_setupCommit;
-}
-
-void ContentView::presentSetupCommit()
-{
-    const std::optional<QString> &message = m_model->setupCommit();
-    if (!message || !m_model->root())
-        return;
-    if (m_setupCommit) {
-        m_setupCommit->raise();
-        return;
-    }
-    // The sheet sets Git's name and e-mail and makes the commit the set-up
-    // still lacks; "Später" leaves it offered in the status line.
-    auto creator = std::make_shared<SiteCreator>();
-    creator->setStopToken(m_model->stopToken());
-    creator->adoptPendingCommit(*m_model->root(), *message);
-    m_setupCommit = new FirstCommitSheet(m_model, std::move(creator), window());
-    m_setupCommit->setAttribute(Qt::WA_DeleteOnClose);
-    m_setupCommit->open();
-}
-
-// ---- Project files and new entries ----
+    // ---- Project files and new entries ----
     m_viewState->setCanPresent(WindowViewState::Sheet::NewFile, true);
     m_viewState->setCanPresent(WindowViewState::Sheet::Rename, true);
     m_viewState->setCanPresent(WindowViewState::Sheet::NewEntry, true);
@@ -307,6 +283,30 @@ void ContentView::presentNewSite()
     m_newSite->setAttribute(Qt::WA_DeleteOnClose);
     connect(m_newSite, &QDialog::finished, this, [this] { m_newSite = nullptr; });
     m_newSite->open();
+}
+
+FirstCommitSheet *ContentView::setupCommitSheet() const
+{
+    return m_setupCommit;
+}
+
+void ContentView::presentSetupCommit()
+{
+    const std::optional<QString> &message = m_model->setupCommit();
+    if (!message || !m_model->root())
+        return;
+    if (m_setupCommit) {
+        m_setupCommit->raise();
+        return;
+    }
+    // The sheet sets Git's name and e-mail and makes the commit the set-up
+    // still lacks; "Später" leaves it offered in the status line.
+    auto creator = std::make_shared<SiteCreator>();
+    creator->setStopToken(m_model->stopToken());
+    creator->adoptPendingCommit(*m_model->root(), *message);
+    m_setupCommit = new FirstCommitSheet(m_model, std::move(creator), window());
+    m_setupCommit->setAttribute(Qt::WA_DeleteOnClose);
+    m_setupCommit->open();
 }
 
 // ---- Project files and new entries ----
