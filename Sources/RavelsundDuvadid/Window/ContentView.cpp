@@ -305,7 +305,8 @@ void ContentView::presentSetupCommit()
     creator->setStopToken(m_model->stopToken());
     creator->adoptPendingCommit(*m_model->root(), *message);
     m_setupCommit = new FirstCommitSheet(m_model, std::move(creator), window());
-    m_setupCommit->setAttribute(Qt::WA_DeleteOnClose);
+    // Closed either way, the sheet goes; the next request makes a new one.
+    connect(m_setupCommit, &QDialog::finished, m_setupCommit, &QObject::deleteLater);
     m_setupCommit->open();
 }
 

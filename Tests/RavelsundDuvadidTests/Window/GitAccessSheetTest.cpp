@@ -346,8 +346,9 @@ TEST_F(GitAccessSheetPlainServer, ThePasswordIsCheckedThroughGitAndKeptForTheSer
     // Asking whether it is a Gitea carried nothing; the password went only
     // with Git's own requests.
     for (const GitHttpServer::LoggedRequest &request : m_server->requestLog()) {
-        if (request.target.startsWith("/api/"))
+        if (request.target.startsWith("/api/")) {
             EXPECT_TRUE(request.authorization.isEmpty()) << request.target.toStdString();
+        }
     }
 }
 

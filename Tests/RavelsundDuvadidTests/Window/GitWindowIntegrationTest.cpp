@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
@@ -58,9 +59,9 @@ protected:
 
     // The site with anna's token stored by the application, in the window;
     // synchronising 100 ms after a commit.
-    void openInWindow()
+    void openInWindow(const QString &repository = QStringLiteral("site.git"))
     {
-        makeGitSite();
+        makeGitSite(QStringLiteral("blog"), repository);
         service = *GitCredentials::keychainService(m_url);
         GitCredentials{"anna", "tok"}.saveToKeychain(service);
         QSettings().setValue("git.account." + service, "anna");
@@ -183,7 +184,7 @@ TEST_F(GitWindowIntegration, AnEditIsCommittedUploadedAndAConflictDecided)
 TEST_F(GitWindowIntegration, AChangedPasswordCostsOneRefusedRequestAndTheNewAccessUploadsWhatWaited)
 {
     RecordingDialogPresenter presenter;
-    ASSERT_NO_FATAL_FAILURE(openInWindow());
+    ASSERT_NO_FATAL_FAILURE(openInWindow(QStringLiteral("verein/site.git")));
     ASSERT_EQ(model().git()->siteAccountSource(), GitCredentialChain::Source::app);
     ASSERT_NO_FATAL_FAILURE(selectEntry());
     auto *bar = window->findChild<WindowStatusBar *>();
@@ -236,12 +237,14 @@ TEST_F(GitWindowIntegration, AChangedPasswordCostsOneRefusedRequestAndTheNewAcce
     EXPECT_EQ(sheet->accountField()->text(), "anna");
     EXPECT_TRUE(sheet->tokenField()->text().isEmpty());
     QTest::keyClicks(sheet->tokenField(), "neu");
+    QPointer<GitAccessSheet> shown(sheet);
     sheet->continueButton()->click();
 
     // Stored, the site opens again with it, and what waited goes up.
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return onServer("entwurf", entry).contains("title: Zweite Änderung") && settled(10); }, 30000))
-        << model().status().toStdString() << " / " << model().errorMessage().value_or("-").toStdString();
+        << model().status().toStdString() << " / " << model().errorMessage().value_or("-").toStdString() << " / "
+        << (shown ? shown->problem().value_or("offen") : QString("zu")).toStdString();
     EXPECT_EQ(GitCredentials::fromKeychain(service, "anna").token, "neu");
     EXPECT_FALSE(model().git()->refusedAccount());
     EXPECT_FALSE(bar->accessButton()->isVisible());
