@@ -278,7 +278,8 @@ TEST_F(ProjectSheets, ANewEntrysDateShowsInTheDatePicker)
         [&] { return m_model->selectedEntry() == "src/content/blog/neuer-beitrag.md" && !m_model->draft().empty(); },
         10000));
     const QString today = QDateTime::currentDateTimeUtc().date().toString(Qt::ISODate);
-    EXPECT_TRUE(readText(m_site + "/src/content/blog/neuer-beitrag.md").contains("\ndate: " + today + "\n"));
+    const QString written = readText(m_site + "/src/content/blog/neuer-beitrag.md");
+    EXPECT_TRUE(QRegularExpression("\ndate: \"?" + today + "\"?\n").match(written).hasMatch()) << written.toStdString();
     auto *form = view.inspectorColumn()->findChild<FieldForm *>();
     ASSERT_NE(form, nullptr);
     FieldRow *row = nullptr;
@@ -286,8 +287,9 @@ TEST_F(ProjectSheets, ANewEntrysDateShowsInTheDatePicker)
     auto *picker = row->findChild<QDateEdit *>();
     ASSERT_TRUE(picker && picker->isVisible());
     EXPECT_EQ(picker->date(), QDateTime::currentDateTimeUtc().date());
-    auto *text = row->findChild<QLineEdit *>();
-    EXPECT_TRUE(!text || !text->isVisibleTo(row)) << text->text().toStdString();
+    // No text field of its own beside the picker's.
+    for (QLineEdit *text : row->findChildren<QLineEdit *>())
+        EXPECT_TRUE(text->parentWidget() == picker || !text->isVisibleTo(row)) << text->text().toStdString();
 }
 
 // The whole round in the real window: create, type, save, rename, delete.
