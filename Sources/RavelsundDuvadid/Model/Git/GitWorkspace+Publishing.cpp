@@ -177,7 +177,7 @@ QCoro::Task<> GitWorkspace::publish(bool force)
             co_return;
         m_model.setErrorMessage(advice);
         if (m_open.refusedAccount)
-            m_model.setStatus(accessHeldStatus());
+            running.report(accessHeldStatus());
     }
     if (!cancelled) {
         try {

@@ -325,7 +325,7 @@ QCoro::Task<> GitWorkspace::syncDraft(bool quiet)
             if (!gone()) {
                 m_model.setErrorMessage(advice);
                 if (m_open.refusedAccount)
-                    m_model.setStatus(accessHeldStatus());
+                    running.report(accessHeldStatus());
             }
         }
     }
