@@ -5,6 +5,7 @@
 #include "Platform/Workspace.h"
 #include "Model/Git/GitWorkspace.h"
 #include "Model/SiteModel.h"
+#include "Window/WrappingLabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -72,12 +73,15 @@ WindowStatusBar::WindowStatusBar(SiteModel *model, QWidget *parent) : QWidget(pa
     // Git mode: the draft summary with its symbol.
     m_gitSymbol = new QLabel(this);
     m_gitSymbol->setObjectName(QStringLiteral("gitInfoSymbol"));
-    m_gitInfo = new QLabel(this);
+    m_gitInfo = new WrappingLabel(this);
     m_gitInfo->setObjectName(QStringLiteral("gitInfo"));
     m_gitInfo->setTextFormat(Qt::PlainText);
     m_gitInfo->setFont(callout);
     m_gitInfo->setPalette(secondary);
-    row->addWidget(m_gitSymbol);
+    // Narrower than its text (the fields pane open beside the column), the
+    // summary wraps like the status above it: every word stays in sight.
+    m_gitInfo->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    row->addWidget(m_gitSymbol, 0, Qt::AlignTop);
     row->addSpacing(-2);
     row->addWidget(m_gitInfo);
     connect(m_model, &SiteModel::statusChanged, this, &WindowStatusBar::refresh);
@@ -115,7 +119,9 @@ QString WindowStatusBar::statusText() const
 
 void WindowStatusBar::refresh()
 {
-    const QString &status = m_model->status();
+    // What a running synchronisation or publication does, else the last
+    // report.
+    const QString &status = m_model->shownStatus();
     m_statusText = status;
     m_status->setText(status);
     m_status->setVisible(!status.isEmpty());
