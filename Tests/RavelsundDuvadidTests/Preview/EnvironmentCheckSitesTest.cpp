@@ -13,7 +13,7 @@
 #include "Foundation/DetachedTask.h"
 
 #include <QDir>
-#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -60,7 +60,6 @@ TEST(EnvironmentCheckSiteAstro, TheSiteOwnAstroVersionBeforeTheInstall)
 {
     AstroRegistry registry;
     StandInTools tools;
-    const QDir bin = tools.bin();
     struct Case
     {
         const char *name;
@@ -94,7 +93,7 @@ TEST(EnvironmentCheckSiteAstro, TheSiteOwnAstroVersionBeforeTheInstall)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        writeScript(bin.filePath("node"), QByteArray("#!/bin/sh\necho ") + c.node + "\n");
+        tools.writeNode(c.node);
         QTemporaryDir site;
         writeText(site.filePath("package.json"), R"({"dependencies":{"astro":")" + c.declared + R"("}})");
         if (c.lockfile)

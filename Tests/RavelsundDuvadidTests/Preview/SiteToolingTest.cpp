@@ -13,7 +13,7 @@
 #include <QLabel>
 #include <QTextEdit>
 #include <QFile>
-#include <QSettings>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -48,7 +48,6 @@ TEST(EnvironmentCheckNodeRows, WhichNodeTheSiteNeedsAndHowToGetIt)
 {
     NoRegistry registry;
     StandInTools tools;
-    const QDir bin = tools.bin();
     const QString astro7 = "so verlangt es Astro 7.0.1 dieser Website (node_modules/astro/package.json)";
     struct Case
     {
@@ -76,8 +75,7 @@ TEST(EnvironmentCheckNodeRows, WhichNodeTheSiteNeedsAndHowToGetIt)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        writeScript(bin.filePath("node"),
-                    c.node ? QByteArray("#!/bin/sh\necho ") + c.node + "\n" : QByteArray("#!/bin/sh\nexit 127\n"));
+        tools.writeNode(c.node);
         StandInNvm nvm(c.nvm);
         QTemporaryDir site;
         writeText(site.filePath("package.json"), R"({"dependencies":{"astro":"^7.0.1"}})");
@@ -121,7 +119,6 @@ protected:
 
     NoRegistry m_registry;
     StandInTools m_tools;
-    QDir m_bin = m_tools.bin();
     QTemporaryDir m_site;
 };
 
@@ -152,13 +149,13 @@ TEST_F(SitePackageManager, TheCheckInstallsWithTheSiteOwnManager)
         QFile::remove(m_tools.recordPath("manager-calls"));
         writeText(m_site.filePath(c.lockfile), "");
         if (c.missing)
-            QFile::remove(m_bin.filePath(c.missing));
+            QFile::remove(m_tools.bin().filePath(c.missing));
         if (c.stray)
             qputenv("STANDIN_STRAY", "1");
         else
             qunsetenv("STANDIN_STRAY");
 
-        writeScript(m_bin.filePath("node"), "#!/bin/sh\necho v20.19.2\n");
+        m_tools.writeNode("v20.19.2");
         EnvironmentCheck check;
         awaitTask(check.run(m_site.path()));
         const EnvironmentCheck::Item *astro = check.item("astro");
@@ -217,7 +214,7 @@ TEST_F(SitePackageManager, PreparingTheSchemasInstallsWithTheSiteManager)
     writeText(m_site.filePath("src/content.config.ts"), "export const collections = {};\n");
     // npx runs on the stand-in node, which only answers: the install is what
     // counts here.
-    writeScript(m_bin.filePath("node"), "#!/bin/sh\necho v20.19.2\n");
+    m_tools.writeNode("v20.19.2");
     auto model = SiteModel::create();
     awaitTask(model->siteOpening()->prepareSchemas(m_site.path(), true));
     EXPECT_EQ(calls().value(0), "yarn install --frozen-lockfile");

@@ -139,6 +139,14 @@ esac
     // The folder of the stand-ins, where a test puts programs of its own.
     QDir bin() const { return QDir(m_bin.path()); }
 
+    // A node that only answers with its version, whatever it is asked;
+    // without one, a node that is not there.
+    void writeNode(const char *version) const
+    {
+        writeScript(m_bin.filePath("node"), version ? QByteArray("#!/bin/sh\necho ") + version + "\n"
+                                                    : QByteArray("#!/bin/sh\nexit 127\n"));
+    }
+
     // Site package managers (pnpm, yarn, corepack) beside npm. Asked for
     // their version (the check names the manager's) they only answer 9.15.9;
     // anything else they record in "manager-calls" and install as npm's
