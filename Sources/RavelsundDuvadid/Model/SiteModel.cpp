@@ -312,6 +312,16 @@ void SiteModel::setRequestedAction(std::optional<WebsiteAction> value)
     writeEqual(m_open->requestedAction, std::move(value), &SiteModel::requestedActionChanged);
 }
 
+const std::optional<QString> &SiteModel::setupCommit() const
+{
+    return m_open->setupCommit;
+}
+
+void SiteModel::setSetupCommit(std::optional<QString> value)
+{
+    writeEqual(m_open->setupCommit, std::move(value), &SiteModel::setupCommitChanged);
+}
+
 void SiteModel::setSchemas(Schemas value)
 {
     // Schemas have no equality: every write is announced.

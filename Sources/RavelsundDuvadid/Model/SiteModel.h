@@ -233,6 +233,9 @@ public:
     // resets it at once, so the same command can come again.
     const std::optional<WebsiteAction> &requestedAction() const;
     void setRequestedAction(std::optional<WebsiteAction> value);
+    // The set-up commit the open site still lacks, as its message.
+    const std::optional<QString> &setupCommit() const;
+    void setSetupCommit(std::optional<QString> value);
     const std::optional<QString> &siteCommand() const { return m_siteCommand; }
     void setSiteCommand(std::optional<QString> value) { writeEqual(m_siteCommand, std::move(value), &SiteModel::siteCommandChanged); }
 
@@ -521,6 +524,7 @@ signals:
     void statusChanged();
     void errorMessageChanged();
     void requestedActionChanged();
+    void setupCommitChanged();
     void siteCommandChanged();
     void selectedFileChanged();
     void fileTextChanged();

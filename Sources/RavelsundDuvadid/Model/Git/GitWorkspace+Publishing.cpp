@@ -105,6 +105,15 @@ QCoro::Task<> GitWorkspace::publish(bool force)
     // of a site opened meanwhile.
     if (gone())
         co_return;
+    // Saved and committed here; the server gets nothing until a new access
+    // is given.
+    if (holdsForAccess(true)) {
+        try {
+            co_await refreshGitState();
+        } catch (...) {
+        }
+        co_return;
+    }
 
     std::optional<SiteRepository::Preflight> preflight;
     if (!force)
@@ -167,6 +176,8 @@ QCoro::Task<> GitWorkspace::publish(bool force)
         if (gone())
             co_return;
         m_model.setErrorMessage(advice);
+        if (m_open.refusedAccount)
+            running.report(accessHeldStatus());
     }
     if (!cancelled) {
         try {

@@ -227,6 +227,10 @@ QCoro::Task<> GitWorkspace::syncDraft(bool quiet)
     const std::shared_ptr<SiteRepository> site = m_open.repository;
     if (m_model.mode() != SiteMode::Git || !site || !m_questionContext)
         co_return;
+    // A refused access is not sent again: nothing goes to the server until
+    // a new one is given.
+    if (holdsForAccess(!quiet))
+        co_return;
     if (m_model.isBusy() || m_model.hasChanges()) {
         if (quiet)
             scheduleDraftSync(m_syncDelays.retry);
@@ -318,8 +322,11 @@ QCoro::Task<> GitWorkspace::syncDraft(bool quiet)
         }
         if (explainIt) {
             const QString advice = co_await explainUpload(failure);
-            if (!gone())
+            if (!gone()) {
                 m_model.setErrorMessage(advice);
+                if (m_open.refusedAccount)
+                    running.report(accessHeldStatus());
+            }
         }
     }
     // The synchronisation runs every few seconds all day; what its threads

@@ -188,6 +188,11 @@ QCoro::Task<> SiteOpening::performOpen(QString folder, std::optional<QString> ne
         co_return;
     }
     co_await openAsFolder(folder);
+    // A site set up here whose first commit Git could not make (no name or
+    // e-mail): the window offers it again, also after a restart.
+    if (check.isGitRepository && !check.hasCommits && check.hasProjectConfig && m_model.root() == folder
+        && m_model.mode() == SiteMode::Folder)
+        m_model.setSetupCommit(QStringLiteral("Ravelsund einrichten"));
     if (origin && m_model.root() && m_model.mode() == SiteMode::Folder && !m_model.errorMessage())
         m_model.setStatus(tr("Als Ordner geöffnet: Git über SSH unterstützt Ravelsund nicht. Für Git eine https-Adresse als "
                      "„origin“ eintragen."));
