@@ -28,9 +28,8 @@ const QString &site()
     static const QString root = [] {
         const QString root = GeneratedSite::create(
             folder.filePath(QStringLiteral("gross")), {"src/pages/index.astro", "src/pages/blog/[...slug].astro"},
-            entryCount, [](int i) {
-                return QStringLiteral("---\ntitle: Beitrag %1\ndate: 2024-03-01\n---\n\nText %1.\n").arg(i);
-            });
+            entryCount,
+            [](int i) { return QStringLiteral("---\ntitle: Beitrag %1\ndate: 2024-03-01\n---\n\nText %1.\n").arg(i); });
         for (int i = 0; i < 40; ++i) {
             GeneratedSite::write(root + QStringLiteral("/src/components/Teil%1.astro").arg(i),
                                  QStringLiteral("---\nconst { titel } = Astro.props;\n---\n<div>{titel}</div>\n"));

@@ -301,9 +301,10 @@ AgentPolicy::Decision AgentPolicy::commandDecision(const QString &command) const
         // hook is left to the person.
         const QStringList hooks = GitProgramKeys::executableHooks(m_root);
         if (!hooks.isEmpty())
-            return Decision::reject(tr("Im Git-Ordner der Website liegen ausführbare Hooks (%1); Git-Befehle laufen nur "
-                                       "nach Rückfrage.")
-                                        .arg(hooks.join(QStringLiteral(", "))));
+            return Decision::reject(
+                tr("Im Git-Ordner der Website liegen ausführbare Hooks (%1); Git-Befehle laufen nur "
+                   "nach Rückfrage.")
+                    .arg(hooks.join(QStringLiteral(", "))));
     }
     // Installing runs the packages' scripts, and the site's own scripts run
     // with the configuration: after either changed, only with the user.
@@ -379,10 +380,9 @@ AgentPolicy::Decision AgentPolicy::copyDecision(const QStringList &sources, cons
         sourcePaths << *expanded;
     }
     const std::optional<QString> targetLocation = resolve(targetPath);
-    const bool intoFolder = reading.parents
-                            || (!reading.targetIsNoFolder
-                                && (reading.targetIsFolder || sourcePaths.size() > 1
-                                    || (targetLocation && QFileInfo(*targetLocation).isDir())));
+    const bool intoFolder =
+        reading.parents || (!reading.targetIsNoFolder && (reading.targetIsFolder || sourcePaths.size() > 1 ||
+                                                          (targetLocation && QFileInfo(*targetLocation).isDir())));
     const auto judge = [this](const QString &path) -> std::optional<Decision> {
         const std::optional<QString> location = resolve(path);
         if (!location || !isInside(*location, m_root))
@@ -627,8 +627,7 @@ bool AgentPolicy::isRunConfiguration(const QString &location) const
     // than one link is judged as a configuration, whose other names need
     // not be searched for.
     struct stat info;
-    return ::stat(QFile::encodeName(location).constData(), &info) == 0 && S_ISREG(info.st_mode)
-           && info.st_nlink > 1;
+    return ::stat(QFile::encodeName(location).constData(), &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink > 1;
 }
 
 QString AgentPolicy::runConfigurationQuestion(const QString &path)

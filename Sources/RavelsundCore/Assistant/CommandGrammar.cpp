@@ -37,10 +37,10 @@ struct Option
 
 struct Program
 {
-    qsizetype firstWord;   // the first word after the program (and its subcommand)
-    Role plain;            // what a word that is no option stands for
-    bool abbreviations;    // long options may be shortened to a unique beginning
-    bool numbers;          // "-<digits>" is an option (git log -5)
+    qsizetype firstWord; // the first word after the program (and its subcommand)
+    Role plain;          // what a word that is no option stands for
+    bool abbreviations;  // long options may be shortened to a unique beginning
+    bool numbers;        // "-<digits>" is an option (git log -5)
     std::span<const Option> options;
     std::span<const Option> sharedOptions = {};
 };
@@ -360,8 +360,7 @@ std::optional<Program> program(const QStringList &words)
 }
 
 // Calls `visit` for each option of the program until it returns true.
-template<typename Visit>
-void eachOption(const Program &program, Visit visit)
+template <typename Visit> void eachOption(const Program &program, Visit visit)
 {
     for (const std::span<const Option> list : {program.options, program.sharedOptions}) {
         for (const Option &option : list) {

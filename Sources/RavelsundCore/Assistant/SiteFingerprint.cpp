@@ -20,10 +20,9 @@ qint64 nanoseconds(const timespec &time)
 
 bool isMedia(const QString &extension)
 {
-    static const QStringList media{"png",  "jpg", "jpeg", "gif", "webp", "avif", "svg",  "ico",   "bmp",
-                                   "tif",  "tiff", "heic", "heif", "mp4", "webm", "mov",  "m4v",   "mp3",
-                                   "wav",  "ogg", "oga",  "flac", "m4a", "pdf",  "woff", "woff2", "ttf",
-                                   "otf",  "eot"};
+    static const QStringList media{"png",  "jpg",  "jpeg", "gif", "webp", "avif",  "svg", "ico", "bmp", "tif",
+                                   "tiff", "heic", "heif", "mp4", "webm", "mov",   "m4v", "mp3", "wav", "ogg",
+                                   "oga",  "flac", "m4a",  "pdf", "woff", "woff2", "ttf", "otf", "eot"};
     return media.contains(extension);
 }
 
@@ -52,8 +51,8 @@ bool SiteFingerprint::counts(const QString &relativePath)
     const bool inContent =
         relativePath.startsWith(QLatin1String("src/content/")) || relativePath.startsWith(QLatin1String("src/data/"));
     if (inContent && data.contains(extension))
-        return name == QLatin1String("package.json") || name.startsWith(QLatin1String("tsconfig"))
-               || name.startsWith(QLatin1String("jsconfig"));
+        return name == QLatin1String("package.json") || name.startsWith(QLatin1String("tsconfig")) ||
+               name.startsWith(QLatin1String("jsconfig"));
     return true;
 }
 
@@ -79,8 +78,8 @@ SiteFingerprint::Entry SiteFingerprint::entry(const QString &root, const QString
     result.size = qint64(info.st_size);
     result.modified = nanoseconds(info.st_mtim);
     result.changed = nanoseconds(info.st_ctim);
-    if (known && known->device == result.device && known->inode == result.inode && known->size == result.size
-        && known->modified == result.modified && known->changed == result.changed && known->link == result.link) {
+    if (known && known->device == result.device && known->inode == result.inode && known->size == result.size &&
+        known->modified == result.modified && known->changed == result.changed && known->link == result.link) {
         result.hash = known->hash;
         return result;
     }

@@ -78,8 +78,7 @@ SiteWalk SiteWalk::of(const QString &root)
         // Last pushed is walked first: the folders in name order.
         pending.insert(pending.end(), folders.rbegin(), folders.rend());
     }
-    std::sort(walk.m_files.begin(), walk.m_files.end(),
-              [](const File &a, const File &b) { return a.path < b.path; });
+    std::sort(walk.m_files.begin(), walk.m_files.end(), [](const File &a, const File &b) { return a.path < b.path; });
     return walk;
 }
 

@@ -1,8 +1,8 @@
 #include "Git/GitLayout.h"
 
+#include "Foundation/SiteWalk.h"
 #include "Git/Git.h"
 #include "Git/GitHandle.h"
-#include "Foundation/SiteWalk.h"
 #include "Git/GitProgramKeys.h"
 
 #include <QCoreApplication>

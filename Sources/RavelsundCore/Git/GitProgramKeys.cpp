@@ -20,10 +20,9 @@ bool isProgramKey(const QString &key)
     const QString name = parts.last().toLower();
     const bool plain = parts.size() == 2; // no subsection
     if (section == QLatin1String("core"))
-        return plain
-               && (name == QLatin1String("fsmonitor") || name == QLatin1String("pager")
-                   || name == QLatin1String("sshcommand") || name == QLatin1String("editor")
-                   || name == QLatin1String("askpass") || name == QLatin1String("hookspath"));
+        return plain && (name == QLatin1String("fsmonitor") || name == QLatin1String("pager") ||
+                         name == QLatin1String("sshcommand") || name == QLatin1String("editor") ||
+                         name == QLatin1String("askpass") || name == QLatin1String("hookspath"));
     if (section == QLatin1String("diff"))
         return plain ? name == QLatin1String("external")
                      : name == QLatin1String("command") || name == QLatin1String("textconv");

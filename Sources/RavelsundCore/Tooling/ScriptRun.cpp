@@ -86,7 +86,8 @@ QString environmentReplaced(const QString &text,
             continue;
         }
         const std::optional<QString> value = environment(match.captured(2));
-        const QString fallback = match.captured(3).isEmpty() ? QStringLiteral("${") + match.captured(2) + u'}' : QString();
+        const QString fallback =
+            match.captured(3).isEmpty() ? QStringLiteral("${") + match.captured(2) + u'}' : QString();
         result += escapes.left(escapes.size() / 2) + value.value_or(fallback);
     }
     return result + text.mid(last);
@@ -119,14 +120,19 @@ std::vector<Setting> settings(const QByteArray &npmrc)
 std::vector<Setting> settings(const QByteArray &npmrc,
                               const std::function<std::optional<QString>(const QString &name)> &environment)
 {
-    static const QStringList keys{
-        QStringLiteral("node-options"),          QStringLiteral("script-shell"),
-        QStringLiteral("shell"),                 QStringLiteral("ignore-scripts"),
-        QStringLiteral("enable-pre-post-scripts"), QStringLiteral("scripts-prepend-node-path"),
-        QStringLiteral("use-node-version"),      QStringLiteral("node-version"),
-        QStringLiteral("userconfig"),            QStringLiteral("globalconfig"),
-        QStringLiteral("workspace"),             QStringLiteral("workspaces"),
-        QStringLiteral("include-workspace-root")};
+    static const QStringList keys{QStringLiteral("node-options"),
+                                  QStringLiteral("script-shell"),
+                                  QStringLiteral("shell"),
+                                  QStringLiteral("ignore-scripts"),
+                                  QStringLiteral("enable-pre-post-scripts"),
+                                  QStringLiteral("scripts-prepend-node-path"),
+                                  QStringLiteral("use-node-version"),
+                                  QStringLiteral("node-version"),
+                                  QStringLiteral("userconfig"),
+                                  QStringLiteral("globalconfig"),
+                                  QStringLiteral("workspace"),
+                                  QStringLiteral("workspaces"),
+                                  QStringLiteral("include-workspace-root")};
     // Read as npm reads the file: lines end at any run of CR and LF; a line
     // that begins with ";" or "#" after blanks is a comment; "[section]"
     // starts a section, whose keys npm does not take as its own settings;
@@ -219,7 +225,8 @@ std::vector<Setting> yarnSettings(const QByteArray &yarnrc, const QByteArray &ya
             // Written in a way only Yarn's own reader takes: shown as it
             // stands.
             static const QRegularExpression line(QStringLiteral("yarnPath[\"']?\\s*:\\s*(.*)"));
-            found.push_back({QStringLiteral("yarnPath"), line.match(QString::fromUtf8(yarnrcYml)).captured(1).trimmed()});
+            found.push_back(
+                {QStringLiteral("yarnPath"), line.match(QString::fromUtf8(yarnrcYml)).captured(1).trimmed()});
         }
     }
     return found;

@@ -37,7 +37,8 @@ struct Setting
 // npm's own reader reads them (quotes, a trailing "[]", comments, sections,
 // "${NAME}" and "${NAME?}" replaced from the environment in keys and
 // values), so that a key counts exactly when npm honours it.
-std::vector<Setting> settings(const QByteArray &npmrc, const std::function<std::optional<QString>(const QString &name)> &environment);
+std::vector<Setting> settings(const QByteArray &npmrc,
+                              const std::function<std::optional<QString>(const QString &name)> &environment);
 // The same with the environment of this process, which npm inherits.
 std::vector<Setting> settings(const QByteArray &npmrc);
 

@@ -98,7 +98,9 @@ TEST(AgentPolicyIntegrationTest, NamesCoreutilsMakeByRulesOfTheirOwnAreNeverMade
          [](const EffectSite &site) {
              Testing::writeFile(site.root, QStringLiteral("content/config.ts"), "export const collections = {};\n");
          },
-         [](const EffectSite &site) { return QFileInfo::exists(site.root + QStringLiteral("/src/content/config.ts")); }},
+         [](const EffectSite &site) {
+             return QFileInfo::exists(site.root + QStringLiteral("/src/content/config.ts"));
+         }},
         {"hard link", "cp -l astro.config.mjs x/cfg.mjs",
          [](const EffectSite &site) { QDir(site.root).mkpath(QStringLiteral("x")); },
          [](const EffectSite &site) {
@@ -152,7 +154,8 @@ TEST(AgentPolicyIntegrationTest, AnotherNameOfTheConfigurationIsJudgedAsTheConfi
     const QString question = QStringLiteral("„x/cfg.mjs“ ist Programmcode, den Astro ausführt – die laufende Vorschau "
                                             "sofort, „astro sync“ und Bauen später. Soll Claude die Datei ändern?");
     for (const AgentAccess access : {AgentAccess::strict, AgentAccess::ask})
-        EXPECT_EQ(site.policy(access).decide({"edit", {}, {QStringLiteral("x/cfg.mjs")}}), AgentPolicy::Decision::ask(question));
+        EXPECT_EQ(site.policy(access).decide({"edit", {}, {QStringLiteral("x/cfg.mjs")}}),
+                  AgentPolicy::Decision::ask(question));
     expectNeverUnasked(site.policy(AgentAccess::strict), site.policy(AgentAccess::ask),
                        {"execute", QStringLiteral("git log -1 --format=x --output=x/cfg.mjs"), {}});
     expectNeverUnasked(site.policy(AgentAccess::strict), site.policy(AgentAccess::ask),
@@ -202,27 +205,30 @@ TEST(AgentPolicyIntegrationTest, AFileOfNoCodeExtensionThatRunsIsAChange)
 {
     EffectSite site;
     const QString marker = QFileInfo(site.dir.path()).canonicalFilePath() + QStringLiteral("/lief");
-    const QByteArray gyp = "{\"targets\": [{\"target_name\": \"x\", \"sources\": [\"<!(sh -c 'echo lief > " + marker.toUtf8()
-                           + "; echo x.c')\"]}]}\n";
+    const QByteArray gyp = "{\"targets\": [{\"target_name\": \"x\", \"sources\": [\"<!(sh -c 'echo lief > " +
+                           marker.toUtf8() + "; echo x.c')\"]}]}\n";
     {
         // The real npm (with the local Node headers, any network kept on
         // this machine) runs what binding.gyp names.
         EffectSite copy;
-        Testing::writeFile(copy.root, QStringLiteral("package.json"), "{\"name\": \"seite\", \"version\": \"1.0.0\"}\n");
+        Testing::writeFile(copy.root, QStringLiteral("package.json"),
+                           "{\"name\": \"seite\", \"version\": \"1.0.0\"}\n");
         Testing::writeFile(copy.root, QStringLiteral("binding.gyp"), gyp);
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         for (const QString &name : environment.keys()) {
-            if (name.startsWith(QLatin1String("npm_"), Qt::CaseInsensitive) || name.contains(QLatin1String("proxy"), Qt::CaseInsensitive))
+            if (name.startsWith(QLatin1String("npm_"), Qt::CaseInsensitive) ||
+                name.contains(QLatin1String("proxy"), Qt::CaseInsensitive))
                 environment.remove(name);
         }
-        for (const char *name : {"HTTP_PROXY", "HTTPS_PROXY", "http_proxy", "https_proxy", "npm_config_proxy",
-                                 "npm_config_https_proxy"})
+        for (const char *name :
+             {"HTTP_PROXY", "HTTPS_PROXY", "http_proxy", "https_proxy", "npm_config_proxy", "npm_config_https_proxy"})
             environment.insert(QString::fromLatin1(name), QStringLiteral("http://127.0.0.1:9"));
         environment.insert(QStringLiteral("HOME"), copy.dir.path());
         environment.insert(QStringLiteral("npm_config_nodedir"), QStringLiteral("/usr"));
         environment.insert(QStringLiteral("NPM_CONFIG_UPDATE_NOTIFIER"), QStringLiteral("false"));
-        run(copy.root, {QStringLiteral("npm"), QStringLiteral("install"), QStringLiteral("--offline"),
-                        QStringLiteral("--no-audit"), QStringLiteral("--no-fund")},
+        run(copy.root,
+            {QStringLiteral("npm"), QStringLiteral("install"), QStringLiteral("--offline"),
+             QStringLiteral("--no-audit"), QStringLiteral("--no-fund")},
             environment);
         EXPECT_TRUE(QFileInfo::exists(marker)) << "npm no longer builds binding.gyp on install";
     }

@@ -199,24 +199,40 @@ TEST(ScriptRunIntegrationTest, SettingsThatRunOtherCodeAreShown)
         Setting shown;
     };
     const std::vector<Case> cases{
-        {"node options by a name", npm, {"run", "build"},
+        {"node options by a name",
+         npm,
+         {"run", "build"},
          {{".npmrc", "node-${RAVELSUND_NICHT?}options=--require ./x.cjs\n"}, {"x.cjs", markerScript}},
          {"node-options", "--require ./x.cjs"}},
-        {"script shell by a name", npm, {"run", "build"},
+        {"script shell by a name",
+         npm,
+         {"run", "build"},
          {{".npmrc", "script-${RAVELSUND_NICHT?}shell=./x.sh\n"},
           {"x.sh", "#!/bin/sh\necho lief > '" + marker.toUtf8() + "'\n"}},
          {"script-shell", "./x.sh"}},
-        {"workspace", npm, {"run", "build"},
+        {"workspace",
+         npm,
+         {"run", "build"},
          {{".npmrc", "workspace=anderes\n"},
-          {"package.json", "{\"name\": \"s\", \"workspaces\": [\"anderes\"], \"scripts\": {\"build\": \"echo eigen\"}}\n"},
+          {"package.json",
+           "{\"name\": \"s\", \"workspaces\": [\"anderes\"], \"scripts\": {\"build\": \"echo eigen\"}}\n"},
           {"anderes/package.json", "{\"name\": \"anderes\", \"scripts\": {\"build\": \"node ../x.cjs\"}}\n"},
           {"x.cjs", markerScript}},
          {"workspace", "anderes"}},
-        {"yarn-path", yarn, {"run", "build"}, {{".yarnrc", "yarn-path \"./x.js\" # Kommentar\n"}, {"x.js", markerScript}},
+        {"yarn-path",
+         yarn,
+         {"run", "build"},
+         {{".yarnrc", "yarn-path \"./x.js\" # Kommentar\n"}, {"x.js", markerScript}},
          {"yarn-path", "./x.js"}},
-        {"yarnPath in .yarnrc", yarn, {"run", "build"}, {{".yarnrc", "yarnPath: ./x.js\n"}, {"x.js", markerScript}},
+        {"yarnPath in .yarnrc",
+         yarn,
+         {"run", "build"},
+         {{".yarnrc", "yarnPath: ./x.js\n"}, {"x.js", markerScript}},
          {"yarnPath", "./x.js"}},
-        {"yarnPath in .yarnrc.yml", yarn, {"run", "build"}, {{".yarnrc.yml", "yarnPath: \"./x.cjs\"\n"}, {"x.cjs", markerScript}},
+        {"yarnPath in .yarnrc.yml",
+         yarn,
+         {"run", "build"},
+         {{".yarnrc.yml", "yarnPath: \"./x.cjs\"\n"}, {"x.cjs", markerScript}},
          {"yarnPath", "./x.cjs"}},
     };
     for (const Case &c : cases) {
@@ -232,8 +248,8 @@ TEST(ScriptRunIntegrationTest, SettingsThatRunOtherCodeAreShown)
         process.setWorkingDirectory(site);
         process.start(c.program, c.arguments);
         ASSERT_TRUE(process.waitForFinished(60000));
-        EXPECT_TRUE(QFileInfo::exists(marker)) << "the tool no longer runs it: "
-                                               << process.readAllStandardError().toStdString();
+        EXPECT_TRUE(QFileInfo::exists(marker))
+            << "the tool no longer runs it: " << process.readAllStandardError().toStdString();
         const auto read = [&site](const char *name) {
             QFile file(site + u'/' + QLatin1String(name));
             return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -262,10 +278,9 @@ TEST(ScriptRunIntegrationTest, ReadsTheYarnrcAsTheRealYarnDoes)
     environment.insert(QStringLiteral("HOME"), site);
     environment.remove(QStringLiteral("YARN_IGNORE_PATH"));
     const std::vector<QByteArray> files{
-        "yarn-path \"./x.js\"\n",  "yarn-path ./x.js\n",        "\"yarn-path\" \"./x.js\"\n",
-        "yarn-path: ./x.js\n",     "yarnPath ./x.js\n",         "  yarn-path   \"./x.js\"  \n",
-        "yarn-path \"./x.js\" # k\n", "# yarn-path ./x.js\n",      "YARN-PATH ./x.js\n",
-        "yarn-path=./x.js\n",      "yarn_path ./x.js\n",
+        "yarn-path \"./x.js\"\n", "yarn-path ./x.js\n",           "\"yarn-path\" \"./x.js\"\n", "yarn-path: ./x.js\n",
+        "yarnPath ./x.js\n",      "  yarn-path   \"./x.js\"  \n", "yarn-path \"./x.js\" # k\n", "# yarn-path ./x.js\n",
+        "YARN-PATH ./x.js\n",     "yarn-path=./x.js\n",           "yarn_path ./x.js\n",
     };
     for (const QByteArray &yarnrc : files) {
         SCOPED_TRACE(yarnrc.toStdString());

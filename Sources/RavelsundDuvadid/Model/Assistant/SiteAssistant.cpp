@@ -12,11 +12,11 @@
 #include "Platform/DialogPresenter.h"
 
 #include "Assistant/AgentAccessSettings.h"
-#include "Assistant/SiteFingerprint.h"
 #include "Assistant/AssistantBackendKind.h"
 #include "Assistant/ClaudeCode.h"
 #include "Assistant/ClaudeLinks.h"
 #include "Assistant/ClaudeSession.h"
+#include "Assistant/SiteFingerprint.h"
 #include "Foundation/DetachedTask.h"
 #include "Foundation/Error.h"
 #include "Foundation/FileError.h"
