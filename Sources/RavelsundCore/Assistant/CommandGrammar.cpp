@@ -45,21 +45,34 @@ struct Program
     std::span<const Option> sharedOptions = {};
 };
 
+// The options cp and mv share.
+constexpr Option transferOptions[] = {
+    {"backup", 0, Value::joined, Effect::ownRules},
+    {nullptr, 'b', Value::none, Effect::ownRules},
+    {"force", 'f'},
+    {"interactive", 'i'},
+    {"no-clobber", 'n'},
+    {"strip-trailing-slashes", 0},
+    {"suffix", 'S', Value::required, Effect::ownRules},
+    {"target-directory", 't', Value::required, Effect::targetFolder},
+    {"no-target-directory", 'T', Value::none, Effect::noTargetFolder},
+    {"update", 0, Value::joined},
+    {nullptr, 'u'},
+    {"verbose", 'v'},
+    {"help", 0},
+    {"version", 0},
+};
+
 constexpr Option copyOptions[] = {
     {"archive", 'a'},
     {"attributes-only", 0},
-    {"backup", 0, Value::joined, Effect::ownRules},
-    {nullptr, 'b', Value::none, Effect::ownRules},
     {"debug", 0},
     {nullptr, 'd'},
-    {"force", 'f'},
-    {"interactive", 'i'},
     // Links given on the command line are followed: the policy judges a
     // source by the file it leads to in any case.
     {nullptr, 'H'},
     {"link", 'l', Value::none, Effect::ownRules},
     {"dereference", 'L', Value::none, Effect::ownRules},
-    {"no-clobber", 'n'},
     {"no-dereference", 'P'},
     {nullptr, 'p'},
     {"preserve", 0, Value::joined},
@@ -70,37 +83,14 @@ constexpr Option copyOptions[] = {
     {"reflink", 0, Value::joined},
     {"remove-destination", 0},
     {"sparse", 0, Value::required},
-    {"strip-trailing-slashes", 0},
     {"symbolic-link", 's', Value::none, Effect::ownRules},
-    {"suffix", 'S', Value::required, Effect::ownRules},
-    {"target-directory", 't', Value::required, Effect::targetFolder},
-    {"no-target-directory", 'T', Value::none, Effect::noTargetFolder},
-    {"update", 0, Value::joined},
-    {nullptr, 'u'},
-    {"verbose", 'v'},
     {"one-file-system", 'x'},
     {"context", 0, Value::joined},
     {nullptr, 'Z'},
-    {"help", 0},
-    {"version", 0},
 };
 
 constexpr Option moveOptions[] = {
-    {"backup", 0, Value::joined, Effect::ownRules},
-    {nullptr, 'b', Value::none, Effect::ownRules},
-    {"force", 'f'},
-    {"interactive", 'i'},
-    {"no-clobber", 'n'},
-    {"strip-trailing-slashes", 0},
-    {"suffix", 'S', Value::required, Effect::ownRules},
-    {"target-directory", 't', Value::required, Effect::targetFolder},
-    {"no-target-directory", 'T', Value::none, Effect::noTargetFolder},
-    {"update", 0, Value::joined},
-    {nullptr, 'u'},
-    {"verbose", 'v'},
     {"context", 'Z'},
-    {"help", 0},
-    {"version", 0},
 };
 
 constexpr Option listOptions[] = {
@@ -337,9 +327,9 @@ std::optional<Program> program(const QStringList &words)
     const QString name = words.value(0);
     const QString sub = words.value(1);
     if (name == QLatin1String("cp"))
-        return Program{1, Role::source, true, false, copyOptions};
+        return Program{1, Role::source, true, false, copyOptions, transferOptions};
     if (name == QLatin1String("mv"))
-        return Program{1, Role::written, true, false, moveOptions};
+        return Program{1, Role::written, true, false, moveOptions, transferOptions};
     if (name == QLatin1String("ls"))
         return Program{1, Role::readable, true, false, listOptions};
     if (name == QLatin1String("mkdir"))

@@ -1,8 +1,5 @@
 #include "Tooling/ScriptRun.h"
 
-#include "EntryDocuments/SimpleYAML.h"
-#include "ProjectModel/JSONValue.h"
-
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -215,19 +212,28 @@ std::vector<Setting> yarnSettings(const QByteArray &yarnrc, const QByteArray &ya
         found.push_back({QStringLiteral("yarnPath"), *camelPath});
     // .yarnrc.yml (Yarn 2 and later, and Yarn 1 as well): the key at the
     // top of the YAML file.
-    if (!yarnrcYml.trimmed().isEmpty()) {
-        const std::optional<JSONValue> document = SimpleYAML::read(QString::fromUtf8(yarnrcYml));
-        if (document && document->isObject()) {
-            const JSONValue *value = document->find(QStringLiteral("yarnPath"));
-            if (value && value->isString())
-                found.push_back({QStringLiteral("yarnPath"), *value->stringValue()});
-        } else if (yarnrcYml.contains("yarnPath")) {
-            // Written in a way only Yarn's own reader takes: shown as it
-            // stands.
-            static const QRegularExpression line(QStringLiteral("yarnPath[\"']?\\s*:\\s*(.*)"));
-            found.push_back(
-                {QStringLiteral("yarnPath"), line.match(QString::fromUtf8(yarnrcYml)).captured(1).trimmed()});
+    if (yarnrcYml.contains("yarnPath")) {
+        // A key at the start of a line ("yarnPath: x", quoted or not), its
+        // value a quoted text or the rest of the line without a comment; a
+        // later line wins. Any other spelling that names the key (a mapping
+        // in braces, a value over several lines) is shown as it stands.
+        static const QRegularExpression key(
+            QStringLiteral(R"(^(["']?)yarnPath\1\s*:[ \t]*("(?:[^"\\]|\\.)*"|'(?:[^']|'')*'|[^#\r\n]*?)[ \t]*(?:#.*)?$)"),
+            QRegularExpression::MultilineOption);
+        std::optional<QString> value;
+        QRegularExpressionMatchIterator matches = key.globalMatch(QString::fromUtf8(yarnrcYml));
+        while (matches.hasNext()) {
+            const QString text = matches.next().captured(2);
+            if (text.startsWith(u'\''))
+                value = text.mid(1, text.size() - 2).replace(QStringLiteral("''"), QStringLiteral("'"));
+            else
+                value = yarnToken(text);
         }
+        if (!value) {
+            static const QRegularExpression rest(QStringLiteral("yarnPath[\"']?\\s*:\\s*([^\\r\\n]*)"));
+            value = rest.match(QString::fromUtf8(yarnrcYml)).captured(1).trimmed();
+        }
+        found.push_back({QStringLiteral("yarnPath"), *value});
     }
     return found;
 }

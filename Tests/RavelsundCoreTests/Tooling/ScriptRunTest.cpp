@@ -8,13 +8,40 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
+#include <optional>
 
 using namespace Ravelsund;
 using Step = ScriptRun::Step;
 using Setting = ScriptRun::Setting;
 
 namespace {
+
+// The environment npm and Yarn run with in a test: none of the npm settings
+// of the environment the tests run in, a home folder of the test's own.
+QProcessEnvironment toolEnvironment(const QString &home)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const QString &name : environment.keys()) {
+        if (name.startsWith(QLatin1String("npm_"), Qt::CaseInsensitive) || name.startsWith(QLatin1String("YARN_")))
+            environment.remove(name);
+    }
+    environment.insert(QStringLiteral("HOME"), home);
+    environment.insert(QStringLiteral("NPM_CONFIG_UPDATE_NOTIFIER"), QStringLiteral("false"));
+    environment.remove(QStringLiteral("RAVELSUND_NICHT"));
+    return environment;
+}
+
+// The variables of an environment as the reader of .npmrc asks for them.
+std::function<std::optional<QString>(const QString &)> variables(const QProcessEnvironment &environment)
+{
+    return [environment](const QString &name) -> std::optional<QString> {
+        if (!environment.contains(name))
+            return std::nullopt;
+        return environment.value(name);
+    };
+}
 
 TEST(ScriptRunTest, StepsInTheOrderTheManagerRunsThem)
 {
@@ -67,22 +94,11 @@ TEST(ScriptRunIntegrationTest, ReadsTheNpmrcAsTheRealNpmDoes)
     write(home + QStringLiteral("/npmrc"), "");
     const QStringList keys{"node-options", "script-shell", "ignore-scripts", "include-workspace-root"};
     // npm replaces "${NAME}" in keys and values from its environment.
-    QProcessEnvironment npmEnvironment = QProcessEnvironment::systemEnvironment();
-    for (const QString &name : npmEnvironment.keys()) {
-        if (name.startsWith(QLatin1String("npm_"), Qt::CaseInsensitive))
-            npmEnvironment.remove(name);
-    }
-    npmEnvironment.insert(QStringLiteral("HOME"), home);
+    QProcessEnvironment npmEnvironment = toolEnvironment(home);
     npmEnvironment.insert(QStringLiteral("NPM_CONFIG_USERCONFIG"), home + QStringLiteral("/.npmrc"));
     npmEnvironment.insert(QStringLiteral("NPM_CONFIG_GLOBALCONFIG"), home + QStringLiteral("/npmrc"));
-    npmEnvironment.insert(QStringLiteral("NPM_CONFIG_UPDATE_NOTIFIER"), QStringLiteral("false"));
     npmEnvironment.insert(QStringLiteral("RAVELSUND_TEIL"), QStringLiteral("options"));
-    npmEnvironment.remove(QStringLiteral("RAVELSUND_NICHT"));
-    const auto variable = [&npmEnvironment](const QString &name) -> std::optional<QString> {
-        if (!npmEnvironment.contains(name))
-            return std::nullopt;
-        return npmEnvironment.value(name);
-    };
+    const auto variable = variables(npmEnvironment);
     // The values npm gives for the keys, read in one call.
     const auto npmValues = [&]() {
         QProcess process;
@@ -177,19 +193,8 @@ TEST(ScriptRunIntegrationTest, SettingsThatRunOtherCodeAreShown)
         file.write(bytes);
     };
     const QByteArray markerScript = "require('fs').writeFileSync('" + marker.toUtf8() + "', 'lief');\n";
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const QString &name : environment.keys()) {
-        if (name.startsWith(QLatin1String("npm_"), Qt::CaseInsensitive) || name.startsWith(QLatin1String("YARN_")))
-            environment.remove(name);
-    }
-    environment.insert(QStringLiteral("HOME"), base);
-    environment.insert(QStringLiteral("NPM_CONFIG_UPDATE_NOTIFIER"), QStringLiteral("false"));
-    environment.remove(QStringLiteral("RAVELSUND_NICHT"));
-    const auto variable = [&environment](const QString &name) -> std::optional<QString> {
-        if (!environment.contains(name))
-            return std::nullopt;
-        return environment.value(name);
-    };
+    const QProcessEnvironment environment = toolEnvironment(base);
+    const auto variable = variables(environment);
     struct Case
     {
         const char *label;
@@ -274,9 +279,7 @@ TEST(ScriptRunIntegrationTest, ReadsTheYarnrcAsTheRealYarnDoes)
     ASSERT_TRUE(script.open(QIODevice::WriteOnly));
     script.write("require('fs').writeFileSync('" + marker.toUtf8() + "', 'lief');\n");
     script.close();
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("HOME"), site);
-    environment.remove(QStringLiteral("YARN_IGNORE_PATH"));
+    const QProcessEnvironment environment = toolEnvironment(site);
     const std::vector<QByteArray> files{
         "yarn-path \"./x.js\"\n", "yarn-path ./x.js\n",           "\"yarn-path\" \"./x.js\"\n", "yarn-path: ./x.js\n",
         "yarnPath ./x.js\n",      "  yarn-path   \"./x.js\"  \n", "yarn-path \"./x.js\" # k\n", "# yarn-path ./x.js\n",
