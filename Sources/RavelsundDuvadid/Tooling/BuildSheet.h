@@ -62,6 +62,7 @@ public:
 
 protected:
     void refresh() override;
+    QString runQuestion() const override;
 
 private:
     std::optional<int> m_seconds;

@@ -1,8 +1,11 @@
+#include "App/RavelsundDuvadidApp.h"
 #include "Preview/StandInTools.h"
 #include "Setup/CreateAstroStandIn.h"
 #include "Support/AwaitTask.h"
 #include "Support/FixtureSites.h"
 #include "Support/RecordingDialogPresenter.h"
+#include "Support/SilentServer.h"
+#include "Tooling/ChildProcess.h"
 
 #include "Model/SiteModel.h"
 #include "Model/Opening/SiteOpening.h"
@@ -12,6 +15,7 @@
 #include "Window/ContentView.h"
 #include "Window/MainWindow.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -22,7 +26,9 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QElapsedTimer>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -418,3 +424,100 @@ TEST_F(NewSiteSheetTest, IntegrationWithoutAGitNameTheWindowOffersToSetItAndComm
               QStringLiteral("Anna Test <anna@example.org>|Ravelsund einrichten"));
     EXPECT_EQ(git(folder, {"status", "--porcelain"}), QString());
 }
+
+// Strg+Q while a new site is made (npm waits for a registry that never
+// answers, and the sheet cannot be cancelled) asks first; agreed, the
+// application quits, the run's programs end and its half-made folder goes.
+TEST_F(NewSiteSheetTest, IntegrationQuittingDuringACreationAsksThenEndsTheRunAndRemovesItsFolder)
+{
+    Testing::CreateAstroStandIn standIn;
+    Testing::SilentServer registry;
+    QTemporaryDir cache;
+    QTemporaryDir parent;
+    // create-astro's own install failed, so the creator runs the real npm,
+    // which finds nothing in its cache and waits for the registry.
+    qputenv("STANDIN_SCAFFOLD", "install");
+    qputenv("STANDIN_NPM", "real");
+    qputenv("npm_config_registry", registry.url(QString()).toUtf8());
+    qputenv("npm_config_cache", QFile::encodeName(cache.path()));
+    RecordingDialogPresenter presenter;
+    presenter.answers = {QStringLiteral("Weiterlaufen lassen"), QStringLiteral("Abbrechen und beenden")};
+    MainWindow::setDidAutoOpen(true);
+    RavelsundDuvadidApp app;
+    QSignalSpy quitting(&app, &RavelsundDuvadidApp::quitting);
+    QPointer<MainWindow> window = app.newMainWindow();
+    auto *content = window->findChild<ContentView *>();
+    content->perform(WebsiteAction::of(WebsiteAction::Kind::newSite));
+    NewSiteSheet *sheet = content->newSiteSheet();
+    ASSERT_NE(sheet, nullptr);
+    sheet->setParentFolder(parent.path());
+    child<QLineEdit>(sheet, "name")->setText(QStringLiteral("Mein Verein"));
+    child<QPushButton>(sheet, "create")->click();
+    const QString folder = QDir(parent.path()).filePath(QStringLiteral("mein-verein"));
+    ASSERT_TRUE(registry.connected(60000)) << sheet->creator().log().join('\n').toStdString();
+    ASSERT_EQ(sheet->creator().state().kind, Kind::running);
+    ASSERT_TRUE(QFileInfo::exists(folder));
+
+    const auto pressQuit = [&] {
+        QApplication::setActiveWindow(sheet);
+        QTest::keyClick(child<QLineEdit>(sheet, "name"), Qt::Key_Q, Qt::ControlModifier);
+    };
+    pressQuit();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return presenter.requests.size() == 1; }, 5000));
+    EXPECT_EQ(presenter.requests[0].title, QStringLiteral("Die neue Website wird noch angelegt. Abbrechen und beenden?"));
+    QTest::qWait(200);
+    EXPECT_EQ(quitting.count(), 0) << "\"Weiterlaufen lassen\" keeps the application";
+    EXPECT_EQ(sheet->creator().state().kind, Kind::running);
+
+    QElapsedTimer clock;
+    clock.start();
+    pressQuit();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return quitting.count() == 1; }, 5000));
+    EXPECT_EQ(presenter.requests.size(), 2);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 1000));
+    // The application's end: its work ends and is waited for.
+    RavelsundDuvadidApp::finishWork(std::chrono::seconds(5));
+    EXPECT_FALSE(QFileInfo::exists(folder)) << "the half-made folder stayed";
+    EXPECT_EQ(ChildProcess::runningGroups(), 0) << "a program of the run still runs";
+    EXPECT_LT(clock.elapsed(), 10000);
+    std::printf("quit to clean end: %lld ms\n", static_cast<long long>(clock.elapsed()));
+    for (const char *name : {"STANDIN_SCAFFOLD", "STANDIN_NPM", "npm_config_registry", "npm_config_cache"})
+        qunsetenv(name);
+}
+
+// Closing the window while a new site is made asks the same question; the
+// window stays until the person agrees, then closes and the run ends.
+TEST_F(NewSiteSheetTest, ClosingTheWindowDuringACreationAsksFirst)
+{
+    Testing::CreateAstroStandIn standIn;
+    qputenv("STANDIN_SCAFFOLD", "wait");
+    QTemporaryDir parent;
+    RecordingDialogPresenter presenter;
+    presenter.answers = {QStringLiteral("Weiterlaufen lassen"), QStringLiteral("Abbrechen und beenden")};
+    MainWindow::setDidAutoOpen(true);
+    QPointer<MainWindow> window = new MainWindow;
+    window->show();
+    auto *content = window->findChild<ContentView *>();
+    content->perform(WebsiteAction::of(WebsiteAction::Kind::newSite));
+    NewSiteSheet *sheet = content->newSiteSheet();
+    ASSERT_NE(sheet, nullptr);
+    sheet->setParentFolder(parent.path());
+    child<QLineEdit>(sheet, "name")->setText(QStringLiteral("Mein Verein"));
+    child<QPushButton>(sheet, "create")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return standIn.calls(QStringLiteral("npx")).size() == 1; }, 20000));
+    ASSERT_GE(ChildProcess::runningGroups(), 1);
+
+    window->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return presenter.requests.size() == 1; }, 5000));
+    EXPECT_EQ(presenter.requests[0].title, QStringLiteral("Die neue Website wird noch angelegt. Abbrechen und beenden?"));
+    QTest::qWait(100);
+    EXPECT_FALSE(window.isNull());
+    EXPECT_GE(ChildProcess::runningGroups(), 1);
+
+    window->close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return ChildProcess::runningGroups() == 0; }, 5000));
+    SiteModel::finishRunningTasks(std::chrono::seconds(5));
+    qunsetenv("STANDIN_SCAFFOLD");
+}
+
