@@ -350,9 +350,9 @@ bool ChildProcess::spawn()
     // copy of the page tables, no copy-on-write afterwards. It starts from
     // the keeper's thread, which has every signal blocked (none may reach
     // the child before it has reset the handlers) and lives as long as the
-    // process (the child's parent-death signal follows that thread). Its
-    // end raises no SIGCHLD: it is watched through its pidfd, and no one
-    // else's wait for any child can take its status.
+    // process (the child's parent-death signal follows that thread). The
+    // child becomes the guard, which starts the program and reports its
+    // start and end; the keeper reaps the guard through its pidfd.
     int processFd = -1;
     pid_t pid = -1;
     int cloneError = 0;

@@ -437,10 +437,11 @@ TEST(ChildProcess, KeepsItsStatusFromOtherWaitersAndReapsWhatItLeaves)
     const QString gate = folder.filePath(QStringLiteral("weiter"));
     ChildProcess process(shell(QStringLiteral("while [ ! -e %1 ]; do sleep 0.01; done; exit 7").arg(gate)));
     ASSERT_TRUE(awaitTask(process.start()));
+    const pid_t group = ::getpgid(pid_t(process.processId()));
     QFile(gate).open(QIODevice::WriteOnly);
-    // The program ends meanwhile and is reaped here once its end is
-    // handled; a wait for any child then finds nothing to take.
-    ASSERT_TRUE(Testing::runUntil([&] { return ::kill(pid_t(process.processId()), 0) != 0; }, 10000));
+    // The program ends meanwhile, and its group's leader is reaped here once
+    // its end is handled; a wait for any child then finds nothing to take.
+    ASSERT_TRUE(Testing::runUntil([&] { return ::kill(group, 0) != 0; }, 10000));
     int ignored = 0;
     EXPECT_EQ(::waitpid(-1, &ignored, WNOHANG), -1);
     EXPECT_EQ(awaitTask(process.finished()), 7);

@@ -86,6 +86,20 @@ protected:
         return symbols;
     }
 
+    // The window's new-site sheet, making "Mein Verein" in parent.
+    NewSiteSheet *startCreation(MainWindow &window, const QString &parent) const
+    {
+        auto *content = window.findChild<ContentView *>();
+        content->perform(WebsiteAction::of(WebsiteAction::Kind::newSite));
+        NewSiteSheet *sheet = content->newSiteSheet();
+        if (!sheet)
+            return nullptr;
+        sheet->setParentFolder(parent);
+        child<QLineEdit>(sheet, "name")->setText(QStringLiteral("Mein Verein"));
+        child<QPushButton>(sheet, "create")->click();
+        return sheet;
+    }
+
     QTemporaryDir m_library;
     std::shared_ptr<SiteModel> m_model;
 };
@@ -446,13 +460,8 @@ TEST_F(NewSiteSheetTest, IntegrationQuittingDuringACreationAsksThenEndsTheRunAnd
     RavelsundDuvadidApp app;
     QSignalSpy quitting(&app, &RavelsundDuvadidApp::quitting);
     QPointer<MainWindow> window = app.newMainWindow();
-    auto *content = window->findChild<ContentView *>();
-    content->perform(WebsiteAction::of(WebsiteAction::Kind::newSite));
-    NewSiteSheet *sheet = content->newSiteSheet();
+    NewSiteSheet *sheet = startCreation(*window, parent.path());
     ASSERT_NE(sheet, nullptr);
-    sheet->setParentFolder(parent.path());
-    child<QLineEdit>(sheet, "name")->setText(QStringLiteral("Mein Verein"));
-    child<QPushButton>(sheet, "create")->click();
     const QString folder = QDir(parent.path()).filePath(QStringLiteral("mein-verein"));
     ASSERT_TRUE(registry.connected(60000)) << sheet->creator().log().join('\n').toStdString();
     ASSERT_EQ(sheet->creator().state().kind, Kind::running);
@@ -497,13 +506,8 @@ TEST_F(NewSiteSheetTest, ClosingTheWindowDuringACreationAsksFirst)
     MainWindow::setDidAutoOpen(true);
     QPointer<MainWindow> window = new MainWindow;
     window->show();
-    auto *content = window->findChild<ContentView *>();
-    content->perform(WebsiteAction::of(WebsiteAction::Kind::newSite));
-    NewSiteSheet *sheet = content->newSiteSheet();
+    NewSiteSheet *sheet = startCreation(*window, parent.path());
     ASSERT_NE(sheet, nullptr);
-    sheet->setParentFolder(parent.path());
-    child<QLineEdit>(sheet, "name")->setText(QStringLiteral("Mein Verein"));
-    child<QPushButton>(sheet, "create")->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return standIn.calls(QStringLiteral("npx")).size() == 1; }, 20000));
     ASSERT_GE(ChildProcess::runningGroups(), 1);
 
