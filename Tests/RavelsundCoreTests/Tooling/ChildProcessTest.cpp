@@ -477,6 +477,9 @@ TEST(ChildProcess, AKilledOwnerLeavesNoGrandchild)
     QProcess owner;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("RAVELSUND_GRANDCHILD_FILE"), file);
+    // The helper runs its one test, whatever shard this run is.
+    environment.remove(QStringLiteral("GTEST_TOTAL_SHARDS"));
+    environment.remove(QStringLiteral("GTEST_SHARD_INDEX"));
     owner.setProcessEnvironment(environment);
     owner.start(QCoreApplication::applicationFilePath(),
                 {QStringLiteral("--gtest_filter=ChildProcessOwner.StartsAGrandchildAndWaits")});
