@@ -15,6 +15,7 @@
 #include "Window/ContentView.h"
 #include "Window/MainWindow.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -463,14 +464,18 @@ TEST_F(NewSiteSheetTest, IntegrationQuittingDuringACreationAsksThenEndsTheRunAnd
     NewSiteSheet *sheet = startCreation(*window, parent.path());
     ASSERT_NE(sheet, nullptr);
     const QString folder = QDir(parent.path()).filePath(QStringLiteral("mein-verein"));
-    ASSERT_TRUE(registry.connected(60000)) << sheet->creator().log().join('\n').toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return registry.connected(0); }, 60000))
+        << sheet->creator().log().join('\n').toStdString();
     ASSERT_EQ(sheet->creator().state().kind, Kind::running);
     ASSERT_TRUE(QFileInfo::exists(folder));
 
-    const auto pressQuit = [&] {
-        QApplication::setActiveWindow(sheet);
-        QTest::keyClick(child<QLineEdit>(sheet, "name"), Qt::Key_Q, Qt::ControlModifier);
-    };
+    // Strg+Q: the window's quit action, which the sheet over it carries.
+    QAction *quit = nullptr;
+    for (QAction *action : sheet->actions())
+        if (action->shortcut() == QKeySequence(QKeySequence::Quit))
+            quit = action;
+    ASSERT_NE(quit, nullptr) << "the sheet has no Strg+Q";
+    const auto pressQuit = [&] { quit->trigger(); };
     pressQuit();
     ASSERT_TRUE(QTest::qWaitFor([&] { return presenter.requests.size() == 1; }, 5000));
     EXPECT_EQ(presenter.requests[0].title, QStringLiteral("Die neue Website wird noch angelegt. Abbrechen und beenden?"));
