@@ -169,6 +169,36 @@ function isDateUnion(error) {
     branches.every((b) => b && (DATE_FORMATS.includes(b.format) || b.type === 'null'));
 }
 
+// The forms of the date formats a failed date check names, in the order
+// they are offered: the calendar day first.
+function dateFormatsOf(error) {
+  if (error.keyword === 'format') return [error.params && error.params.format];
+  return Array.isArray(error.schema) ? error.schema.map((b) => b && b.format) : [];
+}
+
+// A date typed the German way (10.07.2027), as the same day in the form the
+// check takes; nothing for any other text.
+function isoDayOf(value) {
+  const match = typeof value === 'string' ? /^\s*(\d{1,2})\.(\d{1,2})\.(\d{4})\s*$/.exec(value) : null;
+  if (!match) return null;
+  const [day, month, year] = [Number(match[1]), Number(match[2]), Number(match[3])];
+  const date = new Date(Date.UTC(year, month - 1, day));
+  if (date.getUTCFullYear() !== year || date.getUTCMonth() !== month - 1 || date.getUTCDate() !== day) return null;
+  return `${match[3]}-${String(month).padStart(2, '0')}-${String(day).padStart(2, '0')}`;
+}
+
+// "Kein gültiges Datum" with the form the field takes, and the typed date
+// in that form when it was typed the German way.
+function dateMessage(error) {
+  const formats = dateFormatsOf(error);
+  const day = isoDayOf(error.data);
+  if (formats.includes('date')) return `Kein gültiges Datum – die Form ist JJJJ-MM-TT${day ? `, etwa ${day}` : ''}`;
+  if (formats.includes('date-time')) {
+    return `Kein gültiges Datum – die Form ist JJJJ-MM-TTThh:mm:ssZ${day ? `, etwa ${day}T00:00:00Z` : ''}`;
+  }
+  return 'Kein gültiges Datum';
+}
+
 function germanMessage(error) {
   const p = error.params || {};
   switch (error.keyword) {
@@ -188,10 +218,10 @@ function germanMessage(error) {
     case 'minProperties': return `Mindestens ${p.limit} Felder`;
     case 'additionalProperties': return `Unbekanntes Feld „${p.additionalProperty}“`;
     case 'pattern': return 'Format passt nicht';
-    case 'format': return DATE_FORMATS.includes(p.format) ? 'Kein gültiges Datum' : `Kein gültiges Format (${p.format})`;
+    case 'format': return DATE_FORMATS.includes(p.format) ? dateMessage(error) : `Kein gültiges Format (${p.format})`;
     case 'enum': return 'Kein erlaubter Wert';
     case 'const': return 'Kein erlaubter Wert';
-    case 'anyOf': return isDateUnion(error) ? 'Kein gültiges Datum' : 'Passt zu keiner erlaubten Form';
+    case 'anyOf': return isDateUnion(error) ? dateMessage(error) : 'Passt zu keiner erlaubten Form';
     case 'oneOf': return 'Passt nicht zu genau einer erlaubten Form';
     case 'not': return 'Dieser Wert ist nicht erlaubt';
     case 'if': return 'Passt nicht zur Bedingung des Schemas';

@@ -279,6 +279,8 @@ private:
             QMutexLocker lock(&m_owner->m_mutex);
             ++m_owner->m_settings.requests;
             m_owner->m_settings.authorizations << request.headers.value("authorization");
+            m_owner->m_settings.log << GitHttpServer::LoggedRequest{request.method, request.target,
+                                                     request.headers.value("authorization")};
             if (hasAuthorization)
                 ++m_owner->m_settings.authorized;
             settings = m_owner->m_settings;
@@ -494,6 +496,12 @@ int GitHttpServer::requests() const
 {
     QMutexLocker lock(&m_mutex);
     return m_settings.requests;
+}
+
+QList<GitHttpServer::LoggedRequest> GitHttpServer::requestLog() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_settings.log;
 }
 
 QList<QByteArray> GitHttpServer::authorizations() const

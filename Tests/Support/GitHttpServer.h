@@ -66,6 +66,15 @@ public:
     // Every request's Authorization header in the order they came, empty
     // for a request without one.
     QList<QByteArray> authorizations() const;
+    // Every request as it came: method, path with query, Authorization
+    // header (empty without one), as an access log has them.
+    struct LoggedRequest
+    {
+        QByteArray method;
+        QByteArray target;
+        QByteArray authorization;
+    };
+    QList<LoggedRequest> requestLog() const;
     // Pushes that reached git http-backend (receive-pack requests with a
     // body), connections accepted, and connections the server closed because
     // they were idle.
@@ -87,6 +96,7 @@ private:
         int authorized = 0;
         int requests = 0;
         QList<QByteArray> authorizations;
+        QList<LoggedRequest> log;
         int pushes = 0;
         int connections = 0;
         int idleClosures = 0;

@@ -15,6 +15,10 @@
 //   help                 the help window at a page (SHOT_HELP_PAGE, else
 //                        "pflege/website-in-gitea/")
 //   help-missing         the help window without help
+//   access-held FOLDER   a Git site whose server refused the stored access:
+//                        the held status line and the alert that offers
+//                        "Zugang eingeben …"
+//   setup-held FOLDER    a new site whose set-up commit is still missing
 #include "App/RavelsundDuvadidApp.h"
 #include "Help/HelpSchemeHandler.h"
 #include "Help/HelpWindow.h"
@@ -126,6 +130,22 @@ int main(int argc, char **argv)
                         window.menuBar()->actionGeometry(entry).bottomLeft()));
             }
         });
+    } else if (scene == u"access-held") {
+        model.setRoot(folder);
+        model.setMode(SiteMode::Git);
+        model.git()->setSiteOrigin(QStringLiteral("https://git.verein.example/verein/website.git"));
+        model.git()->setGitInfo(QStringLiteral("2 Dateien im Entwurf, noch nicht hochgeladen"));
+        model.git()->setRefusedAccount(QStringLiteral("anna"));
+        model.setStatus(GitWorkspace::accessHeldStatus());
+        QTimer::singleShot(300, &window, [&model] {
+            model.setErrorMessage(QStringLiteral("Anmeldung abgelehnt. Bitte den Zugang (Token) prüfen.\n\n")
+                                  + GitWorkspace::accessHeldAdvice(QStringLiteral("anna"))
+                                  + QStringLiteral("\n\nGenaue Meldung: Hochladen: authentication required"));
+        });
+    } else if (scene == u"setup-held") {
+        model.setRoot(folder);
+        model.setMode(SiteMode::Folder);
+        model.setSetupCommit(QStringLiteral("Ravelsund einrichten"));
     } else if (scene == u"help" || scene == u"help-missing") {
         window.hide();
         if (scene == u"help")

@@ -17,6 +17,10 @@ struct DraftStatus
     QSet<QString> unpublished;
     // the working-folder changes, sorted
     QStringList uncommitted;
+    // paths the server's draft lacks: those the commits not uploaded change
+    // (against the server's draft, else its live branch), plus every
+    // uncommitted path
+    QSet<QString> notUploadedPaths;
 
     friend bool operator==(const DraftStatus &, const DraftStatus &) = default;
 };

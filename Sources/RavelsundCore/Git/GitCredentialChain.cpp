@@ -34,13 +34,23 @@ std::optional<GitCredentialChain::Last> GitCredentialChain::lookup()
         m_cached = fromHelper;
         return Last{*fromHelper, Source::gitHelper};
     }
+    if (std::optional<GitCredentials> fromApp = fromApplication()) // an error passes to the caller
+        return Last{*fromApp, Source::app};
+    return std::nullopt;
+}
+
+std::optional<GitCredentials> GitCredentialChain::fromApplication()
+{
     // The application's own token goes only where it may be sent: https, or
     // plain http to this machine.
-    if (m_fallback && GitCredentials::maySendToken(m_url)) {
-        if (std::optional<GitCredentials> fromApp = m_fallback()) // an error passes to the caller
-            return Last{*fromApp, Source::app};
-    }
-    return std::nullopt;
+    if (!m_fallback || !GitCredentials::maySendToken(m_url))
+        return std::nullopt;
+    std::optional<GitCredentials> found = m_fallback();
+    std::lock_guard guard(m_lock);
+    if (found && m_refusedApplication && found->username == m_refusedApplication->username
+        && found->token == m_refusedApplication->token)
+        return std::nullopt;
+    return found;
 }
 
 std::optional<GitCredentials> GitCredentialChain::credentials()
@@ -57,6 +67,11 @@ std::optional<GitCredentials> GitCredentialChain::credentialsForAPI()
     return found ? std::optional(found->credentials) : std::nullopt;
 }
 
+std::optional<GitCredentials> GitCredentialChain::applicationCredentialsForAPI()
+{
+    return fromApplication();
+}
+
 std::optional<GitCredentials> GitCredentialChain::credentials([[maybe_unused]] const QString &address)
 {
     return credentials();
@@ -69,6 +84,8 @@ void GitCredentialChain::rejected()
         std::lock_guard guard(m_lock);
         taken = std::exchange(m_last, std::nullopt);
         m_cached.reset();
+        if (taken && taken->source == Source::app)
+            m_refusedApplication = taken->credentials;
     }
     if (taken && taken->source == Source::gitHelper)
         m_rejectHelper(taken->credentials, m_url, m_folder);
@@ -83,6 +100,12 @@ QCoro::Task<std::optional<GitCredentials>> GitCredentialChain::credentialsAsync(
 QCoro::Task<std::optional<GitCredentials>> GitCredentialChain::credentialsForAPIAsync()
 {
     auto future = runInPool([this] { return credentialsForAPI(); });
+    co_return co_await future;
+}
+
+QCoro::Task<std::optional<GitCredentials>> GitCredentialChain::applicationCredentialsForAPIAsync()
+{
+    auto future = runInPool([this] { return applicationCredentialsForAPI(); });
     co_return co_await future;
 }
 

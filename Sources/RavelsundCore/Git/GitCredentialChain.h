@@ -15,7 +15,10 @@ namespace Ravelsund {
 // user's git credential helpers gave earlier (cached), the helpers
 // themselves, then the application's own source (a stored or signed-in
 // token). Remembers where the last credentials came from, and forgets them
-// when the server refused them.
+// when the server refused them. The application's own credentials that a
+// server refused are never offered again by this chain: a renewed or newly
+// stored token is, the refused one is not (a server that locks an account
+// after a few failed logins sees one).
 //
 // credentials() and rejected() block while git runs; they are meant for the
 // repository's worker thread. The *Async forms run them on a worker for
@@ -45,9 +48,13 @@ public:
     // so what the last transfer used, and what a refusal of it forgets,
     // stays as it is.
     std::optional<GitCredentials> credentialsForAPI();
+    // Only the application's own source, for an API that takes tokens where
+    // the user's Git helpers may hold a password.
+    std::optional<GitCredentials> applicationCredentialsForAPI();
     void rejected();
     QCoro::Task<std::optional<GitCredentials>> credentialsAsync();
     QCoro::Task<std::optional<GitCredentials>> credentialsForAPIAsync();
+    QCoro::Task<std::optional<GitCredentials>> applicationCredentialsForAPIAsync();
     QCoro::Task<> rejectedAsync();
 
     std::optional<Source> lastSource() const;
@@ -62,6 +69,7 @@ private:
     };
 
     std::optional<Last> lookup();
+    std::optional<GitCredentials> fromApplication();
 
     QString m_url;
     QString m_folder;
@@ -69,9 +77,10 @@ private:
     FillHelper m_fillHelper;
     RejectHelper m_rejectHelper;
 
-    mutable std::mutex m_lock; // guards the two members below, never held across a wait
+    mutable std::mutex m_lock; // guards the members below, never held across a wait
     std::optional<GitCredentials> m_cached;
     std::optional<Last> m_last;
+    std::optional<GitCredentials> m_refusedApplication;
 };
 
 } // namespace Ravelsund

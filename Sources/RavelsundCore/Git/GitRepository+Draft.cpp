@@ -374,6 +374,11 @@ DraftStatus GitRepository::draftStatus() const
     else
         status.notUploaded = status.unpublishedCommits;
     status.unpublished = QSet<QString>(status.uncommitted.begin(), status.uncommitted.end());
+    status.notUploadedPaths = status.unpublished;
+    if (status.notUploaded > 0) {
+        for (const QString &path : changedPaths(tree(serverDraft ? *serverDraft : *serverLive), tree(head)))
+            status.notUploadedPaths.insert(path);
+    }
     if (!serverLive)
         return status;
     if (status.unpublishedCommits > 0) {

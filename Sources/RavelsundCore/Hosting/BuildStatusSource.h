@@ -21,6 +21,11 @@ public:
                                             QNetworkAccessManager *session) const = 0;
     // The same through the application's shared session.
     QCoro::Task<BuildStatus> status(QString commit, std::optional<QString> token) const;
+
+    // Whether what the user's Git helper gives for this host is always a
+    // token the API takes. Where Git also takes an account's password, only
+    // the application's own token for the host is sent.
+    virtual bool gitCredentialsAreTokens() const { return false; }
 };
 
 } // namespace Ravelsund

@@ -26,6 +26,8 @@ public:
     QCoro::Task<BuildStatus> status(QString commit, std::optional<QString> token,
                                     QNetworkAccessManager *session) const override;
     using BuildStatusSource::status;
+    // GitHub takes no passwords for Git: whatever Git sends it is a token.
+    bool gitCredentialsAreTokens() const override { return true; }
 
     // The "check_runs" of a check-runs answer. Throws JSONError, HostError.
     static QList<BuildStatus::Check> parseCheckRuns(const QByteArray &body);

@@ -25,6 +25,12 @@ bool hasDatePrefix(const QString &name)
     return bytes[4] == '-' && bytes[7] == '-' && bytes[10] == '-';
 }
 
+// An ISO 8601 date with a time of day ("2024-05-01T09:30:00Z").
+bool hasTimeOfDay(const QString &date)
+{
+    return date.size() > 10 && date.at(10) == u'T' && QDateTime::fromString(date, Qt::ISODateWithMs).isValid();
+}
+
 } // namespace
 
 EntryTemplate EntryTemplate::detect(const QStringList &existing)
@@ -130,7 +136,11 @@ std::vector<std::pair<QString, JSONValue>> EntryTemplate::initialValues(const Co
         } else if (field.name == QLatin1String("slug") && tag == FieldKind::Tag::Text) {
             values.emplace_back(field.name, JSONValue(slug));
         } else if (tag == FieldKind::Tag::Date && field.required) {
-            const bool withTime = dateSample && dateSample->size() > 10;
+            // The calendar day, which the form shows in its date picker. A
+            // time of day in UTC only where the collection's dates carry one
+            // in that form, or where the field's pattern demands it: a date
+            // written otherwise ("Jul 08 2022") is no reason for raw time.
+            const bool withTime = field.pattern || (dateSample && hasTimeOfDay(*dateSample));
             const QString text = withTime ? date.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss'Z'")) : day(date);
             values.emplace_back(field.name, JSONValue(text));
         } else if (field.name == QLatin1String("draft") && tag == FieldKind::Tag::Boolean) {

@@ -64,6 +64,9 @@ struct OpenSite
     std::shared_ptr<EntryListSources> listSources;
     // A Website command for the window that it has not taken yet.
     std::optional<WebsiteAction> requestedAction;
+    // The message of the set-up commit a new site still lacks (Git knew no
+    // name or e-mail when it was made); the window offers to make it.
+    std::optional<QString> setupCommit;
 
     // The selected entry's session and the open project file's.
     std::shared_ptr<DocumentSession> session = std::make_shared<DocumentSession>();

@@ -109,6 +109,9 @@ QCoro::Task<> SiteModel::writeSession(std::shared_ptr<DocumentSession> session)
     if (!session->hasEdits())
         co_return;
     ++m_savesBegun;
+    // The save reports when it ends: not over what an operation begun
+    // after it (a publication) said.
+    const StatusLine::Ticket statusTicket = beginStatus();
     if (isTOMLEntry()) {
         setErrorMessage(tr("TOML kann die App nur lesen, nicht schreiben. Bitte in einem Texteditor ändern."));
         co_return;
@@ -373,7 +376,7 @@ QCoro::Task<> SiteModel::writeSession(std::shared_ptr<DocumentSession> session)
             if (!isOpenSite(site))
                 co_return;
         }
-        setStatus(message);
+        setStatus(message, statusTicket);
     } catch (const std::exception &) {
         // What failed after the file was written did not fail the save; a
         // failed write of the person's text is said whichever site is open.

@@ -137,6 +137,7 @@ void SiteModel::replaceOpenSite()
         plain(&OpenSite::siteLanguage),
         plain(&OpenSite::listSources),
         bySignal(&OpenSite::requestedAction, &SiteModel::requestedActionChanged),
+        bySignal(&OpenSite::setupCommit, &SiteModel::setupCommitChanged),
         byFunction(&OpenSite::session,
                    [this](const std::shared_ptr<DocumentSession> &before, const std::shared_ptr<DocumentSession> &now) {
                        announceIf(this, before->loadedText != now->loadedText, &SiteModel::loadedTextChanged);

@@ -276,6 +276,32 @@ void SiteModel::setProjectConfig(ProjectConfig value)
     writeEqual(m_open->projectConfig, std::move(value), &SiteModel::projectConfigChanged);
 }
 
+void SiteModel::setStatus(QString value, StatusLine::Ticket ticket)
+{
+    // Announced when the report or what the line shows changed.
+    const QString text = m_status.text();
+    const QString shown = m_status.shown();
+    m_status.write(ticket, std::move(value));
+    if (m_status.text() != text || m_status.shown() != shown)
+        emit statusChanged();
+}
+
+void SiteModel::setRunningStatus(StatusLine::Ticket ticket, QString doing)
+{
+    const QString before = m_status.shown();
+    m_status.setRunning(ticket, std::move(doing));
+    if (m_status.shown() != before)
+        emit statusChanged();
+}
+
+void SiteModel::endRunningStatus(StatusLine::Ticket ticket)
+{
+    const QString before = m_status.shown();
+    m_status.endRunning(ticket);
+    if (m_status.shown() != before)
+        emit statusChanged();
+}
+
 const std::optional<WebsiteAction> &SiteModel::requestedAction() const
 {
     return m_open->requestedAction;
@@ -284,6 +310,16 @@ const std::optional<WebsiteAction> &SiteModel::requestedAction() const
 void SiteModel::setRequestedAction(std::optional<WebsiteAction> value)
 {
     writeEqual(m_open->requestedAction, std::move(value), &SiteModel::requestedActionChanged);
+}
+
+const std::optional<QString> &SiteModel::setupCommit() const
+{
+    return m_open->setupCommit;
+}
+
+void SiteModel::setSetupCommit(std::optional<QString> value)
+{
+    writeEqual(m_open->setupCommit, std::move(value), &SiteModel::setupCommitChanged);
 }
 
 void SiteModel::setSchemas(Schemas value)

@@ -16,6 +16,7 @@
 #include "ProjectModel/JSONValue.h"
 #include "ProjectModel/ProjectConfig.h"
 #include "Foundation/CoalescedRun.h"
+#include "Foundation/StatusLine.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -210,8 +211,20 @@ public:
     void setProjectConfig(ProjectConfig value);
 
     // ---- Window status ----
-    const QString &status() const { return m_status; }
-    void setStatus(QString value) { writeEqual(m_status, std::move(value), &SiteModel::statusChanged); }
+    // The status line's last report. An operation that reports when it ends
+    // takes a ticket when it begins (beginStatus) and reports with it: the
+    // report of an operation that began earlier never replaces a later
+    // one's. A report without a ticket is one of an operation that begins
+    // and ends now.
+    const QString &status() const { return m_status.text(); }
+    void setStatus(QString value) { setStatus(std::move(value), m_status.begin()); }
+    StatusLine::Ticket beginStatus() { return m_status.begin(); }
+    void setStatus(QString value, StatusLine::Ticket ticket);
+    // What the status line shows: what a running operation is doing
+    // (RunningStatus), unless an operation that began later reported.
+    const QString &shownStatus() const { return m_status.shown(); }
+    void setRunningStatus(StatusLine::Ticket ticket, QString doing);
+    void endRunningStatus(StatusLine::Ticket ticket);
     const std::optional<QString> &errorMessage() const { return m_errorMessage; }
     void setErrorMessage(std::optional<QString> value) { writeEqual(m_errorMessage, std::move(value), &SiteModel::errorMessageChanged); }
 
@@ -220,6 +233,9 @@ public:
     // resets it at once, so the same command can come again.
     const std::optional<WebsiteAction> &requestedAction() const;
     void setRequestedAction(std::optional<WebsiteAction> value);
+    // The set-up commit the open site still lacks, as its message.
+    const std::optional<QString> &setupCommit() const;
+    void setSetupCommit(std::optional<QString> value);
     const std::optional<QString> &siteCommand() const { return m_siteCommand; }
     void setSiteCommand(std::optional<QString> value) { writeEqual(m_siteCommand, std::move(value), &SiteModel::siteCommandChanged); }
 
@@ -508,6 +524,7 @@ signals:
     void statusChanged();
     void errorMessageChanged();
     void requestedActionChanged();
+    void setupCommitChanged();
     void siteCommandChanged();
     void selectedFileChanged();
     void fileTextChanged();
@@ -551,7 +568,7 @@ private:
     SiteMode m_mode = SiteMode::Folder;
     std::optional<QString> m_root;
     std::optional<QString> m_workRoot;
-    QString m_status;
+    StatusLine m_status;
     std::optional<QString> m_errorMessage;
     std::stop_source m_windowStop;              // plain
     std::optional<QString> m_siteCommand;

@@ -20,6 +20,8 @@ struct WebsiteAction
         openFolder,
         showBackups,
         siteAccount,
+        // The set-up commit a new site lacks.
+        commitSetup,
     };
 
     Kind kind = Kind::openFolder;

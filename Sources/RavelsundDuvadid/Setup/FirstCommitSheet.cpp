@@ -105,6 +105,7 @@ QCoro::Task<> FirstCommitSheet::run(QPointer<FirstCommitSheet> sheet, std::share
     const std::optional<QString> failure = co_await std::move(committing);
     // The window shows the site's history and changes anew.
     if (!failure && model->root() == creator->state().folder) {
+        model->setSetupCommit(std::nullopt);
         auto refreshing = model->git()->refreshGitState();
         co_await std::move(refreshing);
     }

@@ -6,7 +6,6 @@
 #include "Platform/SymbolIcon.h"
 #include "ProjectModel/EntryTemplate.h"
 #include "Settings/AppSettings.h"
-#include "Setup/FirstCommitSheet.h"
 #include "Tooling/Shell.h"
 #include "Components/ComponentLibrary+Listing.h"
 
@@ -465,7 +464,6 @@ QCoro::Task<> NewSiteSheet::createSite(QPointer<NewSiteSheet> sheet, std::shared
     co_await std::move(creating);
     if (!sheet || creator->state().kind != SiteCreator::State::Kind::done)
         co_return;
-    QPointer<QWidget> window = sheet->parentWidget();
     const QString folder = creator->state().folder;
     if (model->hasChanges()) {
         auto saving = model->save();
@@ -479,11 +477,10 @@ QCoro::Task<> NewSiteSheet::createSite(QPointer<NewSiteSheet> sheet, std::shared
     if (sheet)
         sheet->accept();
     // Git had no name or e-mail for the first commit: the window offers to
-    // set them and commits.
-    if (window && creator->pendingCommit() && model->root() == folder) {
-        auto *hint = new FirstCommitSheet(model, creator, window);
-        hint->setAttribute(Qt::WA_DeleteOnClose);
-        hint->open();
+    // set them and commits, now and until it is made.
+    if (creator->pendingCommit() && model->root() == folder) {
+        model->setSetupCommit(creator->pendingCommit());
+        model->setRequestedAction(WebsiteAction::of(WebsiteAction::Kind::commitSetup));
     }
 }
 

@@ -355,6 +355,12 @@ QCoro::Task<std::optional<QString>> SiteCreator::commitWithIdentity(QString name
     co_return std::nullopt;
 }
 
+void SiteCreator::adoptPendingCommit(QString folder, QString message)
+{
+    m_pendingCommit = std::move(message);
+    setState(State::done(std::move(folder)));
+}
+
 void SiteCreator::removeSamples(const QString &site)
 {
     // Only a folder inside the site is emptied, never one a link leads to.

@@ -102,6 +102,9 @@ public:
     // out, in its site folder. Gives nothing when it is made, otherwise what
     // failed, in German, with the tool's error line. Its output goes to log().
     QCoro::Task<std::optional<QString>> commitWithIdentity(QString name, QString email);
+    // Takes over a site made earlier whose set-up commit is still missing,
+    // as a run that ended done without it: commitWithIdentity makes it.
+    void adoptPendingCommit(QString folder, QString message);
 
 signals:
     void stateChanged();

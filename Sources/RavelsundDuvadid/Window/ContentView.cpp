@@ -17,7 +17,9 @@
 #include "Model/Document/SiteBackups.h"
 #include "Model/Lists/SiteTrash.h"
 #include "Model/ProjectFiles/SiteProjectFiles.h"
+#include "Setup/FirstCommitSheet.h"
 #include "Setup/NewSiteSheet.h"
+#include "Setup/SiteCreator.h"
 #include "Window/ConflictsSheet.h"
 #include "Window/GitAccessSheet.h"
 #include "Window/SiteAccountSheet.h"
@@ -283,6 +285,31 @@ void ContentView::presentNewSite()
     m_newSite->open();
 }
 
+FirstCommitSheet *ContentView::setupCommitSheet() const
+{
+    return m_setupCommit;
+}
+
+void ContentView::presentSetupCommit()
+{
+    const std::optional<QString> &message = m_model->setupCommit();
+    if (!message || !m_model->root())
+        return;
+    if (m_setupCommit) {
+        m_setupCommit->raise();
+        return;
+    }
+    // The sheet sets Git's name and e-mail and makes the commit the set-up
+    // still lacks; "Später" leaves it offered in the status line.
+    auto creator = std::make_shared<SiteCreator>();
+    creator->setStopToken(m_model->stopToken());
+    creator->adoptPendingCommit(*m_model->root(), *message);
+    m_setupCommit = new FirstCommitSheet(m_model, std::move(creator), window());
+    // Closed either way, the sheet goes; the next request makes a new one.
+    connect(m_setupCommit, &QDialog::finished, m_setupCommit, &QObject::deleteLater);
+    m_setupCommit->open();
+}
+
 // ---- Project files and new entries ----
 
 void ContentView::presentNewFile()
@@ -483,6 +510,9 @@ void ContentView::perform(const WebsiteAction &action)
     case WebsiteAction::Kind::setup:
         showSetupWizard();
         break;
+    case WebsiteAction::Kind::commitSetup:
+        presentSetupCommit();
+        break;
     default:
         // Not carried out by this window (see canPerform): the menus do not
         // offer these.
@@ -506,6 +536,7 @@ bool ContentView::canPerform(WebsiteAction::Kind kind)
     case Kind::setup:
     case Kind::build:
     case Kind::addIntegration:
+    case Kind::commitSetup:
         return true;
     }
     return false;
@@ -612,13 +643,20 @@ QCoro::Task<> ContentView::alertErrorMessage(QPointer<ContentView> view, std::sh
     // A site that could not be prepared: the check shows what is missing
     // and offers its fixes.
     const bool offersCheck = model->preview()->unpreparedSite().has_value();
+    // A server that refused the site's access: the way to a new one.
+    const bool offersAccess = !offersCheck && model->git()->refusedAccount().has_value();
     if (offersCheck)
         alert.buttons = {AlertRequest::Button{tr("Umgebung prüfen …")},
+                         AlertRequest::Button{tr("OK"), AlertRequest::Role::cancel}};
+    else if (offersAccess)
+        alert.buttons = {AlertRequest::Button{tr("Zugang eingeben …")},
                          AlertRequest::Button{tr("OK"), AlertRequest::Role::cancel}};
     QCoro::Task<int> asking = DialogPresenter::shared().present(view ? view->window() : nullptr, std::move(alert));
     const int answer = co_await std::move(asking);
     if (offersCheck && answer == 0 && model->preview()->unpreparedSite())
         model->preview()->setShowEnvironmentRequested(true);
+    if (offersAccess && answer == 0)
+        model->git()->enterAccess();
     // The alert clears the message it showed; a newer one comes next.
     if (model->errorMessage() == message)
         model->setErrorMessage(std::nullopt);

@@ -36,6 +36,7 @@ class NewCollectionSheet;
 class NewEntrySheet;
 class NewFileSheet;
 class NewSiteSheet;
+class FirstCommitSheet;
 class RenameSheet;
 class FieldForm;
 class NodeForm;
@@ -159,6 +160,8 @@ public:
     // -- New sites --
     // The new-site sheet while it is shown.
     NewSiteSheet *newSiteSheet() const { return m_newSite; }
+    // The sheet for the set-up commit a new site lacks, while it is shown.
+    FirstCommitSheet *setupCommitSheet() const;
 
     // -- Cloning a site --
     // The clone sheet is shown (a new one each time).
@@ -278,6 +281,8 @@ private:
     IntegrationSheet *m_integrationSheet = nullptr;
     // -- New sites --
     void presentNewSite();
+    void presentSetupCommit();
+    QPointer<FirstCommitSheet> m_setupCommit;
     NewSiteSheet *m_newSite = nullptr;
     // -- Cloning a site --
     void setUpCloning();

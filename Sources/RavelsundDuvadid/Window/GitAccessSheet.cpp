@@ -19,7 +19,6 @@
 #include "Model/SiteModel.h"
 #include "Model/Opening/SiteOpening.h"
 #include "Platform/HelpButton.h"
-#include "ProjectModel/JSONError.h"
 #include "Setup/GitHubAccountView.h"
 
 #include <QCoroFuture>
@@ -169,13 +168,16 @@ GitAccessSheet::GitAccessSheet(std::shared_ptr<SiteModel> model, AccessRequest r
         m_account->setPlaceholderText(tr("Benutzername bei Gitea"));
         m_account->setAccessibleName(tr("Konto"));
         // The account starts with the name in the address, else the one
-        // stored for this server, else the repository's owner (as Gitea
-        // names it, also below a path prefix).
+        // whose access the server refused, else the one stored for this
+        // server, else the repository's owner (as Gitea names it, also below
+        // a path prefix).
         const std::optional<QString> service = GitCredentials::keychainService(m_request.origin);
         const QString stored =
             service ? QSettings().value(QStringLiteral("git.account.") + *service).toString() : QString();
         if (user)
             m_account->setText(*user);
+        else if (m_request.account && !m_request.account->isEmpty())
+            m_account->setText(*m_request.account);
         else if (!stored.isEmpty())
             m_account->setText(stored);
         else if (located)
@@ -192,6 +194,7 @@ GitAccessSheet::GitAccessSheet(std::shared_ptr<SiteModel> model, AccessRequest r
         m_gitNote->setVisible(false);
         groupColumn->addWidget(m_gitNote);
         formColumn->addWidget(group);
+        m_token->setFocus();
         connect(m_token, &QLineEdit::textChanged, this, &GitAccessSheet::updateEnabling);
         connect(m_account, &QLineEdit::textChanged, this, &GitAccessSheet::updateEnabling);
     }
@@ -342,47 +345,35 @@ QCoro::Task<> GitAccessSheet::go()
             setWorking(false);
         }
     };
-    // A Gitea names the token's owner; any other server is asked through Git.
-    bool gitea = true;
+    // Only a server known as Gitea (its API answered so without credentials)
+    // is sent what was typed as a token, and it names the token's owner; any
+    // other server is asked through Git, where its password belongs.
+    bool gitea = false;
     std::optional<QString> login;
     {
         const GiteaAPI api = located->api;
-        std::optional<GiteaAPI::APIError> refused;
         try {
-            QCoro::Task<std::optional<QString>> asking = api.login(token);
-            login = co_await asking;
+            QCoro::Task<QString> asking = api.version();
+            co_await std::move(asking);
+            gitea = true;
         } catch (const GiteaAPI::APIError &error) {
-            refused = error;
-        } catch (const JSONError &) {
-            gitea = false; // an answer, but not Gitea's
-        } catch (const Error &error) {
-            fail(error.description());
-            co_return;
-        } catch (const std::exception &error) {
-            fail(QString::fromUtf8(error.what()));
-            co_return;
-        }
-        if (refused) {
-            using Kind = GiteaAPI::APIError::Kind;
-            if (refused->kind() == Kind::unreachable) {
-                fail(refused->description());
+            if (error.kind() == GiteaAPI::APIError::Kind::unreachable) {
+                fail(error.description());
                 co_return;
             }
-            if (refused->kind() == Kind::notGitea || refused->kind() == Kind::http) {
-                gitea = false;
-            } else {
-                // 401 or 403: a Gitea refusing the token, or a server that
-                // asks everyone to log in before it answers anything.
-                try {
-                    QCoro::Task<QString> asking = api.version();
-                    co_await asking;
-                } catch (...) {
-                    gitea = false;
-                }
-                if (gitea) {
-                    fail(refused->description());
-                    co_return;
-                }
+        } catch (...) {
+            // An answer, but not Gitea's.
+        }
+        if (gitea && self && m_generation == generation) {
+            try {
+                QCoro::Task<std::optional<QString>> asking = api.login(token);
+                login = co_await asking;
+            } catch (const Error &error) {
+                fail(error.description());
+                co_return;
+            } catch (const std::exception &error) {
+                fail(QString::fromUtf8(error.what()));
+                co_return;
             }
         }
     }

@@ -5,6 +5,7 @@
 #include "Platform/Workspace.h"
 #include "Model/Git/GitWorkspace.h"
 #include "Model/SiteModel.h"
+#include "Window/WrappingLabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,6 +14,24 @@
 #include <QVBoxLayout>
 
 namespace Ravelsund {
+
+namespace {
+
+// A button that reads as a link in the bar's small type.
+QPushButton *linkButton(const QString &text, const QString &name, const QFont &font, QWidget *parent)
+{
+    auto *button = new QPushButton(text, parent);
+    button->setObjectName(name);
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFont(font);
+    button->setStyleSheet(QStringLiteral("QPushButton#%1 { border: none; padding: 0 2px; color: %2; } "
+                                         "QPushButton#%1:hover { text-decoration: underline; }")
+                              .arg(name, SemanticColors::color(SemanticColor::tint, parent->palette()).name()));
+    return button;
+}
+
+} // namespace
 
 WindowStatusBar::WindowStatusBar(SiteModel *model, QWidget *parent) : QWidget(parent), m_model(model)
 {
@@ -40,6 +59,17 @@ WindowStatusBar::WindowStatusBar(SiteModel *model, QWidget *parent) : QWidget(pa
     m_status->setPalette(secondary);
     rows->addWidget(m_status);
     rows->addLayout(row);
+    // Git mode: the server refused the site's access; the way to a new one.
+    m_accessButton = linkButton(tr("Zugang eingeben …"), QStringLiteral("accessButton"), callout, this);
+    m_accessButton->setToolTip(tr("Bis ein neuer Zugang eingetragen ist, lädt Ravelsund nichts hoch."));
+    connect(m_accessButton, &QPushButton::clicked, this, [this] { m_model->git()->enterAccess(); });
+    row->addWidget(m_accessButton);
+    // A new site whose set-up Git could not commit yet: the way to its commit.
+    m_setupButton = linkButton(tr("Noch nicht gesichert …"), QStringLiteral("setupCommitButton"), callout, this);
+    m_setupButton->setToolTip(tr("Die Einrichtung der Website ist noch nicht in Git gesichert."));
+    connect(m_setupButton, &QPushButton::clicked, this,
+            [this] { m_model->setRequestedAction(WebsiteAction::of(WebsiteAction::Kind::commitSetup)); });
+    row->addWidget(m_setupButton);
     row->addStretch(1);
     // Git mode: the hosting service's build, and its log.
     m_buildSymbol = new QLabel(this);
@@ -48,15 +78,8 @@ WindowStatusBar::WindowStatusBar(SiteModel *model, QWidget *parent) : QWidget(pa
     m_buildText->setObjectName(QStringLiteral("buildText"));
     m_buildText->setTextFormat(Qt::PlainText);
     m_buildText->setFont(callout);
-    m_logButton = new QPushButton(tr("Log öffnen"), this);
-    m_logButton->setObjectName(QStringLiteral("logButton"));
-    m_logButton->setFlat(true);
-    m_logButton->setCursor(Qt::PointingHandCursor);
+    m_logButton = linkButton(tr("Log öffnen"), QStringLiteral("logButton"), callout, this);
     m_logButton->setToolTip(tr("Ablauf des Builds beim Server, im Browser"));
-    m_logButton->setFont(callout);
-    m_logButton->setStyleSheet(QStringLiteral("QPushButton#logButton { border: none; padding: 0 2px; color: %1; } "
-                                              "QPushButton#logButton:hover { text-decoration: underline; }")
-                                   .arg(SemanticColors::color(SemanticColor::tint, palette()).name()));
     connect(m_logButton, &QPushButton::clicked, this, [this] {
         // Only a web address goes to the browser.
         const std::optional<BuildStatus> &status = m_model->git()->buildStatus();
@@ -72,12 +95,15 @@ WindowStatusBar::WindowStatusBar(SiteModel *model, QWidget *parent) : QWidget(pa
     // Git mode: the draft summary with its symbol.
     m_gitSymbol = new QLabel(this);
     m_gitSymbol->setObjectName(QStringLiteral("gitInfoSymbol"));
-    m_gitInfo = new QLabel(this);
+    m_gitInfo = new WrappingLabel(this);
     m_gitInfo->setObjectName(QStringLiteral("gitInfo"));
     m_gitInfo->setTextFormat(Qt::PlainText);
     m_gitInfo->setFont(callout);
     m_gitInfo->setPalette(secondary);
-    row->addWidget(m_gitSymbol);
+    // Narrower than its text (the fields pane open beside the column), the
+    // summary wraps like the status above it: every word stays in sight.
+    m_gitInfo->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    row->addWidget(m_gitSymbol, 0, Qt::AlignTop);
     row->addSpacing(-2);
     row->addWidget(m_gitInfo);
     connect(m_model, &SiteModel::statusChanged, this, &WindowStatusBar::refresh);
@@ -85,6 +111,8 @@ WindowStatusBar::WindowStatusBar(SiteModel *model, QWidget *parent) : QWidget(pa
     connect(m_model, &SiteModel::modeChanged, this, &WindowStatusBar::refresh);
     connect(m_model->git(), &GitWorkspace::buildPhaseChanged, this, &WindowStatusBar::refresh);
     connect(m_model->git(), &GitWorkspace::buildStatusChanged, this, &WindowStatusBar::refresh);
+    connect(m_model->git(), &GitWorkspace::refusedAccountChanged, this, &WindowStatusBar::refresh);
+    connect(m_model, &SiteModel::setupCommitChanged, this, &WindowStatusBar::refresh);
     refresh();
 }
 
@@ -115,7 +143,9 @@ QString WindowStatusBar::statusText() const
 
 void WindowStatusBar::refresh()
 {
-    const QString &status = m_model->status();
+    // What a running synchronisation or publication does, else the last
+    // report.
+    const QString &status = m_model->shownStatus();
     m_statusText = status;
     m_status->setText(status);
     m_status->setVisible(!status.isEmpty());
@@ -154,7 +184,11 @@ void WindowStatusBar::refresh()
     m_buildSymbol->setVisible(build);
     m_buildText->setVisible(build);
     m_logButton->setVisible(log);
-    setVisible(!status.isEmpty() || git || build);
+    const bool access = m_model->mode() == SiteMode::Git && m_model->git()->refusedAccount().has_value();
+    m_accessButton->setVisible(access);
+    const bool setup = m_model->setupCommit().has_value();
+    m_setupButton->setVisible(setup);
+    setVisible(!status.isEmpty() || git || build || access || setup);
 }
 
 void WindowStatusBar::paintEvent(QPaintEvent *)

@@ -26,6 +26,10 @@ public:
     QString buildHelp() const;
     QString buildSymbol() const;
     QPushButton *logButton() const { return m_logButton; }
+    // "Zugang eingeben …", while the server's refusal holds the transfers.
+    QPushButton *accessButton() const { return m_accessButton; }
+    // "Noch nicht gesichert …", while the open site lacks its set-up commit.
+    QPushButton *setupCommitButton() const { return m_setupButton; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -42,6 +46,8 @@ private:
     QLabel *m_buildSymbol;
     QLabel *m_buildText;
     QPushButton *m_logButton;
+    QPushButton *m_accessButton;
+    QPushButton *m_setupButton;
 };
 
 } // namespace Ravelsund

@@ -124,5 +124,5 @@ TEST_F(FixtureSiteScript, EntriesValidateAgainstTheGeneratedSchemas)
     EXPECT_EQ(messages["description"], "Höchstens 160 Zeichen");
     EXPECT_EQ(messages["author"], "Pflichtfeld");
     EXPECT_EQ(messages["category"], "Kein erlaubter Wert");
-    EXPECT_EQ(messages["date"], "Kein gültiges Datum");
+    EXPECT_EQ(messages["date"], "Kein gültiges Datum – die Form ist JJJJ-MM-TT");
 }

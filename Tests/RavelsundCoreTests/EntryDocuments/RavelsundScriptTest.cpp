@@ -585,7 +585,7 @@ TEST_F(RavelsundScript, ValidationAgainstAnAstroSchemaGivesGermanMessages)
     const std::map<QString, QStringList> expected{
         {"description", {"Darf nicht leer sein"}},
         {"title", {"Höchstens 20 Zeichen"}},
-        {"pubDate", {"Kein gültiges Datum"}},
+        {"pubDate", {"Kein gültiges Datum – die Form ist JJJJ-MM-TT"}},
         {"tags", {"Format passt nicht"}},
         {"draft", {"Falscher Typ"}},
         {"rating", {"Höchstens 5"}},

@@ -107,6 +107,47 @@ TEST(GitCredentialChain, AnAPILookupLeavesTheLastTransfersCredentials)
     EXPECT_EQ(chain.lastSource(), GitCredentialChain::Source::gitHelper);
 }
 
+TEST(GitCredentialChain, ARefusedApplicationTokenIsNeverOfferedAgain)
+{
+    // A server that locks an account after a few failed logins sees the
+    // refused token once; a token stored anew goes.
+    RecordingSteps steps;
+    GitCredentials stored{"anna", "alt"};
+    auto chain = steps.chain(origin, [&] { return std::optional(stored); });
+    EXPECT_EQ(chain.credentials()->token, "alt");
+    chain.rejected();
+    EXPECT_FALSE(chain.credentials());
+    EXPECT_FALSE(chain.credentialsForAPI());
+    EXPECT_FALSE(chain.applicationCredentialsForAPI());
+    EXPECT_FALSE(chain.lastSource());
+    stored.token = "neu";
+    EXPECT_EQ(chain.credentials()->token, "neu");
+    EXPECT_EQ(chain.lastSource(), GitCredentialChain::Source::app);
+
+    // A refused helper answer is the helper's to forget: asked again.
+    steps.helperAnswer = GitCredentials{"alice", "h"};
+    EXPECT_EQ(chain.credentials()->token, "h");
+    chain.rejected();
+    EXPECT_EQ(chain.credentials()->token, "h");
+}
+
+TEST(GitCredentialChain, AnAPITokenOnlyComesFromTheApplication)
+{
+    // What the user's helper holds may be a password: never offered here.
+    RecordingSteps steps;
+    steps.helperAnswer = GitCredentials{"anna", "passwort"};
+    auto chain = steps.chain(origin, [] { return std::optional<GitCredentials>({"anna", "tok"}); });
+    EXPECT_EQ(chain.applicationCredentialsForAPI()->token, "tok");
+    EXPECT_EQ(Testing::awaitTask(chain.applicationCredentialsForAPIAsync())->token, "tok");
+    EXPECT_EQ(steps.fills, 0);
+    auto helperOnly = steps.chain(origin, [] { return std::optional<GitCredentials>(); });
+    EXPECT_FALSE(helperOnly.applicationCredentialsForAPI());
+    // Plain http to another computer gets no token at all.
+    auto plain = steps.chain("http://git.example.org/team/site.git",
+                             [] { return std::optional<GitCredentials>({"anna", "tok"}); });
+    EXPECT_FALSE(plain.applicationCredentialsForAPI());
+}
+
 TEST(GitCredentialChain, FallbackErrorsAndEmptyAnswers)
 {
     RecordingSteps steps;

@@ -275,11 +275,13 @@ TEST_F(GitDraft, draftStatusCountsWhatIsNotUploadedAndNotPublished)
     expected.unpublishedCommits = 1; // the server's draft is one commit ahead of live
     expected.unpublished = {"a.md", "d.md"};
     expected.uncommitted = {"a.md"};
+    expected.notUploadedPaths = {"a.md"};
     EXPECT_EQ(repo.draftStatus(), expected);
 
+    // d.md is uploaded but not published; a.md and neu.md are not uploaded.
     repo.commit({"a.md"}, "a", "A", "a@example.invalid");
     writeFile(work, "neu.md", "n\n");
-    expected = {1, 2, {"a.md", "d.md", "neu.md"}, {"neu.md"}};
+    expected = {1, 2, {"a.md", "d.md", "neu.md"}, {"neu.md"}, {"a.md", "neu.md"}};
     EXPECT_EQ(repo.draftStatus(), expected);
 
     repo.push("entwurf", "entwurf", std::nullopt);
@@ -287,7 +289,7 @@ TEST_F(GitDraft, draftStatusCountsWhatIsNotUploadedAndNotPublished)
     EXPECT_EQ(repo.draftStatus().notUploaded, 0);
     git(work, {"push", "-q", "origin", "entwurf:main"});
     repo.fetch(std::nullopt);
-    expected = {0, 0, {"neu.md"}, {"neu.md"}};
+    expected = {0, 0, {"neu.md"}, {"neu.md"}, {"neu.md"}};
     EXPECT_EQ(repo.draftStatus(), expected);
 }
 
@@ -301,7 +303,7 @@ TEST_F(GitDraft, draftStatusWithoutServerBranchesHoldsOnlyUncommittedPaths)
     writeFile(local, "b.md", "b");
     repo.commit({"b.md"}, "b", "A", "a@example.invalid");
     writeFile(local, "c.md", "c");
-    const DraftStatus expected{0, 0, {"c.md"}, {"c.md"}};
+    const DraftStatus expected{0, 0, {"c.md"}, {"c.md"}, {"c.md"}};
     EXPECT_EQ(repo.draftStatus(), expected);
 }
 

@@ -194,6 +194,15 @@ TEST(EntryTemplate, InitialValues)
     EXPECT_EQ(timed[2].second, JSONValue("2024-05-01T08:15:30Z"));
     const auto dayOnly = EntryTemplate::initialValues(schema, "T", "t", when, QString("2024-05-01"));
     EXPECT_EQ(dayOnly[2].second, JSONValue("2024-05-01"));
+    // Dates written otherwise give the day the date picker shows, not a
+    // time of day in UTC; a pattern that demands a time gets it.
+    for (const QString sample : {"Jul 08 2022", "2024-05-01 08:15", "2024-13-01T08:15:00Z"}) {
+        const auto written = EntryTemplate::initialValues(schema, "T", "t", when, sample);
+        EXPECT_EQ(written[2].second, JSONValue("2024-05-01")) << sample.toStdString();
+    }
+    schema.fields[2].pattern = "^\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}(?:\\.\\d+)?Z$";
+    EXPECT_EQ(EntryTemplate::initialValues(schema, "T", "t", when, std::nullopt)[2].second,
+              JSONValue("2024-05-01T08:15:30Z"));
 
     // "titel" wins over "name"; the title goes in whatever the kind; a slug
     // that is no text and a draft that is no boolean stay empty.

@@ -24,6 +24,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <functional>
+
 namespace Ravelsund {
 namespace {
 
@@ -41,9 +43,12 @@ QString rowLabel(FieldRow *row)
 class FieldFormTest : public Testing::SiteFixture
 {
 protected:
-    void openBlogEntry(const QString &entry = QStringLiteral("src/content/blog/hallo-welt.md"))
+    void openBlogEntry(const QString &entry = QStringLiteral("src/content/blog/hallo-welt.md"),
+                       const std::function<void(const QString &)> &prepare = {})
     {
         const QString site = copySite("blog");
+        if (prepare)
+            prepare(site);
         model = makeModel();
         openSite(*model, site);
         model->setSidebarSelection(SidebarItem::collection("blog"));
@@ -172,6 +177,44 @@ TEST_F(FieldFormTest, AWholeNumberFieldSavesWhatItShowsOrShowsTheValidationMessa
     EXPECT_EQ(draftValue("readingTime"), JSONValue(7.0));
     ASSERT_TRUE(QTest::qWaitFor([&] { return issuesOfField().isEmpty(); }, 10000));
     EXPECT_EQ(save.text(), "Sichern");
+}
+
+// A date stored with its time shows as text. A date typed there the German
+// way is no date the site takes: the message says which form it takes, with
+// the typed day written in it.
+TEST_F(FieldFormTest, AnInvalidDateSaysWhichFormTheFieldTakes)
+{
+    openBlogEntry(QStringLiteral("src/content/blog/hallo-welt.md"), [](const QString &site) {
+        QFile file(site + "/src/content/blog/hallo-welt.md");
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray text = file.readAll().replace("date: 2024-03-04", "date: 2024-03-04T10:00:00Z");
+        file.close();
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text);
+    });
+    auto *date = form->row("date")->findChild<QLineEdit *>();
+    ASSERT_TRUE(date && date->isVisible());
+    const auto shownIssues = [&] {
+        auto *list = form->row("date")->findChild<IssueList *>();
+        return list && list->isVisible() ? list->messages() : QStringList();
+    };
+    struct Case
+    {
+        const char *typed;
+        const char *message;
+    } cases[] = {
+        {"10.07.2027", "Kein gültiges Datum – die Form ist JJJJ-MM-TT, etwa 2027-07-10"},
+        {"morgen", "Kein gültiges Datum – die Form ist JJJJ-MM-TT"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        date->setFocus();
+        date->selectAll();
+        QTest::keyClicks(date, c.typed);
+        EXPECT_EQ(draftValue("date"), JSONValue(c.typed));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return shownIssues() == QStringList{c.message}; }, 10000))
+            << shownIssues().join('|').toStdString();
+    }
 }
 
 TEST_F(FieldFormTest, TheWheelScrollsTheFormAndChangesNoValueUnderThePointer)

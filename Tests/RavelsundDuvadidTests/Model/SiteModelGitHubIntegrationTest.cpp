@@ -180,6 +180,18 @@ TEST_F(SiteModelGitHubIntegration, RefusedUploadsAreDiagnosedByGitHub)
     }
 }
 
+namespace {
+
+// The authentication advice with the words on the held transfers between
+// its text and its detail.
+QString withHeldAdvice(const QString &advice, const QString &account)
+{
+    const qsizetype detail = advice.indexOf("\n\n");
+    return advice.left(detail) + "\n\n" + GitWorkspace::accessHeldAdvice(account) + advice.mid(detail);
+}
+
+} // namespace
+
 TEST_F(SiteModelGitHubIntegration, ARefusedSignInIsSignedOutOnlyForGitHubRepositories)
 {
     // A site on another server, reached with the keychain's token, while
@@ -192,8 +204,11 @@ TEST_F(SiteModelGitHubIntegration, ARefusedSignInIsSignedOutOnlyForGitHubReposit
     openGitSite();
     ASSERT_EQ(m_model->git()->siteAccountSource(), GitCredentialChain::Source::app);
     const GitError refused(-16, "Abrufen: authentication required", GitError::Kind::authentication);
+    // The refused access is not sent again: the site's transfers wait for
+    // a new one.
     EXPECT_EQ(awaitTask(m_model->git()->explainUpload(std::make_exception_ptr(refused))),
-              GitWorkspace::explain(refused));
+              withHeldAdvice(GitWorkspace::explain(refused), "anna"));
+    EXPECT_EQ(m_model->git()->refusedAccount(), "anna");
     EXPECT_EQ(m_model->git()->gitHubAccounts(), QStringList{anna});
     EXPECT_EQ(m_model->git()->gitHubLogin(), anna);
     Keychain::remove(service, "anna");
@@ -203,7 +218,9 @@ TEST_F(SiteModelGitHubIntegration, ARefusedGitHubSignInIsSignedOut)
 {
     ASSERT_NO_FATAL_FAILURE(openGitHubSite());
     const GitError refused(-16, "Abrufen: authentication required", GitError::Kind::authentication);
-    EXPECT_EQ(awaitTask(m_model->git()->explainUpload(std::make_exception_ptr(refused))), GitWorkspace::explain(refused));
+    EXPECT_EQ(awaitTask(m_model->git()->explainUpload(std::make_exception_ptr(refused))),
+              withHeldAdvice(GitWorkspace::explain(refused), anna));
+    EXPECT_EQ(m_model->git()->refusedAccount(), anna);
     EXPECT_TRUE(m_model->git()->gitHubAccounts().isEmpty());
     EXPECT_EQ(m_model->git()->gitHubLogin(), std::nullopt);
     EXPECT_FALSE(TokenStore::load(TokenStore::gitHubService(), anna));

@@ -3,12 +3,14 @@
 #include "Model/BusyScope.h"
 #include "Foundation/CancellationError.h"
 #include "Hosting/BuildStatusSource.h"
+#include "Git/Keychain.h"
 #include "Support/FakeGitea.h"
 #include "Support/GitSiteFixture.h"
 #include "Support/RunUntil.h"
 #include "Support/SilentServer.h"
 
 #include <QCoroTimer>
+#include <QSettings>
 #include <QSignalSpy>
 
 using namespace Ravelsund;
@@ -410,6 +412,39 @@ TEST_F(SiteModelPublishing, FailedBuildAlertsOnlyAfterPublishing)
     EXPECT_FALSE(m_model->git()->buildPhase());
     QTest::qWait(200);
     EXPECT_FALSE(m_model->git()->buildPhase());
+}
+
+// What the user's Git helper holds may be the account's password: the build
+// status gets only the application's own token, and asking whether the
+// server is a Gitea carries nothing.
+TEST_F(SiteModelPublishing, TheBuildStatusCarriesOnlyTheApplicationsOwnToken)
+{
+    openVerein();
+    const QString commit = liveCommit();
+    setBuild(commit, "success");
+    const auto sent = [this](const QByteArray &path) {
+        QList<QByteArray> authorizations;
+        for (const GitHttpServer::LoggedRequest &request : m_server->requestLog()) {
+            if (request.target.contains(path))
+                authorizations << request.authorization;
+        }
+        return authorizations;
+    };
+    m_model->git()->watchBuild(false);
+    ASSERT_TRUE(phaseIs(BuildPhase::online()));
+    ASSERT_FALSE(sent("/commits/" + commit.toUtf8() + "/status").isEmpty());
+    EXPECT_EQ(sent("/status").count(QByteArray()), sent("/status").size());
+    ASSERT_FALSE(sent("/api/v1/version").isEmpty());
+    EXPECT_EQ(sent("/api/v1/version").count(QByteArray()), sent("/api/v1/version").size());
+
+    const QString service = *GitCredentials::keychainService(m_url);
+    GitCredentials{"anna", "tok"}.saveToKeychain(service);
+    QSettings().setValue("git.account." + service, "anna");
+    const qsizetype before = sent("/status").size();
+    awaitTask(m_model->siteOpening()->open(m_site));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sent("/status").size() > before; }, 20000));
+    EXPECT_EQ(sent("/status").last(), "token tok");
+    Keychain::remove(service, "anna");
 }
 
 // A host whose answers a test scripts.

@@ -14,6 +14,7 @@
 #include "Setup/NewSiteSheet.h"
 #include "Window/ContentView.h"
 #include "Window/MainWindow.h"
+#include "Window/WindowStatusBar.h"
 
 #include <QAction>
 #include <QApplication>
@@ -425,6 +426,26 @@ TEST_F(NewSiteSheetTest, IntegrationWithoutAGitNameTheWindowOffersToSetItAndComm
     EXPECT_TRUE(child<QLabel>(hint, "explanation")->text().startsWith("Die neue Website ist angelegt."));
     EXPECT_EQ(git(folder, {"rev-list", "--all"}), QString());
 
+    // "Später": the status line keeps offering the commit, also after the
+    // site opened again, and brings the sheet back.
+    auto *bar = window.findChild<WindowStatusBar *>();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->setupCommitButton()->isVisible());
+    QPointer<FirstCommitSheet> first(hint);
+    child<QPushButton>(hint, "later")->click();
+    ASSERT_TRUE(Testing::waitUntil([&] { return !first || !first->isVisible(); }));
+    EXPECT_EQ(git(folder, {"rev-list", "--all"}), QString());
+    EXPECT_TRUE(bar->setupCommitButton()->isVisible());
+    EXPECT_EQ(bar->setupCommitButton()->text(), "Noch nicht gesichert …");
+    Testing::awaitTask(window.model().siteOpening()->open(folder));
+    ASSERT_EQ(window.model().root(), folder);
+    EXPECT_TRUE(bar->setupCommitButton()->isVisible());
+    bar->setupCommitButton()->click();
+    ASSERT_TRUE(Testing::waitUntil([&] {
+        hint = content->setupCommitSheet();
+        return hint && hint->isVisible();
+    }));
+
     // Both are needed, the e-mail one that looks like one.
     auto *commit = child<QPushButton>(hint, "commit");
     child<QLineEdit>(hint, "name")->setText(QStringLiteral("Anna Test"));
@@ -438,6 +459,7 @@ TEST_F(NewSiteSheetTest, IntegrationWithoutAGitNameTheWindowOffersToSetItAndComm
     EXPECT_EQ(git(folder, {"log", "--format=%an <%ae>|%s"}),
               QStringLiteral("Anna Test <anna@example.org>|Ravelsund einrichten"));
     EXPECT_EQ(git(folder, {"status", "--porcelain"}), QString());
+    EXPECT_FALSE(bar->setupCommitButton()->isVisible());
 }
 
 // Strg+Q while a new site is made (npm waits for a registry that never

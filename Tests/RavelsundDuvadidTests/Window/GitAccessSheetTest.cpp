@@ -343,6 +343,13 @@ TEST_F(GitAccessSheetPlainServer, ThePasswordIsCheckedThroughGitAndKeptForTheSer
     EXPECT_EQ(m_model->mode(), SiteMode::Git);
     EXPECT_EQ(m_model->root(), m_site);
     EXPECT_FALSE(git(m_site, {"config", "--get", "remote.origin.url"}).contains("geheim"));
+    // Asking whether it is a Gitea carried nothing; the password went only
+    // with Git's own requests.
+    for (const GitHttpServer::LoggedRequest &request : m_server->requestLog()) {
+        if (request.target.startsWith("/api/")) {
+            EXPECT_TRUE(request.authorization.isEmpty()) << request.target.toStdString();
+        }
+    }
 }
 
 // "Konto für diese Website …" → another account → the access sheet asks for

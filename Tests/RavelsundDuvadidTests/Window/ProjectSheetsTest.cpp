@@ -3,6 +3,8 @@
 #include "Model/Opening/SiteOpening.h"
 #include "Model/Scaffolding/SiteScaffolding.h"
 #include "Editors/EditorController.h"
+#include "Editors/FieldForm.h"
+#include "Editors/FieldRow.h"
 #include "Editors/FileDropTextView.h"
 #include "Editors/MarkdownEditor.h"
 #include "Model/SiteFixture.h"
@@ -21,6 +23,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDateEdit>
+#include <QDateTime>
+#include <QRegularExpression>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -246,6 +251,45 @@ TEST_F(ProjectSheets, AnlegenClosesTheSheetBeforeTheEntryExists)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !view.newEntrySheet() && !view.viewState()->showNewEntry(); }, 5000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(m_site + "/src/content/news/sommerfest.md"); }, 10000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_model->selectedEntry() == "src/content/news/sommerfest.md"; }, 10000));
+}
+
+// The site writes its dates with a month name: a new entry's date is today
+// as a date, shown in the form's date picker, not a time of day in UTC.
+TEST_F(ProjectSheets, ANewEntrysDateShowsInTheDatePicker)
+{
+    open("blog", [](const QString &site) {
+        for (const QString entry : {"hallo-welt.md", "ueber-uns.md", "2024-05-01-erster-beitrag/index.md"}) {
+            const QString path = site + "/src/content/blog/" + entry;
+            QString text = readText(path);
+            text.replace(QRegularExpression("\ndate: [^\n]*"), "\ndate: \"Mar 04 2024\"");
+            writeText(path, text);
+        }
+    });
+    ContentView view(m_model);
+    view.resize(1100, 720);
+    view.show();
+    m_model->setSidebarSelection(SidebarItem::collection("blog"));
+    view.viewState()->setShowNewEntry(true);
+    NewEntrySheet *sheet = view.newEntrySheet();
+    ASSERT_NE(sheet, nullptr);
+    sheet->setTitle("Neuer Beitrag");
+    QTest::mouseClick(sheet->findChild<QPushButton *>("create"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return m_model->selectedEntry() == "src/content/blog/neuer-beitrag.md" && !m_model->draft().empty(); },
+        10000));
+    const QString today = QDateTime::currentDateTimeUtc().date().toString(Qt::ISODate);
+    const QString written = readText(m_site + "/src/content/blog/neuer-beitrag.md");
+    EXPECT_TRUE(QRegularExpression("\ndate: \"?" + today + "\"?\n").match(written).hasMatch()) << written.toStdString();
+    auto *form = view.inspectorColumn()->findChild<FieldForm *>();
+    ASSERT_NE(form, nullptr);
+    FieldRow *row = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (row = form->row("date")); }, 5000));
+    auto *picker = row->findChild<QDateEdit *>();
+    ASSERT_TRUE(picker && picker->isVisible());
+    EXPECT_EQ(picker->date(), QDateTime::currentDateTimeUtc().date());
+    // No text field of its own beside the picker's.
+    for (QLineEdit *text : row->findChildren<QLineEdit *>())
+        EXPECT_TRUE(text->parentWidget() == picker || !text->isVisibleTo(row)) << text->text().toStdString();
 }
 
 // The whole round in the real window: create, type, save, rename, delete.

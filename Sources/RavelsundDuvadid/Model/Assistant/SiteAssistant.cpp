@@ -5,6 +5,7 @@
 #include "Model/SiteModel.h"
 #include "ProjectModel/EntryTemplate.h"
 #include "Model/Document/DocumentQuestions.h"
+#include "Model/Lists/KeptSelection.h"
 #include "Model/Lists/SiteReveal.h"
 #include "Model/ProjectFiles/SiteProjectFiles.h"
 #include "Model/OpenSite.h"
@@ -441,38 +442,11 @@ QCoro::Task<> SiteAssistant::syncSchemasAfterClaude()
                         QStringLiteral("\n\n") + lines.join(u'\n'));
         co_return;
     }
-    const std::optional<SidebarItem> sidebar = m_model.openSite().sidebarSelection;
-    const std::optional<QString> entry = m_model.openSite().selectedEntry;
+    const KeptSelection kept = KeptSelection::of(m_model);
     co_await m_model.reloadSite();
     if (!self || !m_model.isOpenSite(site))
         co_return;
-    if (sidebar) {
-        using Kind = SidebarItem::Kind;
-        switch (sidebar->kind) {
-        case Kind::Collection:
-        case Kind::Folder:
-            if (std::any_of(m_model.schemas().begin(), m_model.schemas().end(),
-                            [&](const CollectionSchema &schema) { return schema.name == sidebar->name; }))
-                m_model.setSidebarSelection(sidebar);
-            break;
-        case Kind::Project:
-        case Kind::CollectionInfo:
-        case Kind::Media:
-        case Kind::Pages:
-            m_model.setSidebarSelection(sidebar);
-            break;
-        case Kind::Trash:
-            break;
-        }
-    }
-    if (entry && m_model.openSite().sidebarSelection == sidebar && !m_model.openSite().selectedEntry) {
-        const bool exists = std::any_of(m_model.entries().begin(), m_model.entries().end(), [&](const auto &pair) {
-            return std::any_of(pair.second.begin(), pair.second.end(),
-                               [&](const EntryRef &ref) { return ref.relativePath == *entry; });
-        });
-        if (exists)
-            m_model.revealing()->reveal(*entry);
-    }
+    kept.restore(m_model);
     m_model.setStatus(tr("Schema aktualisiert"));
 }
 

@@ -41,6 +41,11 @@ struct GitSite
     QString gitInfo;
     // The site files of the draft that are not published.
     QSet<QString> unpublished;
+    // Set once the server refused the access the application gave it (its
+    // stored account or sign-in), with that account's name (empty when it is
+    // unknown): nothing of the site is sent to the server until a new access
+    // is given, and the window offers to enter one.
+    std::optional<QString> refusedAccount;
 
     friend bool operator==(const GitSite &, const GitSite &) = default;
 };

@@ -105,7 +105,14 @@ QCoro::Task<QString> GitWorkspace::explainUpload(std::exception_ptr failure)
                                "Öffnen der Website fragt es nach einem neuen Zugang."),
                             GitFailureText::detail(*error)}
                     .message());
-        co_return RemoteAddress::redactedText(explain(*error));
+        // The application's own access (or none) was refused: it is not
+        // sent again, the site's transfers wait for a new one.
+        const QString refusedAccount = user.value_or(m_open.account.value_or(QString()));
+        if (m_open.repository == site && m_open.credentialChain == chain)
+            setRefusedAccount(refusedAccount);
+        FailureText text = GitFailureText::of(*error);
+        text.text += QStringLiteral("\n\n") + accessHeldAdvice(refusedAccount);
+        co_return RemoteAddress::redactedText(text.message());
     }
     case GitError::Kind::forbidden:
     case GitError::Kind::notFound:

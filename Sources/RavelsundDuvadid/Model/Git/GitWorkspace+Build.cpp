@@ -119,9 +119,13 @@ QCoro::Task<> GitWorkspace::runBuildWatch(QPointer<SiteModel> model, std::shared
                 co_return;
             // Asked anew every time: a renewed token is used. Not a Git
             // transfer, so a refusal's advice never looks at this lookup.
+            // A Git password is never sent as a token: where the host's Git
+            // takes passwords, only the application's own token goes.
             std::optional<QString> token;
             if (credentials) {
-                QCoro::Task<std::optional<GitCredentials>> credentialLookup = credentials->credentialsForAPIAsync();
+                QCoro::Task<std::optional<GitCredentials>> credentialLookup =
+                    client->gitCredentialsAreTokens() ? credentials->credentialsForAPIAsync()
+                                                      : credentials->applicationCredentialsForAPIAsync();
                 if (const std::optional<GitCredentials> found = co_await credentialLookup)
                     token = found->token;
             }

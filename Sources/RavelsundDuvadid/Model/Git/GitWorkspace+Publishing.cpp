@@ -1,6 +1,7 @@
 #include "Model/Git/GitWorkspace.h"
 
 #include "Model/BusyScope.h"
+#include "Model/RunningStatus.h"
 #include "Model/SiteModel.h"
 #include "Model/Lists/SiteReveal.h"
 #include "Model/Menus/MenuLinks.h"
@@ -95,12 +96,24 @@ QCoro::Task<> GitWorkspace::publish(bool force)
             co_return; // something else began meanwhile
     }
     const BusyScope busy(m_model);
+    // Its report comes after that of the save before it, and a save that
+    // ends after it says nothing over it.
+    const RunningStatus running(m_model, tr("Veröffentliche …"));
     m_draftSyncTask->stop();
     co_await commitOwnChanges();
     // The check and the merge take the site's schemas and lists: not those
     // of a site opened meanwhile.
     if (gone())
         co_return;
+    // Saved and committed here; the server gets nothing until a new access
+    // is given.
+    if (holdsForAccess(true)) {
+        try {
+            co_await refreshGitState();
+        } catch (...) {
+        }
+        co_return;
+    }
 
     std::optional<SiteRepository::Preflight> preflight;
     if (!force)
@@ -116,7 +129,7 @@ QCoro::Task<> GitWorkspace::publish(bool force)
         QString line = describe(report);
         if (force)
             line += tr(" · ohne Prüfung");
-        m_model.setStatus(line);
+        running.report(line);
         watchBuild(true);
         try {
             co_await refreshGitState();
@@ -130,7 +143,7 @@ QCoro::Task<> GitWorkspace::publish(bool force)
         const std::vector<PublishProblem> dead = co_await deadMenuLinks();
         if (!dead.empty() && !gone()) {
             setPublishWarnings(dead);
-            m_model.setStatus(m_model.status() + tr(" · %1 Menüpunkte führen ins Leere").arg(dead.size()));
+            running.report(line + tr(" · %1 Menüpunkte führen ins Leere").arg(dead.size()));
         }
         co_return;
     } catch (...) {
@@ -145,13 +158,13 @@ QCoro::Task<> GitWorkspace::publish(bool force)
         std::rethrow_exception(failure);
     } catch (const PublishBlocked &error) {
         setPublishProblems(error.problems());
-        m_model.setStatus(tr("Nicht veröffentlicht: %1 Probleme würden den Build abbrechen. Deine Änderungen sind im "
-                     "Entwurf gesichert.")
-                      .arg(error.problems().size()));
+        running.report(tr("Nicht veröffentlicht: %1 Probleme würden den Build abbrechen. Deine Änderungen sind im "
+                          "Entwurf gesichert.")
+                           .arg(error.problems().size()));
     } catch (const UnresolvedConflicts &error) {
-        m_model.setStatus(tr("Nicht veröffentlicht: %1 offene Konflikte. Deine Änderungen sind im Entwurf gesichert; erneut "
-                     "veröffentlichen, um zu entscheiden.")
-                      .arg(qsizetype(error.fields().size()) + error.files().size()));
+        running.report(tr("Nicht veröffentlicht: %1 offene Konflikte. Deine Änderungen sind im Entwurf gesichert; "
+                          "erneut veröffentlichen, um zu entscheiden.")
+                           .arg(qsizetype(error.fields().size()) + error.files().size()));
     } catch (const CancellationError &) {
         // The window closed while the publication waited for the user.
         cancelled = true;
@@ -163,6 +176,8 @@ QCoro::Task<> GitWorkspace::publish(bool force)
         if (gone())
             co_return;
         m_model.setErrorMessage(advice);
+        if (m_open.refusedAccount)
+            running.report(accessHeldStatus());
     }
     if (!cancelled) {
         try {

@@ -1,6 +1,7 @@
 #include "Model/Git/GitWorkspace.h"
 
 #include "Model/BusyScope.h"
+#include "Model/RunningStatus.h"
 #include "Model/SiteModel.h"
 #include "Model/OpenSite.h"
 
@@ -85,12 +86,20 @@ QCoro::Task<> GitWorkspace::refreshGitState(bool reloadLists)
         co_await m_model.reloadEntries();
     if (gone())
         co_return;
-    if (m_open.unpublished.isEmpty())
+    // Each number counts the files its words name: of the unpublished ones,
+    // those the server's draft lacks are not uploaded yet.
+    const qsizetype unpublishedCount = m_open.unpublished.size();
+    const qsizetype notUploaded = (m_open.unpublished & status.notUploadedPaths).size();
+    if (unpublishedCount == 0)
         setGitInfo(tr("Alles veröffentlicht"));
-    else if (status.notUploaded > 0)
-        setGitInfo(tr("%1 Dateien im Entwurf, noch nicht hochgeladen").arg(m_open.unpublished.size()));
+    else if (notUploaded == unpublishedCount)
+        setGitInfo(tr("%1 Dateien im Entwurf, noch nicht hochgeladen").arg(unpublishedCount));
+    else if (notUploaded > 0)
+        setGitInfo(tr("%1 Dateien im Entwurf, nicht veröffentlicht, davon %2 noch nicht hochgeladen")
+                       .arg(unpublishedCount)
+                       .arg(notUploaded));
     else
-        setGitInfo(tr("%1 Dateien im Entwurf, nicht veröffentlicht").arg(m_open.unpublished.size()));
+        setGitInfo(tr("%1 Dateien im Entwurf, nicht veröffentlicht").arg(unpublishedCount));
     if (committed)
         scheduleDraftSync(m_syncDelays.afterCommit);
 }
@@ -218,6 +227,10 @@ QCoro::Task<> GitWorkspace::syncDraft(bool quiet)
     const std::shared_ptr<SiteRepository> site = m_open.repository;
     if (m_model.mode() != SiteMode::Git || !site || !m_questionContext)
         co_return;
+    // A refused access is not sent again: nothing goes to the server until
+    // a new one is given.
+    if (holdsForAccess(!quiet))
+        co_return;
     if (m_model.isBusy() || m_model.hasChanges()) {
         if (quiet)
             scheduleDraftSync(m_syncDelays.retry);
@@ -226,6 +239,11 @@ QCoro::Task<> GitWorkspace::syncDraft(bool quiet)
         co_return;
     }
     const BusyScope busy(m_model);
+    // The status line says what runs: the background synchronisation after
+    // the window's own commits uploads them, any other one compares the
+    // draft with the server's.
+    const bool uploading = quiet && m_open.draftStatus && m_open.draftStatus->notUploaded > 0;
+    const RunningStatus running(m_model, uploading ? tr("Lade den Entwurf hoch …") : tr("Gleiche mit dem Server ab …"));
     const std::optional<QString> selected = m_model.openSite().selectedEntry;
     // What the synchronisation brings is said and shown only while its site
     // is open.
@@ -241,19 +259,19 @@ QCoro::Task<> GitWorkspace::syncDraft(bool quiet)
         switch (report.action) {
         case SyncReport::Action::nothing:
             if (!quiet)
-                m_model.setStatus(tr("Auf dem neuesten Stand"));
+                running.report(tr("Auf dem neuesten Stand"));
             break;
         case SyncReport::Action::pushed:
-            m_model.setStatus(tr("Im Entwurf gesichert und hochgeladen (noch nicht veröffentlicht)"));
+            running.report(tr("Im Entwurf gesichert und hochgeladen (noch nicht veröffentlicht)"));
             break;
         case SyncReport::Action::fastForwarded:
-            m_model.setStatus(tr("Neue Änderungen anderer übernommen"));
+            running.report(tr("Neue Änderungen anderer übernommen"));
             break;
         case SyncReport::Action::merged: {
             QString line = tr("Mit Änderungen anderer zusammengeführt und hochgeladen");
             if (!report.autoMerged.isEmpty())
                 line += QStringLiteral(" · ") + report.autoMerged.join(QStringLiteral(", "));
-            m_model.setStatus(line);
+            running.report(line);
             break;
         }
         }
@@ -277,18 +295,18 @@ QCoro::Task<> GitWorkspace::syncDraft(bool quiet)
         try {
             std::rethrow_exception(failure);
         } catch (const UnresolvedConflicts &error) {
-            m_model.setStatus(tr("Nicht hochgeladen: %1 offene Konflikte. Deine Änderungen sind auf diesem Computer "
-                         "gesichert; „Abgleichen“ fragt erneut.")
-                          .arg(qsizetype(error.fields().size()) + error.files().size()));
+            running.report(tr("Nicht hochgeladen: %1 offene Konflikte. Deine Änderungen sind auf diesem Computer "
+                              "gesichert; „Abgleichen“ fragt erneut.")
+                               .arg(qsizetype(error.fields().size()) + error.files().size()));
         } catch (const CancellationError &) {
             // The window closed while the synchronisation waited.
         } catch (const GitError &error) {
             if (quiet && (error.kind() == GitError::Kind::forbidden || error.kind() == GitError::Kind::notFound)) {
-                m_model.setStatus(tr("Auf diesem Computer gesichert, Hochladen verweigert (kein Schreibrecht). „Abgleichen“ "
-                             "zeigt, woran es liegt."));
+                running.report(tr("Auf diesem Computer gesichert, Hochladen verweigert (kein Schreibrecht). "
+                                  "„Abgleichen“ zeigt, woran es liegt."));
                 refreshAgain = true;
             } else if (quiet && error.kind() == GitError::Kind::other) {
-                m_model.setStatus(tr("Auf diesem Computer gesichert, noch nicht hochgeladen (Server nicht erreichbar?)"));
+                running.report(tr("Auf diesem Computer gesichert, noch nicht hochgeladen (Server nicht erreichbar?)"));
                 refreshAgain = true;
             } else {
                 explainIt = true;
@@ -304,8 +322,11 @@ QCoro::Task<> GitWorkspace::syncDraft(bool quiet)
         }
         if (explainIt) {
             const QString advice = co_await explainUpload(failure);
-            if (!gone())
+            if (!gone()) {
                 m_model.setErrorMessage(advice);
+                if (m_open.refusedAccount)
+                    running.report(accessHeldStatus());
+            }
         }
     }
     // The synchronisation runs every few seconds all day; what its threads

@@ -65,7 +65,8 @@ void GitWorkspace::replaceSite(GitSite site)
         bySignal(&GitSite::buildClient, &GitWorkspace::buildClientChanged),
         bySignal(&GitSite::draftStatus, &GitWorkspace::draftStatusChanged),
         bySignal(&GitSite::gitInfo, &GitWorkspace::gitInfoChanged),
-        bySignal(&GitSite::unpublished, &GitWorkspace::unpublishedChanged));
+        bySignal(&GitSite::unpublished, &GitWorkspace::unpublishedChanged),
+        bySignal(&GitSite::refusedAccount, &GitWorkspace::refusedAccountChanged));
     announce(old, m_open, [this](auto) { return this; }, table);
 }
 

@@ -116,6 +116,17 @@ public:
     // The site files of the draft that are not published.
     const QSet<QString> &unpublished() const { return m_open.unpublished; }
     void setUnpublished(QSet<QString> value) { writeEqual(m_open.unpublished, std::move(value), &GitWorkspace::unpublishedChanged); }
+    // The account whose access the server refused; while set, the site's
+    // transfers wait for a new access (see GitSite).
+    const std::optional<QString> &refusedAccount() const { return m_open.refusedAccount; }
+    void setRefusedAccount(std::optional<QString> value) { writeEqual(m_open.refusedAccount, std::move(value), &GitWorkspace::refusedAccountChanged); }
+    // "Zugang eingeben …": the access sheet for this site and the refused
+    // account, which stores the new access and opens the site again.
+    void enterAccess();
+    // The status line while the transfers wait for a new access, and the
+    // alert's words for it.
+    static QString accessHeldStatus();
+    static QString accessHeldAdvice(const QString &account);
 
     // -- Own commits and synchronisation (GitWorkspace+State.cpp) --
     struct MergeFiles
@@ -183,10 +194,15 @@ signals:
     void ownWritesChanged();
     void authorNameChanged();
     void unpublishedChanged();
+    void refusedAccountChanged();
 
 private:
     QCoro::Task<std::optional<MergeAnswers>> askAll(std::vector<MergeConflict> conflicts);
     SiteRepository::DecideAll decideAllQuestion();
+    // Whether the site's transfers wait for a new access; then the status
+    // line says so and, when the person asked for the transfer, the alert
+    // offers to enter the access.
+    bool holdsForAccess(bool asked);
 
     GitSite m_open;
     QTimer *m_draftSyncTask = nullptr;

@@ -16,7 +16,9 @@
 #include "Git/GitRepository.h"
 #include "Git/RemoteAddress.h"
 #include "Hosting/GitHubBuildStatusClient.h"
+#include "Hosting/GiteaAPI.h"
 #include "Hosting/GiteaBuildStatusClient.h"
+#include "Hosting/HttpExchange.h"
 #include "Hosting/HostingSettings.h"
 #include "Hosting/StoredAccounts.h"
 #include "Hosting/TokenStore.h"
@@ -94,6 +96,24 @@ QCoro::Task<std::optional<GitCredentials>> gitHubCredentials(GitHubDeviceFlow fl
     if (!token)
         throw GitHubDeviceFlow::FlowError::refreshNotPossible(QStringLiteral("nicht angemeldet"));
     co_return GitHubDeviceFlow::gitCredentials(*token, login);
+}
+
+// The build status of a server other than GitHub is asked only of a Gitea,
+// known as one because its API answered so without credentials: a plain Git
+// server is never sent anything but Git's own requests.
+QCoro::Task<std::shared_ptr<const BuildStatusSource>> giteaBuildClient(QString origin)
+{
+    const std::optional<GiteaBuildStatusClient> client = GiteaBuildStatusClient::make(origin);
+    const std::optional<GiteaAPI::Located> located = GiteaAPI::repositoryFrom(origin, HttpExchange::sharedSession());
+    if (!client || !located)
+        co_return std::shared_ptr<const BuildStatusSource>();
+    try {
+        QCoro::Task<QString> asking = located->api.version();
+        co_await std::move(asking);
+    } catch (...) {
+        co_return std::shared_ptr<const BuildStatusSource>();
+    }
+    co_return std::make_shared<const GiteaBuildStatusClient>(*client);
 }
 
 } // namespace
@@ -262,6 +282,15 @@ QCoro::Task<> SiteOpening::openGit(QString folder, QString origin, bool newOrigi
         m_model.git()->draftSyncTask()->stop();
         const DraftStatus status = co_await opened.repository->draftStatus();
         checkCancelled();
+        std::shared_ptr<const BuildStatusSource> buildClient;
+        if (isGitHub) {
+            if (auto client = GitHubBuildStatusClient::make(origin, HostingSettings::gitHubAPIBase()))
+                buildClient = std::make_shared<const GitHubBuildStatusClient>(*client);
+        } else if (!opened.offline) {
+            QCoro::Task<std::shared_ptr<const BuildStatusSource>> asking = giteaBuildClient(shownOrigin);
+            buildClient = co_await std::move(asking);
+            checkCancelled();
+        }
 
         GitSite site;
         site.repository = opened.repository;
@@ -271,12 +300,7 @@ QCoro::Task<> SiteOpening::openGit(QString folder, QString origin, bool newOrigi
         site.accountSource = accountSource;
         site.authorName = authorName;
         site.foreignChanges = QSet<QString>(status.uncommitted.begin(), status.uncommitted.end());
-        if (isGitHub) {
-            if (auto client = GitHubBuildStatusClient::make(origin, HostingSettings::gitHubAPIBase()))
-                site.buildClient = std::make_shared<const GitHubBuildStatusClient>(*client);
-        } else if (auto client = GiteaBuildStatusClient::make(shownOrigin)) {
-            site.buildClient = std::make_shared<const GiteaBuildStatusClient>(*client);
-        }
+        site.buildClient = std::move(buildClient);
         m_model.git()->replaceSite(std::move(site));
         m_model.setMode(SiteMode::Git);
         m_model.setWorkRoot(std::nullopt);

@@ -2,6 +2,7 @@
 
 #include "Tooling/InstallFailure.h"
 #include "Tooling/InstallProgress.h"
+#include "Model/Lists/KeptSelection.h"
 #include "Model/Preview/SitePreview.h"
 #include "Model/SiteModel.h"
 
@@ -43,6 +44,11 @@
 namespace Ravelsund {
 
 namespace {
+
+QString standardized(const QString &path)
+{
+    return QDir::cleanPath(QDir(path).absolutePath());
+}
 
 QString folderName(const QString &folder)
 {
@@ -105,6 +111,12 @@ QCoro::Task<> SiteOpening::open(QString folder, std::optional<QString> newOrigin
 {
     if (m_info)
         co_return;
+    // The site open in the window opened again (with another account, or
+    // once access is given): the person stays at the collection and entry
+    // they were working on, as across a reload.
+    const auto isOpen = [&] { return m_model.root() && standardized(*m_model.root()) == standardized(folder); };
+    const std::optional<KeptSelection> kept = isOpen() ? std::optional(KeptSelection::of(m_model)) : std::nullopt;
+    const quint64 site = m_model.siteIdentity();
     setInfo(OpeningInfo{folderName(folder), tr("Prüfe die Website …")});
     // A new attempt: the check looks at the site again once it is open.
     m_model.preview()->setUnpreparedSite(std::nullopt);
@@ -121,6 +133,8 @@ QCoro::Task<> SiteOpening::open(QString folder, std::optional<QString> newOrigin
     }
     m_openTask.reset();
     setInfo(std::nullopt);
+    if (kept && isOpen() && m_model.isOpenSite(site))
+        kept->restore(m_model);
 }
 
 void SiteOpening::cancelOpening()
@@ -179,6 +193,11 @@ QCoro::Task<> SiteOpening::performOpen(QString folder, std::optional<QString> ne
         co_return;
     }
     co_await openAsFolder(folder);
+    // A site set up here whose first commit Git could not make (no name or
+    // e-mail): the window offers it again, also after a restart.
+    if (check.isGitRepository && !check.hasCommits && check.hasProjectConfig && m_model.root() == folder
+        && m_model.mode() == SiteMode::Folder)
+        m_model.setSetupCommit(QStringLiteral("Ravelsund einrichten"));
     if (origin && m_model.root() && m_model.mode() == SiteMode::Folder && !m_model.errorMessage())
         m_model.setStatus(tr("Als Ordner geöffnet: Git über SSH unterstützt Ravelsund nicht. Für Git eine https-Adresse als "
                      "„origin“ eintragen."));
@@ -332,7 +351,6 @@ QCoro::Task<> SiteOpening::openAsFolder(QString folder)
 
 void SiteOpening::abortOpening(const QString &folder)
 {
-    const auto standardized = [](const QString &path) { return QDir::cleanPath(QDir(path).absolutePath()); };
     if (m_model.root() && standardized(*m_model.root()) == standardized(folder)) {
         m_model.setRoot(std::nullopt);
         m_model.setSchemas({});
