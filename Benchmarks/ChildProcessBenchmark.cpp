@@ -8,12 +8,13 @@
 
 #include "Tooling/ChildProcess.h"
 
-#include <QCoreApplication>
+#include "BenchmarkApplication.h"
+#include "ProcessGone.h"
+
 #include <QCoroTask>
 #include <QThread>
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <memory>
 
 using namespace Ravelsund;
@@ -28,34 +29,18 @@ ChildProcess::Options shell(const QString &script)
     return options;
 }
 
-// Whether the process has ended (gone or a zombie), without handling events.
-bool ended(pid_t pid)
-{
-    char path[64];
-    std::snprintf(path, sizeof path, "/proc/%d/stat", int(pid));
-    FILE *file = std::fopen(path, "r");
-    if (!file)
-        return true;
-    char text[512] = {};
-    const size_t size = std::fread(text, 1, sizeof text - 1, file);
-    std::fclose(file);
-    const char *close = nullptr;
-    for (size_t at = 0; at < size; ++at)
-        if (text[at] == ')')
-            close = text + at;
-    return close && (close[2] == 'Z' || close[2] == 'X');
-}
-
-void QuitAfterEnded(benchmark::State &state)
+// Times endAll() alone: each round starts the script, waits without
+// handling events until its leader has ended, and ends everything.
+void quitAfter(benchmark::State &state, const QString &script)
 {
     for (auto _ : state) {
         state.PauseTiming();
-        auto process = std::make_unique<ChildProcess>(shell(QStringLiteral("exit 0")));
+        auto process = std::make_unique<ChildProcess>(shell(script));
         if (!QCoro::waitFor(process->start())) {
             state.SkipWithError("no start");
             return;
         }
-        while (!ended(pid_t(process->processId())))
+        while (!Testing::processGone(pid_t(process->processId())))
             QThread::usleep(200);
         state.ResumeTiming();
         ChildProcess::endAll(ChildProcess::grace);
@@ -64,27 +49,17 @@ void QuitAfterEnded(benchmark::State &state)
         process.reset();
         state.ResumeTiming();
     }
+}
+
+void QuitAfterEnded(benchmark::State &state)
+{
+    quitAfter(state, QStringLiteral("exit 0"));
 }
 BENCHMARK(QuitAfterEnded)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void QuitWithRemnant(benchmark::State &state)
 {
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto process = std::make_unique<ChildProcess>(shell(QStringLiteral("sleep 60 >/dev/null 2>&1 &")));
-        if (!QCoro::waitFor(process->start())) {
-            state.SkipWithError("no start");
-            return;
-        }
-        while (!ended(pid_t(process->processId())))
-            QThread::usleep(200);
-        state.ResumeTiming();
-        ChildProcess::endAll(ChildProcess::grace);
-        state.PauseTiming();
-        QCoro::waitFor(process->finished());
-        process.reset();
-        state.ResumeTiming();
-    }
+    quitAfter(state, QStringLiteral("sleep 60 >/dev/null 2>&1 &"));
 }
 BENCHMARK(QuitWithRemnant)->Unit(benchmark::kMillisecond)->Iterations(20);
 
@@ -97,13 +72,7 @@ void StartAndEnd(benchmark::State &state)
 }
 BENCHMARK(StartAndEnd)->Unit(benchmark::kMillisecond);
 
-} // namespace
+// Starting programs needs no widgets.
+const BenchmarkApplication application({.widgets = false});
 
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+} // namespace

@@ -1,4 +1,5 @@
 #include <QCoreApplication>
+#include <QFile>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -7,9 +8,15 @@
 int main(int argc, char **argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
-    QStandardPaths::setTestModeEnabled(true);
     // ctest runs the tests of this program side by side, one process each:
-    // every process keeps its settings in a folder of its own, so a test
+    // every process gets a home of its own, so the desktop trash (below the
+    // test-mode home, on the disk of the tests' temporary folders) never
+    // meets another's, and none is left in the folder the tests ran from.
+    QTemporaryDir home;
+    if (home.isValid())
+        qputenv("HOME", QFile::encodeName(home.path()));
+    QStandardPaths::setTestModeEnabled(true);
+    // Every process keeps its settings in a folder of its own, so a test
     // that changes a setting never reaches another one.
     QTemporaryDir settings;
     if (settings.isValid()) {

@@ -1,5 +1,6 @@
 #include "Assistant/ContentSnapshot.h"
 
+#include "Foundation/DesktopTrash.h"
 #include "Foundation/FileError.h"
 #include "Foundation/SiteFiles.h"
 #include "ProjectModel/ProjectFiles.h"
@@ -168,7 +169,7 @@ QStringList ContentSnapshot::restore(const QStringList &confirmed) const
             throw FileError(tr("„%1“ führt aus der Website hinaus und bleibt, wie es ist.").arg(key));
         }
         QFile file(*inside);
-        if (!file.moveToTrash()) {
+        if (!DesktopTrash::moveToTrash(file)) {
             throw FileError(tr("„%1“ ließ sich nicht in den Papierkorb legen: %2").arg(key, file.errorString()));
         }
     }

@@ -2,6 +2,7 @@
 
 #include "Components/ComponentGraph.h"
 #include "Components/ComponentParser.h"
+#include "Foundation/DesktopTrash.h"
 #include "Foundation/FileError.h"
 #include "Foundation/SiteFiles.h"
 #include "Foundation/TextOrder.h"
@@ -72,7 +73,7 @@ Usage usage(const QString &path, const QString &library)
 QString moveWithQt(const QString &absolutePath)
 {
     QFile file(absolutePath);
-    if (file.moveToTrash())
+    if (DesktopTrash::moveToTrash(file))
         return {};
     return QCoreApplication::translate("ComponentLibrary", "„%1“ ließ sich nicht in den Papierkorb legen: %2")
         .arg(QFileInfo(absolutePath).fileName(), file.errorString());

@@ -35,7 +35,7 @@ QStringList neededBy(const QString &path, const QString &library);
 using MoveToTrash = std::function<QString(const QString &absolutePath)>;
 
 // Moves the files only the component at path needs to the trash (through
-// trash, else QFile::moveToTrash), and deletes the folders that become empty
+// trash, else DesktopTrash::moveToTrash), and deletes the folders that become empty
 // (or hold nothing but ".DS_Store"), up to but never including the library
 // folder. A component that another library component still needs is left
 // whole: nothing moves and the answer is empty. Answers the files it was

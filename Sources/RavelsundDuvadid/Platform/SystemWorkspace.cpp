@@ -1,5 +1,7 @@
 #include "Platform/SystemWorkspace.h"
 
+#include "Foundation/DesktopTrash.h"
+
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -62,7 +64,7 @@ bool SystemWorkspace::openFile(const QString &path)
 QString SystemWorkspace::moveToTrash(const QString &path)
 {
     QFile file(path);
-    if (file.moveToTrash())
+    if (DesktopTrash::moveToTrash(file))
         return {};
     if (!QFileInfo::exists(path))
         return QCoreApplication::translate("Workspace", "„%1“ gibt es nicht mehr.").arg(QFileInfo(path).fileName());

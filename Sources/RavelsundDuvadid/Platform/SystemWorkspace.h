@@ -7,7 +7,7 @@ namespace Ravelsund {
 // The desktop's workspace: the file manager over the freedesktop
 // FileManager1 interface (falling back to opening the folder), the
 // browser and default applications through QDesktopServices, and the
-// trash through QFile::moveToTrash.
+// trash through DesktopTrash::moveToTrash.
 class SystemWorkspace final : public Workspace
 {
 public:

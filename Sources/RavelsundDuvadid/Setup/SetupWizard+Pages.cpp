@@ -51,8 +51,9 @@ namespace {
 class PathLabel : public QLabel
 {
 public:
-    explicit PathLabel(QWidget *parent) : QLabel(parent)
+    PathLabel(const QString &name, QWidget *parent) : QLabel(parent)
     {
+        setObjectName(name);
         setTextFormat(Qt::PlainText);
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         colour(this, SemanticColor::secondaryText);
@@ -142,19 +143,16 @@ void clear(QBoxLayout *layout)
     }
 }
 
-// A check result: a green check or a red cross, the title, an optional detail.
-QWidget *resultRow(bool ok, const QString &title, const std::optional<QString> &detail, QWidget *parent)
+// A symbol beside a title and, below it, an optional detail.
+QWidget *symbolRow(const QString &symbol, SemanticColor color, const QString &title,
+                   const std::optional<QString> &detail, QWidget *parent)
 {
     auto *row = new QWidget(parent);
-    row->setProperty("ok", ok);
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
     auto *icon = new QLabel(row);
-    const QString symbol = ok ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("xmark.circle.fill");
-    icon->setPixmap(SymbolIcon::icon(symbol, SemanticColors::color(ok ? SemanticColor::green : SemanticColor::red,
-                                                                   parent->palette()))
-                        .pixmap(16, 16));
+    icon->setPixmap(SymbolIcon::icon(symbol, SemanticColors::color(color, parent->palette())).pixmap(16, 16));
     icon->setProperty(SymbolIcon::symbolProperty, symbol);
     layout->addWidget(icon, 0, Qt::AlignTop);
     auto *lines = new QVBoxLayout;
@@ -171,27 +169,36 @@ QWidget *resultRow(bool ok, const QString &title, const std::optional<QString> &
     return row;
 }
 
+// A check result: a green check or a red cross, the title, an optional detail.
+QWidget *resultRow(bool ok, const QString &title, const std::optional<QString> &detail, QWidget *parent)
+{
+    QWidget *row = symbolRow(ok ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("xmark.circle.fill"),
+                             ok ? SemanticColor::green : SemanticColor::red, title, detail, parent);
+    row->setProperty("ok", ok);
+    return row;
+}
+
 QWidget *infoRow(const QString &title, const QString &detail, QWidget *parent)
 {
-    auto *row = new QWidget(parent);
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
-    auto *icon = new QLabel(row);
-    icon->setPixmap(SymbolIcon::icon(QStringLiteral("info.circle"),
-                                     SemanticColors::color(SemanticColor::secondaryText, parent->palette()))
-                        .pixmap(16, 16));
-    icon->setProperty(SymbolIcon::symbolProperty, QStringLiteral("info.circle"));
-    layout->addWidget(icon, 0, Qt::AlignTop);
-    auto *lines = new QVBoxLayout;
-    lines->setSpacing(1);
-    auto *titleLabel = plain(title, row);
-    titleLabel->setObjectName(QStringLiteral("rowTitle"));
-    lines->addWidget(titleLabel);
-    auto *detailLabel = caption(detail, row, SemanticColor::secondaryText);
-    detailLabel->setObjectName(QStringLiteral("rowDetail"));
-    lines->addWidget(detailLabel);
-    layout->addLayout(lines, 1);
+    return symbolRow(QStringLiteral("info.circle"), SemanticColor::secondaryText, title, detail, parent);
+}
+
+// A button of a page: Return in a field of the page does not press it.
+QPushButton *pageButton(const QString &text, const QString &name, QWidget *parent)
+{
+    auto *button = new QPushButton(text, parent);
+    button->setObjectName(name);
+    button->setAutoDefault(false);
+    return button;
+}
+
+// A form row of a path and the button that changes it.
+QHBoxLayout *pathRow(QWidget *path, QPushButton *change)
+{
+    auto *row = new QHBoxLayout;
+    row->setSpacing(8);
+    row->addWidget(path, 1);
+    row->addWidget(change);
     return row;
 }
 
@@ -326,38 +333,24 @@ QString SetupWizard::logTail(const QStringList &log)
 
 // -- building ---------------------------------------------------------------
 
-QWidget *SetupWizard::page(QWidget *content)
-{
-    content->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
-    m_pages->addWidget(content);
-    return content;
-}
-
 void SetupWizard::buildPages()
 {
-    // In the order of Step.
-    page(sourcePage());
-    page(createPage());
-    page(folderPage());
-    page(destinationPage());
-    page(giteaRepoPage());
-    page(giteaAccessPage());
-    page(githubAccountPage());
-    page(githubRepoPage());
-    page(uploadPage());
+    // In the order of Step. Each page is a column of sections on top, what
+    // is left of the height below them.
+    using Build = void (SetupWizard::*)(QWidget *content, QBoxLayout *column);
+    for (Build build : {&SetupWizard::sourcePage, &SetupWizard::createPage, &SetupWizard::folderPage,
+                        &SetupWizard::destinationPage, &SetupWizard::giteaRepoPage, &SetupWizard::giteaAccessPage,
+                        &SetupWizard::githubAccountPage, &SetupWizard::githubRepoPage, &SetupWizard::uploadPage}) {
+        auto *content = new QWidget;
+        auto *column = new QVBoxLayout(content);
+        column->setContentsMargins(20, 8, 20, 8);
+        column->setSpacing(12);
+        (this->*build)(content, column);
+        column->addStretch(1);
+        content->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+        m_pages->addWidget(content);
+    }
 }
-
-namespace {
-
-QBoxLayout *pageColumn(QWidget *content)
-{
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(20, 8, 20, 8);
-    column->setSpacing(12);
-    return column;
-}
-
-} // namespace
 
 QAbstractButton *SetupWizard::choice(const QString &title, const QString &detail, const QString &symbol,
                                      QBoxLayout *into, QButtonGroup *group, int id)
@@ -382,10 +375,8 @@ QAbstractButton *SetupWizard::choice(const QString &title, const QString &detail
     return radio;
 }
 
-QWidget *SetupWizard::sourcePage()
+void SetupWizard::sourcePage(QWidget *content, QBoxLayout *column)
 {
-    auto *content = new QWidget;
-    auto *column = pageColumn(content);
     QBoxLayout *card = section(tr("Was möchtest du tun?"), column, content);
     m_sources = new QButtonGroup(content);
     QAbstractButton *fresh = choice(tr("Neue Website anlegen"), tr("Mit Blog-Vorlage, fertig für Ravelsund."),
@@ -401,37 +392,24 @@ QWidget *SetupWizard::sourcePage()
            card, m_sources, int(Source::git))
         ->setObjectName(QStringLiteral("sourceGit"));
     connect(m_sources, &QButtonGroup::idClicked, this, [this](int id) { setSource(Source(id)); });
-    column->addStretch(1);
-    return content;
 }
 
-QWidget *SetupWizard::createPage()
+void SetupWizard::createPage(QWidget *content, QBoxLayout *column)
 {
-    auto *content = new QWidget;
-    auto *column = pageColumn(content);
-    QBoxLayout *card = section(QString(), column, content);
-    QFormLayout *form = formIn(card);
+    QFormLayout *form = formIn(section(QString(), column, content));
     m_nameField = field(QStringLiteral("nameField"), content);
     m_nameField->setPlaceholderText(tr("z. B. Mein Verein"));
     connect(m_nameField, &QLineEdit::textEdited, this, &SetupWizard::setName);
     form->addRow(tr("Name"), m_nameField);
-    auto *folderRow = new QHBoxLayout;
-    folderRow->setSpacing(8);
-    auto *path = new PathLabel(content);
-    path->setObjectName(QStringLiteral("createFolder"));
-    m_createFolder = path;
-    folderRow->addWidget(path, 1);
-    auto *change = new QPushButton(tr("Ändern …"), content);
-    change->setObjectName(QStringLiteral("changeParent"));
-    change->setAutoDefault(false);
+    m_createFolder = new PathLabel(QStringLiteral("createFolder"), content);
+    QPushButton *change = pageButton(tr("Ändern …"), QStringLiteral("changeParent"), content);
     connect(change, &QPushButton::clicked, this, [this] {
         pickFolder(tr("Hier anlegen"), m_state.parent, [this](const QString &chosen) {
             m_state.parent = chosen;
             refresh();
         });
     });
-    folderRow->addWidget(change);
-    form->addRow(tr("Ordner"), folderRow);
+    form->addRow(tr("Ordner"), pathRow(m_createFolder, change));
     m_keepSamples = new QCheckBox(tr("Beispielbeiträge behalten"), content);
     m_keepSamples->setObjectName(QStringLiteral("keepSamples"));
     m_keepSamples->setChecked(true);
@@ -461,44 +439,27 @@ QWidget *SetupWizard::createPage()
     m_log->setPalette(palette);
     progressCard->addWidget(m_log);
     m_progressSection->hide();
-    column->addStretch(1);
-    return content;
 }
 
-QWidget *SetupWizard::folderPage()
+void SetupWizard::folderPage(QWidget *content, QBoxLayout *column)
 {
-    auto *content = new QWidget;
-    auto *column = pageColumn(content);
-    QBoxLayout *card = section(QString(), column, content);
-    QFormLayout *form = formIn(card);
-    auto *row = new QHBoxLayout;
-    row->setSpacing(8);
-    auto *path = new PathLabel(content);
-    path->setObjectName(QStringLiteral("folderPath"));
-    m_folderPath = path;
-    row->addWidget(path, 1);
-    auto *choose = new QPushButton(tr("Wählen …"), content);
-    choose->setObjectName(QStringLiteral("chooseFolder"));
-    choose->setAutoDefault(false);
+    QFormLayout *form = formIn(section(QString(), column, content));
+    m_folderPath = new PathLabel(QStringLiteral("folderPath"), content);
+    QPushButton *choose = pageButton(tr("Wählen …"), QStringLiteral("chooseFolder"), content);
     connect(choose, &QPushButton::clicked, this, [this] {
         pickFolder(tr("Prüfen"), m_state.folder.value_or(m_state.parent),
                    [this](const QString &chosen) { chooseFolder(chosen); });
     });
-    row->addWidget(choose);
-    form->addRow(tr("Ordner"), row);
+    form->addRow(tr("Ordner"), pathRow(m_folderPath, choose));
 
     QBoxLayout *resultCard = nullptr;
     m_resultSection = sectionBox(tr("Ergebnis"), column, content, &resultCard);
     m_resultRows = resultCard;
     m_resultSection->hide();
-    column->addStretch(1);
-    return content;
 }
 
-QWidget *SetupWizard::destinationPage()
+void SetupWizard::destinationPage(QWidget *content, QBoxLayout *column)
 {
-    auto *content = new QWidget;
-    auto *column = pageColumn(content);
     QBoxLayout *card = section(tr("Ziel"), column, content);
     m_destinations = new QButtonGroup(content);
     choice(tr("Nur auf diesem Computer"),
@@ -519,14 +480,10 @@ QWidget *SetupWizard::destinationPage()
     m_originText = plain(QString(), content);
     m_originText->setObjectName(QStringLiteral("originText"));
     originCard->addWidget(m_originText);
-    auto *open = new QPushButton(tr("Im Git-Modus öffnen"), content);
-    open->setObjectName(QStringLiteral("openInGitMode"));
-    open->setAutoDefault(false);
+    QPushButton *open = pageButton(tr("Im Git-Modus öffnen"), QStringLiteral("openInGitMode"), content);
     connect(open, &QPushButton::clicked, this, &SetupWizard::openInGitMode);
     originCard->addWidget(open, 0, Qt::AlignLeft);
     m_originSection->hide();
-    column->addStretch(1);
-    return content;
 }
 
 QWidget *SetupWizard::requestBlock(QBoxLayout *card, bool gitHub)
@@ -544,9 +501,7 @@ QWidget *SetupWizard::requestBlock(QBoxLayout *card, bool gitHub)
     text->setObjectName(QStringLiteral("requestText"));
     (gitHub ? m_gitHubRequest : m_giteaRequest) = text;
     layout->addWidget(text);
-    auto *copy = new QPushButton(tr("Text kopieren"), block);
-    copy->setObjectName(QStringLiteral("copyRequest"));
-    copy->setAutoDefault(false);
+    QPushButton *copy = pageButton(tr("Text kopieren"), QStringLiteral("copyRequest"), block);
     connect(copy, &QPushButton::clicked, this, [text] {
         QClipboard *clipboard = QGuiApplication::clipboard();
         clipboard->clear();
@@ -557,12 +512,9 @@ QWidget *SetupWizard::requestBlock(QBoxLayout *card, bool gitHub)
     return block;
 }
 
-QWidget *SetupWizard::giteaRepoPage()
+void SetupWizard::giteaRepoPage(QWidget *content, QBoxLayout *column)
 {
-    auto *content = new QWidget;
-    auto *column = pageColumn(content);
-    QBoxLayout *card = section(QString(), column, content);
-    QFormLayout *form = formIn(card);
+    QFormLayout *form = formIn(section(QString(), column, content));
     m_repoAddressField = field(QStringLiteral("repoAddressField"), content);
     m_repoAddressField->setPlaceholderText(QStringLiteral("http://192.168.1.20:3000/verein/website.git"));
     m_repoAddressField->installEventFilter(this);
@@ -591,19 +543,13 @@ QWidget *SetupWizard::giteaRepoPage()
     requestCard->addWidget(m_adminToggle, 0, Qt::AlignLeft);
     m_adminBlock = requestBlock(requestCard, false);
     m_adminBlock->hide();
-    column->addStretch(1);
-    return content;
 }
 
-QWidget *SetupWizard::giteaAccessPage()
+void SetupWizard::giteaAccessPage(QWidget *content, QBoxLayout *column)
 {
-    auto *content = new QWidget;
-    auto *column = pageColumn(content);
     QBoxLayout *steps = section(QString(), column, content);
     steps->addWidget(plain(tr("1. Token-Seite öffnen und dort anmelden."), content));
-    auto *tokenPage = new QPushButton(tr("Token-Seite in Gitea öffnen"), content);
-    tokenPage->setObjectName(QStringLiteral("openTokenPage"));
-    tokenPage->setAutoDefault(false);
+    QPushButton *tokenPage = pageButton(tr("Token-Seite in Gitea öffnen"), QStringLiteral("openTokenPage"), content);
     connect(tokenPage, &QPushButton::clicked, this, [this] {
         if (m_state.api)
             Workspace::shared().openURL(m_state.api->tokenPage());
@@ -645,24 +591,16 @@ QWidget *SetupWizard::giteaAccessPage()
     m_accessFooter = pageFooter(QString(), content);
     m_accessFooter->setObjectName(QStringLiteral("accessFooter"));
     column->addWidget(m_accessFooter);
-    column->addStretch(1);
-    return content;
 }
 
-QWidget *SetupWizard::githubAccountPage()
+void SetupWizard::githubAccountPage(QWidget *content, QBoxLayout *column)
 {
-    auto *content = new QWidget;
-    auto *column = pageColumn(content);
     QBoxLayout *card = section(QString(), column, content);
     card->addWidget(new GitHubAccountView(*m_model, content));
-    column->addStretch(1);
-    return content;
 }
 
-QWidget *SetupWizard::githubRepoPage()
+void SetupWizard::githubRepoPage(QWidget *content, QBoxLayout *column)
 {
-    auto *content = new QWidget;
-    auto *column = pageColumn(content);
     QBoxLayout *requestCard = section(tr("1. Diese Bitte an den Admin schicken"), column, content);
     requestBlock(requestCard, true);
 
@@ -678,9 +616,7 @@ QWidget *SetupWizard::githubRepoPage()
     m_gitHubConfirmed->setObjectName(QStringLiteral("gitHubConfirmed"));
     m_gitHubConfirmed->hide();
     card->addWidget(m_gitHubConfirmed);
-    m_approval = new QPushButton(tr("Freigabe für Ravelsund anfragen …"), content);
-    m_approval->setObjectName(QStringLiteral("requestApproval"));
-    m_approval->setAutoDefault(false);
+    m_approval = pageButton(tr("Freigabe für Ravelsund anfragen …"), QStringLiteral("requestApproval"), content);
     connect(m_approval, &QPushButton::clicked, this, [this] {
         if (m_state.gitHubAuthorization)
             Workspace::shared().openURL(*m_state.gitHubAuthorization);
@@ -690,16 +626,11 @@ QWidget *SetupWizard::githubRepoPage()
     column->addWidget(pageFooter(tr("„Prüfen und weiter“ sieht nach, ob dein Konto das Repository sieht, ob es leer "
                                     "ist und ob du hineinschreiben darfst."),
                                  content));
-    column->addStretch(1);
-    return content;
 }
 
-QWidget *SetupWizard::uploadPage()
+void SetupWizard::uploadPage(QWidget *content, QBoxLayout *column)
 {
-    auto *content = new QWidget;
-    auto *column = pageColumn(content);
-    QBoxLayout *card = section(QString(), column, content);
-    QFormLayout *form = formIn(card);
+    QFormLayout *form = formIn(section(QString(), column, content));
     m_authorField = field(QStringLiteral("authorField"), content);
     connect(m_authorField, &QLineEdit::textEdited, this, &SetupWizard::setAuthor);
     form->addRow(tr("Dein Name für Änderungen"), m_authorField);
@@ -719,8 +650,6 @@ QWidget *SetupWizard::uploadPage()
     m_doneSection = sectionBox(tr("Erledigt"), column, content, &doneCard);
     m_doneRows = doneCard;
     m_doneSection->hide();
-    column->addStretch(1);
-    return content;
 }
 
 // -- following the state ----------------------------------------------------
@@ -897,9 +826,8 @@ void SetupWizard::refreshResult()
         second->setContentsMargins(24, 0, 0, 0);
         lines->addWidget(second);
         layout->addLayout(lines, 1);
-        m_schemaFix = new QPushButton(check.hasDependencies ? tr("Erzeugen") : tr("Installieren und erzeugen"), row);
-        m_schemaFix->setObjectName(QStringLiteral("schemaFix"));
-        m_schemaFix->setAutoDefault(false);
+        m_schemaFix = pageButton(check.hasDependencies ? tr("Erzeugen") : tr("Installieren und erzeugen"),
+                                 QStringLiteral("schemaFix"), row);
         if (!check.hasDependencies) {
             // Installing runs the packages' scripts: the user's own click,
             // with the same warning the preview asks with.

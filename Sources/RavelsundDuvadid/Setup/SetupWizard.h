@@ -181,16 +181,16 @@ protected:
 private:
     // Pages (SetupWizard+Pages.cpp).
     void buildPages();
-    QWidget *page(QWidget *content);
-    QWidget *sourcePage();
-    QWidget *createPage();
-    QWidget *folderPage();
-    QWidget *destinationPage();
-    QWidget *giteaRepoPage();
-    QWidget *giteaAccessPage();
-    QWidget *githubAccountPage();
-    QWidget *githubRepoPage();
-    QWidget *uploadPage();
+    // Each fills its page: the sections go into the column of content.
+    void sourcePage(QWidget *content, QBoxLayout *column);
+    void createPage(QWidget *content, QBoxLayout *column);
+    void folderPage(QWidget *content, QBoxLayout *column);
+    void destinationPage(QWidget *content, QBoxLayout *column);
+    void giteaRepoPage(QWidget *content, QBoxLayout *column);
+    void giteaAccessPage(QWidget *content, QBoxLayout *column);
+    void githubAccountPage(QWidget *content, QBoxLayout *column);
+    void githubRepoPage(QWidget *content, QBoxLayout *column);
+    void uploadPage(QWidget *content, QBoxLayout *column);
     QWidget *requestBlock(QBoxLayout *card, bool gitHub);
     QAbstractButton *choice(const QString &title, const QString &detail, const QString &symbol, QBoxLayout *into,
                             QButtonGroup *group, int id);

@@ -1,6 +1,7 @@
 #include "Tooling/IntegrationSheet.h"
 
 #include "Collections/CollectionWidgets.h"
+#include "Foundation/TextBlanks.h"
 #include "Model/Preview/DuvadidServer.h"
 #include "Model/Preview/EnvironmentCheck.h"
 #include "Model/Preview/SitePreview.h"
@@ -28,18 +29,12 @@ bool hasVersion(const QString &name)
     return name.indexOf(QLatin1Char('@'), 1) > 0;
 }
 
-bool isLineBreak(QChar c)
-{
-    const char16_t u = c.unicode();
-    return (u >= 0x0A && u <= 0x0D) || u == 0x85 || u == 0x2028 || u == 0x2029;
-}
-
 // The text without white space at its ends, line breaks excepted.
 QString trimmedKeepingBreaks(const QString &text)
 {
     qsizetype start = 0;
     qsizetype end = text.size();
-    const auto blank = [](QChar c) { return c.isSpace() && !isLineBreak(c); };
+    const auto blank = [](QChar c) { return c.isSpace() && !TextBlanks::isLineBreak(c); };
     while (start < end && blank(text.at(start)))
         ++start;
     while (end > start && blank(text.at(end - 1)))

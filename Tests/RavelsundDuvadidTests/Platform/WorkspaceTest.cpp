@@ -2,9 +2,7 @@
 
 #include "Support/RecordingWorkspace.h"
 
-#include <QDir>
 #include <QFile>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -71,9 +69,6 @@ TEST(Workspace, TheDesktopWorkspaceIsBackWhenARecordingOneEnds)
 
 TEST(Workspace, TheDesktopTrashTakesAFileAndExplainsAMissingOne)
 {
-    // The desktop trash lives in the data folder; Qt falls back to the
-    // working folder when that does not exist yet.
-    QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("alt.md"));
     QFile file(path);

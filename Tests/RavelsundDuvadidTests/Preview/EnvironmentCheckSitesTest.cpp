@@ -6,13 +6,14 @@
 #include "Preview/StandInTools.h"
 #include "Preview/ToolsCheckView.h"
 #include "Support/AwaitTask.h"
+#include "Support/TextFiles.h"
 #include "Support/LoopbackHttpServer.h"
 #include "Tooling/PackageManager.h"
 
 #include "Foundation/DetachedTask.h"
 
 #include <QDir>
-#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -23,14 +24,6 @@ using Status = EnvironmentCheck::Status;
 using Fix = EnvironmentCheck::Fix;
 
 namespace {
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    file.write(bytes);
-}
 
 // A registry on the loopback that knows the newest Astro and one older one.
 class AstroRegistry
@@ -67,7 +60,6 @@ TEST(EnvironmentCheckSiteAstro, TheSiteOwnAstroVersionBeforeTheInstall)
 {
     AstroRegistry registry;
     StandInTools tools;
-    const QDir bin(qEnvironmentVariable("RAVELSUND_TEST_PATH"));
     struct Case
     {
         const char *name;
@@ -101,11 +93,11 @@ TEST(EnvironmentCheckSiteAstro, TheSiteOwnAstroVersionBeforeTheInstall)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        writeScript(bin.filePath("node"), QByteArray("#!/bin/sh\necho ") + c.node + "\n");
+        tools.writeNode(c.node);
         QTemporaryDir site;
-        writeFile(site.filePath("package.json"), R"({"dependencies":{"astro":")" + c.declared + R"("}})");
+        writeText(site.filePath("package.json"), R"({"dependencies":{"astro":")" + c.declared + R"("}})");
         if (c.lockfile)
-            writeFile(site.filePath(c.lockfile), c.lock);
+            writeText(site.filePath(c.lockfile), c.lock);
         EnvironmentCheck check;
         awaitTask(check.run(site.path()));
         const EnvironmentCheck::Item *row = check.item("nodeForSite");
@@ -123,7 +115,7 @@ TEST(EnvironmentCheckInstallFailure, SaysWhatFailedAndWhatToDo)
 {
     NoRegistry registry;
     StandInTools tools;
-    const QDir bin(qEnvironmentVariable("RAVELSUND_TEST_PATH"));
+    const QDir bin = tools.bin();
     // Corepack, as an old one fails to fetch the pnpm a site pins.
     writeScript(bin.filePath("corepack"), R"SH(#!/bin/sh
 echo "/usr/lib/node_modules/corepack/dist/lib/corepack.cjs:21535"
@@ -134,8 +126,8 @@ echo "Node.js v20.20.2"
 exit 1
 )SH");
     QTemporaryDir site;
-    writeFile(site.filePath("package.json"), R"({"dependencies":{"astro":"5.18.2"},"packageManager":"pnpm@9.15.9"})");
-    writeFile(site.filePath("pnpm-lock.yaml"), "lockfileVersion: '9.0'\n");
+    writeText(site.filePath("package.json"), R"({"dependencies":{"astro":"5.18.2"},"packageManager":"pnpm@9.15.9"})");
+    writeText(site.filePath("pnpm-lock.yaml"), "lockfileVersion: '9.0'\n");
     const QString expected = PackageManager::of(site.path()).installFailureText(
         1, {"Error: Cannot find matching keyid: {\"signatures\":[{\"sig\":\"MEUCIQ\"}]}"});
     EXPECT_TRUE(expected.contains("npm install --global pnpm@9.15.9")) << expected.toStdString();
@@ -169,7 +161,7 @@ TEST(EnvironmentCheckLog, TheOutputBelongsToItsSite)
     QTemporaryDir first;
     QTemporaryDir second;
     for (const QTemporaryDir *site : {&first, &second})
-        writeFile(site->filePath("package.json"), R"({"dependencies":{"astro":"5.18.2"}})");
+        writeText(site->filePath("package.json"), R"({"dependencies":{"astro":"5.18.2"}})");
     struct Case
     {
         const char *name;
@@ -206,16 +198,14 @@ TEST(ToolsCheck, ListsTheManagersTheOpenSitesNeed)
 {
     NoRegistry registry;
     StandInTools tools;
-    const QDir bin(qEnvironmentVariable("RAVELSUND_TEST_PATH"));
-    writeScript(bin.filePath("pnpm"), "#!/bin/sh\n[ \"$1\" = --version ] && echo 9.15.9\n");
-    writeScript(bin.filePath("corepack"), "#!/bin/sh\nexit 0\n");
+    tools.writeManagers({"pnpm", "corepack"});
     QTemporaryDir pnpmSite;
     QTemporaryDir yarnSite;
     QTemporaryDir npmSite;
-    writeFile(pnpmSite.filePath("package.json"), "{}");
-    writeFile(pnpmSite.filePath("pnpm-lock.yaml"), "lockfileVersion: '9.0'\n");
-    writeFile(yarnSite.filePath("package.json"), R"({"packageManager":"yarn@1.22.22"})");
-    writeFile(npmSite.filePath("package.json"), "{}");
+    writeText(pnpmSite.filePath("package.json"), "{}");
+    writeText(pnpmSite.filePath("pnpm-lock.yaml"), "lockfileVersion: '9.0'\n");
+    writeText(yarnSite.filePath("package.json"), R"({"packageManager":"yarn@1.22.22"})");
+    writeText(npmSite.filePath("package.json"), "{}");
     std::vector<std::shared_ptr<SiteModel>> windows;
     for (const QTemporaryDir *site : {&npmSite, &yarnSite, &pnpmSite}) {
         windows.push_back(SiteModel::create());

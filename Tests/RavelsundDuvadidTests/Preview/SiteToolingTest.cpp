@@ -5,6 +5,7 @@
 #include "Preview/EnvironmentRow.h"
 #include "Preview/StandInTools.h"
 #include "Support/AwaitTask.h"
+#include "Support/TextFiles.h"
 
 #include "Foundation/DetachedTask.h"
 
@@ -12,7 +13,7 @@
 #include <QLabel>
 #include <QTextEdit>
 #include <QFile>
-#include <QSettings>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -23,14 +24,6 @@ using Fix = EnvironmentCheck::Fix;
 
 namespace {
 
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    file.write(bytes);
-}
-
 // nvm as its installer leaves it in the home folder: the preamble loads it.
 class StandInNvm
 {
@@ -38,7 +31,7 @@ public:
     explicit StandInNvm(bool present) : m_folder(QDir::homePath() + "/.nvm")
     {
         if (present)
-            writeFile(m_folder + "/nvm.sh", "nvm() { return 0; }\n");
+            writeText(m_folder + "/nvm.sh", "nvm() { return 0; }\n");
     }
     ~StandInNvm() { QDir(m_folder).removeRecursively(); }
 
@@ -55,7 +48,6 @@ TEST(EnvironmentCheckNodeRows, WhichNodeTheSiteNeedsAndHowToGetIt)
 {
     NoRegistry registry;
     StandInTools tools;
-    const QDir bin(qEnvironmentVariable("RAVELSUND_TEST_PATH"));
     const QString astro7 = "so verlangt es Astro 7.0.1 dieser Website (node_modules/astro/package.json)";
     struct Case
     {
@@ -83,13 +75,12 @@ TEST(EnvironmentCheckNodeRows, WhichNodeTheSiteNeedsAndHowToGetIt)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        writeScript(bin.filePath("node"),
-                    c.node ? QByteArray("#!/bin/sh\necho ") + c.node + "\n" : QByteArray("#!/bin/sh\nexit 127\n"));
+        tools.writeNode(c.node);
         StandInNvm nvm(c.nvm);
         QTemporaryDir site;
-        writeFile(site.filePath("package.json"), R"({"dependencies":{"astro":"^7.0.1"}})");
+        writeText(site.filePath("package.json"), R"({"dependencies":{"astro":"^7.0.1"}})");
         if (c.astroInstalled)
-            writeFile(site.filePath("node_modules/astro/package.json"),
+            writeText(site.filePath("node_modules/astro/package.json"),
                       R"({"name":"astro","version":"7.0.1","engines":{"node":">=22.12.0"}})");
         EnvironmentCheck check;
         awaitTask(check.run(site.path()));
@@ -118,31 +109,16 @@ class SitePackageManager : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_bin = QDir(qEnvironmentVariable("RAVELSUND_TEST_PATH"));
-        // Asked for its version (the check names the manager's), a manager
-        // only answers; anything else installs.
-        const QByteArray body = R"(
-case " $* " in *" --version "*) echo 9.15.9; exit 0 ;; esac
-echo "$(basename "$0") $*" >> "$STANDIN_RECORD/manager-calls"
-mkdir -p node_modules/astro node_modules/.bin
-printf '{"name":"astro","version":"5.18.2"}' > node_modules/astro/package.json
-printf '#!/bin/sh\n' > node_modules/.bin/astro && chmod +x node_modules/.bin/astro
-printf '{"name":"astro","bin":{"astro":"astro.js"}}' > node_modules/astro/package.json && : > node_modules/astro/astro.js
-[ -n "$STANDIN_STRAY" ] && echo '{}' > package-lock.json
-exit 0
-)";
-        for (const char *program : {"pnpm", "yarn", "corepack"})
-            writeScript(m_bin.filePath(program), "#!/bin/bash" + body);
-        writeFile(m_site.filePath("package.json"), R"({"dependencies":{"astro":"5.18.2"},"packageManager":"pnpm@9.15.9"})");
+        m_tools.writeManagers();
+        writeText(m_site.filePath("package.json"), R"({"dependencies":{"astro":"5.18.2"},"packageManager":"pnpm@9.15.9"})");
     }
     void TearDown() override { qunsetenv("STANDIN_STRAY"); }
 
-    QStringList calls() const { return m_tools.record("manager-calls").split('\n', Qt::SkipEmptyParts); }
+    QStringList calls() const { return m_tools.managerCalls(); }
     bool hasNpmLockfile() const { return QFileInfo::exists(m_site.filePath("package-lock.json")); }
 
     NoRegistry m_registry;
     StandInTools m_tools;
-    QDir m_bin;
     QTemporaryDir m_site;
 };
 
@@ -171,15 +147,15 @@ TEST_F(SitePackageManager, TheCheckInstallsWithTheSiteOwnManager)
         for (const char *name : {"pnpm-lock.yaml", "yarn.lock", "package-lock.json"})
             QFile::remove(m_site.filePath(name));
         QFile::remove(m_tools.recordPath("manager-calls"));
-        writeFile(m_site.filePath(c.lockfile), "");
+        writeText(m_site.filePath(c.lockfile), "");
         if (c.missing)
-            QFile::remove(m_bin.filePath(c.missing));
+            QFile::remove(m_tools.bin().filePath(c.missing));
         if (c.stray)
             qputenv("STANDIN_STRAY", "1");
         else
             qunsetenv("STANDIN_STRAY");
 
-        writeScript(m_bin.filePath("node"), "#!/bin/sh\necho v20.19.2\n");
+        m_tools.writeNode("v20.19.2");
         EnvironmentCheck check;
         awaitTask(check.run(m_site.path()));
         const EnvironmentCheck::Item *astro = check.item("astro");
@@ -204,7 +180,7 @@ TEST_F(SitePackageManager, TheCheckInstallsWithTheSiteOwnManager)
 // the site's own manager.
 TEST_F(SitePackageManager, ThePreviewInstallsWithConsentAndTheSiteManager)
 {
-    writeFile(m_site.filePath("pnpm-lock.yaml"), "");
+    writeText(m_site.filePath("pnpm-lock.yaml"), "");
     qputenv("STANDIN_STRAY", "1");
     DuvadidServer server;
     QStringList asked;
@@ -234,11 +210,11 @@ TEST_F(SitePackageManager, ThePreviewInstallsWithConsentAndTheSiteManager)
 // manager too.
 TEST_F(SitePackageManager, PreparingTheSchemasInstallsWithTheSiteManager)
 {
-    writeFile(m_site.filePath("yarn.lock"), "");
-    writeFile(m_site.filePath("src/content.config.ts"), "export const collections = {};\n");
+    writeText(m_site.filePath("yarn.lock"), "");
+    writeText(m_site.filePath("src/content.config.ts"), "export const collections = {};\n");
     // npx runs on the stand-in node, which only answers: the install is what
     // counts here.
-    writeScript(m_bin.filePath("node"), "#!/bin/sh\necho v20.19.2\n");
+    m_tools.writeNode("v20.19.2");
     auto model = SiteModel::create();
     awaitTask(model->siteOpening()->prepareSchemas(m_site.path(), true));
     EXPECT_EQ(calls().value(0), "yarn install --frozen-lockfile");

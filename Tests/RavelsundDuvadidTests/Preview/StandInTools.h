@@ -5,10 +5,12 @@
 #include <QDir>
 #include <QFile>
 #include <QSettings>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <functional>
+#include <initializer_list>
 
 namespace Ravelsund::Testing {
 
@@ -61,11 +63,20 @@ public:
 };
 
 // Stand-in "npm" and "node" programs first on the product's search path
-// (RAVELSUND_TEST_PATH). They write what they were called with into the
-// record folder and behave as the variables STANDIN_NPM and STANDIN_NODE
-// say; the variable is put back when the object goes.
+// (RAVELSUND_TEST_PATH), and on request the site package managers. They
+// write what they were called with into the record folder and behave as the
+// variables STANDIN_NPM and STANDIN_NODE say; the variable is put back when
+// the object goes.
 class StandInTools
 {
+    // What an install leaves in the folder it runs in: Astro with its
+    // launcher and the ".bin" entry.
+    static constexpr const char *installsAstro = R"(
+mkdir -p node_modules/.bin node_modules/astro && printf '#!/bin/sh\n' > node_modules/.bin/astro && chmod +x node_modules/.bin/astro
+printf '{"name":"astro","version":"5.18.2","bin":{"astro":"astro.js"}}' > node_modules/astro/package.json
+: > node_modules/astro/astro.js
+)";
+
 public:
     StandInTools()
     {
@@ -83,11 +94,7 @@ case "$STANDIN_NPM" in
   missing) exit 127 ;;
   noastro) exit 0 ;;
 esac
-echo "Nebenbei: http://127.0.0.1:9999/"
-mkdir -p node_modules/.bin node_modules/astro && printf '#!/bin/sh\n' > node_modules/.bin/astro && chmod +x node_modules/.bin/astro
-printf '{"name":"astro","version":"5.18.2","bin":{"astro":"astro.js"}}' > node_modules/astro/package.json
-: > node_modules/astro/astro.js
-)");
+echo "Nebenbei: http://127.0.0.1:9999/")" + QByteArray(installsAstro));
         writeScript(m_bin.filePath("node"), R"(#!/bin/bash
 # Node's own version, and Astro's, as the check asks the launcher for it.
 [ "$*" = --version ] && { echo v20.19.2; exit 0; }
@@ -129,6 +136,33 @@ esac
     }
     QString recordPath(const QString &name) const { return m_record.filePath(name); }
     void release() const { QFile(m_record.filePath("release")).open(QIODevice::WriteOnly); }
+    // The folder of the stand-ins, where a test puts programs of its own.
+    QDir bin() const { return QDir(m_bin.path()); }
+
+    // A node that only answers with its version, whatever it is asked;
+    // without one, a node that is not there.
+    void writeNode(const char *version) const
+    {
+        writeScript(m_bin.filePath("node"), version ? QByteArray("#!/bin/sh\necho ") + version + "\n"
+                                                    : QByteArray("#!/bin/sh\nexit 127\n"));
+    }
+
+    // Site package managers (pnpm, yarn, corepack) beside npm. Asked for
+    // their version (the check names the manager's) they only answer 9.15.9;
+    // anything else they record in "manager-calls" and install as npm's
+    // stand-in does, leaving a package-lock.json too while STANDIN_STRAY is
+    // set.
+    void writeManagers(std::initializer_list<const char *> programs = {"pnpm", "yarn", "corepack"}) const
+    {
+        const QByteArray body = QByteArray(R"(#!/bin/bash
+case " $* " in *" --version "*) echo 9.15.9; exit 0 ;; esac
+echo "$(basename "$0") $*" >> "$STANDIN_RECORD/manager-calls"
+[ -n "$STANDIN_STRAY" ] && echo '{}' > package-lock.json)") + installsAstro;
+        for (const char *program : programs)
+            writeScript(m_bin.filePath(QString::fromLatin1(program)), body);
+    }
+    // The managers' calls, in order.
+    QStringList managerCalls() const { return record("manager-calls").split(u'\n', Qt::SkipEmptyParts); }
 
 private:
     QTemporaryDir m_bin;

@@ -1,5 +1,7 @@
 #include "Model/Preview/DuvadidOutput.h"
 
+#include "Foundation/TextBlanks.h"
+
 #include <QStringDecoder>
 
 namespace Ravelsund {
@@ -29,22 +31,6 @@ qsizetype incompleteTail(const QByteArray &text)
 
 } // namespace
 
-bool DuvadidOutput::isLineEnd(QChar c)
-{
-    switch (c.unicode()) {
-    case 0x0A:
-    case 0x0B:
-    case 0x0C:
-    case 0x0D:
-    case 0x85:
-    case 0x2028:
-    case 0x2029:
-        return true;
-    default:
-        return false;
-    }
-}
-
 QStringList DuvadidOutput::feed(const QByteArray &bytes)
 {
     if (bytes.isEmpty())
@@ -62,7 +48,7 @@ QStringList DuvadidOutput::feed(const QByteArray &bytes)
     }
     QStringList lines;
     for (const QChar c : decoded) {
-        if (isLineEnd(c)) {
+        if (TextBlanks::isLineBreak(c)) {
             if (!m_line.isEmpty() || m_cut)
                 lines << take();
         } else if (m_line.size() < lineBound) {

@@ -22,9 +22,6 @@ public:
     // The rest at the end of the stream: the last line without a line end.
     QStringList finish();
 
-    // Line ends: LF, CR, VT, FF, NEL, LS, PS.
-    static bool isLineEnd(QChar c);
-
 private:
     QString take();
 

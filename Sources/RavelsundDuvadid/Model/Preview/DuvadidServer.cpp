@@ -1,6 +1,7 @@
 #include "Model/Preview/DuvadidServer.h"
 
 #include "Foundation/ShellQuote.h"
+#include "Foundation/TextBlanks.h"
 #include "Tooling/AstroRequirements.h"
 #include "Tooling/ChildProcess.h"
 #include "Tooling/PackageManager.h"
@@ -53,7 +54,7 @@ QStringList splitLines(const QString &text)
     QStringList pieces;
     QString piece;
     for (const QChar c : text) {
-        if (DuvadidOutput::isLineEnd(c)) {
+        if (TextBlanks::isLineBreak(c)) {
             if (!piece.isEmpty())
                 pieces << std::exchange(piece, QString());
         } else {

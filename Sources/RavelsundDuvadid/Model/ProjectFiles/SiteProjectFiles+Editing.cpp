@@ -170,20 +170,9 @@ QCoro::Task<> SiteProjectFiles::writeProjectFile()
     m_model.setLoadedFileText(text);
     lock.release();
 
-    try {
-        QCoro::Task<> reloading = m_model.reloadAfterChange();
-        co_await std::move(reloading);
-    } catch (const Error &error) {
-        if (m_model.isOpenSite(site))
-            m_model.setErrorMessage(failure + error.description());
-        co_return;
-    } catch (const std::exception &error) {
-        if (m_model.isOpenSite(site))
-            m_model.setErrorMessage(failure + QString::fromUtf8(error.what()));
-        co_return;
-    }
     // Saved all the same; another site opened meanwhile hears nothing of it.
-    if (!m_model.isOpenSite(site))
+    QCoro::Task<bool> reloading = reloadAfterWrite(site, failure);
+    if (!co_await std::move(reloading))
         co_return;
 
     QStringList parts;

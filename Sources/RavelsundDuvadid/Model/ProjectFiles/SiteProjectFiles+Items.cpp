@@ -130,12 +130,9 @@ QCoro::Task<bool> SiteProjectFiles::createProjectFile(QString folder, QString na
     if (!m_model.root())
         co_return false;
     const quint64 site = m_model.siteIdentity();
-    if (m_model.hasChanges()) {
-        QCoro::Task<> saving = m_model.save();
-        co_await std::move(saving);
-        if (!m_model.isOpenSite(site) || m_model.hasChanges())
-            co_return false;
-    }
+    QCoro::Task<bool> saving = saveBeforeChange(site);
+    if (!co_await std::move(saving))
+        co_return false;
     const QString fileName = ProjectFiles::fileName(name, kind);
     if (const std::optional<QString> problem = ProjectFiles::problem(fileName)) {
         m_model.setErrorMessage(*problem);
@@ -174,23 +171,8 @@ QCoro::Task<bool> SiteProjectFiles::createProjectFile(QString folder, QString na
     }
     // From here on the file exists; once another site opened, nothing of it
     // is shown or selected there.
-    try {
-        QCoro::Task<> reloading = m_model.reloadAfterChange();
-        co_await std::move(reloading);
-    } catch (const Error &error) {
-        if (m_model.isOpenSite(site))
-            m_model.setErrorMessage(failure + error.description());
-        co_return false;
-    } catch (const std::exception &error) {
-        if (m_model.isOpenSite(site))
-            m_model.setErrorMessage(failure + QString::fromUtf8(error.what()));
-        co_return false;
-    }
-    if (!m_model.isOpenSite(site))
-        co_return false;
-    QCoro::Task<> scanning = updateProjectTree();
-    co_await std::move(scanning);
-    if (!m_model.isOpenSite(site))
+    QCoro::Task<bool> reloading = reloadAfterItemChange(site, failure);
+    if (!co_await std::move(reloading))
         co_return false;
     if (kind == ProjectFiles::Template::folder) {
         m_model.changeSelection([this, path] { m_model.setSidebarSelection(SidebarItem::project(path)); });
@@ -220,11 +202,10 @@ QCoro::Task<> SiteProjectFiles::deleteProjectItem(QString path)
         // Its edits go with it: the file itself is being deleted.
         m_model.setFileText(m_model.openSite().fileSession->loadedText);
         m_model.setSelectedFile(std::nullopt);
-    } else if (m_model.hasChanges()) {
-        QCoro::Task<> saving = m_model.save();
-        co_await std::move(saving);
+    } else {
         // Nothing of a site no longer shown is deleted.
-        if (!m_model.isOpenSite(site) || m_model.hasChanges())
+        QCoro::Task<bool> saving = saveBeforeChange(site);
+        if (!co_await std::move(saving))
             co_return;
     }
     // Only items inside the site are touched, however the path was spelled
@@ -247,18 +228,9 @@ QCoro::Task<> SiteProjectFiles::deleteProjectItem(QString path)
         m_model.setErrorMessage(path + tr(" ließ sich nicht löschen: ") + reason);
         co_return;
     }
-    try {
-        QCoro::Task<> reloading = m_model.reloadAfterChange();
-        co_await std::move(reloading);
-    } catch (...) {
-        // The item is gone all the same; the lists catch up with the next
-        // reload.
-    }
-    if (!m_model.isOpenSite(site))
-        co_return;
-    QCoro::Task<> scanning = updateProjectTree();
-    co_await std::move(scanning);
-    if (!m_model.isOpenSite(site))
+    // The item is gone all the same, also when the reading fails.
+    QCoro::Task<bool> reloading = reloadAfterItemChange(site, std::nullopt);
+    if (!co_await std::move(reloading))
         co_return;
     m_model.setStatus(tr("In den Papierkorb gelegt: ") + path +
               (m_model.mode() == SiteMode::Git ? tr(" · dort wiederherstellbar · für alle wirksam mit „Veröffentlichen“")
@@ -273,13 +245,10 @@ QCoro::Task<bool> SiteProjectFiles::renameProjectItem(QString path, QString name
     if (!canChangeProjectFiles() || !m_model.root())
         co_return false;
     const quint64 site = m_model.siteIdentity();
-    if (m_model.hasChanges()) {
-        QCoro::Task<> saving = m_model.save();
-        co_await std::move(saving);
-        // Nothing of a site no longer shown is renamed.
-        if (!m_model.isOpenSite(site) || m_model.hasChanges())
-            co_return false;
-    }
+    // Nothing of a site no longer shown is renamed.
+    QCoro::Task<bool> saving = saveBeforeChange(site);
+    if (!co_await std::move(saving))
+        co_return false;
     // Spaces and tabs at either end do not count; line breaks do.
     qsizetype begin = 0;
     qsizetype end = name.size();
@@ -344,17 +313,9 @@ QCoro::Task<bool> SiteProjectFiles::renameProjectItem(QString path, QString name
         writes << file << ProjectFiles::movedPath(file, path, newPath);
     m_model.noteOwnWrites(writes);
 
-    try {
-        QCoro::Task<> reloading = m_model.reloadAfterChange();
-        co_await std::move(reloading);
-    } catch (...) {
-        // Moved all the same; the lists catch up with the next reload.
-    }
-    if (!m_model.isOpenSite(site))
-        co_return false;
-    QCoro::Task<> scanning = updateProjectTree();
-    co_await std::move(scanning);
-    if (!m_model.isOpenSite(site))
+    // Moved all the same, also when the reading fails.
+    QCoro::Task<bool> reloading = reloadAfterItemChange(site, std::nullopt);
+    if (!co_await std::move(reloading))
         co_return false;
 
     const TrialBuild::EntryURLs after = m_model.trialBuild()->entryURLsByFile();
@@ -396,6 +357,45 @@ QCoro::Task<bool> SiteProjectFiles::renameProjectItem(QString path, QString name
     QCoro::Task<> warning = warnAboutReferences(files, folder, skipping);
     co_await std::move(warning);
     co_return true;
+}
+
+QCoro::Task<bool> SiteProjectFiles::saveBeforeChange(quint64 site)
+{
+    if (!m_model.hasChanges())
+        co_return true;
+    QCoro::Task<> saving = m_model.save();
+    co_await std::move(saving);
+    co_return m_model.isOpenSite(site) && !m_model.hasChanges();
+}
+
+QCoro::Task<bool> SiteProjectFiles::reloadAfterWrite(quint64 site, std::optional<QString> failure)
+{
+    std::optional<QString> problem;
+    try {
+        QCoro::Task<> reloading = m_model.reloadAfterChange();
+        co_await std::move(reloading);
+    } catch (const Error &error) {
+        problem = error.description();
+    } catch (const std::exception &error) {
+        problem = QString::fromUtf8(error.what());
+    }
+    if (!m_model.isOpenSite(site))
+        co_return false;
+    if (problem && failure) {
+        m_model.setErrorMessage(*failure + *problem);
+        co_return false;
+    }
+    co_return true;
+}
+
+QCoro::Task<bool> SiteProjectFiles::reloadAfterItemChange(quint64 site, std::optional<QString> failure)
+{
+    QCoro::Task<bool> reloading = reloadAfterWrite(site, std::move(failure));
+    if (!co_await std::move(reloading))
+        co_return false;
+    QCoro::Task<> scanning = updateProjectTree();
+    co_await std::move(scanning);
+    co_return m_model.isOpenSite(site);
 }
 
 QCoro::Task<> SiteProjectFiles::warnAboutReferences(QStringList names, std::optional<QString> folder, QStringList skipping)

@@ -103,6 +103,15 @@ private:
     // errorMessage; the search reads on pool threads.
     QCoro::Task<> warnAboutReferences(QStringList names, std::optional<QString> folder, QStringList skipping);
     QCoro::Task<> scanProjectTreeNow();
+    // Saves the window's edits before an item of the site changes; true when
+    // that site is still open and nothing is left unsaved.
+    QCoro::Task<bool> saveBeforeChange(quint64 site);
+    // Reads the site again after a file of it was written; true when that
+    // site is still open and the reading worked. A failed reading is shown
+    // after failure; without one it is left to the next reload.
+    QCoro::Task<bool> reloadAfterWrite(quint64 site, std::optional<QString> failure);
+    // The same, and then the project tree.
+    QCoro::Task<bool> reloadAfterItemChange(quint64 site, std::optional<QString> failure);
     // The project roots in order: the legacy work copy (plain folders only),
     // then the site.
     QStringList projectRoots() const;
