@@ -16,10 +16,13 @@
 //
 // Each opening of "First" is followed (off the clock) by the bare Node walk
 // of the same site (NodeEntryWalk.mjs: every entry file read and its front
-// matter parsed with js-yaml, Node's own start included): nodeMs and
-// nodePeakMB are its mean wall time and peak memory, nodeRatio is openMs
-// over nodeMs. Both run in the same minute, so a busy machine weighs on
-// both alike.
+// matter parsed with js-yaml), run for several rounds in one Node process:
+// nodeMs is the process's time to the end of its first round (Node's own
+// start included), nodeFirstMs that first round alone, and nodeWalkMs the
+// median of the other rounds: the walk itself, the floor an opening must
+// reach. walkRatio is openMs over nodeWalkMs, nodeRatio openMs over nodeMs;
+// nodePeakMB is Node's peak memory. Both run in the same minute, so a busy
+// machine weighs on both alike.
 //
 // The site's size is an argument: `SiteModelBenchmark --entries=50000`
 // opens 50,000 entries (default 5,000).
@@ -96,26 +99,35 @@ void pinProcess(const cpu_set_t &set)
         sched_setaffinity(pid_t(task.toInt()), sizeof(set), &set);
 }
 
-// One bare Node walk of the site: its wall time as the process reports it
-// and its peak memory, or nothing when Node or js-yaml is missing.
+// The bare Node walks of the site in one process: the process's time to the
+// end of its first walk, the first walk's own time, the median of the walks
+// after it and the process's peak memory; nothing when Node or js-yaml is
+// missing.
 struct NodeWalk
 {
     double ms = 0;
+    double firstMs = 0;
+    double medianMs = 0;
     double peakMB = 0;
 };
+
+// Walks in each Node process: the first and the four whose median counts.
+constexpr int nodeRounds = 5;
 
 std::optional<NodeWalk> walkWithNode(const QString &site)
 {
     QProcess node;
     node.start(QStringLiteral("node"),
                {QStringLiteral(RAVELSUND_SOURCE_DIR "/Benchmarks/NodeEntryWalk.mjs"), site,
-                QStringLiteral(RAVELSUND_FIXTURES_DIR "/Sites/blog")});
+                QStringLiteral(RAVELSUND_FIXTURES_DIR "/Sites/blog"), QString::number(nodeRounds)});
     if (!node.waitForFinished(120000) || node.exitStatus() != QProcess::NormalExit || node.exitCode() != 0)
         return std::nullopt;
     const QJsonObject result = QJsonDocument::fromJson(node.readAllStandardOutput()).object();
     if (result.value(QStringLiteral("files")).toInt() != entryCount)
         return std::nullopt;
-    return NodeWalk{result.value(QStringLiteral("ms")).toDouble(), result.value(QStringLiteral("peakMB")).toDouble()};
+    return NodeWalk{result.value(QStringLiteral("ms")).toDouble(), result.value(QStringLiteral("firstRoundMs")).toDouble(),
+                    result.value(QStringLiteral("medianRoundMs")).toDouble(),
+                    result.value(QStringLiteral("peakMB")).toDouble()};
 }
 
 // One opening, timed from open() to the first entry's values in the editor;
@@ -146,6 +158,8 @@ void openAndLoadFirst(benchmark::State &state, bool keepReadings, bool oneCore =
     double idleMB = 0;
     double openMs = 0;
     double nodeMs = 0;
+    double nodeFirstMs = 0;
+    double nodeWalkMs = 0;
     double nodePeakMB = 0;
     int openings = 0;
     int walks = 0;
@@ -182,6 +196,8 @@ void openAndLoadFirst(benchmark::State &state, bool keepReadings, bool oneCore =
             if (withNode) {
                 if (const std::optional<NodeWalk> walk = walkWithNode(site)) {
                     nodeMs += walk->ms;
+                    nodeFirstMs += walk->firstMs;
+                    nodeWalkMs += walk->medianMs;
                     nodePeakMB = std::max(nodePeakMB, walk->peakMB);
                     ++walks;
                 }
@@ -203,8 +219,11 @@ void openAndLoadFirst(benchmark::State &state, bool keepReadings, bool oneCore =
             return;
         }
         state.counters["nodeMs"] = nodeMs / walks;
+        state.counters["nodeFirstMs"] = nodeFirstMs / walks;
+        state.counters["nodeWalkMs"] = nodeWalkMs / walks;
         state.counters["nodePeakMB"] = nodePeakMB;
         state.counters["nodeRatio"] = (openMs / openings) / (nodeMs / walks);
+        state.counters["walkRatio"] = (openMs / openings) / (nodeWalkMs / walks);
     }
 }
 

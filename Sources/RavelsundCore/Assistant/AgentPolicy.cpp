@@ -1,12 +1,12 @@
 #include "Assistant/AgentPolicy.h"
 
 #include "Assistant/ClaudeCode.h"
+#include "Assistant/CommandGrammar.h"
 #include "Git/GitLayout.h"
 #include "Git/GitProgramKeys.h"
 #include "ProjectModel/PathText.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <fnmatch.h>
+#include <sys/stat.h>
 
 namespace Ravelsund {
 
@@ -60,19 +61,21 @@ QString parentFolder(const QString &path)
     return slash <= 0 ? QStringLiteral("/") : path.left(slash);
 }
 
-// What a path argument of a command is used for.
-enum class Role {
-    readable, // read only: inside the site or a further readable folder (ls)
-    source,   // copied: readable, but never the Git data or a folder that holds it (sources of cp)
-    inside,   // read inside the site (git status/diff/log)
-    written,  // may be changed: inside the site, never in .git or node_modules
-};
-
 // The tools astro runs without asking: they check and build the site but
 // install nothing.
 bool isQuietAstroCommand(const QString &word)
 {
     return word == QLatin1String("check") || word == QLatin1String("sync") || word == QLatin1String("build");
+}
+
+// The program of a command as the question names it: with its subcommand
+// for git and npx ("git log", "npx astro").
+QString programName(const QStringList &words)
+{
+    const QString program = words.value(0);
+    if (program == QLatin1String("git") || program == QLatin1String("npx") || program == QLatin1String("npm"))
+        return program + u' ' + words.value(1);
+    return program;
 }
 
 // Characters with which the shell turns a word into a file name pattern.
@@ -83,123 +86,6 @@ bool hasPattern(const QString &text)
 
 // How many names a pattern may stand for before the command is refused.
 constexpr qsizetype patternMatchLimit = 256;
-
-struct Argument
-{
-    QString text;
-    Role role;
-};
-
-// The path arguments of an allowed command, and for cp and mv which of them
-// are sources and which the target.
-struct Arguments
-{
-    std::vector<Argument> list;
-    std::vector<qsizetype> sources; // indexes into list
-    std::optional<qsizetype> target;
-    bool targetIsFolder = false;    // "-t DIR": the sources go into it
-    bool targetIsNoFolder = false;  // "-T": the target is the new name itself
-};
-
-// The path arguments of an allowed command with their roles: plain words,
-// values of "--name=value" options, values attached to short options
-// ("-oFILE") and the targets of cp and mv ("-t DIR", "--target-directory",
-// else the last plain word).
-Arguments pathArguments(const QStringList &words)
-{
-    const QString program = words.value(0);
-    const bool copies = program == QLatin1String("cp");
-    const bool moves = copies || program == QLatin1String("mv");
-    const bool git = program == QLatin1String("git");
-    Role plain = Role::written;
-    if (program == QLatin1String("ls"))
-        plain = Role::readable;
-    else if (git)
-        plain = Role::inside;
-    else if (copies)
-        plain = Role::source;
-
-    Arguments result;
-    std::vector<Argument> &arguments = result.list;
-    std::vector<qsizetype> positional; // indexes into arguments
-    bool optionsEnded = false;
-    // git: the subcommand itself is no path.
-    const qsizetype first = program == QLatin1String("git") || program == QLatin1String("npm")
-                                    || program == QLatin1String("npx")
-                                ? 2
-                                : 1;
-    const auto setTarget = [&](const QString &text) {
-        result.target = qsizetype(arguments.size());
-        arguments.push_back({text, Role::written});
-    };
-    for (qsizetype i = first; i < words.size(); ++i) {
-        const QString &word = words[i];
-        if (!optionsEnded && word == QLatin1String("--")) {
-            optionsEnded = true;
-            continue;
-        }
-        if (!optionsEnded && word.startsWith(QLatin1String("--"))) {
-            const qsizetype equals = word.indexOf(u'=');
-            const QString name = equals < 0 ? word : word.left(equals);
-            // Long options may be abbreviated ("--target=DIR"); git's
-            // "--output" writes the file it names.
-            const bool folder = moves && name.size() >= 3 && QStringLiteral("--target-directory").startsWith(name);
-            const bool output = git && name.size() >= 4 && QStringLiteral("--output").startsWith(name);
-            if (moves && name.size() >= 6 && QStringLiteral("--no-target-directory").startsWith(name))
-                result.targetIsNoFolder = true;
-            if (equals >= 0) {
-                if (folder)
-                    setTarget(word.mid(equals + 1));
-                else
-                    arguments.push_back({word.mid(equals + 1), output ? Role::written : plain});
-                result.targetIsFolder = result.targetIsFolder || folder;
-            } else if ((folder || output) && i + 1 < words.size()) {
-                if (folder)
-                    setTarget(words[++i]);
-                else
-                    arguments.push_back({words[++i], Role::written});
-                result.targetIsFolder = result.targetIsFolder || folder;
-            }
-            continue;
-        }
-        if (!optionsEnded && word.startsWith(u'-') && word.size() > 1) {
-            // A cluster of short options; in "-rtDIR" or "-rt DIR" the
-            // letter t of cp and mv takes the target folder.
-            // Likewise git's "-o FILE" writes FILE.
-            const qsizetype t = moves ? word.indexOf(u't', 1) : git && word[1] == u'o' ? 1 : -1;
-            if (moves && word.indexOf(u'T', 1) > 0 && (t < 0 || word.indexOf(u'T', 1) < t))
-                result.targetIsNoFolder = true;
-            if (t > 0) {
-                const QString value = t + 1 < word.size() ? word.mid(t + 1)
-                                      : i + 1 < words.size() ? words[++i]
-                                                             : QString();
-                if (moves) {
-                    setTarget(value);
-                    result.targetIsFolder = true;
-                } else {
-                    arguments.push_back({value, Role::written});
-                }
-            } else if (word.size() > 2) {
-                arguments.push_back({word.mid(2), plain});
-            }
-            continue;
-        }
-        positional.push_back(qsizetype(arguments.size()));
-        arguments.push_back({word, plain});
-    }
-    if (moves) {
-        // Without an explicit target the last plain word of cp and mv is
-        // written; the other plain words are the sources.
-        if (!result.target && positional.size() >= 2) {
-            result.target = positional.back();
-            arguments[size_t(positional.back())].role = Role::written;
-            positional.pop_back();
-        }
-        if (result.target)
-            result.sources = positional;
-    }
-    return result;
-}
 
 // The name a copied or moved source gets in a target folder: its last
 // component (trailing "/" left aside), "." and ".." as they are.
@@ -247,7 +133,7 @@ std::optional<QString> choosesConfiguration(const QString &word)
 } // namespace
 
 AgentPolicy::AgentPolicy(const QString &root, ClaudeScope scope, const QStringList &extraReadable, Access access,
-                         std::optional<QByteArray> projectState)
+                         std::optional<SiteFingerprint> projectState)
     : m_root(normalisedFolder(root)), m_scope(std::move(scope)), m_access(access),
       m_projectState(std::move(projectState))
 {
@@ -404,10 +290,21 @@ AgentPolicy::Decision AgentPolicy::commandDecision(const QString &command) const
         if (!keys)
             return Decision::reject(
                 tr("Die Git-Konfiguration der Website lässt sich nicht prüfen; Git-Befehle laufen nur nach Rückfrage."));
-        if (!keys->isEmpty())
+        QStringList programs = *keys;
+        if (GitProgramKeys::setsHooksPathOutside())
+            programs << QStringLiteral("core.hooksPath");
+        if (!programs.isEmpty())
             return Decision::reject(tr("Die Git-Konfiguration der Website nennt Programme (%1); Git-Befehle laufen nur "
                                        "nach Rückfrage.")
-                                        .arg(keys->join(QStringLiteral(", "))));
+                                        .arg(programs.join(QStringLiteral(", "))));
+        // git status and git diff write the index and run its hook; any
+        // hook is left to the person.
+        const QStringList hooks = GitProgramKeys::executableHooks(m_root);
+        if (!hooks.isEmpty())
+            return Decision::reject(
+                tr("Im Git-Ordner der Website liegen ausführbare Hooks (%1); Git-Befehle laufen nur "
+                   "nach Rückfrage.")
+                    .arg(hooks.join(QStringLiteral(", "))));
     }
     // Installing runs the packages' scripts, and the site's own scripts run
     // with the configuration: after either changed, only with the user.
@@ -419,8 +316,18 @@ AgentPolicy::Decision AgentPolicy::commandDecision(const QString &command) const
         return Decision::reject(tr("package.json, Lockfile, Konfiguration oder Code der Website wurden in diesem "
                                    "Gespräch geändert; Installieren, Skripte und Astro laufen nur nach Rückfrage."));
 
-    const Arguments arguments = pathArguments(list);
-    for (const Argument &argument : arguments.list) {
+    // Every option must be one the program's grammar knows, and none that
+    // makes or reads names by rules of its own.
+    const CommandGrammar::Reading reading = CommandGrammar::read(list);
+    if (reading.ownRulesOption)
+        return Decision::reject(tr("„%1“ legt Namen nach eigenen Regeln an oder folgt Verweisen; der Befehl läuft nur "
+                                   "nach Rückfrage.")
+                                    .arg(*reading.ownRulesOption));
+    if (reading.unknownOption)
+        return Decision::reject(tr("Die Option „%1“ ist für „%2“ nicht bekannt; der Befehl läuft nur nach Rückfrage.")
+                                    .arg(*reading.unknownOption, programName(list)));
+    using Role = CommandGrammar::Role;
+    for (const CommandGrammar::Argument &argument : reading.arguments) {
         if (argument.text.isEmpty())
             continue;
         // The shell expands a pattern before the command sees it: every
@@ -446,18 +353,17 @@ AgentPolicy::Decision AgentPolicy::commandDecision(const QString &command) const
                 return Decision::reject(runConfigurationQuestion(argument.text));
         }
     }
-    if (arguments.target) {
+    if (reading.target) {
         QStringList sources;
-        for (const qsizetype index : arguments.sources)
-            sources << arguments.list[size_t(index)].text;
-        return copyDecision(sources, arguments.list[size_t(*arguments.target)].text, arguments.targetIsFolder,
-                            arguments.targetIsNoFolder);
+        for (const qsizetype index : reading.sources)
+            sources << reading.arguments[size_t(index)].text;
+        return copyDecision(sources, reading.arguments[size_t(*reading.target)].text, reading);
     }
     return Decision::allow();
 }
 
 AgentPolicy::Decision AgentPolicy::copyDecision(const QStringList &sources, const QString &targetText,
-                                                bool targetIsFolder, bool targetIsNoFolder) const
+                                                const CommandGrammar::Reading &reading) const
 {
     // cp and mv create names the target word does not show: a source's own
     // name in a target folder, and every name below a folder they copy or
@@ -475,8 +381,8 @@ AgentPolicy::Decision AgentPolicy::copyDecision(const QStringList &sources, cons
     }
     const std::optional<QString> targetLocation = resolve(targetPath);
     const bool intoFolder =
-        !targetIsNoFolder
-        && (targetIsFolder || sourcePaths.size() > 1 || (targetLocation && QFileInfo(*targetLocation).isDir()));
+        reading.parents || (!reading.targetIsNoFolder && (reading.targetIsFolder || sourcePaths.size() > 1 ||
+                                                          (targetLocation && QFileInfo(*targetLocation).isDir())));
     const auto judge = [this](const QString &path) -> std::optional<Decision> {
         const std::optional<QString> location = resolve(path);
         if (!location || !isInside(*location, m_root))
@@ -490,7 +396,10 @@ AgentPolicy::Decision AgentPolicy::copyDecision(const QStringList &sources, cons
         return std::nullopt;
     };
     for (const QString &source : sourcePaths) {
-        const QString own = sourceName(source);
+        // With --parents the source arrives with the whole path it was
+        // given with, folders on the way included.
+        const QString own = reading.parents ? QDir::cleanPath(source).remove(QRegularExpression(QStringLiteral("^/+")))
+                                            : sourceName(source);
         const QString destination = !intoFolder || own == QLatin1String(".") ? targetPath : joined(targetPath, own);
         if (const std::optional<Decision> refusal = judge(destination))
             return *refusal;
@@ -711,7 +620,14 @@ bool AgentPolicy::isRunConfiguration(const QString &location) const
         return false;
     static const QRegularExpression pattern(
         QStringLiteral("^(astro\\.config\\.[^/]+|src/content\\.config\\.[^/]+|src/content/config\\.[^/]+)$"));
-    return pattern.match(QDir(m_root).relativeFilePath(location)).hasMatch();
+    if (pattern.match(QDir(m_root).relativeFilePath(location)).hasMatch())
+        return true;
+    // A file with a second name may be a configuration under another name
+    // (a hard link): writing either name changes both. Any file with more
+    // than one link is judged as a configuration, whose other names need
+    // not be searched for.
+    struct stat info;
+    return ::stat(QFile::encodeName(location).constData(), &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink > 1;
 }
 
 QString AgentPolicy::runConfigurationQuestion(const QString &path)
@@ -726,72 +642,9 @@ bool AgentPolicy::holdsGit(const QString &location) const
     return isInside(m_root + QStringLiteral("/.git"), location);
 }
 
-bool AgentPolicy::isSiteCode(const QString &relativePath)
-{
-    static const QStringList extensions{"ts", "mts", "cts", "js", "mjs", "cjs", "jsx", "tsx", "astro", "svelte", "vue"};
-    const QString name = PathText::lastComponent(relativePath);
-    if (name == QLatin1String("package.json") || name == QLatin1String(".npmrc"))
-        return true;
-    // Declarations are read by the type checker, never run.
-    static const QRegularExpression declaration(QStringLiteral("\\.d\\.[mc]?ts$"));
-    if (declaration.match(name).hasMatch())
-        return false;
-    return extensions.contains(PathText::pathExtension(name).toLower());
-}
-
-QByteArray AgentPolicy::projectState(const QString &root)
-{
-    // What installing, the site's scripts and Astro read at the top of the
-    // site, present or not: a file that appears or goes changes the state.
-    static const QStringList names{
-        "package.json",     "package-lock.json", "npm-shrinkwrap.json", "pnpm-lock.yaml",  "pnpm-workspace.yaml",
-        "yarn.lock",        ".yarnrc.yml",       ".yarnrc",             "bun.lockb",       "bun.lock",
-        "astro.config.mjs", "astro.config.js",   "astro.config.ts",     "astro.config.mts", "astro.config.cjs",
-        "astro.config.cts", "tsconfig.json",     ".npmrc"};
-    // And every file of the site's code, wherever it lies: the
-    // configurations import further modules, which import others, and the
-    // build runs the pages, components and integrations. Content (Markdown,
-    // data, images) is not code. Installed packages and the Git data are no
-    // place the agent writes.
-    const QString top = QDir(root).absolutePath();
-    QStringList code;
-    std::vector<QString> pending{top};
-    while (!pending.empty()) {
-        const QString folder = pending.back();
-        pending.pop_back();
-        const QFileInfoList entries =
-            QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-        for (const QFileInfo &entry : entries) {
-            const QString name = entry.fileName();
-            if (entry.isDir() && !entry.isSymLink()) {
-                if (name != QLatin1String("node_modules") && name != QLatin1String(".git"))
-                    pending.push_back(entry.filePath());
-                continue;
-            }
-            const QString relative = entry.filePath().mid(top.size() + 1);
-            if (isSiteCode(relative) && !names.contains(relative))
-                code << relative;
-        }
-    }
-    code.sort();
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    for (const QString &name : names + code) {
-        QFile file(top + u'/' + name);
-        hash.addData(name.toUtf8() + '\0');
-        if (!file.open(QIODevice::ReadOnly)) {
-            hash.addData(file.exists() ? QByteArrayView("?") : QByteArrayView("-"));
-            continue;
-        }
-        const QByteArray bytes = file.readAll();
-        hash.addData(QByteArray::number(bytes.size()) + '\0');
-        hash.addData(bytes);
-    }
-    return hash.result();
-}
-
 bool AgentPolicy::projectChanged() const
 {
-    return !m_projectState || projectState(m_root) != *m_projectState;
+    return !m_projectState || m_projectState->changedIn(m_root);
 }
 
 } // namespace Ravelsund

@@ -2,8 +2,9 @@
 
 #include "Assistant/AgentAccess.h"
 #include "Assistant/ClaudeScope.h"
+#include "Assistant/CommandGrammar.h"
+#include "Assistant/SiteFingerprint.h"
 
-#include <QByteArray>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -47,25 +48,12 @@ public:
         friend bool operator==(const Decision &, const Decision &) = default;
     };
 
-    // projectState: projectState(root) when the conversation began. After
-    // package.json, a lockfile, .npmrc, the TypeScript configuration or any
-    // code of the site changed (or when it is not given), installing and
-    // running the site's scripts or Astro is never allowed without the
-    // user.
+    // projectState: the site's fingerprint when the conversation began.
+    // After any file that is not content changed (or when it is not given),
+    // installing and running the site's scripts or Astro is never allowed
+    // without the user.
     AgentPolicy(const QString &root, ClaudeScope scope, const QStringList &extraReadable, Access access,
-                std::optional<QByteArray> projectState = std::nullopt);
-
-    // A fingerprint of the files that decide what installing, the site's
-    // scripts and Astro run: the package files, lockfiles, .npmrc, the Astro
-    // and TypeScript configuration, and every code file of the site (the
-    // content configuration and all the configurations import among them),
-    // node_modules and .git left aside.
-    static QByteArray projectState(const QString &root);
-    // Whether a file (by its path relative to the site) is site code that
-    // projectState covers: scripts and components (.ts .mts .cts .js .mjs
-    // .cjs .jsx .tsx .astro .svelte .vue, not type declarations),
-    // package.json and .npmrc.
-    static bool isSiteCode(const QString &relativePath);
+                std::optional<SiteFingerprint> projectState = std::nullopt);
 
     const QString &root() const { return m_root; }
     const ClaudeScope &scope() const { return m_scope; }
@@ -101,14 +89,15 @@ private:
     Decision writeDecision(const QStringList &paths) const;
     Decision commandDecision(const QString &command) const;
     // cp and mv: every name the copy or move creates, judged as written.
-    Decision copyDecision(const QStringList &sources, const QString &target, bool targetIsFolder,
-                          bool targetIsNoFolder) const;
+    Decision copyDecision(const QStringList &sources, const QString &target,
+                          const CommandGrammar::Reading &reading) const;
     bool isReadable(const QString &location) const;
     bool isInsideGit(const QString &location) const;
     bool isInsideInstalled(const QString &location) const;
     bool holdsGit(const QString &location) const;
     // Whether a resolved location is a configuration Astro runs as code: the
-    // Astro configuration or the content configuration.
+    // Astro configuration or the content configuration, or a file with a
+    // second name (which may be one of them under another name).
     bool isRunConfiguration(const QString &location) const;
     static QString runConfigurationQuestion(const QString &path);
     bool projectChanged() const;
@@ -121,7 +110,7 @@ private:
     ClaudeScope m_scope;
     QStringList m_extraReadable;
     Access m_access;
-    std::optional<QByteArray> m_projectState;
+    std::optional<SiteFingerprint> m_projectState;
 };
 
 } // namespace Ravelsund

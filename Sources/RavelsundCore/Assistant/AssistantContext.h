@@ -3,6 +3,7 @@
 #include "Assistant/AskChoice.h"
 #include "Assistant/AskRequest.h"
 #include "Assistant/ClaudeScope.h"
+#include "Assistant/SiteFingerprint.h"
 
 #include <QByteArray>
 #include <QCoroTask>
@@ -27,10 +28,10 @@ struct AssistantContext
     QString systemPrompt;
     QString model; // empty: the agent's default
     std::optional<Attachments> attachments;
-    // AgentPolicy::projectState of the site when the conversation began:
+    // The site's fingerprint when the conversation began:
     // what installing, the site's scripts and Astro ran before the agent
     // changed anything. Nothing: taken when the run starts.
-    std::optional<QByteArray> projectState;
+    std::optional<SiteFingerprint> projectState;
     // How a permission question reaches the user.
     using Ask = std::function<QCoro::Task<AskChoice>(AskRequest)>;
     Ask ask;

@@ -90,7 +90,7 @@ QCoro::Task<> CLIBackend::run(QString prompt, AssistantContext context, Emit rep
     // (with the project state of the conversation's start) and, where it
     // asks, to the user.
     const AgentPolicy policy(context.root, context.scope, readable, access,
-                             context.projectState ? *context.projectState : AgentPolicy::projectState(context.root));
+                             context.projectState ? *context.projectState : SiteFingerprint::take(context.root));
     const std::shared_ptr<QSet<QString>> remembered = m_remembered;
     const AssistantContext::Ask ask = context.ask;
     if (!context.launch)

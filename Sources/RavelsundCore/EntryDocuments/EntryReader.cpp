@@ -14,10 +14,8 @@
 #include <QCoroFuture>
 #include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
-#include <QDataStream>
 #include <QFile>
 #include <QHash>
-#include <QSysInfo>
 
 #include <atomic>
 
@@ -64,107 +62,6 @@ size_t fingerprint(const QString &text)
     return qHash(QStringView(text), size_t(0x5261'7665'6c73'756e));
 }
 
-// A text as bytes and back: as UTF-8, half the size of most texts, unless it
-// holds a lone surrogate, which UTF-8 cannot hold.
-void packText(QDataStream &out, const QString &text)
-{
-    const bool asUtf8 = QStringView(text).isValidUtf16();
-    out << asUtf8;
-    if (asUtf8)
-        out << text.toUtf8();
-    else
-        out << text;
-}
-
-QString unpackText(QDataStream &in)
-{
-    bool asUtf8 = false;
-    in >> asUtf8;
-    if (!asUtf8) {
-        QString text;
-        in >> text;
-        return text;
-    }
-    QByteArray bytes;
-    in >> bytes;
-    return QString::fromUtf8(bytes);
-}
-
-// A reading's data as bytes and back, exactly (every string and number as
-// it was): what is kept for thousands of files takes a fraction of the
-// memory of the values themselves.
-void pack(QDataStream &out, const JSONValue &value)
-{
-    out << quint8(value.kind());
-    switch (value.kind()) {
-    case JSONValue::Kind::Null:
-        break;
-    case JSONValue::Kind::Bool:
-        out << value.toBool();
-        break;
-    case JSONValue::Kind::Number:
-        out << value.numberValue().value_or(0);
-        break;
-    case JSONValue::Kind::String:
-        packText(out, value.stringValue().value_or(QString()));
-        break;
-    case JSONValue::Kind::Array:
-        out << quint32(value.arrayValue()->size());
-        for (const JSONValue &item : *value.arrayValue())
-            pack(out, item);
-        break;
-    case JSONValue::Kind::Object:
-        out << quint32(value.objectValue()->size());
-        for (const auto &[key, item] : *value.objectValue()) {
-            packText(out, key);
-            pack(out, item);
-        }
-        break;
-    }
-}
-
-JSONValue unpack(QDataStream &in)
-{
-    quint8 kind = 0;
-    in >> kind;
-    switch (JSONValue::Kind(kind)) {
-    case JSONValue::Kind::Null:
-        break;
-    case JSONValue::Kind::Bool: {
-        bool value = false;
-        in >> value;
-        return JSONValue(value);
-    }
-    case JSONValue::Kind::Number: {
-        double value = 0;
-        in >> value;
-        return JSONValue(value);
-    }
-    case JSONValue::Kind::String:
-        return JSONValue(unpackText(in));
-    case JSONValue::Kind::Array: {
-        quint32 count = 0;
-        in >> count;
-        JSONValue::Array items;
-        for (quint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i)
-            items.push_back(unpack(in));
-        return JSONValue(std::move(items));
-    }
-    case JSONValue::Kind::Object: {
-        quint32 count = 0;
-        in >> count;
-        JSONValue::Object members;
-        for (quint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
-            QString key = unpackText(in);
-            // Written in the map's order: each member goes at the end.
-            members.emplace_hint(members.end(), std::move(key), unpack(in));
-        }
-        return JSONValue(std::move(members));
-    }
-    }
-    return JSONValue();
-}
-
 // A file's state changes whenever it is written, but only as finely as the
 // file system's clock ticks: a write in the same tick as the read before it
 // can leave every part of the stamp as it was. A file changed less than this
@@ -179,9 +76,10 @@ qint64 nowNs()
     return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
-// What is kept of one reading: its stamp and the fingerprint of its text,
-// and the reading packed as bytes (the body as UTF-8, half the size of the
-// text it is cut from).
+// What is kept of one reading: the stamp and the fingerprint of the text it
+// was made from, and its version. The reading itself is the caller's: what
+// the lists keep of it is theirs, and an opening that held every entry's
+// body and data here as well would keep each entry twice.
 std::atomic<quint64> lastVersion{0};
 
 struct Kept
@@ -191,46 +89,6 @@ struct Kept
     size_t fingerprint = 0;
     bool racy = true;
     quint64 version = 0;
-    QByteArray packed; // data, body links, body, reason
-
-    static Kept of(const Stamp &stamp, bool isDataFile, size_t fingerprint, bool racy,
-                   const EntryReader::Reading &reading)
-    {
-        Kept kept{stamp, isDataFile, fingerprint, racy, ++lastVersion, {}};
-        QDataStream out(&kept.packed, QIODevice::WriteOnly);
-        out.setVersion(QDataStream::Qt_6_0);
-        // (the machine's own order: strings are copied, not turned byte by byte)
-        out.setByteOrder(QDataStream::ByteOrder(QSysInfo::ByteOrder));
-        pack(out, reading.data);
-        out << quint32(reading.bodyLinks.size());
-        for (const QString &link : reading.bodyLinks)
-            packText(out, link);
-        packText(out, reading.body);
-        out << reading.unreadable.has_value() << reading.unreadable.value_or(QString());
-        kept.packed.squeeze();
-        return kept;
-    }
-
-    EntryReader::Reading reading() const
-    {
-        EntryReader::Reading result;
-        QDataStream in(packed);
-        in.setVersion(QDataStream::Qt_6_0);
-        in.setByteOrder(QDataStream::ByteOrder(QSysInfo::ByteOrder));
-        result.data = unpack(in);
-        quint32 links = 0;
-        in >> links;
-        result.bodyLinks.reserve(qsizetype(std::min<quint32>(links, 4096)));
-        for (quint32 i = 0; i < links && in.status() == QDataStream::Ok; ++i)
-            result.bodyLinks.append(unpackText(in));
-        result.body = unpackText(in);
-        bool unreadable = false;
-        QString reason;
-        in >> unreadable >> reason;
-        if (unreadable)
-            result.unreadable = reason;
-        return result;
-    }
 };
 
 // Process-wide: every window's reader shares what was read.
@@ -444,15 +302,11 @@ void EntryReader::forgetAll()
     cache().files.clear();
 }
 
-std::optional<EntryReader::Reading> EntryReader::kept(const File &file, const QString &text)
+std::optional<EntryReader::Reading> EntryReader::quick(const QString &path, const QString &text)
 {
-    const bool isDataFile = DataFile::formatOfPath(file.path).has_value();
-    const size_t print = fingerprint(text);
-    std::lock_guard lock(cache().mutex);
-    const auto entry = cache().files.constFind(file.absolute);
-    if (entry == cache().files.cend() || entry->isDataFile != isDataFile || entry->fingerprint != print)
+    if (DataFile::formatOfPath(path))
         return std::nullopt;
-    return entry->reading();
+    return quickReading(text);
 }
 
 void EntryReader::warmUp(qsizetype expectedFiles)
@@ -517,8 +371,9 @@ QCoro::Task<EntryReader::Changed> EntryReader::readChanged(std::vector<File> fil
     // Not vector<bool>: threads write neighbouring elements.
     std::vector<char> isData(static_cast<size_t>(count));
 
-    // What is kept and unchanged needs no reading; a racy file is read and
-    // compared with what was kept.
+    // A file the caller has the reading of needs none while it is unchanged;
+    // a racy one is read and compared with the text that reading was made
+    // from.
     const qint64 readStart = nowNs();
     std::vector<Pending> pending;
     std::vector<std::pair<qsizetype, size_t>> racy; // index, kept fingerprint
@@ -527,7 +382,7 @@ QCoro::Task<EntryReader::Changed> EntryReader::readChanged(std::vector<File> fil
     QFuture<void> lookingUp = QtConcurrent::run([&] {
         // Many files are looked up side by side (a stat each, and what was
         // kept unpacked); the cache is only read meanwhile.
-        enum class Found : char { No, Known, Kept, Racy };
+        enum class Found : char { No, Known, Racy };
         std::vector<Found> found(static_cast<size_t>(count), Found::No);
         std::vector<size_t> prints(static_cast<size_t>(count), 0);
         std::lock_guard lock(cache().mutex);
@@ -537,15 +392,10 @@ QCoro::Task<EntryReader::Changed> EntryReader::readChanged(std::vector<File> fil
             isData[i] = DataFile::formatOfPath(file.path).has_value();
             stamps[i] = stampOf(file.absolute);
             const auto kept = keptFiles.constFind(file.absolute);
-            if (stamps[i] && kept != keptFiles.cend() && kept->stamp == *stamps[i] && kept->isDataFile == bool(isData[i])) {
+            if (stamps[i] && kept != keptFiles.cend() && kept->stamp == *stamps[i] && kept->isDataFile == bool(isData[i])
+                && known[i] == kept->version) {
                 versions[i] = kept->version;
-                // (the caller has this very reading: nothing to unpack)
-                if (!kept->racy && known[i] == kept->version) {
-                    found[i] = Found::Known;
-                    return;
-                }
-                readings[i] = kept->reading();
-                found[i] = kept->racy ? Found::Racy : Found::Kept;
+                found[i] = kept->racy ? Found::Racy : Found::Known;
                 prints[i] = kept->fingerprint;
             }
         };
@@ -663,24 +513,21 @@ QCoro::Task<EntryReader::Changed> EntryReader::readChanged(std::vector<File> fil
                 scripted[p].text = QString();
             }
         }
-        // What is kept is copied from the readings side by side on the
-        // pool's threads, and stored there too: copying every entry's data
-        // is no work for the caller's thread.
+        // Each reading is noted with its file's stamp on a pool thread:
+        // hashing thousands of paths into the table is no work for the
+        // caller's thread.
         QFuture<void> keeping = QtConcurrent::run([&] {
-            std::vector<std::optional<Kept>> made(pending.size());
-            QtConcurrent::blockingMap(pending, [&](const Pending &item) {
-                const size_t i = size_t(item.index);
-                if (!errors[i] && stamps[i] && readings[i])
-                    made[size_t(&item - pending.data())] =
-                        Kept::of(*stamps[i], bool(isData[i]), item.print,
-                                 stamps[i]->changed >= readStart - racyWindowNs, *readings[i]);
-            });
             std::lock_guard lock(cache().mutex);
-            for (size_t p = 0; p < pending.size(); ++p) {
-                const size_t i = size_t(pending[p].index);
-                versions[i] = made[p] ? made[p]->version : 0;
-                if (made[p])
-                    cache().files.insert(files[i].absolute, std::move(*made[p]));
+            for (const Pending &item : pending) {
+                const size_t i = size_t(item.index);
+                if (errors[i] || !stamps[i] || !readings[i]) {
+                    versions[i] = 0;
+                    continue;
+                }
+                const Kept kept{*stamps[i], bool(isData[i]), item.print, stamps[i]->changed >= readStart - racyWindowNs,
+                                ++lastVersion};
+                versions[i] = kept.version;
+                cache().files.insert(files[i].absolute, kept);
             }
         });
         co_await keeping;

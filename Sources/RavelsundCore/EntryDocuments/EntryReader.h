@@ -23,12 +23,13 @@ class ScriptEngine;
 // Speed: front matter of the plain kind (SimpleYAML) is read without the
 // script, on the pool's threads; the other files go to the script many at
 // a time in one call; large reads are
-// spread over several engines, each on its own thread; and every result is
-// kept, process-wide, under the file's path and its size, modification and
-// change times and inode, so reading an unchanged file again costs one stat
-// (and a comparison of its text when it changed just before it was read).
-// What is kept is packed as bytes, the body as UTF-8: a fraction of the
-// memory of the readings themselves.
+// spread over several engines, each on its own thread; and every reading
+// is noted, process-wide, with a version under the file's path and its
+// size, modification and change times and inode, so that a caller holding
+// the reading of that version (readChanged) gets nothing for an unchanged
+// file at the cost of one stat (and a comparison of its text when it
+// changed just before it was read). The readings themselves are not kept
+// here: the caller keeps of them what it needs.
 class EntryReader
 {
 public:
@@ -87,14 +88,15 @@ public:
                                      std::function<void()> checkpoint = {}, Unreadable unreadable = Unreadable::fail,
                                      qsizetype wholeReading = 0);
 
-    // What was kept for the file when it was last read with this very text,
-    // or nothing.
-    static std::optional<Reading> kept(const File &file, const QString &text);
+    // The reading of a document's text at that site-relative path when its
+    // front matter needs no script (as read() gives it), else nothing (data
+    // files and front matter only the script reads).
+    static std::optional<Reading> quick(const QString &path, const QString &text);
 
     // Starts the extra engines ahead of the first large read.
     void warmUp(qsizetype expectedFiles);
 
-    // Forgets what is kept for one file (after writing it) or for all.
+    // Forgets what is noted for one file (after writing it) or for all.
     static void forget(const QString &absolute);
     static void forgetAll();
 

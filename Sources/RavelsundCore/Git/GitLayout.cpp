@@ -1,15 +1,17 @@
 #include "Git/GitLayout.h"
 
+#include "Foundation/SiteWalk.h"
 #include "Git/Git.h"
 #include "Git/GitHandle.h"
 #include "Git/GitProgramKeys.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <git2.h>
+
+#include <functional>
 
 namespace Ravelsund::GitLayout {
 
@@ -29,35 +31,10 @@ QString withoutTrailingSlash(QString path)
     return path;
 }
 
-// The first folder below `root` (installed packages left aside, links not
-// followed) that holds a ".git" entry, relative to `root`.
-std::optional<QString> nestedRepository(const QString &root)
-{
-    const QDir base(root);
-    std::vector<QString> pending{root};
-    while (!pending.empty()) {
-        const QString folder = pending.back();
-        pending.pop_back();
-        const QFileInfoList entries =
-            QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-        for (const QFileInfo &entry : entries) {
-            const QString name = entry.fileName();
-            if (name == QLatin1String(".git")) {
-                if (folder != root)
-                    return base.relativeFilePath(folder);
-                continue;
-            }
-            if (name == QLatin1String("node_modules") || entry.isSymLink() || !entry.isDir())
-                continue;
-            pending.push_back(entry.filePath());
-        }
-    }
-    return std::nullopt;
-}
-
-} // namespace
-
-std::optional<QString> unusual(const QString &workingFolder)
+// The findings of unusual(); `nested` walks the site (or hands on a walk
+// made already) only when everything else is plain.
+std::optional<QString> unusualLayout(const QString &workingFolder,
+                                     const std::function<std::optional<QString>(const QString &root)> &nested)
 {
     const QString root = QFileInfo(workingFolder).canonicalFilePath();
     if (root.isEmpty())
@@ -92,9 +69,21 @@ std::optional<QString> unusual(const QString &workingFolder)
         return QStringLiteral(".gitmodules");
     if (QFileInfo::exists(git.filePath() + QStringLiteral("/modules")))
         return QStringLiteral(".git/modules");
-    if (const std::optional<QString> nested = nestedRepository(root))
-        return tr("Repository in „%1“").arg(*nested);
+    if (const std::optional<QString> repository = nested(root))
+        return tr("Repository in „%1“").arg(*repository);
     return std::nullopt;
+}
+
+} // namespace
+
+std::optional<QString> unusual(const QString &workingFolder)
+{
+    return unusualLayout(workingFolder, [](const QString &root) { return SiteWalk::of(root).nestedRepository(); });
+}
+
+std::optional<QString> unusual(const QString &workingFolder, const SiteWalk &walk)
+{
+    return unusualLayout(workingFolder, [&walk](const QString &) { return walk.nestedRepository(); });
 }
 
 } // namespace Ravelsund::GitLayout

@@ -3,6 +3,10 @@
 #include <QString>
 #include <optional>
 
+namespace Ravelsund {
+class SiteWalk;
+}
+
 namespace Ravelsund::GitLayout {
 
 // What, in a working folder, would make git read more than the folder's own
@@ -14,5 +18,9 @@ namespace Ravelsund::GitLayout {
 // its own configuration names). A short German description of the first
 // such finding; nothing for the plain layout.
 std::optional<QString> unusual(const QString &workingFolder);
+
+// The same, with the repositories below the folder taken from a walk of it
+// made already (the walk of the working folder's canonical path).
+std::optional<QString> unusual(const QString &workingFolder, const SiteWalk &walk);
 
 } // namespace Ravelsund::GitLayout

@@ -3,6 +3,7 @@
 #include "Git/Git.h"
 #include "Git/GitHandle.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -19,10 +20,9 @@ bool isProgramKey(const QString &key)
     const QString name = parts.last().toLower();
     const bool plain = parts.size() == 2; // no subsection
     if (section == QLatin1String("core"))
-        return plain
-               && (name == QLatin1String("fsmonitor") || name == QLatin1String("pager")
-                   || name == QLatin1String("sshcommand") || name == QLatin1String("editor")
-                   || name == QLatin1String("askpass"));
+        return plain && (name == QLatin1String("fsmonitor") || name == QLatin1String("pager") ||
+                         name == QLatin1String("sshcommand") || name == QLatin1String("editor") ||
+                         name == QLatin1String("askpass") || name == QLatin1String("hookspath"));
     if (section == QLatin1String("diff"))
         return plain ? name == QLatin1String("external")
                      : name == QLatin1String("command") || name == QLatin1String("textconv");
@@ -104,6 +104,30 @@ std::optional<QStringList> inRepository(const QString &workingFolder,
         }
     }
     return keys;
+}
+
+QStringList executableHooks(const QString &workingFolder)
+{
+    const QDir hooks(workingFolder + QStringLiteral("/.git/hooks"));
+    QStringList found;
+    for (const QFileInfo &hook : hooks.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
+        if (hook.isExecutable() && !hook.fileName().endsWith(QLatin1String(".sample")))
+            found << hook.fileName();
+    }
+    return found;
+}
+
+bool setsHooksPathOutside()
+{
+    Git::ensureInitialized();
+    Config config;
+    if (git_config_open_default(config.out()) != 0)
+        return false;
+    git_config_entry *entry = nullptr;
+    if (git_config_get_entry(&entry, config.get(), "core.hooksPath") != 0)
+        return false;
+    git_config_entry_free(entry);
+    return true;
 }
 
 } // namespace Ravelsund::GitProgramKeys

@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -61,16 +62,74 @@ QString iniText(const QString &raw)
     return plain.trimmed();
 }
 
+// "${NAME}" and "${NAME?}" replaced as npm replaces them in its settings:
+// with the variable's value; when it is not set, "${NAME?}" with nothing and
+// "${NAME}" left as it is. An odd number of backslashes before "$" keeps
+// the text (half of them dropped), an even number is halved.
+QString environmentReplaced(const QString &text,
+                            const std::function<std::optional<QString>(const QString &name)> &environment)
+{
+    static const QRegularExpression expression(QStringLiteral(R"((?<!\\)(\\*)\$\{([^${}?]+)(\?)?\})"));
+    QString result;
+    qsizetype last = 0;
+    QRegularExpressionMatchIterator matches = expression.globalMatch(text);
+    while (matches.hasNext()) {
+        const QRegularExpressionMatch match = matches.next();
+        result += text.mid(last, match.capturedStart() - last);
+        last = match.capturedEnd();
+        const QString escapes = match.captured(1);
+        if (escapes.size() % 2 == 1) {
+            result += match.captured(0).mid((escapes.size() + 1) / 2);
+            continue;
+        }
+        const std::optional<QString> value = environment(match.captured(2));
+        const QString fallback =
+            match.captured(3).isEmpty() ? QStringLiteral("${") + match.captured(2) + u'}' : QString();
+        result += escapes.left(escapes.size() / 2) + value.value_or(fallback);
+    }
+    return result + text.mid(last);
+}
+
+// A token of Yarn 1's settings file: a quoted text read as JSON, else the
+// word as it stands.
+QString yarnToken(const QString &word)
+{
+    if (word.size() >= 2 && word.startsWith(u'"') && word.endsWith(u'"')) {
+        const QJsonDocument document = QJsonDocument::fromJson(('[' + word + ']').toUtf8());
+        if (document.isArray() && document.array().first().isString())
+            return document.array().first().toString();
+    }
+    return word;
+}
+
 } // namespace
 
 std::vector<Setting> settings(const QByteArray &npmrc)
 {
-    static const QStringList keys{
-        QStringLiteral("node-options"),          QStringLiteral("script-shell"),
-        QStringLiteral("shell"),                 QStringLiteral("ignore-scripts"),
-        QStringLiteral("enable-pre-post-scripts"), QStringLiteral("scripts-prepend-node-path"),
-        QStringLiteral("use-node-version"),      QStringLiteral("node-version"),
-        QStringLiteral("userconfig"),            QStringLiteral("globalconfig")};
+    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    return settings(npmrc, [&environment](const QString &name) -> std::optional<QString> {
+        if (!environment.contains(name))
+            return std::nullopt;
+        return environment.value(name);
+    });
+}
+
+std::vector<Setting> settings(const QByteArray &npmrc,
+                              const std::function<std::optional<QString>(const QString &name)> &environment)
+{
+    static const QStringList keys{QStringLiteral("node-options"),
+                                  QStringLiteral("script-shell"),
+                                  QStringLiteral("shell"),
+                                  QStringLiteral("ignore-scripts"),
+                                  QStringLiteral("enable-pre-post-scripts"),
+                                  QStringLiteral("scripts-prepend-node-path"),
+                                  QStringLiteral("use-node-version"),
+                                  QStringLiteral("node-version"),
+                                  QStringLiteral("userconfig"),
+                                  QStringLiteral("globalconfig"),
+                                  QStringLiteral("workspace"),
+                                  QStringLiteral("workspaces"),
+                                  QStringLiteral("include-workspace-root")};
     // Read as npm reads the file: lines end at any run of CR and LF; a line
     // that begins with ";" or "#" after blanks is a comment; "[section]"
     // starts a section, whose keys npm does not take as its own settings;
@@ -101,9 +160,11 @@ std::vector<Setting> settings(const QByteArray &npmrc)
         const bool list = key.size() > 2 && key.endsWith(QLatin1String("[]"));
         if (list)
             key.chop(2);
+        key = environmentReplaced(key, environment);
         if (!keys.contains(key))
             continue;
-        const QString value = equals < 0 ? QStringLiteral("true") : iniText(line.mid(equals + 1));
+        const QString value =
+            equals < 0 ? QStringLiteral("true") : environmentReplaced(iniText(line.mid(equals + 1)), environment);
         const auto kept = std::find_if(found.begin(), found.end(), [&key](const Setting &s) { return s.key == key; });
         if (kept != found.end() && (list || !lists[size_t(kept - found.begin())].isEmpty())) {
             QStringList &values = lists[size_t(kept - found.begin())];
@@ -119,6 +180,60 @@ std::vector<Setting> settings(const QByteArray &npmrc)
         }
         found.push_back({key, value});
         lists.push_back(list ? QStringList{value} : QStringList());
+    }
+    return found;
+}
+
+std::vector<Setting> yarnSettings(const QByteArray &yarnrc, const QByteArray &yarnrcYml)
+{
+    std::vector<Setting> found;
+    // Yarn 1: one setting a line, "key value" (a ":" after the key
+    // allowed), key and value each a quoted text or a word; what follows
+    // the value is left aside, "#" begins a comment line. Yarn 1 takes
+    // "yarn-path", else "yarnPath"; a later line of the same key wins.
+    static const QRegularExpression lineBreaks(QStringLiteral("[\\r\\n]+"));
+    static const QRegularExpression setting(
+        QStringLiteral(R"(^\s*("(?:[^"\\]|\\.)*"|[^\s"#:]+):?\s+("(?:[^"\\]|\\.)*"|\S+))"));
+    std::optional<QString> yarnPath;
+    std::optional<QString> camelPath;
+    for (const QString &line : QString::fromUtf8(yarnrc).split(lineBreaks)) {
+        if (line.trimmed().startsWith(u'#'))
+            continue;
+        const QRegularExpressionMatch match = setting.match(line);
+        const QString key = match.hasMatch() ? yarnToken(match.captured(1)) : QString();
+        if (key == QLatin1String("yarn-path"))
+            yarnPath = yarnToken(match.captured(2));
+        else if (key == QLatin1String("yarnPath"))
+            camelPath = yarnToken(match.captured(2));
+    }
+    if (yarnPath)
+        found.push_back({QStringLiteral("yarn-path"), *yarnPath});
+    else if (camelPath)
+        found.push_back({QStringLiteral("yarnPath"), *camelPath});
+    // .yarnrc.yml (Yarn 2 and later, and Yarn 1 as well): the key at the
+    // top of the YAML file.
+    if (yarnrcYml.contains("yarnPath")) {
+        // A key at the start of a line ("yarnPath: x", quoted or not), its
+        // value a quoted text or the rest of the line without a comment; a
+        // later line wins. Any other spelling that names the key (a mapping
+        // in braces, a value over several lines) is shown as it stands.
+        static const QRegularExpression key(
+            QStringLiteral(R"(^(["']?)yarnPath\1\s*:[ \t]*("(?:[^"\\]|\\.)*"|'(?:[^']|'')*'|[^#\r\n]*?)[ \t]*(?:#.*)?$)"),
+            QRegularExpression::MultilineOption);
+        std::optional<QString> value;
+        QRegularExpressionMatchIterator matches = key.globalMatch(QString::fromUtf8(yarnrcYml));
+        while (matches.hasNext()) {
+            const QString text = matches.next().captured(2);
+            if (text.startsWith(u'\''))
+                value = text.mid(1, text.size() - 2).replace(QStringLiteral("''"), QStringLiteral("'"));
+            else
+                value = yarnToken(text);
+        }
+        if (!value) {
+            static const QRegularExpression rest(QStringLiteral("yarnPath[\"']?\\s*:\\s*([^\\r\\n]*)"));
+            value = rest.match(QString::fromUtf8(yarnrcYml)).captured(1).trimmed();
+        }
+        found.push_back({QStringLiteral("yarnPath"), *value});
     }
     return found;
 }

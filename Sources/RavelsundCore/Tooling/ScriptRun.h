@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
+#include <optional>
 #include <vector>
 
 namespace Ravelsund::ScriptRun {
@@ -28,11 +30,22 @@ struct Setting
 // ("node-options", "script-shell", "shell"), whether scripts and their pre
 // and post scripts run ("ignore-scripts", "enable-pre-post-scripts"), the
 // Node that runs them ("scripts-prepend-node-path", "use-node-version",
-// "node-version") and further configuration files ("userconfig",
-// "globalconfig"). Nothing else (tokens among it) is read out. Keys and
-// values are read as npm's own reader reads them (quotes, a trailing "[]",
-// comments, sections), so that a key counts exactly when npm honours it.
+// "node-version"), further configuration files ("userconfig",
+// "globalconfig") and the workspace packages whose scripts run instead of
+// the site's own ("workspace", "workspaces", "include-workspace-root").
+// Nothing else (tokens among it) is read out. Keys and values are read as
+// npm's own reader reads them (quotes, a trailing "[]", comments, sections,
+// "${NAME}" and "${NAME?}" replaced from the environment in keys and
+// values), so that a key counts exactly when npm honours it.
+std::vector<Setting> settings(const QByteArray &npmrc,
+                              const std::function<std::optional<QString>(const QString &name)> &environment);
+// The same with the environment of this process, which npm inherits.
 std::vector<Setting> settings(const QByteArray &npmrc);
+
+// The settings of a site's Yarn files that make another program run in
+// Yarn's place: "yarn-path" (or "yarnPath") of .yarnrc, which Yarn 1 reads,
+// and "yarnPath" of .yarnrc.yml, which every Yarn reads; as Yarn reads them.
+std::vector<Setting> yarnSettings(const QByteArray &yarnrc, const QByteArray &yarnrcYml);
 
 // The scripts that running the script `name` runs, in order, read from a
 // package.json text: "pre" + name, name, "post" + name when prePost is on

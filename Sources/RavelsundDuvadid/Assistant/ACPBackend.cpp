@@ -223,7 +223,7 @@ QCoro::Task<> ACPBackend::run(QString prompt, AssistantContext context, Emit rep
     // (package.json, lockfiles, configuration, content configuration) as
     // they were when the conversation began.
     AgentPolicy policy(context.root, context.scope, readable, AgentAccessSettings::current(),
-                       context.projectState ? *context.projectState : AgentPolicy::projectState(context.root));
+                       context.projectState ? *context.projectState : SiteFingerprint::take(context.root));
 
     QString text = prompt;
     if (!m_sentPreamble) {

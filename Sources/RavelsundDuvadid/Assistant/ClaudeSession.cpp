@@ -1,7 +1,6 @@
 #include "Assistant/ClaudeSession.h"
 
 #include "Assistant/ACPBackend.h"
-#include "Assistant/AgentPolicy.h"
 #include "Assistant/AssistantBackend.h"
 #include "Assistant/AssistantContext.h"
 #include "Assistant/CLIBackend.h"
@@ -92,10 +91,10 @@ QCoro::Task<> ClaudeSession::send(QString prompt, std::optional<QString> collect
         // made inside an awaited expression twice.
         // The project state at the same moment: what the agent's installs,
         // scripts and Astro runs are judged against for the conversation.
-        using Captured = std::pair<std::shared_ptr<const ContentSnapshot>, QByteArray>;
+        using Captured = std::pair<std::shared_ptr<const ContentSnapshot>, SiteFingerprint>;
         QFuture<Captured> capturing = QtConcurrent::run([root, folder] {
             return Captured{std::make_shared<const ContentSnapshot>(ContentSnapshot::capture(root, folder)),
-                            AgentPolicy::projectState(root)};
+                            SiteFingerprint::take(root)};
         });
         auto [snapshot, projectState] = co_await capturing;
         if (!self)

@@ -6,6 +6,7 @@
 #include "Assistant/AssistantBackendKind.h"
 #include "Assistant/ClaudeScope.h"
 #include "Assistant/ContentSnapshot.h"
+#include "Assistant/SiteFingerprint.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -76,7 +77,7 @@ public:
     const std::optional<AskRequest> &pendingAsk() const { return m_pendingAsk; }
     // A snapshot of the site's files is held (a conversation has begun).
     bool hasSnapshot() const { return m_snapshot != nullptr; }
-    // The state of the site's code (AgentPolicy::projectState) for which the
+    // The digest of the site's fingerprint (SiteFingerprint) for which the
     // person was last asked whether the window may run "astro sync" in this
     // conversation; nothing before the first question.
     const std::optional<QByteArray> &schemaSyncAsked() const { return m_schemaSyncAsked; }
@@ -171,7 +172,7 @@ private:
     std::optional<AskRequest> m_pendingAsk;
 
     std::shared_ptr<const ContentSnapshot> m_snapshot;
-    std::optional<QByteArray> m_projectState; // with the snapshot
+    std::optional<SiteFingerprint> m_projectState; // with the snapshot
     std::optional<QByteArray> m_schemaSyncAsked;
     std::unique_ptr<AssistantBackend> m_backend;
     std::optional<AssistantBackendKind> m_backendKind;

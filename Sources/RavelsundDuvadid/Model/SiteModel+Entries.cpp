@@ -43,9 +43,10 @@ namespace Ravelsund {
 
 namespace {
 
-// Glob entries read (and digested) at once: their readings are the
-// opening's largest passing memory.
-constexpr size_t entriesPerPart = 2000;
+// Glob entries read (and digested) at once: their readings (every body and
+// all data) are the opening's largest passing memory, and two parts are held
+// at once while one is digested and the next read.
+constexpr size_t entriesPerPart = 500;
 
 // The route map of the given entries, with the model's site, configuration
 // and collection sources.

@@ -271,11 +271,12 @@ QCoro::Task<> SiteModel::loadSession(std::shared_ptr<DocumentSession> session, b
                 throw Error(tr("Eintrag „%1“ steht nicht mehr in der Datei").arg(*path.id));
             if (const JSONValue::Object *object = entry->data.objectValue())
                 result.data = *object;
-        } else if (const std::optional<EntryReader::Reading> listed = EntryReader::kept({*id, absolute}, result.text)) {
-            // The lists read this very text a moment ago.
-            if (const JSONValue::Object *object = listed->data.objectValue())
+        } else if (const std::optional<EntryReader::Reading> quick = EntryReader::quick(*id, result.text)) {
+            // Plain front matter is read here as the lists read it, without
+            // waiting for the script.
+            if (const JSONValue::Object *object = quick->data.objectValue())
                 result.data = *object;
-            result.body = listed->body;
+            result.body = quick->body;
         } else if (const std::optional<DataFile::Format> format = DataFile::formatOfPath(*id)) {
             result.data = co_await engine->readDocument(result.text, *format);
         } else {

@@ -115,6 +115,8 @@ BuildSheet::Plan BuildSheet::plan(const std::optional<QString> &siteRoot)
         break;
     case PackageManager::Kind::yarn:
         prePost = !manager.modernYarn;
+        result.yarnSettings = ScriptRun::yarnSettings(read(*siteRoot + QStringLiteral("/.yarnrc")),
+                                                      read(*siteRoot + QStringLiteral("/.yarnrc.yml")));
         break;
     }
     result.steps = ScriptRun::steps(read(*siteRoot + QStringLiteral("/package.json")), QStringLiteral("build"), prePost);
@@ -134,12 +136,21 @@ QString BuildSheet::commandText(const Plan &plan)
 
 std::optional<QString> BuildSheet::settingsNote(const Plan &plan)
 {
-    if (plan.settings.empty())
+    const auto listed = [](const std::vector<ScriptRun::Setting> &settings) {
+        QStringList texts;
+        for (const ScriptRun::Setting &setting : settings)
+            texts << setting.key + QStringLiteral(" = ") + setting.value;
+        return texts.join(QStringLiteral("; "));
+    };
+    QStringList notes;
+    if (!plan.settings.empty())
+        notes << tr("Die .npmrc der Website ändert, wie die Skripte laufen: %1").arg(listed(plan.settings));
+    if (!plan.yarnSettings.empty())
+        notes << tr("Die Yarn-Einstellungen der Website lassen ein anderes Programm statt Yarn laufen: %1")
+                     .arg(listed(plan.yarnSettings));
+    if (notes.isEmpty())
         return std::nullopt;
-    QStringList settings;
-    for (const ScriptRun::Setting &setting : plan.settings)
-        settings << setting.key + QStringLiteral(" = ") + setting.value;
-    return tr("Die .npmrc der Website ändert, wie die Skripte laufen: %1").arg(settings.join(QStringLiteral("; ")));
+    return notes.join(u'\n');
 }
 
 bool BuildSheet::canRun() const

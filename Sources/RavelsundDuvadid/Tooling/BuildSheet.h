@@ -37,19 +37,21 @@ public:
     bool canRun() const;
 
     // What "Bauen" runs in a site folder (read afresh): every script in
-    // order, and the .npmrc settings that change how they run.
+    // order, the .npmrc settings that change how they run, and for Yarn the
+    // settings that run another program in its place.
     struct Plan
     {
         QString command; // "npm run build", "pnpm run build", …
         std::vector<ScriptRun::Step> steps;
         std::vector<ScriptRun::Setting> settings;
+        std::vector<ScriptRun::Setting> yarnSettings;
     };
     static Plan plan(const std::optional<QString> &siteRoot);
     // "npm run build → <script>" (with the site's package manager) for the
     // build script alone, else the command and each script on a line of its
     // own.
     static QString commandText(const Plan &plan);
-    // The note on the .npmrc settings; none without any.
+    // The note on the .npmrc and Yarn settings; none without any.
     static std::optional<QString> settingsNote(const Plan &plan);
     // The duration of the last successful build in whole seconds.
     const std::optional<int> &seconds() const { return m_seconds; }

@@ -1,7 +1,9 @@
 #include "Assistant/AgentPolicy.h"
+#include "Assistant/SiteFingerprint.h"
 #include "AssistantTesting.h"
 #include "Support/CaseLabel.h"
 
+#include <QDateTime>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -50,7 +52,7 @@ public:
 
     AgentPolicy policy(AgentAccess access, ClaudeScope scope = ClaudeScope::site()) const
     {
-        return AgentPolicy(root, scope, {attachments}, access, AgentPolicy::projectState(root));
+        return AgentPolicy(root, scope, {attachments}, access, SiteFingerprint::take(root));
     }
 
     QTemporaryDir dir;
@@ -127,6 +129,10 @@ const QString astroConfig =
 const QString runConfiguration = QStringLiteral("„%1“ ist Programmcode, den Astro ausführt – die laufende Vorschau "
                                                 "sofort, „astro sync“ und Bauen später. Soll Claude die Datei ändern?");
 const QString astroAsks = QStringLiteral("Nur „astro check“, „astro sync“ und „astro build“ laufen ohne Rückfrage.");
+const QString ownRules =
+    QStringLiteral("„%1“ legt Namen nach eigenen Regeln an oder folgt Verweisen; der Befehl läuft nur nach Rückfrage.");
+const QString unknownOption =
+    QStringLiteral("Die Option „%1“ ist für „%2“ nicht bekannt; der Befehl läuft nur nach Rückfrage.");
 
 INSTANTIATE_TEST_SUITE_P(
     Table, AgentPolicyStrictTest,
@@ -299,7 +305,64 @@ INSTANTIATE_TEST_SUITE_P(
         PolicyCase{"cp into public", "execute", QString("cp vorlage/astro.config.mjs public"), {}, Kind::allow, {}},
         PolicyCase{"cp -T as a name", "execute", QString("cp -T vorlage/astro.config.mjs src"), {}, Kind::allow, {}},
         PolicyCase{"cp named copy", "execute", QString("cp vorlage/astro.config.mjs public/beispiel.mjs"), {},
-                   Kind::allow, {}}),
+                   Kind::allow, {}},
+        // Backups get names by a suffix, links and dereferencing make names
+        // that are other files: such options are left to the person.
+        PolicyCase{"cp --suffix", "execute", QString("cp --suffix=.mjs package.json astro.config"), {}, Kind::reject,
+                   ownRules.arg("--suffix")},
+        PolicyCase{"cp -S apart", "execute", QString("cp -S .mjs package.json astro.config"), {}, Kind::reject,
+                   ownRules.arg("-S")},
+        PolicyCase{"cp -bS joined", "execute", QString("cp -bS.mjs package.json astro.config"), {}, Kind::reject,
+                   ownRules.arg("-b")},
+        PolicyCase{"cp --backup=simple", "execute", QString("cp --backup=simple --suffix=.mjs package.json astro.config"),
+                   {}, Kind::reject, ownRules.arg("--backup")},
+        PolicyCase{"cp --suffix shortened", "execute", QString("cp --suf=.mjs package.json astro.config"), {},
+                   Kind::reject, ownRules.arg("--suffix")},
+        PolicyCase{"mv --suffix", "execute", QString("mv --suffix=.mjs package.json astro.config"), {}, Kind::reject,
+                   ownRules.arg("--suffix")},
+        PolicyCase{"cp -l", "execute", QString("cp -l astro.config.mjs x/cfg.mjs"), {}, Kind::reject, ownRules.arg("-l")},
+        PolicyCase{"cp --link", "execute", QString("cp --link vorlage/astro.config.mjs public/a.mjs"), {}, Kind::reject,
+                   ownRules.arg("--link")},
+        PolicyCase{"cp -s", "execute", QString("cp -s vorlage/astro.config.mjs public/a.mjs"), {}, Kind::reject,
+                   ownRules.arg("-s")},
+        PolicyCase{"cp -rL", "execute", QString("cp -rL src kopie"), {}, Kind::reject, ownRules.arg("-L")},
+        PolicyCase{"cp --dereference", "execute", QString("cp -r --dereference src kopie"), {}, Kind::reject,
+                   ownRules.arg("--dereference")},
+        PolicyCase{"ls -L", "execute", QString("ls -lL src"), {}, Kind::reject, ownRules.arg("-L")},
+        PolicyCase{"astro --outDir", "execute", QString("npx astro build --outDir public/x"), {}, Kind::reject,
+                   ownRules.arg("--outDir")},
+        // --parents: the source arrives with its whole path
+        PolicyCase{"cp --parents", "execute", QString("cp --parents content/config.ts src"), {}, Kind::reject,
+                   runConfiguration.arg("src/content/config.ts")},
+        PolicyCase{"cp --parents folder", "execute", QString("cp -r --parents vorlage/src public"), {}, Kind::allow, {}},
+        PolicyCase{"cp --parents climbing", "execute", QString("cp --parents ../outside/daten.txt public"), {},
+                   Kind::reject, outsidePath + "../outside/daten.txt"},
+        // Options no grammar holds
+        PolicyCase{"cp unknown", "execute", QString("cp --copy-contents a.md public/a.md"), {}, Kind::reject,
+                   unknownOption.arg("--copy-contents", "cp")},
+        PolicyCase{"cp unknown letter", "execute", QString("cp -rK a public"), {}, Kind::reject,
+                   unknownOption.arg("-K", "cp")},
+        PolicyCase{"git diff --no-index", "execute", QString("git diff --no-index a.md b.md"), {}, Kind::reject,
+                   unknownOption.arg("--no-index", "git diff")},
+        PolicyCase{"git log -L", "execute", QString("git log -L 1,2:a.md"), {}, Kind::reject,
+                   unknownOption.arg("-L", "git log")},
+        PolicyCase{"git diff --ext-diff", "execute", QString("git diff --ext-diff"), {}, Kind::reject,
+                   unknownOption.arg("--ext-diff", "git diff")},
+        PolicyCase{"sips -j", "execute", QString("sips -j skript.js"), {}, Kind::reject, unknownOption.arg("-j", "sips")},
+        PolicyCase{"mkdir unknown", "execute", QString("mkdir --frei neu"), {}, Kind::reject,
+                   unknownOption.arg("--frei", "mkdir")},
+        // Options the grammars know
+        PolicyCase{"git log known", "execute", QString("git log -5 --oneline --stat --format=%h -n 3 --author=Anna"), {},
+                   Kind::allow, {}},
+        PolicyCase{"git diff known", "execute", QString("git diff --cached -U5 --name-only -M50% src"), {}, Kind::allow,
+                   {}},
+        PolicyCase{"ls known", "execute", QString("ls -lah --sort=time --ignore=x src"), {}, Kind::allow, {}},
+        PolicyCase{"mkdir known", "execute", QString("mkdir -p -m 755 public/neu/tief"), {}, Kind::allow, {}},
+        PolicyCase{"sips out", "execute", QString("sips -Z 800 public/a.png --out .git/b.png"), {}, Kind::reject,
+                   barred + ".git/b.png"},
+        PolicyCase{"sips resize", "execute", QString("sips -Z 800 public/a.png --out public/b.png"), {}, Kind::allow, {}},
+        PolicyCase{"cp known", "execute", QString("cp -a --preserve=mode -uv vorlage/public public/neu"), {}, Kind::allow,
+                   {}}),
     [](const ::testing::TestParamInfo<PolicyCase> &info) {
         std::string name = info.param.label;
         for (char &c : name)
@@ -403,9 +466,6 @@ TEST(AgentPolicyTest, ChangedCodeTheConfigurationsImportIsAsked)
         expectAll(access == AgentAccess::strict ? Kind::reject : Kind::ask, "new file");
         QFile::remove(site.root + QStringLiteral("/src/neu.ts"));
     }
-    EXPECT_TRUE(AgentPolicy::isSiteCode(QStringLiteral("src/env.mts")));
-    EXPECT_FALSE(AgentPolicy::isSiteCode(QStringLiteral("src/env.d.ts")));
-    EXPECT_FALSE(AgentPolicy::isSiteCode(QStringLiteral("src/content/blog/eintrag.mdx")));
 }
 
 // An "always" covers exactly what the question said it covers.
@@ -664,7 +724,7 @@ TEST_F(GitLayoutTest, NoGitCommandRunsUnaskedWhereGitReadsMoreThanTheSitesReposi
                                                 "Git-Befehle laufen nur nach Rückfrage.")
                                      .arg(layout.hint);
         for (const AgentAccess access : {AgentAccess::strict, AgentAccess::ask}) {
-            const AgentPolicy policy(site, ClaudeScope::site(), {}, access, AgentPolicy::projectState(site));
+            const AgentPolicy policy(site, ClaudeScope::site(), {}, access, SiteFingerprint::take(site));
             for (const QString &command : gitCommands) {
                 const AgentPolicy::Decision decision = policy.decide({"execute", command, {}});
                 EXPECT_EQ(decision.kind, access == AgentAccess::strict ? Kind::reject : Kind::ask)
@@ -687,7 +747,7 @@ TEST_F(GitLayoutTest, TheSitesOwnPlainRepositoryRunsAndNothingElse)
     Testing::writeFile(site, QStringLiteral("public/monitor.sh"), "#!/bin/sh\necho lief > '" + marker.toUtf8() + "'\n");
     Testing::writeFile(site, QStringLiteral("index.md"), "# Geändert\n");
     for (const AgentAccess access : {AgentAccess::strict, AgentAccess::ask}) {
-        const AgentPolicy policy(site, ClaudeScope::site(), {}, access, AgentPolicy::projectState(site));
+        const AgentPolicy policy(site, ClaudeScope::site(), {}, access, SiteFingerprint::take(site));
         for (const QString &command : gitCommands) {
             const AgentPolicy::Decision decision = policy.decide({"execute", command, {}});
             EXPECT_TRUE(decision.isAllowed()) << command.toStdString() << ": " << decision.message.toStdString();
@@ -697,6 +757,69 @@ TEST_F(GitLayoutTest, TheSitesOwnPlainRepositoryRunsAndNothingElse)
     }
     EXPECT_FALSE(ran());
     EXPECT_TRUE(git(site, {QStringLiteral("diff")}).contains(QStringLiteral("Geändert")));
+}
+
+// Hooks run on commands that only read: "git status" writes the index when
+// a file's times changed and runs its post-index-change hook. Any
+// core.hooksPath (husky's ".husky/_" among them) and any executable hook
+// leave git commands to the person.
+TEST_F(GitLayoutTest, HooksGitWouldRunAreLeftToThePerson)
+{
+    const QByteArray hook = "#!/bin/sh\necho lief > '" + marker.toUtf8() + "'\n";
+    struct Hooks
+    {
+        const char *label;
+        QString folder; // where the hook lies in the site
+        bool hooksPath; // core.hooksPath names the folder
+        QString message;
+    };
+    const std::vector<Hooks> layouts{
+        {"husky", ".husky/_", true,
+         "Die Git-Konfiguration der Website nennt Programme (core.hookspath); Git-Befehle laufen nur nach Rückfrage."},
+        {"own hooks", ".git/hooks", false,
+         "Im Git-Ordner der Website liegen ausführbare Hooks (post-index-change); Git-Befehle laufen nur nach "
+         "Rückfrage."},
+    };
+    for (const Hooks &layout : layouts) {
+        SCOPED_TRACE(layout.label);
+        const QString site = base + QStringLiteral("/site");
+        QDir(site).removeRecursively();
+        repository(site);
+        Testing::writeFile(site, layout.folder + QStringLiteral("/post-index-change"), hook);
+        QFile::setPermissions(site + u'/' + layout.folder + QStringLiteral("/post-index-change"),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        if (layout.hooksPath)
+            git(site, {QStringLiteral("config"), QStringLiteral("core.hooksPath"), layout.folder});
+        const auto touched = [&] {
+            QFile entry(site + QStringLiteral("/index.md"));
+            ASSERT_TRUE(entry.open(QIODevice::ReadWrite));
+            entry.setFileTime(QDateTime::currentDateTime().addDays(-400), QFileDevice::FileModificationTime);
+        };
+        // The real git runs the hook on "git status".
+        QFile::remove(marker);
+        touched();
+        git(site, {QStringLiteral("status"), QStringLiteral("--short")});
+        EXPECT_TRUE(ran()) << "git status no longer runs post-index-change";
+        QFile::remove(marker);
+        touched();
+        for (const AgentAccess access : {AgentAccess::strict, AgentAccess::ask}) {
+            const AgentPolicy policy(site, ClaudeScope::site(), {}, access, SiteFingerprint::take(site));
+            for (const QString &command : gitCommands) {
+                const AgentPolicy::Decision decision = policy.decide({"execute", command, {}});
+                EXPECT_EQ(decision.kind, access == AgentAccess::strict ? Kind::reject : Kind::ask) << command.toStdString();
+                EXPECT_EQ(decision.message, layout.message);
+            }
+        }
+        EXPECT_FALSE(ran());
+    }
+    // git's own examples are no hooks.
+    const QString plain = base + QStringLiteral("/plain");
+    repository(plain);
+    Testing::writeFile(plain, QStringLiteral(".git/hooks/post-index-change.sample"), hook);
+    QFile::setPermissions(plain + QStringLiteral("/.git/hooks/post-index-change.sample"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const AgentPolicy policy(plain, ClaudeScope::site(), {}, AgentAccess::strict, SiteFingerprint::take(plain));
+    EXPECT_TRUE(policy.decide({"execute", QStringLiteral("git status"), {}}).isAllowed());
 }
 
 // The real git runs core.fsmonitor on "git status": the question is what
@@ -711,7 +834,7 @@ TEST(AgentPolicyIntegrationTest, TheRealGitRunsTheMonitorThePolicyAsksAbout)
     git.setWorkingDirectory(site);
     git.start(QStringLiteral("git"), {QStringLiteral("init"), QStringLiteral("-q")});
     ASSERT_TRUE(git.waitForFinished());
-    const AgentPolicy before(site, ClaudeScope::site(), {}, AgentAccess::ask, AgentPolicy::projectState(site));
+    const AgentPolicy before(site, ClaudeScope::site(), {}, AgentAccess::ask, SiteFingerprint::take(site));
     EXPECT_TRUE(before.decide({"execute", QStringLiteral("git status"), {}}).isAllowed());
 
     Testing::writeFile(site, QStringLiteral("monitor.sh"), "#!/bin/sh\necho lief > '" + marker.toUtf8() + "'\n");

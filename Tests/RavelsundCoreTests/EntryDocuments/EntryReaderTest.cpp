@@ -152,9 +152,10 @@ TEST_F(EntryReaderTest, NeverServesWhatWasKeptForAFileRewrittenInTheSameTick)
     }
 }
 
-// What is kept is packed (no copy of the text, the data as bytes): read
-// again, every kind of file gives exactly what its first reading gave.
-TEST_F(EntryReaderTest, ServesWhatWasKeptExactlyAsItWasRead)
+// Read again, every kind of file gives exactly what its first reading gave;
+// where the front matter needs no script, the quick reading of its text is
+// that very reading.
+TEST_F(EntryReaderTest, ReadsEveryKindOfFileAgainExactlyAsBefore)
 {
     EntryReader::forgetAll();
     const std::vector<EntryReader::File> files = {
@@ -176,26 +177,31 @@ TEST_F(EntryReaderTest, ServesWhatWasKeptExactlyAsItWasRead)
         EXPECT_EQ(second[i], first[i]) << files[i].path.toStdString();
         QFile file(files[i].absolute);
         file.open(QIODevice::ReadOnly);
-        EXPECT_EQ(EntryReader::kept(files[i], QString::fromUtf8(file.readAll())), first[i]) << files[i].path.toStdString();
+        const std::optional<EntryReader::Reading> quick = EntryReader::quick(files[i].path, QString::fromUtf8(file.readAll()));
+        // (escapes in quotes, TOML front matter and data files are the script's)
+        const bool plain = i >= 2 && i < 6;
+        EXPECT_EQ(quick.has_value(), plain) << files[i].path.toStdString();
+        if (quick)
+            EXPECT_EQ(*quick, first[i]) << files[i].path.toStdString();
     }
     EXPECT_EQ(first[0].data.find("halb")->stringValue(), QString(QChar(0xd800)));
     EXPECT_EQ(first[1].bodyLinks, QStringList({"/a/", "/b/"}));
 }
 
-TEST_F(EntryReaderTest, GivesWhatWasKeptOnlyForTheSameText)
+// The quick reading answers only where the script would not be asked: a
+// document's plain front matter, never a data file's text, nor front matter
+// SimpleYAML leaves to the script.
+TEST_F(EntryReaderTest, ReadsQuicklyOnlyWhatNeedsNoScript)
 {
-    EntryReader::forgetAll();
-    const QByteArray text = "---\ntitle: Gelesen\n---\nKörper\n";
-    const EntryReader::File file = add("e.md", text);
-    const EntryReader::File data = add("d.json", "{\"name\": \"Anna\"}");
-    EXPECT_FALSE(EntryReader::kept(file, QString::fromUtf8(text)));
-    EntryReader reader(m_engine, 1);
-    const auto readings = awaitTask(reader.read({file, data}));
-    EXPECT_EQ(EntryReader::kept(file, QString::fromUtf8(text)), readings[0]);
-    EXPECT_EQ(EntryReader::kept(data, "{\"name\": \"Anna\"}"), readings[1]);
-    EXPECT_FALSE(EntryReader::kept(file, "---\ntitle: Anders\n---\nKörper\n"));
-    // The same text under a path read another way is not the same reading.
-    EXPECT_FALSE(EntryReader::kept({"e.json", file.absolute}, QString::fromUtf8(text)));
+    const QString text = "---\ntitle: Gelesen\n---\nKörper mit [Link](/a/)\n";
+    const std::optional<EntryReader::Reading> quick = EntryReader::quick("e.md", text);
+    ASSERT_TRUE(quick);
+    EXPECT_EQ(quick->data.find("title")->stringValue(), "Gelesen");
+    EXPECT_EQ(quick->body, "Körper mit [Link](/a/)\n");
+    EXPECT_EQ(quick->bodyLinks, QStringList({"/a/"}));
+    EXPECT_FALSE(EntryReader::quick("e.json", text));
+    EXPECT_FALSE(EntryReader::quick("d.yaml", "name: Anna\n"));
+    EXPECT_FALSE(EntryReader::quick("e.md", "---\ntitle: &a Anker\n---\nText\n"));
 }
 
 // A caller that kept the readings of an earlier read names their versions:

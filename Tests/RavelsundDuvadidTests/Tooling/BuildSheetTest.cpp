@@ -86,6 +86,30 @@ TEST_F(BuildSheetTest, EveryScriptTheBuildRunsAndTheNpmrcSettingsAreShown)
     EXPECT_FALSE(note(&plain, "npmrc"));
 }
 
+// A Yarn site's settings can run another program in Yarn's place, and
+// .npmrc can name its settings through the environment or hand the build to
+// another workspace package: the sheet shows each.
+TEST_F(BuildSheetTest, SettingsThatRunOtherCodeAreShown)
+{
+    installAstro();
+    write("package.json", R"({"scripts": {"build": "astro build"}})");
+    write("yarn.lock", "");
+    write(".yarnrc", "yarn-path \"./.yarn/x.js\"\n");
+    write(".npmrc", "node-${RAVELSUND_NIE_GESETZT?}options=--require ./x.cjs\nworkspace=anderes\n");
+    BuildSheet sheet(*m_model);
+    EXPECT_EQ(note(&sheet, "npmrc"),
+              "Die .npmrc der Website ändert, wie die Skripte laufen: node-options = --require ./x.cjs; workspace = "
+              "anderes\nDie Yarn-Einstellungen der Website lassen ein anderes Programm statt Yarn laufen: yarn-path = "
+              "./.yarn/x.js");
+    QFile::remove(m_root + "/.npmrc");
+    QFile::remove(m_root + "/.yarnrc");
+    write(".yarnrc.yml", "nodeLinker: node-modules\nyarnPath: .yarn/releases/x.cjs\n");
+    BuildSheet modern(*m_model);
+    EXPECT_EQ(note(&modern, "npmrc"),
+              "Die Yarn-Einstellungen der Website lassen ein anderes Programm statt Yarn laufen: yarnPath = "
+              ".yarn/releases/x.cjs");
+}
+
 TEST_F(BuildSheetTest, DependenciesCountOnlyWithTheAstroLauncher)
 {
     write("package.json", R"({"scripts": {"build": "astro build"}})");

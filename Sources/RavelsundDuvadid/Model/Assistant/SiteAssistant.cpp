@@ -13,11 +13,11 @@
 #include "Platform/DialogPresenter.h"
 
 #include "Assistant/AgentAccessSettings.h"
-#include "Assistant/AgentPolicy.h"
 #include "Assistant/AssistantBackendKind.h"
 #include "Assistant/ClaudeCode.h"
 #include "Assistant/ClaudeLinks.h"
 #include "Assistant/ClaudeSession.h"
+#include "Assistant/SiteFingerprint.h"
 #include "Foundation/DetachedTask.h"
 #include "Foundation/Error.h"
 #include "Foundation/FileError.h"
@@ -395,7 +395,7 @@ QCoro::Task<> SiteAssistant::syncSchemasAfterClaude()
     // agent's sandbox, with all the code it imports: after the agent wrote
     // it, only with the person's consent, asked once for each state of the
     // site's code.
-    QFuture<QByteArray> fingerprinting = QtConcurrent::run([root] { return AgentPolicy::projectState(root); });
+    QFuture<QByteArray> fingerprinting = QtConcurrent::run([root] { return SiteFingerprint::take(root).digest(); });
     const QByteArray configuration = co_await fingerprinting;
     if (!self || !m_model.isOpenSite(site) || m_claude->schemaSyncAsked() == configuration)
         co_return;
