@@ -9,11 +9,13 @@
 //   failed-install  the same, failed where the dependencies are installed
 //   commit-hint     the window once the site is made and opened, asking for
 //             the Git name and e-mail the first commit needs
+//   quit      the running sheet, asked whether to end the run and quit
 // LIBRARY is stored as the setting "components.library"; SHOT_FILE names the
 // picture, taken after SHOT_DELAY milliseconds (default 2500).
 #include "App/RavelsundDuvadidApp.h"
 #include "Help/HelpSchemeHandler.h"
 #include "Model/SiteModel.h"
+#include <QPointer>
 #include "Setup/NewSiteSheet.h"
 #include "Window/ContentView.h"
 #include "Window/MainWindow.h"
@@ -29,6 +31,16 @@
 #include <QTimer>
 
 using namespace Ravelsund;
+
+namespace {
+
+QCoro::Task<> askToEndRuns(QPointer<MainWindow> window)
+{
+    QCoro::Task<bool> asking = window->agreeToEndRuns();
+    co_await std::move(asking);
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -71,6 +83,8 @@ int main(int argc, char **argv)
         if (scene != u"fresh")
             sheet->findChild<QPushButton *>(QStringLiteral("create"))->click();
     });
+    if (scene == u"quit")
+        QTimer::singleShot(1200, &window, [&window] { window.model().launch(askToEndRuns(&window)); });
 
     const QString shot = qEnvironmentVariable("SHOT_FILE");
     const int delay = qEnvironmentVariableIsSet("SHOT_DELAY") ? qEnvironmentVariableIntValue("SHOT_DELAY") : 2500;
@@ -78,15 +92,16 @@ int main(int argc, char **argv)
         QTimer::singleShot(delay, &app, [shot, &window] {
             // The sheet is pictured from the application itself, over its
             // window, as the desktop draws it.
-            QWidget *front = nullptr;
+            // The sheet first, an alert over it last.
+            QList<QWidget *> fronts;
             for (QWidget *top : QApplication::topLevelWidgets())
                 if (top->isVisible() && qobject_cast<QDialog *>(top))
-                    front = top;
+                    fronts.insert(top->inherits("QMessageBox") ? fronts.size() : 0, top);
             QPixmap picture = window.grab();
-            if (front) {
-                QPainter painter(&picture);
+            QPainter painter(&picture);
+            for (QWidget *front : std::as_const(fronts))
                 painter.drawPixmap(front->geometry().topLeft() - window.geometry().topLeft(), front->grab());
-            }
+            painter.end();
             picture.save(shot);
             QCoreApplication::exit(0);
         });

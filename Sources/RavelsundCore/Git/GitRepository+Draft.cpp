@@ -1,3 +1,4 @@
+#include "Foundation/WriteLeftovers.h"
 #include "Git/DraftStatus.h"
 #include "Git/GitError.h"
 #include "Git/GitHandle.h"
@@ -288,6 +289,10 @@ std::vector<GitRepository::PathState> GitRepository::expandedPaths(const QString
             int ignored = 0;
             if (!seen.contains(relative) &&
                 git_ignore_path_is_ignored(&ignored, raw(), relative.toUtf8().constData()) == 0 && ignored == 1)
+                continue;
+            // What an interrupted save left beside a file goes in only when
+            // HEAD holds it already.
+            if (!seen.contains(relative) && WriteLeftovers::isLeftover(info.filePath()))
                 continue;
             add(relative);
         }

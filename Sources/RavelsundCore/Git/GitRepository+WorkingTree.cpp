@@ -1,4 +1,5 @@
 #include "Foundation/TextOrder.h"
+#include "Foundation/WriteLeftovers.h"
 #include "Git/GitError.h"
 #include "Git/GitHandle.h"
 #include "Git/GitRepository.h"
@@ -141,7 +142,20 @@ GitRepository::Commit GitRepository::commitAll(const QString &message, const QSt
     char pattern[] = "*";
     char *patterns[] = {pattern};
     const git_strarray pathspec{patterns, 1};
-    GitError::check(git_index_add_all(index.get(), &pathspec, GIT_INDEX_ADD_DEFAULT, nullptr, nullptr),
+    // What an interrupted save left beside a file is no part of the site:
+    // it stays out unless it is tracked already.
+    struct Staging
+    {
+        git_index *index;
+        QString root;
+    } staging{index.get(), QString::fromUtf8(git_repository_workdir(raw()))};
+    const auto skipLeftovers = [](const char *path, const char *, void *payload) -> int {
+        const Staging &staging = *static_cast<const Staging *>(payload);
+        if (git_index_get_bypath(staging.index, path, 0))
+            return 0;
+        return WriteLeftovers::isLeftover(staging.root + QString::fromUtf8(path)) ? 1 : 0;
+    };
+    GitError::check(git_index_add_all(index.get(), &pathspec, GIT_INDEX_ADD_DEFAULT, skipLeftovers, &staging),
                     QStringLiteral("Dateien vormerken"));
     GitError::check(git_index_update_all(index.get(), &pathspec, nullptr, nullptr),
                     QStringLiteral("Löschungen vormerken"));

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QCoroSignal>
 #include <QFile>
+#include <QFileInfo>
 #include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QThread>
@@ -35,27 +36,27 @@ void closeDescriptor(int &fd)
     fd = -1;
 }
 
-// The program's status once it has ended, nothing while it runs. The
-// leader is left for the keeper to reap after the group's last signal: only
-// this child is looked at, so the statuses of children others started stay
-// theirs.
-std::optional<siginfo_t> endStatus(int processFd)
+// The guard's reports (see RavelsundGuard/main.cpp): a kind and a value.
+constexpr int32_t guardStarted = 1;    // the program's process id
+constexpr int32_t guardNotStarted = 2; // the errno of execve
+constexpr int32_t guardExited = 3;     // the exit status
+
+// The guard program beside the executable, or in the build's program
+// folder; empty when there is none.
+QString guardProgram()
 {
-    siginfo_t info{};
-    int result;
-    do
-        result = ::waitid(P_PIDFD, id_t(processFd), &info, WEXITED | WNOHANG | WNOWAIT | __WALL);
-    while (result < 0 && errno == EINTR);
-    if (result < 0) {
-        // Already reaped (cannot happen to a child nobody else knows of):
-        // counts as ended by a signal.
-        info = {};
-        info.si_code = CLD_KILLED;
-        return info;
-    }
-    if (info.si_pid == 0)
-        return std::nullopt;
-    return info;
+    static const QString found = [] {
+        QStringList candidates{QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()};
+        candidates.first() = QFileInfo(candidates.first()).path() + QStringLiteral("/ravelsund-guard");
+#ifdef RAVELSUND_BUILD_BUNDLE_DIR
+        candidates << QStringLiteral(RAVELSUND_BUILD_BUNDLE_DIR "/ravelsund-guard");
+#endif
+        for (const QString &candidate : std::as_const(candidates))
+            if (QFileInfo(candidate).isExecutable())
+                return candidate;
+        return QString();
+    }();
+    return found;
 }
 
 // A descriptor above the standard ones, so that placing the child's ends on
@@ -93,6 +94,8 @@ struct ChildSetup
     int input = -1;
     int output = -1;
     int errors = -1;
+    // The guard's report channel, placed on descriptor 3.
+    int reports = -1;
     pid_t parent = 0;
     // Set by the child when it could not start the program.
     int failure = 0;
@@ -133,18 +136,23 @@ void resetSignals()
     }
 }
 
-// Closes every descriptor above the standard ones, whether it is closed on
-// exec or not: the program gets none of this process's sockets, files and
-// pipes. Where the kernel has no close_range, one by one up to the limit.
-void closeAboveStandard()
+// The descriptor the guard reports on.
+constexpr int reportDescriptor = 3;
+
+// Closes every descriptor above the standard ones and the report channel,
+// whether it is closed on exec or not: the guard, and with it the program,
+// gets none of this process's sockets, files and pipes. Where the kernel
+// has no close_range, one by one up to the limit.
+void closeAboveReports()
 {
-    if (::syscall(SYS_close_range, 3U, ~0U, 0U) == 0)
+    constexpr unsigned first = reportDescriptor + 1;
+    if (::syscall(SYS_close_range, first, ~0U, 0U) == 0)
         return;
     rlimit limit = {};
     long last = 4096;
     if (::syscall(SYS_prlimit64, 0, RLIMIT_NOFILE, nullptr, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
         last = long(std::min<rlim_t>(limit.rlim_cur, 1 << 20));
-    for (long fd = 3; fd < last; ++fd)
+    for (long fd = first; fd < last; ++fd)
         ::syscall(SYS_close, fd);
 }
 
@@ -164,10 +172,11 @@ int childMain(void *argument)
     if (::getppid() != setup.parent)
         ::_exit(127);
     if (::dup2(setup.input, STDIN_FILENO) < 0 || ::dup2(setup.output, STDOUT_FILENO) < 0
-        || ::dup2(setup.errors, STDERR_FILENO) < 0)
+        || ::dup2(setup.errors, STDERR_FILENO) < 0 || ::dup2(setup.reports, reportDescriptor) < 0
+        || ::fcntl(reportDescriptor, F_SETFD, 0) < 0)
         failChild(setup, "dup2");
     // A failure is reported through the shared memory, not a descriptor.
-    closeAboveStandard();
+    closeAboveReports();
     if (setup.folder && ::chdir(setup.folder) != 0)
         failChild(setup, "chdir");
     sigset_t none;
@@ -231,25 +240,21 @@ ChildProcess::ChildProcess(Options options, QObject *parent)
 ChildProcess::~ChildProcess()
 {
     m_onStop.reset();
-    m_processNotifier.reset();
+    m_reportNotifier.reset();
     m_outputNotifier.reset();
     m_errorNotifier.reset();
     m_inputNotifier.reset();
     closeDescriptor(m_outputFd);
     closeDescriptor(m_errorFd);
     closeDescriptor(m_inputFd);
-    if (m_processFd < 0)
-        return;
-    if (!m_ended) {
-        // The leader gets SIGKILL at once, the rest of the group its grace;
-        // the keeper sends the last signal and reaps the leader, whether
-        // this thread's event loop runs or not.
+    closeDescriptor(m_reportFd);
+    if (m_started && !m_ended) {
+        // The group gets its grace; the keeper sends the last signal and
+        // reaps the guard, whether this thread's event loop runs or not.
         ProcessGroupKeeper &keeper = ProcessGroupKeeper::instance();
-        keeper.terminate(pid_t(m_group), grace);
-        ::kill(m_pid, SIGKILL);
-        keeper.release(pid_t(m_group), grace);
+        keeper.terminate(m_group, grace);
+        keeper.release(m_group, grace);
     }
-    closeDescriptor(m_processFd);
 }
 
 bool ChildProcess::spawn()
@@ -264,8 +269,13 @@ bool ChildProcess::spawn()
     QString program = m_options.program;
     if (!program.contains(u'/'))
         program = QStandardPaths::findExecutable(program);
-    const QByteArray programBytes = QFile::encodeName(program);
-    QList<QByteArray> argumentBytes{programBytes};
+    const QString guard = guardProgram();
+    if (guard.isEmpty()) {
+        m_errorString = QStringLiteral("ravelsund-guard: ") + qt_error_string(ENOENT);
+        return false;
+    }
+    const QByteArray guardBytes = QFile::encodeName(guard);
+    QList<QByteArray> argumentBytes{guardBytes, QFile::encodeName(program)};
     for (const QString &argument : std::as_const(m_options.arguments))
         argumentBytes.append(argument.toLocal8Bit());
     QList<QByteArray> environmentBytes;
@@ -277,7 +287,7 @@ bool ChildProcess::spawn()
 
     // This side's ends and the child's, all closed on exec; the child's are
     // placed on 0, 1 and 2 (which stay open), and closed here once it runs.
-    int childInput = -1, childOutput = -1, childErrors = -1, nullDevice = -1;
+    int childInput = -1, childOutput = -1, childErrors = -1, nullDevice = -1, childReports = -1;
     const auto closeChildEnds = [&] {
         if (childErrors != childOutput && childErrors != nullDevice)
             closeDescriptor(childErrors);
@@ -285,6 +295,7 @@ bool ChildProcess::spawn()
             closeDescriptor(childInput);
         closeDescriptor(childOutput);
         closeDescriptor(nullDevice);
+        closeDescriptor(childReports);
     };
     const auto failed = [&](const char *call) {
         m_errorString = QLatin1StringView(call) + QStringLiteral(": ") + qt_error_string(errno);
@@ -292,8 +303,11 @@ bool ChildProcess::spawn()
         closeDescriptor(m_outputFd);
         closeDescriptor(m_errorFd);
         closeDescriptor(m_inputFd);
+        closeDescriptor(m_reportFd);
         return false;
     };
+    if (!makePipe(m_reportFd, childReports))
+        return failed("pipe");
     if (!m_options.input || m_options.errors == Errors::discarded) {
         nullDevice = ::open("/dev/null", O_RDWR | O_CLOEXEC);
         if (nullDevice < 0 || !aboveStandard(nullDevice))
@@ -321,13 +335,14 @@ bool ChildProcess::spawn()
     }
 
     ChildSetup setup;
-    setup.program = programBytes.constData();
+    setup.program = guardBytes.constData();
     setup.arguments = arguments.pointers.data();
     setup.environment = environment.pointers.data();
     setup.folder = m_options.folder.isEmpty() ? nullptr : folder.constData();
     setup.input = childInput;
     setup.output = childOutput;
     setup.errors = childErrors;
+    setup.reports = childReports;
     setup.parent = ::getpid();
 
     // The child runs on a stack of its own in this process's memory, and
@@ -335,9 +350,9 @@ bool ChildProcess::spawn()
     // copy of the page tables, no copy-on-write afterwards. It starts from
     // the keeper's thread, which has every signal blocked (none may reach
     // the child before it has reset the handlers) and lives as long as the
-    // process (the child's parent-death signal follows that thread). Its
-    // end raises no SIGCHLD: it is watched through its pidfd, and no one
-    // else's wait for any child can take its status.
+    // process (the child's parent-death signal follows that thread). The
+    // child becomes the guard, which starts the program and reports its
+    // start and end; the keeper reaps the guard through its pidfd.
     int processFd = -1;
     pid_t pid = -1;
     int cloneError = 0;
@@ -367,14 +382,33 @@ bool ChildProcess::spawn()
         return failed(setup.failedCall);
     }
     closeChildEnds();
-    m_pid = pid;
-    m_processFd = processFd;
 
-    for (int *fd : {&m_outputFd, &m_errorFd, &m_inputFd})
+    // The guard has started; it reports whether the program did (it has
+    // forked and the program has called exec, or given up, by then).
+    int32_t report[2] = {0, 0};
+    ssize_t got;
+    do
+        got = ::read(m_reportFd, report, sizeof report);
+    while (got < 0 && errno == EINTR);
+    if (got != ssize_t(sizeof report) || report[0] != guardStarted) {
+        // The guard has ended or is ending, alone in its group.
+        siginfo_t info;
+        ::waitid(P_PIDFD, id_t(processFd), &info, WEXITED | __WALL);
+        ::close(processFd);
+        errno = got == ssize_t(sizeof report) && report[0] == guardNotStarted ? report[1] : ECHILD;
+        return failed("execve");
+    }
+    m_pid = pid_t(report[1]);
+    m_group = pid;
+    // The keeper owns the guard from here on: it signals the group and
+    // reaps the guard after the group's last signal.
+    ProcessGroupKeeper::instance().keep(pid, processFd);
+
+    for (int *fd : {&m_outputFd, &m_errorFd, &m_inputFd, &m_reportFd})
         if (*fd >= 0)
             ::fcntl(*fd, F_SETFL, ::fcntl(*fd, F_GETFL) | O_NONBLOCK);
-    m_processNotifier = std::make_unique<QSocketNotifier>(qintptr(m_processFd), QSocketNotifier::Read, this);
-    connect(m_processNotifier.get(), &QSocketNotifier::activated, this, [this] { endedNow(); });
+    m_reportNotifier = std::make_unique<QSocketNotifier>(qintptr(m_reportFd), QSocketNotifier::Read, this);
+    connect(m_reportNotifier.get(), &QSocketNotifier::activated, this, [this] { endedNow(); });
     m_outputNotifier = std::make_unique<QSocketNotifier>(qintptr(m_outputFd), QSocketNotifier::Read, this);
     connect(m_outputNotifier.get(), &QSocketNotifier::activated, this, [this] { read(false); });
     if (m_errorFd >= 0) {
@@ -410,10 +444,6 @@ QCoro::Task<bool> ChildProcess::start(std::stop_token stop)
         co_return false;
     }
     m_started = true;
-    // The leader's PID is its group's; it stays valid for the group after
-    // the leader itself has ended.
-    m_group = m_pid;
-    ProcessGroupKeeper::instance().keep(m_pid, m_processFd);
     // A stop asked for while the program was starting applies now.
     if (m_stopPending)
         this->stop();
@@ -506,7 +536,7 @@ void ChildProcess::stop()
         return;
     }
     m_stopped = true;
-    ProcessGroupKeeper::instance().terminate(pid_t(m_group), grace);
+    ProcessGroupKeeper::instance().terminate(m_group, grace);
 }
 
 bool ChildProcess::isRunning() const
@@ -516,7 +546,7 @@ bool ChildProcess::isRunning() const
 
 qint64 ChildProcess::processId() const
 {
-    return m_group;
+    return m_pid;
 }
 
 QString ChildProcess::errorString() const
@@ -584,12 +614,19 @@ void ChildProcess::deliver(bool errors, const QByteArray &bytes)
 
 void ChildProcess::endedNow()
 {
-    if (m_ended || m_processFd < 0)
+    if (m_ended || m_reportFd < 0)
         return;
-    const std::optional<siginfo_t> status = endStatus(m_processFd);
-    if (!status)
+    // The guard's report of the program's end; none when the guard itself
+    // ended (by the group's SIGKILL).
+    int32_t report[2] = {0, 0};
+    ssize_t got;
+    do
+        got = ::read(m_reportFd, report, sizeof report);
+    while (got < 0 && errno == EINTR);
+    if (got < 0 && errno == EAGAIN)
         return;
-    closeChannel(m_processFd, m_processNotifier);
+    closeChannel(m_reportFd, m_reportNotifier);
+    const bool exited = got == ssize_t(sizeof report) && report[0] == guardExited;
     // What the program wrote before its end is in the pipes now; what the
     // rest of its group writes later is not waited for.
     for (const bool errors : {false, true}) {
@@ -612,13 +649,13 @@ void ChildProcess::endedNow()
     });
     // Ended by a signal: reported as a shell reports a command ended by
     // SIGTERM.
-    m_status = m_stopped || status->si_code != CLD_EXITED ? stoppedStatus : status->si_status;
+    m_status = m_stopped || !exited ? stoppedStatus : report[1];
     m_ended = true;
     m_onStop.reset();
     // What the leader left running in its group ends with it (a stopped
     // group is already on its way out); the keeper reaps the leader after
     // the group's last signal.
-    ProcessGroupKeeper::instance().release(pid_t(m_group), grace);
+    ProcessGroupKeeper::instance().release(m_group, grace);
     emit ended();
 }
 

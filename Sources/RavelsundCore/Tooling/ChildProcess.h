@@ -20,9 +20,11 @@ class QSocketNotifier;
 
 namespace Ravelsund {
 
-// The one way the application starts another program. The program leads a
-// process group of its own and gets SIGKILL should the application end
-// without ending it; it starts without blocking the calling thread and
+// The one way the application starts another program. The program runs in
+// a process group of its own, led by a small guard program of ours
+// (ravelsund-guard) that takes in whatever the program leaves behind and
+// sends SIGKILL to the whole group should the application end without ending
+// it, also when the application is killed; it starts without blocking the calling thread and
 // without a copy of the application's memory (no fork: the start costs the
 // same in a large process and leaves its pages unshared); a stop
 // (stop(), the stop token, or destroying the object) sends SIGTERM to the
@@ -124,15 +126,17 @@ private:
     void endedNow();
 
     Options m_options;
-    // The program's process (its PID is also its group's) and the
-    // descriptors this side holds: the process itself (a pidfd), the
-    // output, the error output when kept separate, and the input.
+    // The program's process, its group (the guard's PID) and the
+    // descriptors this side holds: the guard's reports (the program's start
+    // and end), the output, the error output when kept separate, and the
+    // input. The guard itself is the keeper's.
     pid_t m_pid = 0;
-    int m_processFd = -1;
+    pid_t m_group = 0;
+    int m_reportFd = -1;
     int m_outputFd = -1;
     int m_errorFd = -1;
     int m_inputFd = -1;
-    std::unique_ptr<QSocketNotifier> m_processNotifier;
+    std::unique_ptr<QSocketNotifier> m_reportNotifier;
     std::unique_ptr<QSocketNotifier> m_outputNotifier;
     std::unique_ptr<QSocketNotifier> m_errorNotifier;
     std::unique_ptr<QSocketNotifier> m_inputNotifier;
@@ -143,7 +147,6 @@ private:
     LineSplitter m_output;
     LineSplitter m_errorOutput;
     std::deque<QString> m_lastLines;
-    qint64 m_group = 0;
     bool m_spawned = false;
     bool m_started = false;
     bool m_ended = false;

@@ -239,13 +239,10 @@ void ProcessGroupKeeper::startOnKeeperThread(const std::function<void()> &start)
 
 void ProcessGroupKeeper::keep(pid_t group, int processFd)
 {
-    const int own = ::fcntl(processFd, F_DUPFD_CLOEXEC, 3);
-    if (own < 0)
-        return;
     const std::lock_guard locker(m_state->lock);
     Group kept;
     kept.group = group;
-    kept.processFd = own;
+    kept.processFd = processFd;
     m_state->groups.push_back(kept);
 }
 
@@ -264,6 +261,12 @@ void ProcessGroupKeeper::release(pid_t group, std::chrono::milliseconds grace)
     if (Group *kept = m_state->find(group)) {
         kept->released = true;
         kept->grace = grace;
+        // The program has ended: what it left behind gets its signals now,
+        // unless nothing is left and the leader has ended.
+        if (!kept->leaderEnded)
+            kept->leaderEnded = hasEnded(kept->processFd);
+        if (!kept->leaderEnded || groupsWithLiveMembers().contains(group))
+            m_state->terminate(*kept, grace);
         m_state->wakeUp();
     }
 }

@@ -27,14 +27,15 @@ public:
     void startOnKeeperThread(const std::function<void()> &start);
 
     // Takes care of the group led by the process behind processFd (a pidfd,
-    // duplicated here). Its owner reads the leader's status without reaping
-    // it; the keeper reaps it only after release().
+    // which the keeper owns and closes from here on); it reaps the leader
+    // only after release().
     void keep(pid_t group, int processFd);
     // SIGTERM to the group now, SIGKILL to what is left of it after grace.
     void terminate(pid_t group, std::chrono::milliseconds grace);
-    // The owner is done with the group: once the leader has ended, what is
-    // left of the group gets SIGTERM and SIGKILL after grace, and the leader
-    // is reaped after the last signal.
+    // The owner is done with the group (its program has ended, or it no
+    // longer waits for it): what is left of the group gets SIGTERM and
+    // SIGKILL after grace, and the leader is reaped once it has ended and
+    // the last signal is sent (or nothing is left of the group).
     void release(pid_t group, std::chrono::milliseconds grace);
 
     // Groups of which a process still runs: a leader that has ended and is

@@ -7,6 +7,7 @@
 
 #include "App/CommandLine.h"
 #include "Components/ComponentLibraryWindow.h"
+#include "Platform/BlockedWindowClose.h"
 #include "Platform/DialogPresenter.h"
 #include "Foundation/ResourceBundle.h"
 #include "Help/HelpSchemeHandler.h"
@@ -56,6 +57,7 @@ int RavelsundDuvadidApp::run(int argc, char **argv)
                          QStringLiteral("/org.ravelsund.Ravelsund.svg");
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("org.ravelsund.Ravelsund"), QIcon(icon)));
     prepareApplication();
+    BlockedWindowClose::install();
 
     RavelsundDuvadidApp ravelsund;
     QObject::connect(&ravelsund, &RavelsundDuvadidApp::quitting, &app, &QApplication::quit, Qt::QueuedConnection);
@@ -157,6 +159,20 @@ QCoro::Task<> RavelsundDuvadidApp::requestQuit()
     if (m_quitting)
         co_return;
     m_quitting = true;
+    // A run that no sheet can cancel ends only when the person agrees; it
+    // then ends with its window and removes what it made.
+    std::vector<QPointer<MainWindow>> asked;
+    for (MainWindow *window : mainWindows())
+        asked.emplace_back(window);
+    for (const QPointer<MainWindow> &window : asked) {
+        if (!window)
+            continue;
+        QCoro::Task<bool> asking = window->agreeToEndRuns();
+        if (!co_await std::move(asking)) {
+            m_quitting = false;
+            co_return;
+        }
+    }
     // The windows with unsaved changes, in the order their models were
     // registered.
     std::vector<QPointer<MainWindow>> changed;

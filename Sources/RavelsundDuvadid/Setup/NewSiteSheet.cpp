@@ -502,6 +502,13 @@ QCoro::Task<> NewSiteSheet::checkNode(QPointer<NewSiteSheet> sheet)
     sheet->refresh();
 }
 
+std::optional<QString> NewSiteSheet::runningQuestion() const
+{
+    if (!running())
+        return std::nullopt;
+    return tr("Die neue Website wird noch angelegt. Abbrechen und beenden?");
+}
+
 void NewSiteSheet::reject()
 {
     // A run cannot be cut short: the sheet stays until it ends.

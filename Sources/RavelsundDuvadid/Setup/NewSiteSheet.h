@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Components/ComponentInfo.h"
+#include "Platform/RunningQuestion.h"
 #include "Setup/SiteCreator.h"
 
 #include <QCoroTask>
@@ -29,7 +30,7 @@ class SiteModel;
 // name, the folder it goes into, whether the sample posts stay, and
 // components from the library. It runs the site creator, shows its steps
 // and output, and opens the new site in the window once it is ready.
-class NewSiteSheet : public QDialog
+class NewSiteSheet : public QDialog, public RunningQuestion
 {
     Q_OBJECT
 public:
@@ -65,6 +66,7 @@ public:
     void create();
 
     void reject() override;
+    std::optional<QString> runningQuestion() const override;
 
 protected:
     void showEvent(QShowEvent *event) override;

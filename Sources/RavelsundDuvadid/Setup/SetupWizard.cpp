@@ -539,6 +539,15 @@ void SetupWizard::back()
     refresh();
 }
 
+std::optional<QString> SetupWizard::runningQuestion() const
+{
+    if (!m_state.working)
+        return std::nullopt;
+    if (m_state.step() == Step::create)
+        return tr("Die neue Website wird noch angelegt. Abbrechen und beenden?");
+    return tr("Die Einrichtung läuft noch. Abbrechen und beenden?");
+}
+
 void SetupWizard::reject()
 {
     // The sheet cannot be left halfway through a creation, check or upload.

@@ -2,6 +2,7 @@
 
 #include "Hosting/GitHubRepoCheck.h"
 #include "Hosting/GiteaAPI.h"
+#include "Platform/RunningQuestion.h"
 #include "Setup/SiteFolderCheck.h"
 #include "Setup/SiteUpload.h"
 
@@ -38,7 +39,7 @@ class SiteModel;
 // to the clone sheet) a site already on a Git server; then a destination:
 // this computer alone, an empty Gitea repository or an empty GitHub
 // repository, which gets the site's first upload.
-class SetupWizard : public QDialog
+class SetupWizard : public QDialog, public RunningQuestion
 {
     Q_OBJECT
 public:
@@ -171,6 +172,7 @@ public:
     bool progressShown() const;
 
     void reject() override;
+    std::optional<QString> runningQuestion() const override;
 
 protected:
     void showEvent(QShowEvent *event) override;

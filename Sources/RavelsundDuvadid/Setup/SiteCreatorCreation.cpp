@@ -4,9 +4,10 @@
 
 namespace Ravelsund {
 
-SiteCreatorCreation::SiteCreatorCreation(QObject *parent)
+SiteCreatorCreation::SiteCreatorCreation(std::stop_token stop, QObject *parent)
     : SiteCreation(parent), m_creator(std::make_shared<SiteCreator>())
 {
+    m_creator->setStopToken(std::move(stop));
     connect(m_creator.get(), &SiteCreator::stateChanged, this, &SiteCreation::changed);
     connect(m_creator.get(), &SiteCreator::logChanged, this, &SiteCreation::changed);
 }

@@ -3,6 +3,7 @@
 #include "Setup/SiteCreation.h"
 
 #include <memory>
+#include <stop_token>
 
 namespace Ravelsund {
 
@@ -14,7 +15,8 @@ class SiteCreatorCreation : public SiteCreation
 {
     Q_OBJECT
 public:
-    explicit SiteCreatorCreation(QObject *parent = nullptr);
+    // stop: the window's stop token; the creation's commands end with it.
+    explicit SiteCreatorCreation(std::stop_token stop, QObject *parent = nullptr);
 
     QCoro::Task<> create(QString name, QString parent, bool keepSamples) override;
     State state() const override;

@@ -169,6 +169,11 @@ int BuildSheet::roundedSeconds(qint64 milliseconds)
     return int(std::lround(double(milliseconds) / 1000.0));
 }
 
+QString BuildSheet::runQuestion() const
+{
+    return tr("Die Website wird noch gebaut. Abbrechen und beenden?");
+}
+
 void BuildSheet::refresh()
 {
     ToolSheet::refresh();

@@ -64,6 +64,7 @@ public:
 
 protected:
     void refresh() override;
+    QString runQuestion() const override;
 
 private:
     std::optional<int> m_seconds;

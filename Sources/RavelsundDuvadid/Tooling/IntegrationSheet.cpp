@@ -225,6 +225,11 @@ void IntegrationSheet::showPresence()
     m_presenceRows->setVisible(shown > 0);
 }
 
+QString IntegrationSheet::runQuestion() const
+{
+    return tr("Die Integrationen werden noch hinzugefügt. Abbrechen und beenden?");
+}
+
 void IntegrationSheet::refresh()
 {
     ToolSheet::refresh();

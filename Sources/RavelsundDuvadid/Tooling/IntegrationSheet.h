@@ -59,6 +59,7 @@ public:
 
 protected:
     void refresh() override;
+    QString runQuestion() const override;
 
 private:
     void fillMenu();

@@ -129,6 +129,13 @@ void ToolSheet::refresh()
     setFixedHeight(m_log.isEmpty() ? m_emptyHeight : m_outputHeight);
 }
 
+std::optional<QString> ToolSheet::runningQuestion() const
+{
+    if (!m_running)
+        return std::nullopt;
+    return runQuestion();
+}
+
 void ToolSheet::reject()
 {
     if (m_running)

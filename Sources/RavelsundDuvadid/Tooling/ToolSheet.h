@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/RunningQuestion.h"
 #include "Platform/SemanticColor.h"
 #include "Tooling/CommandLog.h"
 
@@ -27,7 +28,7 @@ class SiteModel;
 // the site's command marker, which keeps every window's tool sheets from
 // starting while one command runs for the site. A running command can be
 // neither cancelled nor closed from the sheet.
-class ToolSheet : public QDialog
+class ToolSheet : public QDialog, public RunningQuestion
 {
     Q_OBJECT
 public:
@@ -44,8 +45,12 @@ public:
     CommandOutputSection *output() const { return m_output; }
 
     void reject() override;
+    std::optional<QString> runningQuestion() const override;
 
 protected:
+    // What quitting asks while the sheet's command runs.
+    virtual QString runQuestion() const = 0;
+
     ToolSheet(SiteModel &model, int width, int emptyHeight, int outputHeight, QWidget *parent);
 
     // Shows the state; subclasses add their own rows and call this too.

@@ -829,7 +829,7 @@ void ContentView::showSetupWizard()
         });
     };
     // New sites come from the site creator; its folder default is the new-site sheet's.
-    std::unique_ptr<SiteCreation> creator = std::make_unique<SiteCreatorCreation>();
+    std::unique_ptr<SiteCreation> creator = std::make_unique<SiteCreatorCreation>(m_model->stopToken());
     const QString defaultParent = NewSiteSheet::defaultParent();
     m_setupWizard = new SetupWizard(m_model, onClone, std::move(creator), defaultParent, window());
     SetupWizard *wizard = m_setupWizard;

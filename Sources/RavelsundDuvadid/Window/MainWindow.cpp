@@ -21,8 +21,11 @@
 #include "Window/WebsiteMenu.h"
 #include "Window/WindowViewState.h"
 #include "Platform/HelpCenter.h"
+#include "Platform/RunningQuestion.h"
+#include "Model/Preview/EnvironmentCheck.h"
 
 #include <QTimer>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QPointer>
@@ -308,6 +311,7 @@ void MainWindow::buildMenus()
     QAction *quit = file->addAction(tr("Beenden"), this, &MainWindow::quitRequested);
     quit->setShortcut(QKeySequence::Quit);
     quit->setMenuRole(QAction::QuitRole);
+    m_quit = quit;
 
     m_websiteMenu = bar->addMenu(tr("&Website"));
     m_websiteMenu->setObjectName(QStringLiteral("websiteMenu"));
@@ -394,8 +398,71 @@ void MainWindow::closeWithoutSaving()
     close();
 }
 
+bool MainWindow::event(QEvent *event)
+{
+    // A sheet or alert over the window takes its keys, the menu's among
+    // them: Strg+Q quits from there too.
+    if (event->type() == QEvent::WindowBlocked && m_quit)
+        if (QWidget *modal = QApplication::activeModalWidget(); modal && modal != this)
+            modal->addAction(m_quit);
+    return QMainWindow::event(event);
+}
+
+std::optional<std::pair<QString, QWidget *>> MainWindow::runningQuestion() const
+{
+    const QList<QWidget *> children = findChildren<QWidget *>();
+    for (QWidget *child : children)
+        if (const auto *sheet = dynamic_cast<const RunningQuestion *>(child); sheet && child->isVisible())
+            if (const std::optional<QString> question = sheet->runningQuestion())
+                return std::pair(*question, child);
+    if (const std::optional<EnvironmentCheck::Fix> fix = m_model->preview()->environment()->fixing())
+        return std::pair(*fix == EnvironmentCheck::Fix::npmInstall
+                             ? tr("Die Pakete der Website werden noch installiert. Abbrechen und beenden?")
+                             : tr("Die Schemas werden noch erzeugt. Abbrechen und beenden?"),
+                         nullptr);
+    return std::nullopt;
+}
+
+QCoro::Task<bool> MainWindow::agreeToEndRuns()
+{
+    const std::optional<std::pair<QString, QWidget *>> running = runningQuestion();
+    if (!running)
+        co_return true;
+    AlertRequest alert;
+    alert.style = AlertRequest::Style::warning;
+    alert.title = running->first;
+    alert.buttons = {AlertRequest::Button{tr("Weiterlaufen lassen")},
+                     AlertRequest::Button{tr("Abbrechen und beenden"), AlertRequest::Role::destructive}};
+    QCoro::Task<int> asking =
+        DialogPresenter::shared().present(running->second ? running->second : this, std::move(alert));
+    const int answer = co_await std::move(asking);
+    co_return answer == 1;
+}
+
+QCoro::Task<> MainWindow::closeAfterAsking(QPointer<MainWindow> window)
+{
+    QCoro::Task<bool> asking = window->agreeToEndRuns();
+    const bool agreed = co_await std::move(asking);
+    if (!window)
+        co_return;
+    window->m_closing = false;
+    if (!agreed)
+        co_return;
+    window->m_mayEndRuns = true;
+    QMetaObject::invokeMethod(window, &QWidget::close, Qt::QueuedConnection);
+}
+
 void MainWindow::closeEvent(QCloseEvent *event)
 {
+    // A run no sheet can cancel ends only when the person agrees.
+    if (!m_mayClose && !m_mayEndRuns && runningQuestion()) {
+        event->ignore();
+        if (!m_closing) {
+            m_closing = true;
+            m_model->launch(this, closeAfterAsking(this));
+        }
+        return;
+    }
     if (m_mayClose || !m_model->hasChanges()) {
         event->accept();
         m_model->git()->windowClosed();
@@ -448,6 +515,8 @@ QCoro::Task<> MainWindow::closeAfterSaving(QPointer<MainWindow> window, std::sha
     window->m_closing = false;
     if (answer == 1)
         QMetaObject::invokeMethod(window, &MainWindow::closeWithoutSaving, Qt::QueuedConnection);
+    else
+        window->m_mayEndRuns = false;
 }
 
 } // namespace Ravelsund

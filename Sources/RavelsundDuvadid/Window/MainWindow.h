@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+class QAction;
 class QMenu;
 class QToolBar;
 
@@ -42,6 +43,12 @@ public:
     // Closes without saving or asking (the quit flow has decided).
     void closeWithoutSaving();
 
+    // While a run goes on that no sheet can cancel (a new site's creation,
+    // a build, an install of the site check), asks whether to stop it and
+    // end; true when nothing runs or the person agreed. The window's end
+    // then stops the run.
+    QCoro::Task<bool> agreeToEndRuns();
+
     // A site folder to open when the window is first shown, in place of the
     // last site (a folder named on the command line).
     void setStartFolder(std::optional<QString> folder) { m_startFolder = std::move(folder); }
@@ -53,6 +60,7 @@ signals:
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
     // Builds the menu bar once; refillMenus renews what the site changes.
@@ -60,6 +68,10 @@ private:
     void refillMenus();
     std::function<void(const WebsiteAction &)> menuRequest() const;
     static QCoro::Task<> closeAfterSaving(QPointer<MainWindow> window, std::shared_ptr<SiteModel> model);
+    static QCoro::Task<> closeAfterAsking(QPointer<MainWindow> window);
+    // The question about a run no sheet can cancel, and the sheet it runs in
+    // (none for the site check's installs); nothing while none runs.
+    std::optional<std::pair<QString, QWidget *>> runningQuestion() const;
     void buildToolbar();
     // The title bar: the site's title, none for the empty window.
     void showTitle();
@@ -75,6 +87,8 @@ private:
     bool m_shown = false;
     bool m_closing = false;      // the close flow runs
     bool m_mayClose = false;     // saved, or the user chose to close anyway
+    bool m_mayEndRuns = false;   // the user agreed to stop what runs
+    QAction *m_quit = nullptr;
 };
 
 } // namespace Ravelsund

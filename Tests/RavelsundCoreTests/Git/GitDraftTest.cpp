@@ -209,8 +209,11 @@ TEST_F(GitDraft, commitOfAFolderTakesEverythingBelowItAlsoWhenItIsGone)
     writeFile(work, "blog/post/index.md", "text\n");
     writeFile(work, "blog/post/bilder/a.png", "png");
     writeFile(work, "blog/post/debug.log", "ignored\n");
+    // What an interrupted save left beside a file stays out too.
+    writeFile(work, "blog/post/index.md.XyZabc", "new text\n");
     EXPECT_TRUE(repo.commit({"blog/post/"}, "neu", "A", "a@example.invalid"));
     EXPECT_EQ(git(work, {"ls-tree", "-r", "--name-only", "HEAD", "blog"}), "blog/post/bilder/a.png\nblog/post/index.md");
+    QFile::remove(work + "/blog/post/index.md.XyZabc");
 
     // The page bundle goes to the project trash: both folders are named, the
     // old one is gone from disk and must go from the server too.

@@ -1,6 +1,7 @@
 #include "Git/GitError.h"
 #include "Git/GitIndex.h"
 #include "Git/GitRepository.h"
+#include "Git/UntrackedLeftovers.h"
 
 #include "Support/GitTestTools.h"
 
@@ -132,6 +133,29 @@ TEST_F(GitWorkingTree, commitAllStagesEverythingAndMakesRootAndEmptyCommits)
     EXPECT_NE(empty.id, commit.id);
     EXPECT_EQ(git(work, {"rev-parse", "HEAD^{tree}"}), git(work, {"rev-parse", "HEAD~1^{tree}"}));
     EXPECT_EQ(git(work, {"rev-parse", "HEAD~1"}), commit.id);
+}
+
+// What an interrupted save left beside a file stays out of a commit of the
+// whole tree; a tracked file of that form, or one with no file beside it,
+// is the site's own.
+TEST_F(GitWorkingTree, commitAllLeavesOutWhatAnInterruptedSaveLeft)
+{
+    writeFile(work, "notiz.backup", "eigene Datei\n");
+    writeFile(work, "notiz", "n\n");
+    git(work, {"add", "notiz.backup"});
+    writeFile(work, "notiz.backup", "geändert\n");
+    writeFile(work, "a.md.qWeRtY", "neuer Text\n");
+    writeFile(work, "fehlt.md.AbCdEf", "nichts daneben\n");
+    writeFile(work, "a.md.AbC12x", "keine sechs Buchstaben\n");
+    repo.commitAll("Alles", "Anna", "anna@example.invalid");
+    EXPECT_EQ(git(work, {"ls-tree", "--name-only", "HEAD"}),
+              "a.md\na.md.AbC12x\nfehlt.md.AbCdEf\nlink-me.md\nnotiz\nnotiz.backup\nold.md");
+    EXPECT_EQ(git(work, {"show", "HEAD:notiz.backup"}), "geändert");
+
+    // The opening's cleanup removes the leftover and keeps the tracked file.
+    EXPECT_EQ(UntrackedLeftovers::remove(work), QStringList{"a.md.qWeRtY"});
+    EXPECT_TRUE(QFile::exists(work + "/notiz.backup"));
+    EXPECT_TRUE(QFile::exists(work + "/fehlt.md.AbCdEf"));
 }
 
 TEST_F(GitWorkingTree, syncStateCountsBothSides)

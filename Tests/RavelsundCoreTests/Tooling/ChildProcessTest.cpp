@@ -3,8 +3,10 @@
 #include "Support/ProcessGone.h"
 #include "Support/RunUntil.h"
 
+#include <QCoreApplication>
 #include <QCoroTask>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -272,7 +274,8 @@ TEST(ChildProcess, StartsCleanInItsFolderWithItsEnvironment)
     ::pthread_sigmask(SIG_BLOCK, &blocked, &mask);
 
     ChildProcess::Options options = shell(QStringLiteral(
-        "pwd; echo \"$WERT\"; cat; ps -o pgid= -p $$ | tr -d ' '; grep -E '^Sig(Ign|Blk)' /proc/self/status"));
+        "pwd; echo \"$WERT\"; cat; ps -o pgid= -p $$ | tr -d ' '; ps -o ppid= -p $$ | tr -d ' '; "
+        "grep -E '^Sig(Ign|Blk)' /proc/self/status"));
     options.folder = folder.path();
     options.environment = QProcessEnvironment::systemEnvironment();
     options.environment->insert(QStringLiteral("WERT"), QStringLiteral("ä b"));
@@ -285,9 +288,14 @@ TEST(ChildProcess, StartsCleanInItsFolderWithItsEnvironment)
     ::pthread_sigmask(SIG_SETMASK, &mask, nullptr);
     ignored.restore();
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(lines,
-              (QStringList{folder.path(), QStringLiteral("ä b"), QString::number(process.processId()),
-                           QStringLiteral("SigBlk:\t0000000000000000"), QStringLiteral("SigIgn:\t0000000000000000")}));
+    // Its group is led by the guard, its parent.
+    ASSERT_EQ(lines.size(), 6);
+    EXPECT_EQ(lines.at(2), lines.at(3));
+    EXPECT_NE(lines.at(2), QString::number(::getpgrp()));
+    lines.removeAt(3);
+    lines.removeAt(2);
+    EXPECT_EQ(lines, (QStringList{folder.path(), QStringLiteral("ä b"), QStringLiteral("SigBlk:\t0000000000000000"),
+                                  QStringLiteral("SigIgn:\t0000000000000000")}));
 }
 
 // The program gets the standard descriptors and nothing else of this
@@ -344,7 +352,9 @@ TEST(ChildProcess, DestroyedWithoutAnEventLoopItStillEndsAndReapsItsGroup)
         QCoro::Task<bool> starting = process.start();
         if (!process.isRunning())
             return;
-        leader = pid_t(process.processId());
+        while (!QFile::exists(folder.filePath(QStringLiteral("leader.pid"))))
+            QThread::msleep(5);
+        leader = ::getpgid(pid_t(process.processId()));
         while (!QFile::exists(folder.filePath(QStringLiteral("child.pid"))))
             QThread::msleep(5);
     }));
@@ -370,9 +380,10 @@ TEST(ChildProcess, KeepsTheGroupsNumberUntilItsLastSignal)
                        "while [ ! -s %1 ]; do :; done")
             .arg(childFile)));
     EXPECT_EQ(awaitTask(process.run()), 0);
-    const pid_t leader = pid_t(process.processId());
     const pid_t child = readPid(childFile);
     ASSERT_GT(child, 0);
+    const pid_t leader = ::getpgid(child);
+    ASSERT_GT(leader, 0);
     EXPECT_EQ(::kill(leader, 0), 0) << "the leader was reaped while its group still ran";
     EXPECT_EQ(ChildProcess::runningGroups(), 1);
     EXPECT_TRUE(Testing::runUntil([&] { return Testing::processGone(child) && ::kill(leader, 0) != 0; }, 2000));
@@ -382,9 +393,7 @@ TEST(ChildProcess, KeepsTheGroupsNumberUntilItsLastSignal)
     // handled its end.
     ChildProcess done(shell(QStringLiteral("exit 0")));
     ASSERT_TRUE(awaitTask(done.start()));
-    while (!Testing::processGone(pid_t(done.processId())))
-        QThread::msleep(1);
-    EXPECT_EQ(ChildProcess::runningGroups(), 0);
+    EXPECT_TRUE(Testing::runUntil([] { return ChildProcess::runningGroups() == 0; }, 2000));
     EXPECT_EQ(awaitTask(done.finished()), 0);
 }
 
@@ -428,10 +437,11 @@ TEST(ChildProcess, KeepsItsStatusFromOtherWaitersAndReapsWhatItLeaves)
     const QString gate = folder.filePath(QStringLiteral("weiter"));
     ChildProcess process(shell(QStringLiteral("while [ ! -e %1 ]; do sleep 0.01; done; exit 7").arg(gate)));
     ASSERT_TRUE(awaitTask(process.start()));
+    const pid_t group = ::getpgid(pid_t(process.processId()));
     QFile(gate).open(QIODevice::WriteOnly);
-    // The program ends meanwhile and is reaped here once its end is
-    // handled; a wait for any child then finds nothing to take.
-    ASSERT_TRUE(Testing::runUntil([&] { return ::kill(pid_t(process.processId()), 0) != 0; }, 10000));
+    // The program ends meanwhile, and its group's leader is reaped here once
+    // its end is handled; a wait for any child then finds nothing to take.
+    ASSERT_TRUE(Testing::runUntil([&] { return ::kill(group, 0) != 0; }, 10000));
     int ignored = 0;
     EXPECT_EQ(::waitpid(-1, &ignored, WNOHANG), -1);
     EXPECT_EQ(awaitTask(process.finished()), 7);
@@ -442,4 +452,45 @@ TEST(ChildProcess, KeepsItsStatusFromOtherWaitersAndReapsWhatItLeaves)
     sleeper.reset();
     EXPECT_TRUE(Testing::runUntil([&] { return ::kill(pid, 0) != 0; }, 2000)) << "left unreaped";
     EXPECT_TRUE(Testing::runUntil([] { return ChildProcess::runningGroups() == 0; }, 2000));
+}
+
+// Run as a helper process by the next test: starts a program that leaves a
+// grandchild and waits to be killed.
+TEST(ChildProcessOwner, StartsAGrandchildAndWaits)
+{
+    const QString file = qEnvironmentVariable("RAVELSUND_GRANDCHILD_FILE");
+    if (file.isEmpty())
+        GTEST_SKIP() << "runs only as the helper of AKilledOwnerLeavesNoGrandchild";
+    ChildProcess process(shell(QStringLiteral("sh -c 'echo $$ > %1.tmp; mv %1.tmp %1; exec sleep 60' & wait").arg(file)));
+    ASSERT_TRUE(awaitTask(process.start()));
+    awaitTask(process.finished());
+}
+
+// An application killed with SIGKILL runs no code of its own any more: the
+// whole group it started still ends, also a grandchild the program started,
+// whatever signals the owner's parent ignored.
+TEST(ChildProcess, AKilledOwnerLeavesNoGrandchild)
+{
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("grandchild.pid"));
+    IgnoredSignals ignored({SIGUSR1, SIGHUP, 32, 33});
+    QProcess owner;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("RAVELSUND_GRANDCHILD_FILE"), file);
+    // The helper runs its one test, whatever shard this run is.
+    environment.remove(QStringLiteral("GTEST_TOTAL_SHARDS"));
+    environment.remove(QStringLiteral("GTEST_SHARD_INDEX"));
+    owner.setProcessEnvironment(environment);
+    owner.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=ChildProcessOwner.StartsAGrandchildAndWaits")});
+    ASSERT_TRUE(owner.waitForStarted());
+    ignored.restore();
+    const pid_t grandchild = readPid(file);
+    ASSERT_GT(grandchild, 0);
+    ::kill(pid_t(owner.processId()), SIGKILL);
+    owner.waitForFinished();
+    EXPECT_TRUE(Testing::runUntil([&] { return Testing::processGone(grandchild); }, 2000))
+        << "the grandchild outlived its owner";
+    if (!Testing::processGone(grandchild))
+        ::kill(grandchild, SIGKILL);
 }

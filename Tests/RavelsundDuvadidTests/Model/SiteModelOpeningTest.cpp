@@ -51,6 +51,25 @@ TEST_F(SiteModelOpening, OpensAPlainFolderAndRemembersIt)
     EXPECT_TRUE(model->backups()->workCopyLocation()->endsWith("/RavelsundDuvadid/" + QFileInfo(*model->backups()->workCopyLocation()).fileName()));
 }
 
+// What an interrupted save left beside a file ("<file>.XXXXXX") is gone
+// once the site is open; names that only look alike stay.
+TEST_F(SiteModelOpening, RemovesWhatAnInterruptedSaveLeftBehind)
+{
+    const QString site = copySite("verein");
+    const QDir news(QDir(site).filePath("src/content/news"));
+    Testing::writeText(news.filePath("eintrag-1.md.kQzTbW"), "---\ntitle: Neu\n---\n");
+    Testing::writeText(QDir(site).filePath("package.json.AbCdEf"), "{}");
+    Testing::writeText(news.filePath("fehlt.md.AbCdEf"), "ohne Datei daneben");
+    Testing::writeText(news.filePath("eintrag-1.md.abc123"), "keine sechs Buchstaben");
+    auto model = makeModel();
+    openSite(*model, site);
+    EXPECT_FALSE(QFile::exists(news.filePath("eintrag-1.md.kQzTbW")));
+    EXPECT_FALSE(QFile::exists(QDir(site).filePath("package.json.AbCdEf")));
+    EXPECT_TRUE(QFile::exists(news.filePath("fehlt.md.AbCdEf")));
+    EXPECT_TRUE(QFile::exists(news.filePath("eintrag-1.md.abc123")));
+    EXPECT_TRUE(QFile::exists(news.filePath("eintrag-1.md")));
+}
+
 // Opened again, a site's lists keep what is unchanged and take what another
 // program changed, added or removed meanwhile.
 TEST_F(SiteModelOpening, OpeningAgainListsWhatChangedAndKeepsTheRest)

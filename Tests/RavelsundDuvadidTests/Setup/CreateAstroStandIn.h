@@ -18,7 +18,7 @@ namespace Ravelsund::Testing {
 // create-astro 5 when its "npm install" fails, it says so, goes on with Git
 // and ends well, without node_modules), STANDIN_SYNC (fail, skip),
 // STANDIN_ADD (fail) and STANDIN_NPM (fail: npm cannot resolve the
-// dependencies) make them misbehave; "npm install" alone installs the
+// dependencies; real: the real npm runs) make them misbehave; "npm install" alone installs the
 // fixture's packages,
 // STANDIN_NOROUTES leaves out the blog's route pages, STANDIN_BLOGLINK makes
 // the posts folder a link to that path; the
@@ -87,6 +87,10 @@ esac
 )");
         write(QStringLiteral("npm"), R"(#!/bin/bash
 echo "$*" >> "$STANDIN_RECORD/npm-calls"
+if [ "$STANDIN_NPM" = real ]; then
+  real_path=$(printf '%s' "$PATH" | tr ':' '\n' | grep -vxF "$STANDIN_BIN" | paste -sd:)
+  PATH=$real_path exec npm "$@"
+fi
 if [ "$STANDIN_NPM" = fail ]; then
   echo "npm error code ERESOLVE"
   echo "npm error ERESOLVE unable to resolve dependency tree"

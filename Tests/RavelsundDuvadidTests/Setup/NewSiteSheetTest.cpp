@@ -1,8 +1,11 @@
+#include "App/RavelsundDuvadidApp.h"
 #include "Preview/StandInTools.h"
 #include "Setup/CreateAstroStandIn.h"
 #include "Support/AwaitTask.h"
 #include "Support/FixtureSites.h"
 #include "Support/RecordingDialogPresenter.h"
+#include "Support/SilentServer.h"
+#include "Tooling/ChildProcess.h"
 
 #include "Model/SiteModel.h"
 #include "Model/Opening/SiteOpening.h"
@@ -13,6 +16,8 @@
 #include "Window/MainWindow.h"
 #include "Window/WindowStatusBar.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -23,7 +28,9 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QElapsedTimer>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -79,6 +86,20 @@ protected:
                 symbols << row->property("symbol").toString();
         }
         return symbols;
+    }
+
+    // The window's new-site sheet, making "Mein Verein" in parent.
+    NewSiteSheet *startCreation(MainWindow &window, const QString &parent) const
+    {
+        auto *content = window.findChild<ContentView *>();
+        content->perform(WebsiteAction::of(WebsiteAction::Kind::newSite));
+        NewSiteSheet *sheet = content->newSiteSheet();
+        if (!sheet)
+            return nullptr;
+        sheet->setParentFolder(parent);
+        child<QLineEdit>(sheet, "name")->setText(QStringLiteral("Mein Verein"));
+        child<QPushButton>(sheet, "create")->click();
+        return sheet;
     }
 
     QTemporaryDir m_library;
@@ -440,3 +461,94 @@ TEST_F(NewSiteSheetTest, IntegrationWithoutAGitNameTheWindowOffersToSetItAndComm
     EXPECT_EQ(git(folder, {"status", "--porcelain"}), QString());
     EXPECT_FALSE(bar->setupCommitButton()->isVisible());
 }
+
+// Strg+Q while a new site is made (npm waits for a registry that never
+// answers, and the sheet cannot be cancelled) asks first; agreed, the
+// application quits, the run's programs end and its half-made folder goes.
+TEST_F(NewSiteSheetTest, IntegrationQuittingDuringACreationAsksThenEndsTheRunAndRemovesItsFolder)
+{
+    Testing::CreateAstroStandIn standIn;
+    Testing::SilentServer registry;
+    QTemporaryDir cache;
+    QTemporaryDir parent;
+    // create-astro's own install failed, so the creator runs the real npm,
+    // which finds nothing in its cache and waits for the registry.
+    qputenv("STANDIN_SCAFFOLD", "install");
+    qputenv("STANDIN_NPM", "real");
+    qputenv("npm_config_registry", registry.url(QString()).toUtf8());
+    qputenv("npm_config_cache", QFile::encodeName(cache.path()));
+    RecordingDialogPresenter presenter;
+    presenter.answers = {QStringLiteral("Weiterlaufen lassen"), QStringLiteral("Abbrechen und beenden")};
+    MainWindow::setDidAutoOpen(true);
+    RavelsundDuvadidApp app;
+    QSignalSpy quitting(&app, &RavelsundDuvadidApp::quitting);
+    QPointer<MainWindow> window = app.newMainWindow();
+    NewSiteSheet *sheet = startCreation(*window, parent.path());
+    ASSERT_NE(sheet, nullptr);
+    const QString folder = QDir(parent.path()).filePath(QStringLiteral("mein-verein"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return registry.connected(0); }, 60000))
+        << sheet->creator().log().join('\n').toStdString();
+    ASSERT_EQ(sheet->creator().state().kind, Kind::running);
+    ASSERT_TRUE(QFileInfo::exists(folder));
+
+    // Strg+Q: the window's quit action, which the sheet over it carries.
+    QAction *quit = nullptr;
+    for (QAction *action : sheet->actions())
+        if (action->shortcut() == QKeySequence(QKeySequence::Quit))
+            quit = action;
+    ASSERT_NE(quit, nullptr) << "the sheet has no Strg+Q";
+    const auto pressQuit = [&] { quit->trigger(); };
+    pressQuit();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return presenter.requests.size() == 1; }, 5000));
+    EXPECT_EQ(presenter.requests[0].title, QStringLiteral("Die neue Website wird noch angelegt. Abbrechen und beenden?"));
+    QTest::qWait(200);
+    EXPECT_EQ(quitting.count(), 0) << "\"Weiterlaufen lassen\" keeps the application";
+    EXPECT_EQ(sheet->creator().state().kind, Kind::running);
+
+    QElapsedTimer clock;
+    clock.start();
+    pressQuit();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return quitting.count() == 1; }, 5000));
+    EXPECT_EQ(presenter.requests.size(), 2);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 1000));
+    // The application's end: its work ends and is waited for.
+    RavelsundDuvadidApp::finishWork(std::chrono::seconds(5));
+    EXPECT_FALSE(QFileInfo::exists(folder)) << "the half-made folder stayed";
+    EXPECT_EQ(ChildProcess::runningGroups(), 0) << "a program of the run still runs";
+    EXPECT_LT(clock.elapsed(), 10000);
+    std::printf("quit to clean end: %lld ms\n", static_cast<long long>(clock.elapsed()));
+    for (const char *name : {"STANDIN_SCAFFOLD", "STANDIN_NPM", "npm_config_registry", "npm_config_cache"})
+        qunsetenv(name);
+}
+
+// Closing the window while a new site is made asks the same question; the
+// window stays until the person agrees, then closes and the run ends.
+TEST_F(NewSiteSheetTest, ClosingTheWindowDuringACreationAsksFirst)
+{
+    Testing::CreateAstroStandIn standIn;
+    qputenv("STANDIN_SCAFFOLD", "wait");
+    QTemporaryDir parent;
+    RecordingDialogPresenter presenter;
+    presenter.answers = {QStringLiteral("Weiterlaufen lassen"), QStringLiteral("Abbrechen und beenden")};
+    MainWindow::setDidAutoOpen(true);
+    QPointer<MainWindow> window = new MainWindow;
+    window->show();
+    NewSiteSheet *sheet = startCreation(*window, parent.path());
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return standIn.calls(QStringLiteral("npx")).size() == 1; }, 20000));
+    ASSERT_GE(ChildProcess::runningGroups(), 1);
+
+    window->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return presenter.requests.size() == 1; }, 5000));
+    EXPECT_EQ(presenter.requests[0].title, QStringLiteral("Die neue Website wird noch angelegt. Abbrechen und beenden?"));
+    QTest::qWait(100);
+    EXPECT_FALSE(window.isNull());
+    EXPECT_GE(ChildProcess::runningGroups(), 1);
+
+    window->close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return ChildProcess::runningGroups() == 0; }, 5000));
+    SiteModel::finishRunningTasks(std::chrono::seconds(5));
+    qunsetenv("STANDIN_SCAFFOLD");
+}
+

@@ -14,6 +14,7 @@
 #include "EntryDocuments/ScriptEngine.h"
 #include "Foundation/DetachedTask.h"
 #include "Foundation/FileError.h"
+#include "Git/UntrackedLeftovers.h"
 #include "Model/Opening/OpeningCancelled.h"
 #include "Tooling/Shell.h"
 #include "ProjectModel/ContentConfig.h"
@@ -177,7 +178,11 @@ QCoro::Task<> SiteOpening::performOpen(QString folder, std::optional<QString> ne
     // The check reads the folder and opens its repository (the first use of
     // Git loads the certificate store): a pool job, not the window's time.
     QFuture<SiteFolderCheck> checking = QtConcurrent::run(&SiteFolderCheck::run, folder);
+    // Beside it, what an interrupted save left beside a file goes; one that
+    // Git tracks is the site's own.
+    QFuture<QStringList> cleaning = QtConcurrent::run(&UntrackedLeftovers::remove, folder);
     const SiteFolderCheck check = co_await checking;
+    co_await cleaning;
     const std::optional<QString> origin = check.originURL;
     if (origin && RemoteAddress::transport(*origin) != RemoteAddress::Transport::other) {
         // Another account goes only into an address of the same kind.
