@@ -20,6 +20,10 @@ public:
 
     // A ticket for an operation that begins now.
     Ticket begin() { return ++m_issued; }
+    // The ticket of the operation that began last: a report made in passing,
+    // inside whatever runs, stands as that operation's and so never hides
+    // the report of an operation still running.
+    Ticket current() const { return m_issued; }
     // The operation's report; false (and nothing changes) when an operation
     // that began later has written already.
     bool write(Ticket ticket, QString text);

@@ -214,10 +214,11 @@ public:
     // The status line's last report. An operation that reports when it ends
     // takes a ticket when it begins (beginStatus) and reports with it: the
     // report of an operation that began earlier never replaces a later
-    // one's. A report without a ticket is one of an operation that begins
-    // and ends now.
+    // one's. A report without a ticket is made in passing (a part's note
+    // inside a save, say): it counts as the latest operation's, so the
+    // report that operation makes when it ends still stands.
     const QString &status() const { return m_status.text(); }
-    void setStatus(QString value) { setStatus(std::move(value), m_status.begin()); }
+    void setStatus(QString value) { setStatus(std::move(value), m_status.current()); }
     StatusLine::Ticket beginStatus() { return m_status.begin(); }
     void setStatus(QString value, StatusLine::Ticket ticket);
     // What the status line shows: what a running operation is doing

@@ -167,7 +167,9 @@ TEST_F(SiteModelSelection, AMissingDataEntryIsReportedAndTheEditorKeepsItsConten
     auto model = makeModel();
     openSite(*model, site);
     model->setSelectedEntry("src/data/team.json#zora");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->draft().empty(); }, 10000));
+    // (Plain front matter is read without the script, so the first entry's
+    // values may show for a moment before the second entry's arrive.)
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->draft().count("name") > 0; }, 10000));
     const JSONValue::Object before = model->draft();
 
     model->setSelectedEntry("src/data/team.json#niemand");
@@ -189,7 +191,9 @@ TEST_F(SiteModelSelection, ALoadForAnEntryNoLongerSelectedIsDropped)
     Testing::writeText(site + "/src/content/news/eintrag-10.md", "---\ntitle: Zehn neu\n---\nNeu.\n");
     model->setSelectedEntry("src/content/news/eintrag-10.md");
     model->setSelectedEntry("src/content/orte/rathaus.yaml");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->draft().empty(); }, 10000));
+    // (Plain front matter is read without the script, so the first entry's
+    // values may show for a moment before the second entry's arrive.)
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->draft().count("name") > 0; }, 10000));
     // Give the first load every chance to land late.
     QTest::qWait(200);
     EXPECT_EQ(model->draft().at("name"), JSONValue("Rathaus"));

@@ -10,6 +10,7 @@
 #include "Model/Preview/SitePreview.h"
 #include "Model/SiteModel.h"
 #include "Support/ProcessGone.h"
+#include "Support/RecordingDialogPresenter.h"
 #include "Support/RunUntil.h"
 #include "Tooling/Shell.h"
 #include "Window/MainWindow.h"
@@ -160,6 +161,10 @@ TEST_F(WindowEndTest, NothingAWindowStartedOutlivesIt)
         const std::weak_ptr<SiteModel> released = model;
         model.reset();
         if (c.how == How::closeWindow) {
+            // The install still runs, so closing asks first; the person
+            // agrees to end it.
+            RecordingDialogPresenter presenter;
+            presenter.answers = {QStringLiteral("Abbrechen und beenden")};
             window->close();
             // The closed window goes as it goes in the application, from
             // the event loop (qWaitFor delivers its deferred deletion).
